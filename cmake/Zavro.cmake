@@ -1,0 +1,36 @@
+# Helpers that give every package the same shape: one static library per folder, its tests beside it.
+
+set(ZAVRO_WARNINGS -Wall -Wextra -Werror)
+
+# zavro_library(NAME SOURCES a.cpp ... DEPS lib ... [PUBLIC_INCLUDE dir])
+function(zavro_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${ZAVRO_WARNINGS})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# zavro_test(NAME SOURCES a_test.cpp ... DEPS lib ... [LABELS l ...])
+# Tests run with their working folder in a fresh directory of the build tree.
+function(zavro_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${ZAVRO_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} zavro_testmain GTest::gmock)
+  set(wd ${CMAKE_BINARY_DIR}/testrun/${name})
+  file(MAKE_DIRECTORY ${wd})
+  set(props TIMEOUT 300)
+  if(ARG_LABELS)
+    list(APPEND props LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${wd} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
+endfunction()
+
+# zavro_bench(NAME SOURCES a_bench.cpp ... DEPS lib ...)
+function(zavro_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${ZAVRO_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+endfunction()

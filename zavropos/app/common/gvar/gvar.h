@@ -1,0 +1,93 @@
+// Process-wide state of the till: the working folder and the files under it, the version, the
+// start times, the two parameter caches, the identity of the till and the logged-in cashier,
+// and the current-bill records. Paths and versions are fixed by InitGlobals before any thread
+// starts; everything that changes later is an atomic, a Shared<> or a Snapshot<>, and the bill
+// records are guarded by BillLock.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "platform/os/clock.h"
+#include "zavropos/app/common/gvar/guarded.h"
+#include "zavropos/app/common/model/t_pos_func.h"
+#include "zavropos/app/common/model/t_sys_system.h"
+
+namespace zavropos::model {
+struct SaleData;
+struct PayData;
+struct TSysOperator;
+}  // namespace zavropos::model
+
+namespace zavropos::gvar {
+
+// Sets the fixed state from the working folder (the process's current folder when empty):
+// every path, the start times, the version texts, the defaults and PosFuncTable; empties both
+// parameter caches. Called once at start (and by tests before they start threads).
+void InitGlobals(const std::string& workDir = "");
+
+// Paths, fixed by InitGlobals. AppDir ends with "/".
+const std::string& AppDir();
+const std::string& ItemDbPath();
+const std::string& SaleDbPath();
+const std::string& ConfigJsonPath();
+const std::string& PosJsonPath();
+const std::string& FlowNoFile();
+const std::string& RandNoFile();
+const std::string& DataBakDir();  // hourly bill logs, ends with "/"
+const std::string& LogDir();      // the Log folder, ends with "/"
+const std::string& TaxDir();      // e-invoice files, ends with "/"
+
+// Version texts: AppVersion "yyyymmddNN", AppVersionText "yy.mm.dd.NN".
+inline constexpr const char* AppVersion = "2024031802";
+const std::string& AppVersionText();
+
+os::TimePoint StartTime();     // the moment of start
+os::TimePoint HistoryStart();  // StartTime less 720 hours
+
+// Function name -> usage row with FuncId and FuncName set (50 rows).
+const std::map<std::string, model::TPosFunc>& PosFuncTable();
+
+// Parameter caches: PosParams keyed by the lower-cased id, SysParams by the id as stored.
+using ParamTable = std::unordered_map<std::string, model::TSysSystem>;
+inline Snapshot<ParamTable> PosParams;
+inline Snapshot<ParamTable> SysParams;
+
+// Identity of the till and of the session.
+inline Shared<std::string> CurProductType;  // "3" cloud platform, anything else the back office
+inline Shared<std::string> CurPosType;      // run mode D, R, O or G
+inline Shared<std::string> DefaultSaleMan;  // salesperson code meaning "none"
+inline Shared<std::string> LocalMac;
+inline Shared<std::string> CurBranchNo;
+inline Shared<std::string> CurPosNo;
+inline Shared<std::string> CurServiceUrl;
+inline Shared<std::string> CurProductID;
+inline Shared<std::string> CurMerchantId;  // default: the build's merchant number
+inline Shared<std::string> ProductName;    // default "棠舟V"
+inline Shared<std::shared_ptr<const model::TSysOperator>> CurOperator;
+inline Shared<std::string> CurOperId;
+inline Shared<std::string> CurOperName;
+inline Shared<std::string> CurShiftNo;  // eight-digit date and the shift number
+inline Shared<std::string> StudyProDate;
+inline Shared<std::string> CashierBindSaleMan;
+inline Shared<std::string> CurSaleMan;
+inline std::atomic<bool> IsRestarting{false};
+inline std::atomic<bool> IsOnline{false};
+inline std::atomic<bool> IsShiftCtrl{false};
+
+// The current-bill records. Every read or write of these pointers, and of the records behind
+// them, holds BillLock. BillLock is never held while waiting for the pages (a dialog's answer)
+// nor while calling out to a server or a device: copy what is needed, release, then wait.
+inline std::mutex BillLock;
+inline std::shared_ptr<model::SaleData> CurSaleData;     // the bill being entered
+inline std::shared_ptr<model::SaleData> PaySaleData;     // the bill on the payment screen
+inline std::shared_ptr<model::PayData> CurPayData;       // payment state of the current bill
+inline std::shared_ptr<model::PayData> PayPayData;       // payment state of the bill in payment
+inline std::shared_ptr<model::SaleData> ParkedSaleData;  // parked during a member recharge
+inline std::shared_ptr<model::PayData> ParkedPayData;
+
+}  // namespace zavropos::gvar

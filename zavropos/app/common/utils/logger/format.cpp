@@ -1,0 +1,279 @@
+// The formatter behind every log line.
+#include "zavropos/app/common/utils/logger/format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace zavropos::logger {
+namespace {
+
+size_t utf8Length(std::string_view s) {
+  size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+void pad(std::string& out, std::string_view body, const FormatSpec& spec, bool numeric) {
+  size_t len = utf8Length(body);
+  if (spec.width <= 0 || len >= static_cast<size_t>(spec.width)) {
+    out.append(body);
+    return;
+  }
+  size_t fill = static_cast<size_t>(spec.width) - len;
+  if (spec.minus) {
+    out.append(body);
+    out.append(fill, ' ');
+  } else if (spec.zero && numeric) {
+    size_t signLen = (!body.empty() && (body[0] == '-' || body[0] == '+' || body[0] == ' ')) ? 1 : 0;
+    out.append(body.substr(0, signLen));
+    out.append(fill, '0');
+    out.append(body.substr(signLen));
+  } else {
+    out.append(fill, ' ');
+    out.append(body);
+  }
+}
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when the bytes there are not one.
+size_t utf8Seq(std::string_view s, size_t i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+  return n;
+}
+
+}  // namespace
+
+std::string Quote(std::string_view text) {
+  std::string out = "\"";
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      size_t n = utf8Seq(text, i);
+      if (n) {
+        out.append(text.substr(i, n));
+        i += n;
+        continue;
+      }
+    }
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\a': out += "\\a"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\v': out += "\\v"; break;
+      default:
+        if (c < 0x20 || c >= 0x7F) {
+          char buf[5];
+          std::snprintf(buf, sizeof buf, "\\x%02x", c);
+          out += buf;
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
+    }
+    ++i;
+  }
+  out.push_back('"');
+  return out;
+}
+
+void FormatBool(std::string& out, bool value, const FormatSpec& spec) {
+  pad(out, value ? "true" : "false", spec, false);
+}
+
+void FormatSigned(std::string& out, long long value, const FormatSpec& spec) {
+  if (spec.verb == 'x' || spec.verb == 'X') {
+    std::string body;
+    if (value < 0) body = "-";
+    unsigned long long mag = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                       : static_cast<unsigned long long>(value);
+    FormatSpec bare = spec;
+    bare.width = -1;
+    FormatUnsigned(body, mag, bare);
+    pad(out, body, spec, true);
+    return;
+  }
+  if (spec.verb == 'c') {
+    out.push_back(static_cast<char>(value));
+    return;
+  }
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, value);
+  std::string body(buf, r.ptr);
+  if (value >= 0 && spec.plus && spec.verb == 'd') body.insert(0, "+");
+  if (spec.precision >= 0) {
+    size_t digits = body.size() - ((body[0] == '-' || body[0] == '+') ? 1 : 0);
+    if (digits < static_cast<size_t>(spec.precision))
+      body.insert(body.size() - digits, static_cast<size_t>(spec.precision) - digits, '0');
+  }
+  pad(out, body, spec, true);
+}
+
+void FormatUnsigned(std::string& out, unsigned long long value, const FormatSpec& spec) {
+  char buf[32];
+  int base = (spec.verb == 'x' || spec.verb == 'X') ? 16 : 10;
+  auto r = std::to_chars(buf, buf + sizeof buf, value, base);
+  std::string body(buf, r.ptr);
+  if (spec.verb == 'X')
+    for (auto& c : body) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (spec.sharp && base == 16) body.insert(0, spec.verb == 'X' ? "0X" : "0x");
+  pad(out, body, spec, true);
+}
+
+void FormatDouble(std::string& out, double value, bool isFloat, const FormatSpec& spec) {
+  std::string body;
+  if (std::isnan(value)) {
+    body = "NaN";
+  } else if (std::isinf(value)) {
+    body = value > 0 ? (spec.plus ? "+Inf" : "+Inf") : "-Inf";
+  } else if ((spec.verb == 'v' || spec.verb == 'g') && spec.precision < 0) {
+    // Shortest text that reads back as the same value, in its own width.
+    char buf[64];
+    auto r = isFloat ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(value))
+                     : std::to_chars(buf, buf + sizeof buf, value);
+    body.assign(buf, r.ptr);
+    if (spec.plus && value >= 0) body.insert(0, "+");
+  } else {
+    char fmt[16];
+    char conv = spec.verb == 'e' || spec.verb == 'E' || spec.verb == 'g' || spec.verb == 'G'
+                    ? spec.verb
+                    : 'f';
+    std::snprintf(fmt, sizeof fmt, "%%%s.%d%c", spec.plus ? "+" : "",
+                  spec.precision < 0 ? 6 : spec.precision, conv);
+    char buf[512];
+    std::snprintf(buf, sizeof buf, fmt, value);
+    body = buf;
+  }
+  pad(out, body, spec, true);
+}
+
+void FormatText(std::string& out, std::string_view value, const FormatSpec& spec) {
+  if (spec.verb == 'q') {
+    pad(out, Quote(value), spec, false);
+  } else if (spec.verb == 'x' || spec.verb == 'X') {
+    std::string body;
+    const char* digits = spec.verb == 'x' ? "0123456789abcdef" : "0123456789ABCDEF";
+    for (unsigned char c : value) {
+      body.push_back(digits[c >> 4]);
+      body.push_back(digits[c & 15]);
+    }
+    pad(out, body, spec, false);
+  } else {
+    std::string_view body = value;
+    if (spec.precision >= 0) {
+      // Precision counts characters, not bytes.
+      size_t chars = 0, i = 0;
+      for (; i < body.size(); ++i) {
+        if ((static_cast<unsigned char>(body[i]) & 0xC0) != 0x80) {
+          if (chars == static_cast<size_t>(spec.precision)) break;
+          ++chars;
+        }
+      }
+      body = body.substr(0, i);
+    }
+    pad(out, body, spec, false);
+  }
+}
+
+void FormatStatus(std::string& out, const Status& value, const FormatSpec& spec) {
+  switch (spec.verb) {
+    case 'v':
+      pad(out, spec.plus ? value.Detailed() : value.message(), spec, false);
+      break;
+    case 's':
+      pad(out, value.message(), spec, false);
+      break;
+    case 'q':
+      pad(out, Quote(value.message()), spec, false);
+      break;
+    default:
+      break;  // any other verb writes nothing
+  }
+}
+
+void FormatPointer(std::string& out, const void* value, const FormatSpec& spec) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "0x%llx",
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(value)));
+  pad(out, buf, spec, false);
+}
+
+std::string FormatArgs(std::string_view format, std::span<const FormatArg> args) {
+  std::string out;
+  out.reserve(format.size() + 16 * args.size());
+  size_t next = 0;
+  for (size_t i = 0; i < format.size(); ++i) {
+    char c = format[i];
+    if (c != '%') {
+      out.push_back(c);
+      continue;
+    }
+    if (i + 1 < format.size() && format[i + 1] == '%') {
+      out.push_back('%');
+      ++i;
+      continue;
+    }
+    FormatSpec spec;
+    size_t j = i + 1;
+    for (; j < format.size(); ++j) {
+      char f = format[j];
+      if (f == '+') spec.plus = true;
+      else if (f == '-') spec.minus = true;
+      else if (f == '0') spec.zero = true;
+      else if (f == '#') spec.sharp = true;
+      else if (f == ' ') spec.space = true;
+      else break;
+    }
+    auto readNumber = [&](int& target) {
+      if (j < format.size() && format[j] == '*') {
+        ++j;
+        target = -1;  // '*' widths are not used by the program's formats
+        return;
+      }
+      int v = -1;
+      while (j < format.size() && format[j] >= '0' && format[j] <= '9') {
+        v = (v < 0 ? 0 : v * 10) + (format[j] - '0');
+        ++j;
+      }
+      target = v;
+    };
+    readNumber(spec.width);
+    if (j < format.size() && format[j] == '.') {
+      ++j;
+      readNumber(spec.precision);
+      if (spec.precision < 0) spec.precision = 0;
+    }
+    if (j >= format.size()) {
+      out += "%!(NOVERB)";
+      break;
+    }
+    spec.verb = format[j];
+    i = j;
+    if (next >= args.size()) {
+      out += "%!";
+      out.push_back(spec.verb);
+      out += "(MISSING)";
+      continue;
+    }
+    args[next++].Write(out, spec);
+  }
+  if (next < args.size()) {
+    out += "%!(EXTRA ";
+    for (size_t k = next; k < args.size(); ++k) {
+      if (k > next) out += ", ";
+      args[k].Write(out, FormatSpec{});
+    }
+    out += ")";
+  }
+  return out;
+}
+
+}  // namespace zavropos::logger

@@ -1,0 +1,20 @@
+// Call frames of the program's own code, as the logs and crash reports write them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zavropos::logger {
+
+// The frame text of a source position: the path below "/app/" without its extension, or "main"
+// / "app" for those files at the root of a program's folder, with "/" as "_" and "_<line>"
+// appended (app/common/gfunc/gfunc.cpp:1013 -> "common_gfunc_gfunc_1013"); "" when the position
+// is outside the program's source tree.
+std::string FrameText(std::string_view path, int line);
+
+// Frames of the current call chain, innermost first, at most 32, beginning with the caller of
+// CallerFrames (or of WithStack), after passing over `skip` further frames.
+std::vector<std::string> CallerFrames(int skip = 0);
+
+}  // namespace zavropos::logger

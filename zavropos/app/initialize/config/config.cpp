@@ -1,0 +1,141 @@
+// config.json and pos.json.
+#include "zavropos/app/initialize/config/config.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <sys/stat.h>
+
+#include "platform/os/net.h"
+#include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/utils/logger/logger.h"
+
+namespace zavropos::config {
+namespace {
+
+std::mutex registriesMutex;
+std::shared_ptr<Registry> localConfig;
+std::shared_ptr<Registry> posConfig;
+
+bool fileExists(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string lowerAscii(std::string s) {
+  for (auto& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::string joinKey(const std::string& section, const std::string& key) {
+  return section.empty() ? key : section + "." + key;
+}
+
+}  // namespace
+
+std::shared_ptr<Registry> LocalConfig() {
+  std::lock_guard lock(registriesMutex);
+  return localConfig;
+}
+
+std::shared_ptr<Registry> PosConfig() {
+  std::lock_guard lock(registriesMutex);
+  return posConfig;
+}
+
+Status CreateCfgFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return Status::Error("open " + path + ": " + std::strerror(errno));
+  if (::write(fd, "{}", 2) != 2) std::printf("write %s: %s\n", path.c_str(), std::strerror(errno));
+  ::close(fd);
+  return Status();
+}
+
+Result<std::shared_ptr<Registry>> InitConfig(const std::string& path) {
+  if (!fileExists(path)) {
+    Status st = CreateCfgFile(path);
+    if (!st.ok()) return st;
+  }
+  return Registry::Open(path);
+}
+
+Status SetConfig(Registry& registry, const std::string& section, const std::string& key,
+                 const std::string& value) {
+  return registry.SetAndWrite({{joinKey(section, key), value}});
+}
+
+Status SetConfigMap(Registry& registry, const std::string& section,
+                    const std::map<std::string, std::string>& values) {
+  std::map<std::string, nlohmann::ordered_json> all;
+  for (const auto& [k, v] : values) all[joinKey(section, k)] = v;
+  return registry.SetAndWrite(all);
+}
+
+model::ResultData InitLocalConfig() {
+  gvar::LocalMac.Set(os::GetLocalMac());
+
+  auto local = InitConfig(gvar::ConfigJsonPath());
+  if (!local.ok()) {
+    logger::Error("%s%+v", "基础配置文件初始化错误!", logger::WithStack(local.status()));
+    return model::ResultData::Fail(400, "基础配置文件初始化错误!");
+  }
+  auto pos = InitConfig(gvar::PosJsonPath());
+  if (!pos.ok()) {
+    // An unreadable pos.json costs its parameters, never the start.
+    ::unlink(gvar::PosJsonPath().c_str());
+    pos = InitConfig(gvar::PosJsonPath());
+    if (!pos.ok()) {
+      logger::Error("%s,%+v", "POS配置文件初始化错误!", logger::WithStack(pos.status()));
+      return model::ResultData::Fail(400, "POS配置文件初始化错误!");
+    }
+  }
+  {
+    std::lock_guard lock(registriesMutex);
+    localConfig = *local;
+    posConfig = *pos;
+  }
+
+  gvar::ParamTable params;
+  for (const auto& [key, value] : (*pos)->GetSection("pos")) {
+    std::string id = lowerAscii(key);
+    params[id] = model::TSysSystem{id, value, false};
+  }
+  gvar::PosParams.Store(std::move(params));
+  return model::ResultData::Ok();
+}
+
+std::string NormalizeServiceUrl(const std::string& address) {
+  std::string url = address;
+  if (url.empty() || url.back() != '/') url += "/";
+  // A scheme is letters, digits, "+", "-" or "." after a first letter, followed by "://".
+  size_t colon = url.find("://");
+  bool hasScheme = colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(url[0]));
+  for (size_t i = 0; hasScheme && i < colon; ++i) {
+    unsigned char c = static_cast<unsigned char>(url[i]);
+    hasScheme = std::isalnum(c) || c == '+' || c == '-' || c == '.';
+  }
+  if (!hasScheme) url = "http://" + url;
+  return url;
+}
+
+model::ResultData SaveConnection(const std::string& address, const model::TSysPosStatus& till) {
+  auto local = LocalConfig();
+  if (!local) return model::ResultData::Fail(400, "基础配置文件初始化错误!");
+  Status st = local->SetAndWrite({{"ServiceUrl", NormalizeServiceUrl(address)},
+                                  {"BranchNo", till.BranchNo},
+                                  {"BranchName", till.BranchName},
+                                  {"PosId", till.PosId}});
+  if (!st.ok()) {
+    logger::Error("%s%+v", "保存连接设置失败:", logger::WithStack(st));
+    return model::ResultData::Fail(400, st.message());
+  }
+  return model::ResultData::Ok();
+}
+
+}  // namespace zavropos::config

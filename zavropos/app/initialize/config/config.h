@@ -1,0 +1,49 @@
+// The till's two settings files, config.json (identity and connection) and pos.json (till
+// parameters under "pos"), and the operations on them that the whole program uses.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "zavropos/app/common/model/result_data.h"
+#include "zavropos/app/common/model/t_sys_pos_status.h"
+#include "zavropos/app/common/utils/logger/status.h"
+#include "zavropos/app/initialize/config/registry.h"
+
+namespace zavropos::config {
+
+// The registries made by InitLocalConfig; nullptr before it ran.
+std::shared_ptr<Registry> LocalConfig();
+std::shared_ptr<Registry> PosConfig();
+
+// Opens one settings file, creating it as "{}" first when it is missing. Returns the failure to
+// create, read or parse it.
+Result<std::shared_ptr<Registry>> InitConfig(const std::string& path);
+
+// Creates or empties the file and writes "{}".
+Status CreateCfgFile(const std::string& path);
+
+// Sets section.key to value and rewrites the file; returns the write's failure. Does not touch
+// the parameter caches.
+Status SetConfig(Registry& registry, const std::string& section, const std::string& key,
+                 const std::string& value);
+
+// Sets every section.key of `values`, then rewrites the file once.
+Status SetConfigMap(Registry& registry, const std::string& section,
+                    const std::map<std::string, std::string>& values);
+
+// First step of the start: the machine's MAC into LocalMac, both registries opened (a broken
+// pos.json is replaced by "{}"), PosParams filled from the section "pos". Answers 200, or 400
+// "基础配置文件初始化错误!" / "POS配置文件初始化错误!" (the file left as it was in the first case).
+model::ResultData InitLocalConfig();
+
+// The address as the connection step requests it: a trailing "/" added, and "http://" put in
+// front when the text names no scheme.
+std::string NormalizeServiceUrl(const std::string& address);
+
+// Stores the back-office address and the chosen till (BranchNo, BranchName, PosId) in
+// config.json with one write. 200, or 400 with the write's failure.
+model::ResultData SaveConnection(const std::string& address, const model::TSysPosStatus& till);
+
+}  // namespace zavropos::config
