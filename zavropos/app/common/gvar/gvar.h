@@ -68,6 +68,7 @@ inline Shared<std::string> CurServiceUrl;
 inline Shared<std::string> CurProductID;
 inline Shared<std::string> CurMerchantId;  // default: the build's merchant number
 inline Shared<std::string> ProductName;    // default "棠舟V"
+inline Shared<std::string> CurTenantName;  // the cloud tenant; empty in the back-office flavour
 inline Shared<std::shared_ptr<const model::TSysOperator>> CurOperator;
 inline Shared<std::string> CurOperId;
 inline Shared<std::string> CurOperName;
