@@ -2,6 +2,7 @@
 // loaders share.
 #include "zavropos/app/common/gfunc/params.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>

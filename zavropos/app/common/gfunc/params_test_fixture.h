@@ -93,10 +93,4 @@ class ParamsTest : public ::testing::Test {
 // A parameter as a test case states it: nullopt absent, else the text.
 using Given = std::optional<std::string>;
 
-// Puts one parameter into the named cache ("till" lower-cases as the cache does, "system" keeps
-// the id as written) or leaves it out.
-inline void Put(Values& values, const Given& given, const std::string& key) {
-  if (given) values[key] = *given;
-}
-
 }  // namespace zavropos::gfunc

@@ -209,6 +209,7 @@ struct ProductCodeLists {
   std::string ProductCodeListA;
   std::string ProductCodeListB;
 };
+// The lists in use; the next load tests the replaced ones.
 ProductCodeLists GetProductCodeLists();
 void SetProductCodeLists(ProductCodeLists lists);
 

@@ -188,6 +188,7 @@ struct SaleServiceAddresses {
   std::string mallProduction88, mallProduction;  // online mall, shop ids "88…" and others
   std::string mallTest88, mallTest;
 };
+// The addresses in use; the next load picks from the replaced ones.
 SaleServiceAddresses GetSaleServiceAddresses();
 void SetSaleServiceAddresses(SaleServiceAddresses addresses);
 
