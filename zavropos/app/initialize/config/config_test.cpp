@@ -29,7 +29,7 @@ void writeFile(const fs::path& p, const std::string& text) { std::ofstream(p, st
 class ConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::current_path() / ("till_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir_ = fs::path(::testing::TempDir()) / ("zavro_till_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     gvar::InitGlobals(dir_.string());

@@ -26,7 +26,7 @@ std::string readFile(const fs::path& p) {
 class LoggerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::current_path() / ("logs_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir_ = fs::path(::testing::TempDir()) / ("zavro_logs_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     SetLogDir(dir_.string());
     SetConsoleEcho(false);
