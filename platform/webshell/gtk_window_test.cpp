@@ -1,0 +1,1 @@
+// The gtk window under Xvfb.
