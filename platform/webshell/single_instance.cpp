@@ -1,5 +1,6 @@
 // Lock file, Unix socket and the hand-over message: the JSON {"args": [...],
-// "workingDirectory": "..."} sent by the new launch, answered with "ok" by the running copy.
+// "workingDirectory": "..."} sent by the new launch, answered by the running copy with "ok"
+// (taken over) or "ending" (it is about to end; the launch waits for the lock).
 #include "platform/webshell/single_instance.h"
 
 #include <fcntl.h>
@@ -62,7 +63,8 @@ bool readAll(int fd, std::string& out, int ms) {
   }
 }
 
-Status handOver(const std::string& socketPath, const SecondLaunchData& mine) {
+// Success with true when the running copy took the launch over, false when it declined.
+Result<bool> handOver(const std::string& socketPath, const SecondLaunchData& mine) {
   sockaddr_un addr;
   if (!fillAddress(socketPath, addr)) return Status::Error("socket path too long: " + socketPath);
   Json msg{{"args", mine.Args}, {"workingDirectory", mine.WorkingDirectory}};
@@ -73,9 +75,10 @@ Status handOver(const std::string& socketPath, const SecondLaunchData& mine) {
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
       bool sent = writeAll(fd, msg.dump()) && ::shutdown(fd, SHUT_WR) == 0;
       std::string reply;
-      bool answered = sent && readAll(fd, reply, 10000) && reply == "ok";
+      bool answered = sent && readAll(fd, reply, 10000);
       ::close(fd);
-      if (answered) return Status();
+      if (answered && reply == "ok") return true;
+      if (answered && reply == "ending") return false;
       return Status::Error("the running copy did not take the launch over");
     }
     ::close(fd);
@@ -109,16 +112,20 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::Acquire(const Options& o
   self->lockFd_ = ::open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (self->lockFd_ < 0) return sysError("lock file " + base + ".lock");
 
-  auto deadline = std::chrono::steady_clock::now() + options.waitForLock;
-  for (;;) {
-    if (::flock(self->lockFd_, LOCK_EX | LOCK_NB) == 0) break;
+  if (::flock(self->lockFd_, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK) return sysError("flock");
-    if (std::chrono::steady_clock::now() >= deadline) {
-      Status st = handOver(self->socketPath_, mine);
-      if (!st.ok()) return st;
-      return std::unique_ptr<SingleInstance>();
+    auto taken = handOver(self->socketPath_, mine);
+    if (!taken.ok()) return taken.status();
+    if (*taken) return std::unique_ptr<SingleInstance>();
+    // The running copy is ending: take its place once it has.
+    auto deadline = std::chrono::steady_clock::now() + options.waitForLock;
+    while (::flock(self->lockFd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK) return sysError("flock");
+      if (std::chrono::steady_clock::now() >= deadline) {
+        return Status::Error("the running copy did not end");
+      }
+      ::usleep(50 * 1000);
     }
-    ::usleep(50 * 1000);
   }
 
   // We hold the lock: a socket file left behind is stale.
@@ -168,10 +175,10 @@ void SingleInstance::serve() {
       if (auto wd = msg.find("workingDirectory"); wd != msg.end() && wd->is_string()) {
         data.WorkingDirectory = wd->get<std::string>();
       }
-      writeAll(fd, "ok");
+      bool taken = onLaunch_ ? onLaunch_(data) : true;
+      writeAll(fd, taken ? "ok" : "ending");
     }
     ::close(fd);
-    if (valid && onLaunch_) onLaunch_(data);
   }
 }
 

@@ -1,7 +1,8 @@
 // SingleInstance: one running copy per instance identifier. The running copy holds an flock'd
 // lock file named after the identifier in the user's runtime folder and listens on a Unix socket
 // beside it; a later launch finds the lock taken, hands its arguments and working folder over
-// through the socket and ends.
+// through the socket and ends. A running copy that is about to end (it is restarting itself)
+// declines the launch, which then waits for the lock and runs in its place.
 #pragma once
 
 #include <chrono>
@@ -21,17 +22,21 @@ std::string RuntimeDir();
 
 class SingleInstance {
  public:
-  using OnLaunch = std::function<void(const SecondLaunchData&)>;
+  // Called in the running copy for a later launch: true when it took the launch over, false
+  // when it is about to end and the launch should run instead.
+  using OnLaunch = std::function<bool(const SecondLaunchData&)>;
 
   struct Options {
-    std::string id;                            // instance identifier
-    std::string dir;                           // empty: RuntimeDir()
-    std::chrono::milliseconds waitForLock{0};  // wait this long for a copy that is ending
+    std::string id;   // instance identifier
+    std::string dir;  // empty: RuntimeDir()
+    // How long a declined launch waits for the running copy to end.
+    std::chrono::milliseconds waitForLock{std::chrono::seconds(30)};
   };
 
   // Becomes the running copy: from then on `onLaunch` runs on the instance's own thread for each
-  // later launch. When another copy holds the lock (still after `waitForLock`), hands `mine`
-  // over to it and answers nullptr. A failure when neither is possible.
+  // later launch. When another copy holds the lock, hands `mine` over to it and answers nullptr;
+  // when that copy declines, waits for its lock (at most `waitForLock`) and becomes the running
+  // copy. A failure when none of this is possible.
   static Result<std::unique_ptr<SingleInstance>> Acquire(const Options& options,
                                                          const SecondLaunchData& mine,
                                                          OnLaunch onLaunch);

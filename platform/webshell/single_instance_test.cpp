@@ -25,7 +25,10 @@ std::string scratch(const std::string& name) {
 TEST(SingleInstance, ALaterLaunchHandsItsArgumentsOverAndEnds) {
   SingleInstance::Options o{"test-instance", scratch("si_handover"), {}};
   std::promise<SecondLaunchData> got;
-  auto first = SingleInstance::Acquire(o, {}, [&](const SecondLaunchData& d) { got.set_value(d); });
+  auto first = SingleInstance::Acquire(o, {}, [&](const SecondLaunchData& d) {
+    got.set_value(d);
+    return true;
+  });
   ASSERT_TRUE(first.ok()) << first.status().message();
   ASSERT_NE(*first, nullptr);
 
@@ -40,6 +43,24 @@ TEST(SingleInstance, ALaterLaunchHandsItsArgumentsOverAndEnds) {
   auto third = SingleInstance::Acquire(o, {}, nullptr);
   ASSERT_TRUE(third.ok());
   EXPECT_NE(*third, nullptr);
+}
+
+TEST(SingleInstance, ALaunchDeclinedByAnEndingCopyRunsOnceThatCopyHasEnded) {
+  SingleInstance::Options o{"test-ending", scratch("si_ending"), std::chrono::seconds(60)};
+  std::promise<void> declined;
+  auto first = SingleInstance::Acquire(o, {}, [&](const SecondLaunchData&) {
+    declined.set_value();
+    return false;
+  });
+  ASSERT_TRUE(first.ok());
+  std::thread ender([&] {
+    declined.get_future().wait();
+    first->reset();  // the restarting copy ends
+  });
+  auto second = SingleInstance::Acquire(o, {{"restart"}, "/"}, nullptr);
+  ender.join();
+  ASSERT_TRUE(second.ok()) << second.status().message();
+  EXPECT_NE(*second, nullptr);
 }
 
 TEST(SingleInstance, AFolderOthersMayWriteIsRefused) {
