@@ -134,6 +134,7 @@ Status Run(AppOptions options) {
   Server server(std::move(so), core->registry, *core->hub, core->tasks);
   Status st = server.Start();
   if (st.ok()) {
+    if (options.onListening) options.onListening(server.StartUrl());
     options.window.origin = server.Origin();
     auto made = MakeWindow(options.windowKind, options.window);
     if (made.ok()) {

@@ -38,6 +38,8 @@ struct AppOptions {
   // itself does not: its background tasks end with the process.
   bool waitForTasks = true;
   bool quitOnSignals = false;  // SIGINT, SIGTERM and SIGHUP close the window
+  // Called once the server listens, with the address the window opens (tests and tools).
+  std::function<void(const std::string& startUrl)> onListening;
 };
 
 // Runs until the window has closed. When another copy of the program holds the lock, hands this
