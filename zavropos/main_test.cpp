@@ -420,6 +420,18 @@ TEST(TwoProcesses, ALaterLaunchIsHandedOverAndIsRestartingIgnoresExactlyOne) {
   fs::remove_all(runtime);
 }
 
+TEST(HeadlessProgram, AnUnreadableConfigJsonEndsTheProgramBeforeAnyWindow) {
+  std::string runtime = shortScratch();
+  std::string work = scratch("broken_config_work");
+  fs::create_directories(fs::path(work) / "config.json");  // cannot be read as a file
+  Child program = startProgram(
+      work, {}, {{"XDG_RUNTIME_DIR", runtime}, {"ZAVRO_WINDOW", "headless"}, {"ZAVRO_PORT", "0"}});
+  EXPECT_EQ(program.readLine("Open http://"), "");
+  EXPECT_EQ(program.wait(), 1);
+  EXPECT_FALSE(fs::exists(fs::path(runtime) / (std::string(kInstanceId) + ".lock")));
+  fs::remove_all(runtime);
+}
+
 TEST(HeadlessProgram, PrintsItsAddressRefusesStrangersAndAnswersTheShellsMethods) {
   std::string runtime = shortScratch();
   std::string work = scratch("headless_work");

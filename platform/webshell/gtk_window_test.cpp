@@ -32,8 +32,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Run by the parent test only: one run of the shell on the test page in the gtk window.
-TEST(GtkChild, RunsTheTestPage) {
+// Run by the parent test only (hence disabled): one run of the shell on the test page in the gtk
+// window.
+TEST(GtkChild, DISABLED_RunsTheTestPage) {
   const char* dataDir = std::getenv("ZAVRO_GTK_CHILD_DIR");
   if (!dataDir) GTEST_SKIP() << "started by GtkWindow.OpensThePageAndKeepsLocalStorage";
   std::mutex mutex;
@@ -159,7 +160,8 @@ class GtkWindowTest : public ::testing::Test {
     ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     self[n > 0 ? n : 0] = 0;
     Process child = spawn(
-        {self, "--gtest_filter=GtkChild.RunsTheTestPage"},
+        {self, "--gtest_also_run_disabled_tests",
+         "--gtest_filter=GtkChild.DISABLED_RunsTheTestPage"},
         {"DISPLAY=" + display, "ZAVRO_GTK_CHILD_DIR=" + dataDir,
          "ZAVRO_GTK_CHILD_PORT=" + std::to_string(port), "WEBKIT_DISABLE_COMPOSITING_MODE=1"});
     std::string line;
