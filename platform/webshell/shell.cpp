@@ -58,6 +58,9 @@ struct Core {
   Tasks tasks;
   std::unique_ptr<EventHub> hub;
   std::unique_ptr<Window> window;
+  // The window as the server's threads see it: published once it exists, since the server
+  // listens before the window is made (the window needs the server's address).
+  std::atomic<Window*> published{nullptr};
   std::unique_ptr<ShellHost> host;
 };
 
@@ -128,8 +131,9 @@ Status Run(AppOptions options) {
   so.assets = options.assets;
   so.fallback = options.fallback;
   so.window = [core](const std::string& cmd, const Json& args) -> Result<Json> {
-    if (!core->window) return Status::Error("no window");
-    return RunWindowCommand(*core->window, cmd, args);
+    Window* window = core->published.load(std::memory_order_acquire);
+    if (!window) return Status::Error("no window");
+    return RunWindowCommand(*window, cmd, args);
   };
   Server server(std::move(so), core->registry, *core->hub, core->tasks);
   Status st = server.Start();
@@ -139,6 +143,7 @@ Status Run(AppOptions options) {
     auto made = MakeWindow(options.windowKind, options.window);
     if (made.ok()) {
       core->window = std::move(*made);
+      core->published.store(core->window.get(), std::memory_order_release);
     } else {
       st = made.status();
     }
