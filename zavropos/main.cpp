@@ -1,23 +1,12 @@
-// ZavroPOS entry point: prepares the working folder (the program's own folder), its settings
-// files and logs.
+// ZavroPOS entry point. The process ends without running destructors: the window has closed and
+// the program's background tasks end with it.
 #include <cstdio>
+#include <cstdlib>
 
-#include "zavropos/app/common/gvar/gvar.h"
-#include "zavropos/app/common/utils/logger/logger.h"
-#include "zavropos/app/initialize/config/config.h"
+#include "zavropos/app.h"
 
-using namespace zavropos;
-
-int main() {
-  gvar::InitGlobals();
-  logger::SetLogDir(gvar::LogDir());
-  auto init = config::InitLocalConfig();
-  if (init.Code != 200) {
-    std::fprintf(stderr, "错误: %s\n", init.Msg.c_str());
-    return 1;
-  }
-  logger::Info("ZavroPOS %s started in %s", gvar::AppVersionText(), gvar::AppDir());
-  std::printf("ZavroPOS %s: working folder %s ready (config.json, pos.json, Log/)\n",
-              gvar::AppVersionText().c_str(), gvar::AppDir().c_str());
-  return 0;
+int main(int argc, char** argv) {
+  int rc = zavropos::main::RunMain(argc, argv);
+  std::fflush(nullptr);
+  std::_Exit(rc);
 }

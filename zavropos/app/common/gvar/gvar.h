@@ -17,6 +17,10 @@
 #include "zavropos/app/common/model/t_pos_func.h"
 #include "zavropos/app/common/model/t_sys_system.h"
 
+namespace zavropos::webshell {
+class Host;
+}  // namespace zavropos::webshell
+
 namespace zavropos::model {
 struct SaleData;
 struct PayData;
@@ -77,6 +81,9 @@ inline Shared<std::string> StudyProDate;
 inline Shared<std::string> CashierBindSaleMan;
 inline Shared<std::string> CurSaleMan;
 inline std::atomic<bool> IsRestarting{false};
+// The window context, set once by the shell's start-up hook before any page can call; every call
+// into the pages and every window command of the program goes through it.
+inline std::atomic<webshell::Host*> WindowContext{nullptr};
 inline std::atomic<bool> IsOnline{false};
 inline std::atomic<bool> IsShiftCtrl{false};
 

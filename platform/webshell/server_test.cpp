@@ -1,0 +1,278 @@
+// The server over real loopback HTTP with the wire-protocol test page: the checks that keep
+// other processes and pages out, calls answered on the stream, events both ways, no deadlock
+// with a browser's six connections, the release of waits when the stream closes, the files.
+#include "platform/webshell/server.h"
+
+#include <gmock/gmock.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <future>
+
+#include "platform/webshell/bind.h"
+#include "platform/webshell/headless_window.h"
+#include "platform/webshell/testing/http_page.h"
+#include "platform/webshell/window.h"
+#include "zavro_embed/embed_sample.h"
+#include "zavro_embed/webshell_js.h"
+
+namespace zavropos::webshell {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::HttpPage;
+
+class ServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Methods methods;
+    methods["Greet"] = MakeMethod([this](std::string name) {
+      ++greets;
+      return "Hello " + name + ", It's show time!";
+    });
+    methods["Count"] = MakeMethod([this](int n, bool flag) {
+      ++counts;
+      return n + (flag ? 1 : 0);
+    });
+    // Waits for the page's answer to the event it sends, as a dialog does.
+    methods["Ask"] = MakeMethod([this](std::string answerName) {
+      std::promise<Result<Json>> answer;
+      hub.Once(answerName, [&](const Result<Json>& r) { answer.set_value(r); });
+      hub.Emit("ask", Json::array({answerName}));
+      Result<Json> got = answer.get_future().get();
+      if (!got.ok()) {
+        released.set_value(got.status().message());
+        return Json("released");
+      }
+      return (*got)[0];
+    });
+    methods["Burst"] = MakeMethod([this](int n) {
+      for (int i = 0; i < n; ++i) hub.Emit("tick", Json::array({i}));
+      return n;
+    });
+    methods["Throw"] = MakeMethod([]() -> int { throw std::runtime_error("broken"); });
+    registry.Bind({"test", "T", methods, {}});
+
+    ServerOptions o;
+    o.port = 0;
+    o.assets = {zavro_embed::embed_sample(), zavro_embed::webshell_js()};
+    o.heartbeat = std::chrono::milliseconds(20);
+    o.fallback = [this](const FallbackRequest& req, FallbackResponse& res) {
+      std::lock_guard lock(fallbackMutex);
+      fallbackPaths.push_back(req.path + "|" + req.query);
+      res.status = 400;
+      res.body = "no " + req.path;
+    };
+    o.window = [this](const std::string& cmd, const Json& args) {
+      return RunWindowCommand(window, cmd, args);
+    };
+    server = std::make_unique<Server>(o, registry, hub, tasks);
+    ASSERT_TRUE(server->Start().ok());
+  }
+
+  void TearDown() override {
+    server->Stop();
+    hub.ReleaseAll("test over");
+    tasks.WaitIdle();
+  }
+
+  std::unique_ptr<HttpPage> openPage(int connections = 6) {
+    auto page = std::make_unique<HttpPage>(server->Port(), server->Token(), connections);
+    EXPECT_TRUE(page->Open().ok());
+    return page;
+  }
+
+  std::pair<int, std::string> rawPost(const std::string& path, const httplib::Headers& headers,
+                                      const std::string& body) {
+    httplib::Client cli("127.0.0.1", server->Port());
+    auto res = cli.Post(path, headers, body, "application/json");
+    return res ? std::make_pair(res->status, res->body) : std::make_pair(0, std::string());
+  }
+
+  Registry registry;
+  Tasks tasks;
+  EventHub hub{tasks, EventHub::Options{std::chrono::milliseconds(100), 4096}};
+  HeadlessWindow window;
+  std::unique_ptr<Server> server;
+  std::atomic<int> greets{0}, counts{0};
+  std::promise<std::string> released;
+  std::mutex fallbackMutex;
+  std::vector<std::string> fallbackPaths;
+};
+
+TEST_F(ServerTest, RequestsWithoutTheTokenOrFromElsewhereAreRefusedAndRunNoMethod) {
+  auto page = openPage();
+  const std::string call = R"({"id":1,"method":"test.T.Greet","args":["x"]})";
+  const std::string host = "127.0.0.1:" + std::to_string(server->Port());
+  struct Row {
+    const char* what;
+    httplib::Headers headers;
+    int status;
+  };
+  const Row rows[] = {
+      {"no cookie", {}, 403},
+      {"wrong token", {{"Cookie", server->CookieName() + "=0123"}}, 403},
+      {"another host",
+       {{"Cookie", page->Cookie()}, {"Host", "localhost:" + std::to_string(server->Port())}},
+       403},
+      {"rebound name",
+       {{"Cookie", page->Cookie()}, {"Host", "evil.example:" + std::to_string(server->Port())}},
+       403},
+      {"another origin", {{"Cookie", page->Cookie()}, {"Origin", "http://evil.example"}}, 403},
+      {"another port", {{"Cookie", page->Cookie()}, {"Origin", "http://127.0.0.1:1"}}, 403},
+      {"cross-site fetch", {{"Cookie", page->Cookie()}, {"Sec-Fetch-Site", "cross-site"}}, 403},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(rawPost("/bridge/call", row.headers, call).first, row.status) << row.what;
+  }
+  EXPECT_EQ(page->Get("/?token=wrong").first, 403);
+  EXPECT_EQ(greets, 0);
+  // The same call with the cookie, from the page's own origin, runs.
+  auto ok = rawPost(
+      "/bridge/call",
+      {{"Cookie", page->Cookie()}, {"Origin", server->Origin()}, {"Sec-Fetch-Site", "same-origin"}},
+      call);
+  EXPECT_EQ(ok.first, 202);
+  EXPECT_EQ(ok.second, R"({"accepted":true})");
+  tasks.WaitIdle();
+  EXPECT_EQ(greets, 1);
+}
+
+TEST_F(ServerTest, TheStartAddressSwapsTheTokenForAStrictHttpOnlyCookie) {
+  httplib::Client cli("127.0.0.1", server->Port());
+  auto res = cli.Get("/?token=" + server->Token());
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 303);
+  EXPECT_EQ(res->get_header_value("Location"), "/");
+  EXPECT_EQ(res->get_header_value("Set-Cookie"),
+            server->CookieName() + "=" + server->Token() + "; Path=/; HttpOnly; SameSite=Strict");
+}
+
+TEST_F(ServerTest, ACallIsAcceptedAndItsResultComesOnTheStream) {
+  auto page = openPage();
+  EXPECT_EQ(page->Call("test.T.Greet", Json::array({"x"})).get(),
+            (Json{{"id", 1}, {"ok", true}, {"value", "Hello x, It's show time!"}}));
+  auto failed = page->Call("test.T.Throw", Json::array()).get();
+  EXPECT_EQ(failed["ok"], false);
+  EXPECT_THAT(failed["error"].get<std::string>(), HasSubstr("broken"));
+}
+
+TEST_F(ServerTest, UnknownMethodWrongArityAndWrongTypeAreRefusedBeforeRunning) {
+  auto page = openPage();
+  struct Row {
+    const char* method;
+    Json args;
+    const char* why;
+  };
+  const Row rows[] = {
+      {"test.T.Nope", Json::array(), "unknown method test.T.Nope"},
+      {"test.T.Count", Json::array({1}), "takes 2 arguments, got 1"},
+      {"test.T.Count", Json::array({1, true, 3}), "takes 2 arguments, got 3"},
+      {"test.T.Count", Json::array({"1", true}), "argument 1 of test.T.Count must be a integer"},
+      {"test.T.Count", Json::array({1, "yes"}), "argument 2 of test.T.Count must be a boolean"},
+  };
+  for (const auto& row : rows) {
+    Json got = page->Call(row.method, row.args).get();
+    EXPECT_EQ(got["refused"], 400) << row.method;
+    EXPECT_THAT(got["error"].get<std::string>(), HasSubstr(row.why));
+  }
+  EXPECT_EQ(page->Call("test.T.Count", Json::array({1, true})).get()["value"], 2);
+  EXPECT_EQ(counts, 1);
+  EXPECT_EQ(rawPost("/bridge/call", {{"Cookie", page->Cookie()}}, "not json").first, 400);
+}
+
+TEST_F(ServerTest, AWaitingMethodNeverHoldsUpTwentyOthersOnSixConnections) {
+  auto page = openPage(6);
+  page->On("ask", [](const Json&) {});  // the page shows its dialog and waits for the cashier
+  auto waiting = page->Call("test.T.Ask", Json::array({"CallBack42"}));
+  page->WaitEvents(1);
+  std::vector<std::shared_future<Json>> others(20);
+  std::vector<std::thread> callers;
+  for (int i = 0; i < 20; ++i) {
+    callers.emplace_back([&, i] {
+      others[i] = page->Call("test.T.Count", Json::array({i, false}));
+    });
+  }
+  for (auto& t : callers) t.join();
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(others[i].get()["value"], i);
+  EXPECT_EQ(page->Emit("CallBack42", Json::array({{{"Code", 200}, {"Msg", "确定"}}})), 204);
+  EXPECT_EQ(waiting.get()["value"], (Json{{"Code", 200}, {"Msg", "确定"}}));
+  // A second answer on the same name finds nobody.
+  EXPECT_EQ(page->Emit("CallBack42", Json::array({{{"Code", 400}}})), 204);
+}
+
+TEST_F(ServerTest, AThousandEventsArriveInOrder) {
+  auto page = openPage();
+  EXPECT_EQ(page->Call("test.T.Burst", Json::array({1000})).get()["value"], 1000);
+  auto events = page->WaitEvents(1000);
+  ASSERT_EQ(events.size(), 1000u);
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_EQ(events[i].first, "tick");
+    ASSERT_EQ(events[i].second, Json::array({i})) << i;
+  }
+}
+
+TEST_F(ServerTest, ClosingTheEventStreamReleasesAPendingWaitWithAFailure) {
+  auto page = openPage();
+  page->On("ask", [](const Json&) {});
+  page->Call("test.T.Ask", Json::array({"CallBack7"}));
+  page->WaitEvents(1);
+  page->CloseStream();
+  EXPECT_EQ(released.get_future().get(), kPagesGone);
+}
+
+TEST_F(ServerTest, EventsFromThePagesNeedANameAndAnArray) {
+  auto page = openPage();
+  EXPECT_EQ(rawPost("/bridge/emit", {{"Cookie", page->Cookie()}}, R"({"data":[]})").first, 400);
+  EXPECT_EQ(rawPost("/bridge/emit", {{"Cookie", page->Cookie()}}, "[1]").first, 400);
+  EXPECT_EQ(
+      rawPost("/bridge/emit", {{"Cookie", page->Cookie()}}, R"({"name":"x","data":[1]})").first,
+      204);
+}
+
+TEST_F(ServerTest, WindowCommandsAreAnsweredFromTheWindow) {
+  auto page = openPage();
+  EXPECT_EQ(page->Window("isMaximised", Json::array()),
+            std::make_pair(200, Json{{"value", false}}));
+  EXPECT_EQ(page->Window("maximise", Json::array()).first, 200);
+  EXPECT_EQ(page->Window("isMaximised", Json::array()), std::make_pair(200, Json{{"value", true}}));
+  EXPECT_EQ(page->Window("setSize", Json::array({160, 80})).first, 200);
+  EXPECT_EQ(window.GetState().width, 160);
+  EXPECT_EQ(page->Window("openURL", Json::array({"file:///etc/passwd"})).first, 400);
+  EXPECT_EQ(page->Window("setSize", Json::array({"a"})).first, 400);
+  EXPECT_EQ(page->Window("explode", Json::array()).first, 400);
+}
+
+TEST_F(ServerTest, EmbeddedFilesRoutesAndTheFallback) {
+  auto page = openPage();
+  httplib::Client cli("127.0.0.1", server->Port());
+  httplib::Headers cookie{{"Cookie", page->Cookie()}};
+  for (const char* path : {"/", "/index.html", "/login", "/sale/screen"}) {
+    auto res = cli.Get(path, cookie);
+    ASSERT_TRUE(res) << path;
+    EXPECT_EQ(res->status, 200) << path;
+    EXPECT_EQ(res->body, "<!doctype html><title>t</title>") << path;
+    EXPECT_EQ(res->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(res->get_header_value("Content-Security-Policy"), "script-src 'self'");
+    EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff");
+  }
+  auto css = cli.Get("/sub/style.css", cookie);
+  ASSERT_TRUE(css);
+  EXPECT_EQ(css->get_header_value("Content-Type"), "text/css; charset=utf-8");
+  EXPECT_EQ(css->get_header_value("Content-Security-Policy"), "");
+  auto js = cli.Get("/webshell/bridge.js", cookie);
+  ASSERT_TRUE(js);
+  EXPECT_EQ(js->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
+  EXPECT_THAT(js->body, HasSubstr("export function call("));
+
+  auto missing = cli.Get("/ItemImage/%E5%9B%BE.png?v=1", cookie);
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 400);
+  EXPECT_EQ(missing->get_header_value("X-Content-Type-Options"), "nosniff");
+  std::lock_guard lock(fallbackMutex);
+  ASSERT_EQ(fallbackPaths.size(), 1u);
+  EXPECT_EQ(fallbackPaths[0], "/ItemImage/%E5%9B%BE.png|v=1");
+}
+
+}  // namespace
+}  // namespace zavropos::webshell

@@ -1,0 +1,444 @@
+// The entry point's steps, the shell's App and FileLoader.
+#include "zavropos/app.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/webshell/bind.h"
+#include "platform/webshell/shell.h"
+#include "zavro_embed/pages.h"
+#include "zavro_embed/webshell_js.h"
+#include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/model/main_param.h"
+#include "zavropos/app/common/model/t_sys_pos_status.h"
+#include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/initialize/config/config.h"
+#include "zavropos/app/initialize/dataexchange/trans_data_api.h"
+#include "zavropos/app/initialize/login/login_api.h"
+#include "zavropos/app/pay/pay_api.h"
+#include "zavropos/app/vip/vip_api.h"
+
+namespace zavropos::main {
+namespace {
+
+using webshell::Json;
+
+constexpr const char* kInstanceId = "bdabbbaa-e2b9-450b-92a2-096051485b12";
+constexpr int kDefaultPort = 20754;
+
+// Standard base64 with padding. On a bad character or length, the bytes decoded before it and
+// the failure.
+Result<std::string> decodeBase64(const std::string& text, std::string& decoded) {
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  decoded.clear();
+  std::string clean;
+  for (char c : text) {
+    if (c != '\r' && c != '\n') clean.push_back(c);
+  }
+  for (size_t i = 0; i < clean.size(); i += 4) {
+    int v[4];
+    int pad = 0;
+    for (int k = 0; k < 4; ++k) {
+      if (i + k >= clean.size()) {
+        return Status::Error("illegal base64 data at input byte " + std::to_string(i + k));
+      }
+      char c = clean[i + k];
+      if (c == '=' && k >= 2 && i + 4 == clean.size()) {
+        v[k] = 0;
+        ++pad;
+        continue;
+      }
+      if (pad > 0 || (v[k] = value(c)) < 0) {
+        return Status::Error("illegal base64 data at input byte " + std::to_string(i + k));
+      }
+    }
+    unsigned n =
+        (unsigned(v[0]) << 18) | (unsigned(v[1]) << 12) | (unsigned(v[2]) << 6) | unsigned(v[3]);
+    decoded.push_back(char(n >> 16));
+    if (pad < 2) decoded.push_back(char((n >> 8) & 0xff));
+    if (pad < 1) decoded.push_back(char(n & 0xff));
+  }
+  return decoded;
+}
+
+// MainParam from JSON: keys matched regardless of case, unknown keys ignored.
+Status decodeMainParam(const std::string& bytes, model::MainParam& out) {
+  Json j = Json::parse(bytes, nullptr, false);
+  if (j.is_discarded()) return Status::Error("invalid JSON");
+  if (j.is_null()) return Status();
+  if (!j.is_object())
+    return Status::Error("cannot read a " + std::string(j.type_name()) + " as MainParam");
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    std::string key = it.key();
+    for (auto& c : key) c = char(std::tolower((unsigned char)c));
+    if (key != "canstartnewpro") continue;
+    if (it->is_boolean()) {
+      out.CanStartNewPro = it->get<bool>();
+    } else if (!it->is_null()) {
+      return Status::Error("CanStartNewPro is not a boolean");
+    }
+  }
+  return Status();
+}
+
+// The number as the program's JSON writes it: whole values without a fraction.
+Json number(double v) {
+  if (std::floor(v) == v && std::fabs(v) < 1e15) return Json(int64_t(v));
+  return Json(v);
+}
+
+std::string percentDecode(const std::string& in, bool& ok) {
+  ok = true;
+  std::string out;
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (in[i] != '%') {
+      out.push_back(in[i]);
+      continue;
+    }
+    if (i + 2 >= in.size() || !std::isxdigit((unsigned char)in[i + 1]) ||
+        !std::isxdigit((unsigned char)in[i + 2])) {
+      ok = false;
+      return out;
+    }
+    out.push_back(char(std::stoi(in.substr(i + 1, 2), nullptr, 16)));
+    i += 2;
+  }
+  return out;
+}
+
+bool hasPictureExtension(const std::string& path) {
+  auto dot = path.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string ext = path.substr(dot + 1);
+  for (auto& c : ext) c = char(std::tolower((unsigned char)c));
+  for (const char* e : {"jpg", "jpeg", "png", "gif", "bmp", "webp"}) {
+    if (ext == e) return true;
+  }
+  return false;
+}
+
+std::string realPath(const std::string& path) {
+  char buf[PATH_MAX];
+  return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+// The folders whose files the pages may load, and only pictures in them.
+bool allowedPath(const std::string& rel) {
+  if (rel.empty() || rel.front() == '/' || rel.find('\\') != std::string::npos ||
+      rel.find('\0') != std::string::npos) {
+    return false;
+  }
+  std::vector<std::string> parts;
+  std::stringstream ss(rel);
+  for (std::string part; std::getline(ss, part, '/');) parts.push_back(part);
+  if (rel.back() == '/' || parts.size() < 2) return false;
+  for (const auto& p : parts) {
+    if (p.empty() || p == "." || p == "..") return false;
+  }
+  if (parts[0] != "ItemImage" && parts[0] != "resource") return false;
+  return hasPictureExtension(rel);
+}
+
+std::string readTill(const Json& till, const char* key) {
+  if (!till.is_object()) return "";
+  if (auto it = till.find(key); it != till.end())
+    return it->is_string() ? it->get<std::string>() : "";
+  for (auto it = till.begin(); it != till.end(); ++it) {
+    if (strcasecmp(it.key().c_str(), key) == 0)
+      return it->is_string() ? it->get<std::string>() : "";
+  }
+  return "";
+}
+
+}  // namespace
+
+Services& services() {
+  static Services s;
+  return s;
+}
+
+void App::startup(webshell::Host& ctx) {
+  services().CatchPanic(1, [&] {
+    ctx_ = &ctx;
+    gvar::WindowContext = &ctx;
+    logger::Trace("%s", "创建数据库开始.....");
+    Status st = services().InitDb();
+    if (st.ok()) {
+      logger::Trace("%s", "创建数据库完成.....");
+    } else {
+      logger::Error("%s%+v", "本地数据库初始化错误!,", WithStack(st));
+    }
+  });
+}
+
+void App::shutdown(webshell::Host&) {
+  services().CatchPanic(1, [] {});
+}
+
+bool App::onSecondInstanceLaunch(const webshell::SecondLaunchData& data) {
+  // The launch the program's own restart causes is ignored once.
+  if (gvar::IsRestarting.exchange(false)) return false;
+  webshell::Host* ctx = ctx_.load();
+  if (!ctx) return true;
+  ctx->Unminimise();
+  ctx->Show();
+  tasks_.Spawn([ctx, args = data.Args] {
+    services().CatchPanic(1, [&] { ctx->Emit("launchArgs", Json::array({args})); });
+  });
+  return true;
+}
+
+std::string App::Greet(const std::string& name) {
+  std::string out;
+  services().CatchPanic(1, [&] { out = "Hello " + name + ", It's show time!"; });
+  return out;
+}
+
+std::string App::FuncTest(const std::string& a, const std::string& b) {
+  std::string out;
+  services().CatchPanic(1, [&] { out = "你输入了：" + a + b; });
+  return out;
+}
+
+std::string App::GoodsList() {
+  std::string out;
+  services().CatchPanic(1, [&] {
+    struct Good {
+      const char* name;
+      const char* no;
+      double delPrice, price;
+      int num;
+    };
+    const Good goods[] = {
+        {"苹果", "1", 0.01, 0.01, 1}, {"葡萄", "2", 20, 10, 1}, {"草莓", "3", 0.02, 0.01, 2}};
+    Json list = Json::array();
+    for (const auto& g : goods) {
+      list.push_back(Json{{"name", g.name},
+                          {"no", g.no},
+                          {"del_price", number(g.delPrice)},
+                          {"price", number(g.price)},
+                          {"num", g.num},
+                          {"discount", 1},
+                          {"coupon", 1},
+                          {"unit", 0}});
+    }
+    out = Json{{"code", 200}, {"msg", "成功"}, {"good", list}}.dump();
+    std::printf("%s\n", out.c_str());
+    std::fflush(stdout);
+  });
+  return out;
+}
+
+void App::PrintText() {
+  services().CatchPanic(1, [] { services().PrintText(); });
+}
+
+void App::OpenCashBoxTest() {
+  services().CatchPanic(1, [] { (void)services().OpenCashBox(); });
+}
+
+model::ResultData App::BalanceTest() {
+  model::ResultData out;
+  services().CatchPanic(1, [&] { out = services().BalanceTest(); });
+  return out;
+}
+
+// FileLoader: the request path without its leading "/", percent-decoded once, must name a
+// picture (.jpg .jpeg .png .gif .bmp .webp) below ItemImage/ or resource/ of the working folder,
+// without "..", ".", empty parts, backslashes, NUL or an absolute path; the resolved file (links
+// followed) must be a regular file that still lies inside that folder. Anything else gets the
+// 400 answer, so no other file of the working folder (settings, databases, logs) is handed out.
+void FileLoader::ServeHTTP(const webshell::FallbackRequest& req,
+                           webshell::FallbackResponse& res) const {
+  std::string path = req.path;
+  if (!path.empty() && path.front() == '/') path.erase(0, 1);
+  bool decodedOk = true;
+  std::string rel = percentDecode(path, decodedOk);
+  res.status = 400;
+  res.contentType = "text/plain; charset=utf-8";
+  res.body = "无法加载文件：" + (decodedOk ? rel : path);
+  if (!decodedOk || !allowedPath(rel)) return;
+
+  const std::string& root = gvar::AppDir();  // ends with "/"
+  std::string folder = realPath(root + rel.substr(0, rel.find('/')));
+  std::string file = realPath(root + rel);
+  if (folder.empty() || file.empty() || file.rfind(folder + "/", 0) != 0) return;
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return;
+  res.status = 200;
+  res.contentType = std::string(webshell::ContentTypeForPath(rel));
+  res.body = bytes.str();
+}
+
+void ReadRestartArg(const std::vector<std::string>& args) {
+  if (args.empty() || args[0].empty()) return;
+  std::string bytes;
+  auto decoded = decodeBase64(args[0], bytes);
+  if (!decoded.ok()) logger::Error("传入参数不错误:%+v", WithStack(decoded.status()));
+  model::MainParam param;
+  Status parsed = decodeMainParam(bytes, param);
+  if (!parsed.ok()) {
+    logger::Error("json反序列化失败:%+v", parsed);
+    return;
+  }
+  gvar::IsRestarting = false;
+}
+
+void BindFlavours(const std::string& productType) {
+  const bool cloud = productType == "3";
+  if (cloud) {
+    login::loginApi.Set(std::make_unique<login::loginCyImpl>());
+    login::lockLoginApi.Set(std::make_unique<login::lockLoginCyImpl>());
+    gvar::DefaultSaleMan.Set("");
+  } else {
+    login::loginApi.Set(std::make_unique<login::loginZvImpl>());
+    login::lockLoginApi.Set(std::make_unique<login::lockLoginZvImpl>());
+    gvar::DefaultSaleMan.Set("9999");
+  }
+  if (productType == "1") {
+    dataexchange::TransDataApi.SetIfUnset(std::make_unique<dataexchange::TransDataZvImpl>());
+  }
+  pay::PayMain.Set(std::make_unique<pay::PayMainImpl>());
+  pay::PayCommon.Set(std::make_unique<pay::PayCommonImpl>());
+  if (cloud) {
+    vip::iVipBase.Set(std::make_unique<vip::CyVipBaseImpl>());
+    vip::iVipPay.Set(std::make_unique<vip::CyVipPayImpl>());
+    vip::iCoupon.Set(std::make_unique<vip::CyCouponImpl>());
+  } else {
+    vip::iVipBase.Set(std::make_unique<vip::VipBaseImpl>());
+    vip::iVipPay.Set(std::make_unique<vip::VipPayImpl>());
+    vip::iCoupon.Set(std::make_unique<vip::CouponImpl>());
+  }
+}
+
+std::vector<webshell::BoundObject> BoundObjects(App& app) {
+  using webshell::MakeMethod;
+  webshell::BoundObject shell{"main", "App", {}, {}};
+  shell.own["Greet"] = MakeMethod([&app](std::string name) { return app.Greet(name); });
+  shell.own["FuncTest"] =
+      MakeMethod([&app](std::string a, std::string b) { return app.FuncTest(a, b); });
+  shell.own["GoodsList"] = MakeMethod([&app] { return app.GoodsList(); });
+  shell.own["PrintText"] = MakeMethod([&app] { app.PrintText(); });
+  shell.own["OpenCashBoxTest"] = MakeMethod([&app] { app.OpenCashBoxTest(); });
+  shell.own["BalanceTest"] = MakeMethod([&app] { return app.BalanceTest(); });
+
+  // The initialisation object embeds LoginClass, LockLoginClass, Conf, Ai and ServerUD; each
+  // package adds its records' methods here as it lands.
+  webshell::Methods loginClass, lockLoginClass, conf, ai, serverUD;
+  conf["SaveConnection"] = webshell::Method{
+      {webshell::ArgType::String, webshell::ArgType::Object}, [](const Json& args) {
+        model::TSysPosStatus till;
+        till.BranchNo = readTill(args[1], "BranchNo");
+        till.BranchName = readTill(args[1], "BranchName");
+        till.PosId = readTill(args[1], "PosId");
+        std::string address = args[0].is_string() ? args[0].get<std::string>() : "";
+        return Json(config::SaveConnection(address, till).ToJson());
+      }};
+  webshell::BoundObject initialize{
+      "initialize", "App", {}, {loginClass, lockLoginClass, conf, ai, serverUD}};
+  return {
+      shell, initialize, {"sale", "Sale", {}, {}}, {"pay", "Pay", {}, {}}, {"vip", "Vip", {}, {}}};
+}
+
+int PagesPort() {
+  auto parse = [](const std::string& text) -> int {
+    if (text.empty() || text.size() > 5 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
+      return -1;
+    }
+    int port = std::stoi(text);
+    return port <= 65535 ? port : -1;
+  };
+  if (const char* env = std::getenv("ZAVRO_PORT"); env && *env) {
+    int port = parse(env);
+    if (port >= 0) return port;
+    logger::Error("ZAVRO_PORT=%s is not a port; using %d", env, kDefaultPort);
+    return kDefaultPort;
+  }
+  if (auto local = config::LocalConfig(); local && local->Has("WebPort")) {
+    int port = parse(local->GetString("WebPort"));
+    if (port > 0) return port;
+  }
+  return kDefaultPort;
+}
+
+int RunMain(int argc, char** argv) {
+  int rc = 0;
+  services().CatchPanic(1, [&] {
+    gvar::InitGlobals();
+    logger::SetLogDir(gvar::LogDir());
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    ReadRestartArg(args);
+
+    auto init = config::InitLocalConfig();
+    if (init.Code != 200) {
+      if (services().ShowMessage) {
+        services().ShowMessage("错误", init.Msg);
+      } else {
+        std::fprintf(stderr, "错误: %s\n", init.Msg.c_str());
+      }
+      rc = 1;
+      return;
+    }
+    gvar::CurProductType.Set(config::LocalConfig()->GetString("ProductType"));
+    gvar::CurPosType.Set(services().GetPosType());
+    BindFlavours(gvar::CurProductType.Get());
+
+    static App app;  // lives as long as the process: background tasks may still use it
+    webshell::AppOptions o;
+    o.window.title = "ZavroPOS";
+    o.window.width = 1366;
+    o.window.height = 768;
+    o.window.frameless = true;
+    o.window.startMinimised = true;
+    o.window.background = {27, 38, 54, 1};
+    o.window.dataDir = gvar::AppDir() + "webview";
+    o.windowKind = webshell::WindowKindFromEnvironment();
+    o.port = PagesPort();
+    o.assets = {zavro_embed::pages(), zavro_embed::webshell_js()};
+    o.fallback = [](const webshell::FallbackRequest& req, webshell::FallbackResponse& res) {
+      FileLoader().ServeHTTP(req, res);
+    };
+    o.bind = BoundObjects(app);
+    o.onStartup = [](webshell::Host& ctx) { app.startup(ctx); };
+    o.onShutdown = [](webshell::Host& ctx) { app.shutdown(ctx); };
+    o.singleInstance = webshell::SingleInstance::Options{kInstanceId, "", std::chrono::seconds(30)};
+    o.onSecondInstanceLaunch = [](const webshell::SecondLaunchData& d) {
+      return app.onSecondInstanceLaunch(d);
+    };
+    char cwd[PATH_MAX];
+    o.launch.Args = args;
+    o.launch.WorkingDirectory = ::getcwd(cwd, sizeof cwd) ? cwd : "";
+    o.waitForTasks = false;
+    o.quitOnSignals = true;
+    Status st = webshell::Run(std::move(o));
+    if (!st.ok()) {
+      std::fprintf(stderr, "Error: %s\n", st.message().c_str());
+      rc = 1;
+    }
+  });
+  return rc;
+}
+
+}  // namespace zavropos::main

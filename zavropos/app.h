@@ -1,0 +1,100 @@
+// The shell of the program (package main): the entry point's steps, the shell's bound object App
+// with its hooks and test methods, and FileLoader, which serves the item pictures of the working
+// folder to the pages.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/webshell/host.h"
+#include "platform/webshell/registry.h"
+#include "platform/webshell/server.h"
+#include "platform/webshell/tasks.h"
+#include "zavropos/app/common/model/result_data.h"
+#include "zavropos/app/common/utils/logger/status.h"
+
+namespace zavropos::main {
+
+// Services of other packages that the shell calls. The entry point installs each package's own
+// function here as the package joins the program; until then the shell uses these defaults.
+struct Services {
+  // Starts the creation and upgrade of item.db and sale.db; installed by the database package.
+  std::function<Status()> InitDb = [] { return Status(); };
+  // The run mode of the till; installed by the shared functions ("R" is their fallback).
+  std::function<std::string()> GetPosType = [] { return std::string("R"); };
+  // The native message box; installed by the system layer. Standard error without it.
+  std::function<void(const std::string& title, const std::string& text)> ShowMessage;
+  // The panic guard of a kind around `body`; installed by the shared functions.
+  std::function<void(int kind, const std::function<void()>& body)> CatchPanic =
+      [](int, const std::function<void()>& body) { body(); };
+  // The receipt printer's test text, the drawer and the scale test of the device packages.
+  std::function<void()> PrintText = [] {};
+  std::function<Status()> OpenCashBox = [] { return Status::Error("此功能不支持"); };
+  std::function<model::ResultData()> BalanceTest = [] {
+    return model::ResultData::Fail(400, "此功能不支持");
+  };
+};
+Services& services();
+
+// The shell's bound object ("main.App"). The hooks are called by the shell, the test methods can
+// be reached by the pages.
+class App {
+ public:
+  // Keeps the window context (also in gvar::WindowContext) and starts the database creation.
+  void startup(webshell::Host& ctx);
+  // Does nothing but run the panic guard.
+  void shutdown(webshell::Host& ctx);
+  // A later launch: ignored once when IsRestarting was set (the flag is cleared; answers false, so
+  // the new copy waits for this one to end and runs); otherwise the window is restored and shown
+  // and "launchArgs" is emitted with the launch's arguments from a background task (true).
+  bool onSecondInstanceLaunch(const webshell::SecondLaunchData& data);
+
+  // "Hello <name>, It's show time!"
+  std::string Greet(const std::string& name);
+  // "你输入了：" followed by both texts.
+  std::string FuncTest(const std::string& a, const std::string& b);
+  // The JSON text of the sample goods record, also written to standard output.
+  std::string GoodsList();
+  void PrintText();
+  void OpenCashBoxTest();
+  model::ResultData BalanceTest();
+
+  webshell::Host* context() const { return ctx_.load(); }
+  // Blocks until the background tasks of the hooks have finished (tests).
+  void WaitIdle() { tasks_.WaitIdle(); }
+
+ private:
+  std::atomic<webshell::Host*> ctx_{nullptr};
+  webshell::Tasks tasks_;
+};
+
+// The fallback handler of the asset server: serves the item pictures and the copied resource
+// files of the working folder, nothing else (see the .cpp for the rules).
+class FileLoader {
+ public:
+  // 200 with the file's bytes, or 400 "无法加载文件：<path>" as plain text.
+  void ServeHTTP(const webshell::FallbackRequest& req, webshell::FallbackResponse& res) const;
+};
+
+// Step 1 of the entry point: the optional restart argument (base64 of the JSON of MainParam).
+// A valid one clears IsRestarting; failures are logged and start-up goes on.
+void ReadRestartArg(const std::vector<std::string>& args);
+
+// Steps 4 to 6: binds the flavour of every role by the product type (exactly "3": the cloud
+// platform), sets DefaultSaleMan, and binds the back-office data exchange for exactly "1" when
+// none is bound yet.
+void BindFlavours(const std::string& productType);
+
+// The five objects the pages call, in binding order: main.App, initialize.App, sale.Sale,
+// pay.Pay, vip.Vip.
+std::vector<webshell::BoundObject> BoundObjects(App& app);
+
+// The port of the pages: $ZAVRO_PORT, else the config.json key WebPort, else 20754.
+int PagesPort();
+
+// The whole entry point; the process's exit status.
+int RunMain(int argc, char** argv);
+
+}  // namespace zavropos::main
