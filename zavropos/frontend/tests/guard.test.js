@@ -180,3 +180,27 @@ describe('start-up guard', () => {
 beforeEach(() => {
   localStorage.clear();
 });
+
+describe('routes', () => {
+  it('"/" goes to "/login" without the start-up token', async () => {
+    const { router } = setup({
+      'initialize.App.CheckUpdate': () => ok,
+      'initialize.App.AppInit': () => ok,
+    });
+    await router.push('/?token=secret');
+    expect(router.currentRoute.value.fullPath).toBe('/login');
+  });
+
+  it('every page has its title and lazy chunk; the kept ones are kept', async () => {
+    const { pageRoutes } = await import('@/router/routes.js');
+    expect(pageRoutes).toHaveLength(41);
+    expect(pageRoutes.filter((r) => r.keepAlive).map((r) => r.path)).toEqual([
+      '/sales', '/pay', '/template', '/search', '/member', '/integralexchange', '/recharge',
+    ]);
+    expect(pageRoutes.find((r) => r.path === '/downloadUpdate').title).toBe('主程序升级下载');
+    for (const r of pageRoutes) {
+      expect(typeof r.component).toBe('function');
+      expect(r.title).not.toBe('');
+    }
+  });
+});

@@ -290,3 +290,22 @@ describe('start of the root layout', () => {
     expect(document.querySelector('.footer-version').textContent).toBe('版本：1.0.0');
   });
 });
+
+describe('kept pages', () => {
+  it('a kept page keeps its instance across visits; another page is built anew', async () => {
+    await start({}, '/sales');
+    const go = async (p) => {
+      await shell.router.push(p);
+      await vi.waitFor(() => expect(document.querySelector('.page-title')).not.toBeNull());
+      await flushPromises();
+    };
+    const sales1 = shell.wrapper.findComponent({ name: 'Sales' }).vm.$.uid;
+    await go('/help');
+    const help1 = shell.wrapper.findComponent({ name: 'Help' }).vm.$.uid;
+    await go('/sales');
+    expect(shell.wrapper.findComponent({ name: 'Sales' }).vm.$.uid).toBe(sales1);
+    await go('/help');
+    expect(shell.wrapper.findComponent({ name: 'Help' }).vm.$.uid).not.toBe(help1);
+    expect(document.querySelector('.page-title').textContent).toBe('帮助');
+  });
+});

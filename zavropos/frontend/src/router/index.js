@@ -1,8 +1,11 @@
 // The router: history mode, every page a child of the root layout at "/", which redirects to
-// "/login" (as does a second top-level entry for "/").
+// "/login" (as does a second top-level entry for "/"). The redirect drops the query, so the
+// start-up token the window opens "/" with does not stay in the address.
 import { createRouter, createWebHistory } from 'vue-router';
 import RootLayout from '@/layout/RootLayout.vue';
 import { pageRoutes } from './routes.js';
+
+const toLogin = { path: '/login', query: {}, hash: '' };
 
 /** The route records of the pages. */
 export function routeRecords() {
@@ -10,7 +13,7 @@ export function routeRecords() {
     {
       path: '/',
       component: RootLayout,
-      redirect: '/login',
+      redirect: toLogin,
       children: pageRoutes.map((r) => ({
         path: r.path,
         name: r.name,
@@ -18,7 +21,7 @@ export function routeRecords() {
         meta: { title: r.title, keepAlive: r.keepAlive, placeholder: r.placeholder },
       })),
     },
-    { path: '/', redirect: '/login' },
+    { path: '/', redirect: toLogin },
   ];
 }
 
