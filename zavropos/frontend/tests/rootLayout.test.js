@@ -309,3 +309,22 @@ describe('kept pages', () => {
     expect(document.querySelector('.page-title').textContent).toBe('帮助');
   });
 });
+
+describe('page dialog', () => {
+  it.each([
+    ['Cancel|Apply', 'Apply', 'Escape', 'Cancel', ['取消', '应用']],
+    ['Back|Apply', 'Apply', 'Enter', 'Apply', ['返回', '应用']],
+    ['Yes|No', 'Yes', 'n', 'No', ['是 Y', '否 N']],
+  ])('%s: key %s answers the page with its choice', async (buttons, def, key, chosen, labels) => {
+    await start();
+    const { openPageDialog } = await import('@/shell/commonDialog.js');
+    const answer = openPageDialog(useSalesStore(), { Msg: '是否保存修改？', Buttons: buttons, Default: def });
+    await flushPromises();
+    expect(buttonLabels()).toEqual(labels);
+    pressKey(key);
+    await expect(answer).resolves.toBe(chosen);
+    await flushPromises();
+    expect(dialog()).toBeNull();
+    expect(bridge.emits).toEqual([]);
+  });
+});

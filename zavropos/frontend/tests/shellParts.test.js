@@ -224,3 +224,37 @@ describe('item pictures, logos and identity', () => {
     expect([shownValue(''), shownValue(undefined), shownValue(0), shownValue('A1')]).toEqual(['--', '--', '0', 'A1']);
   });
 });
+
+describe('till identity panel', () => {
+  it.each([
+    [{ lock_no: 'LK9', branch_no: '01', version: '2.0', pos_id: '', product_type: '1', product_id: '1' },
+      '扫码获取锁号', ['锁号：LK9', '门店号：01', '版本：2.0', 'POS机：--']],
+    [{ lock_no: 'M40', product_type: '3', product_id: '40' },
+      '扫码获取商户ID', ['商户ID：M40', '门店号：--', '版本：--', 'POS机：--']],
+  ])('%j', async (info, caption, lines) => {
+    vi.doMock('qrcode', () => ({ default: { toDataURL: async (t) => `data:image/png;base64,${t}` } }));
+    const { default: TillIdentity } = await import('@/components/TillIdentity.vue');
+    const pinia = freshPinia();
+    useBaseStore().lockInfo.info = info;
+    const w = mount(TillIdentity, { global: { plugins: [pinia] } });
+    await vi.waitFor(() => expect(w.find('.identity-qr').exists()).toBe(true));
+    expect(w.find('.identity-qr').attributes('src')).toBe(`data:image/png;base64,${info.lock_no}`);
+    expect(w.find('.identity-caption').text()).toBe(caption);
+    expect(w.findAll('.identity-line').map((l) => l.text())).toEqual(lines);
+  });
+});
+
+describe('bound methods as the pages call them', () => {
+  it.each([
+    [async () => ({ code: 200, msg: 'success', data: 1 }), false, { code: 200, msg: 'success', data: 1 }, []],
+    [async () => ({ code: 400, msg: '库存校验失败', data: [] }), false, { code: 400, msg: '库存校验失败', data: [] }, ['库存校验失败']],
+    [async () => ({ code: 400, msg: '库存校验失败', data: [] }), true, { code: 400, msg: '库存校验失败', data: [] }, []],
+    [async () => { throw new Error('unknown method'); }, false, null, ['unknown method']],
+  ])('%#', async (impl, quiet, result, shown) => {
+    const { callShown } = await import('@/shell/api.js');
+    const notice = vi.fn();
+    const invoke = vi.fn(impl);
+    expect(await callShown('sale.Sale.InitSale', [], { quiet, notice, invoke })).toEqual(result);
+    expect(notice.mock.calls.map((c) => c[0])).toEqual(shown);
+  });
+});

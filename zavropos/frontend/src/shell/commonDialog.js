@@ -3,6 +3,7 @@
 // caller is left waiting behind a dialog that replaced its own.
 import { answerOnce, cancelFormFor, expectAnswer, cancelAnswer } from './answers.js';
 import { buttonNames, initialHighlight } from './dialogKeys.js';
+import { useSalesStore } from '@/stores/sales.js';
 
 const waitingCall = []; // dialogs of the program not shown yet
 let pageResolve = null;
@@ -69,4 +70,10 @@ export function pressPageDialog(sales, name) {
   pageResolve = null;
   sales.showPageDialogInfo = { isShow: false, info: null, custom: true };
   if (resolve) resolve(name);
+}
+
+/** For pages: a function opening the page's own dialog and resolving with the pressed name. */
+export function usePageDialog() {
+  const sales = useSalesStore();
+  return (data) => openPageDialog(sales, data);
 }

@@ -1,7 +1,9 @@
 // Keys and buttons of the sale screen, the payment screen, the menu and the minimised tile become
 // function-key calls of the sale or payment object. One call runs at a time: a key pressed while
 // one is running only says so.
+import { useRouter } from 'vue-router';
 import { call } from '@bridge';
+import { useSalesStore } from '@/stores/sales.js';
 import { notice as defaultNotice } from './notice.js';
 
 export const BUSY_TEXT = '程序处理中，请稍后';
@@ -67,4 +69,19 @@ export function createKeyMapper({ sales, onPayScreen, notice = defaultNotice, in
   }
 
   return { runKey, isBusy: () => busy };
+}
+
+let shared = null;
+
+/**
+ * For pages (in setup): the one key handler of the pages, so that the busy rule holds across the
+ * sale screen, the payment screen, the menu and the minimised tile.
+ */
+export function useKeyMapper() {
+  if (!shared) {
+    const sales = useSalesStore();
+    const router = useRouter();
+    shared = createKeyMapper({ sales, onPayScreen: () => router.currentRoute.value.path === '/pay' });
+  }
+  return shared;
 }
