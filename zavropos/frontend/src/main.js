@@ -15,10 +15,13 @@ import { persistPlugin } from './stores/persist.js';
 import { useBaseStore } from './stores/base.js';
 import { followResize } from './shell/screen.js';
 import { inputFilterDirective } from './shell/inputFilter.js';
+import { ensureCallRefusal } from './shell/calls.js';
 import ItemPicture from './components/ItemPicture.vue';
 import AppLogo from './components/AppLogo.vue';
 
 followResize();
+// Waiting calls that arrive before any page listens are refused, not left hanging.
+ensureCallRefusal();
 
 const app = createApp(App);
 const pinia = createPinia();

@@ -128,3 +128,16 @@ describe('dialog pages opened by common calls', () => {
     ]);
   });
 });
+
+describe('before any page listens', () => {
+  it('a waiting call arriving during start-up is refused once, a plain send is dropped', async () => {
+    const { ensureCallRefusal } = await import('@/shell/calls.js');
+    ensureCallRefusal();
+    ensureCallRefusal();
+    const rec = waitingCall('ShowDialog', { Msg: '启动中', Buttons: 'OK', Default: 'OK' });
+    bridge.fire('CallCommonFunc', rec);
+    bridge.fire('CallFunc', { FuncId: 'RefreshSaleData', CallBackName: '', Data: {} });
+    await flushPromises();
+    expect(bridge.emits).toEqual([{ name: rec.CallBackName, data: [{ Code: 400, Msg: '不支持', Data: null }] }]);
+  });
+});

@@ -88,3 +88,15 @@ export function refuseUnhandledCalls() {
   );
   return () => stops.forEach((s) => s());
 }
+
+let refusing = false;
+
+/**
+ * Installs refuseUnhandledCalls once for the whole run; the pages call it at start, before any
+ * page listens, so that a waiting call arriving during start-up is refused rather than lost.
+ */
+export function ensureCallRefusal() {
+  if (refusing) return;
+  refusing = true;
+  refuseUnhandledCalls();
+}
