@@ -328,3 +328,55 @@ describe('page dialog', () => {
     expect(bridge.emits).toEqual([]);
   });
 });
+
+describe('online-payment popup keys', () => {
+  const pay = (PayStatus, extra = {}) => ({
+    FuncId: 'MobilePay',
+    CallBackName: '',
+    Data: { PayWay: 'WX', PayStatus, PayUIStatus: 1, CancelTime: 0, CanChangeUI: true, ErrMsg: '', ...extra },
+  });
+
+  it('Esc with the cancel button shown asks the program to cancel with the pay way', async () => {
+    await start({ 'pay.Pay.CancelMobilePay': () => ({ code: 200, msg: '' }) }, '/pay');
+    await send('CallCommonFunc', pay(2));
+    expect(document.querySelector('.pay-cancel-question').textContent).toBe('是否取消支付？ ');
+    pressKey('Escape');
+    await flushPromises();
+    expect(bridge.callsOf('pay.Pay.CancelMobilePay')).toEqual([{ method: 'pay.Pay.CancelMobilePay', args: ['WX'] }]);
+  });
+
+  it('before the cancel time is up Esc does nothing', async () => {
+    await start({ 'pay.Pay.CancelMobilePay': () => ({ code: 200, msg: '' }) }, '/pay');
+    await send('CallCommonFunc', pay(1, { CancelTime: 30 }));
+    expect(document.querySelector('.pay-cancel-question')).toBeNull();
+    pressKey('Escape');
+    await flushPromises();
+    expect(bridge.callsOf('pay.Pay.CancelMobilePay')).toEqual([]);
+  });
+
+  it('Enter after a failure closes the popup and clears the payment input', async () => {
+    await start({}, '/pay');
+    const sales = useSalesStore();
+    sales.salesTotPrice = { Status: 1 };
+    await send('CallCommonFunc', pay(0, { ErrMsg: '余额不足' }));
+    expect(document.querySelector('.pay-failure').textContent).toBe('上一单支付失败，请重新支付！ ');
+    expect(document.querySelector('.pay-error').textContent).toBe('余额不足');
+    expect(sales.mobilePayInfo.errorBorder).toBe(1);
+    pressKey('Enter');
+    await flushPromises();
+    expect(document.querySelector('.mobile-pay-popup')).toBeNull();
+    expect(sales.mobilePayInfo.clearPayInput).toBe(1);
+  });
+
+  it('on the sale screen a click moves the popup into the hint, where later states stay', async () => {
+    await start({}, '/sales');
+    await send('CallCommonFunc', pay(1));
+    document.querySelector('.mobile-pay-popup').click();
+    await flushPromises();
+    expect(document.querySelector('.mobile-pay-popup')).toBeNull();
+    expect(document.querySelector('.mobile-pay-hint .hint-text').textContent).toBe('支付中');
+    await send('CallCommonFunc', pay(2));
+    expect(document.querySelector('.mobile-pay-popup')).toBeNull();
+    expect(document.querySelector('.mobile-pay-hint .hint-text').textContent).toBe('正在输入密码');
+  });
+});

@@ -258,3 +258,19 @@ describe('bound methods as the pages call them', () => {
     expect(notice.mock.calls.map((c) => c[0])).toEqual(shown);
   });
 });
+
+describe('input filter directive', () => {
+  it('cuts what is typed into a field down to its kind, and v-model sees the result', async () => {
+    const { inputFilterDirective } = await import('@/shell/inputFilter.js');
+    const w = mount(
+      {
+        data: () => ({ amount: '' }),
+        template: `<input v-input-filter="'decimal_2'" v-model="amount" />`,
+      },
+      { global: { directives: { 'input-filter': inputFilterDirective } } },
+    );
+    await w.find('input').setValue('12.3456abc');
+    expect(w.find('input').element.value).toBe('12.34');
+    expect(w.vm.amount).toBe('12.34');
+  });
+});
