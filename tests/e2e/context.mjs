@@ -1,0 +1,13 @@
+// What the runner started, for the spec files: {program: {url, origin, workdir, stop}, browser,
+// binary}.
+let current = null;
+
+export function setContext(c) {
+  current = c;
+}
+
+/** The running program and browser; a spec run outside run.mjs has none. */
+export function context() {
+  if (!current) throw new Error('run the end-to-end tests through tests/e2e/run.mjs');
+  return current;
+}

@@ -1,0 +1,155 @@
+// The end-to-end harness: starts the program in headless mode in a scratch working folder, reads
+// the address it prints, and drives its pages in Debian's Chromium through playwright-core. Every
+// wait is bounded; a failing test leaves a screenshot under build/e2e/screenshots/.
+import { spawn } from 'node:child_process';
+import { createWriteStream, existsSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { test } from 'node:test';
+import { chromium } from 'playwright-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const repoRoot = resolve(here, '..', '..');
+export const outDir = process.env.ZAVRO_E2E_OUT || join(repoRoot, 'build', 'e2e');
+export const screenshotDir = join(outDir, 'screenshots');
+
+/** Bounds of every wait, in milliseconds. */
+export const limits = {
+  programStart: 30000,
+  programStop: 5000,
+  action: 10000,
+  navigation: 15000,
+  test: 60000,
+};
+
+const URL_LINE = /(http:\/\/127\.0\.0\.1:\d+\/\?token=[^\s"']+)/;
+
+/** The Chromium to drive: $ZAVRO_CHROMIUM, else `chromium` on PATH, else /usr/bin/chromium. */
+export function chromiumPath() {
+  if (process.env.ZAVRO_CHROMIUM) return process.env.ZAVRO_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(':')) {
+    const p = join(dir, 'chromium');
+    if (dir && existsSync(p)) return p;
+  }
+  return '/usr/bin/chromium';
+}
+
+/**
+ * Starts `binary` with ZAVRO_WINDOW=headless in a new scratch folder under build/e2e/, after
+ * writing `files` ({relative name: text}) into it. Resolves with {url, origin, workdir, stop()}
+ * once the program has printed its address; rejects when it does not within the bound.
+ */
+export function startProgram(binary, { files = {}, env = {} } = {}) {
+  mkdirSync(outDir, { recursive: true });
+  const workdir = mkdtempSync(join(outDir, 'work-'));
+  for (const [name, text] of Object.entries(files)) {
+    const p = join(workdir, name);
+    mkdirSync(dirname(p), { recursive: true });
+    writeFileSync(p, text);
+  }
+  const log = createWriteStream(join(workdir, 'program.log'));
+  const child = spawn(binary, [], {
+    cwd: workdir,
+    env: { ...process.env, ...env, ZAVRO_WINDOW: 'headless' },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let exited = null;
+  const exitedPromise = new Promise((r) => child.once('exit', (code, signal) => r((exited = { code, signal }))));
+  child.stderr.pipe(log, { end: false });
+
+  const stop = async () => {
+    if (exited) return exited;
+    child.kill('SIGTERM');
+    const timer = setTimeout(() => {
+      if (!exited) child.kill('SIGKILL');
+    }, limits.programStop);
+    const r = await exitedPromise;
+    clearTimeout(timer);
+    log.end();
+    return r;
+  };
+
+  return new Promise((resolvePromise, reject) => {
+    let buffered = '';
+    let found = false;
+    const timer = setTimeout(() => {
+      if (found) return;
+      stop();
+      reject(new Error(`the program printed no address within ${limits.programStart} ms (log: ${workdir}/program.log)`));
+    }, limits.programStart);
+    child.stdout.on('data', (chunk) => {
+      log.write(chunk);
+      if (found) return;
+      buffered += chunk.toString('utf8');
+      const m = buffered.match(URL_LINE);
+      if (m) {
+        found = true;
+        clearTimeout(timer);
+        const url = m[1];
+        resolvePromise({ url, origin: new URL(url).origin, workdir, stop, child });
+      } else if (buffered.length > 1 << 20) {
+        buffered = buffered.slice(-4096);
+      }
+    });
+    child.once('error', (err) => {
+      clearTimeout(timer);
+      reject(err);
+    });
+    exitedPromise.then((r) => {
+      if (found) return;
+      clearTimeout(timer);
+      reject(new Error(`the program ended before printing its address (${JSON.stringify(r)}); log: ${workdir}/program.log`));
+    });
+  });
+}
+
+/** Launches headless Chromium. */
+export function launchBrowser() {
+  return chromium.launch({
+    executablePath: chromiumPath(),
+    headless: true,
+    timeout: limits.programStart,
+    args: [
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+}
+
+/** A new page of `browser` at the till's screen size, with the bounded waits set. */
+export async function newPage(browser) {
+  const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+  const page = await context.newPage();
+  page.setDefaultTimeout(limits.action);
+  page.setDefaultNavigationTimeout(limits.navigation);
+  return page;
+}
+
+function fileName(name) {
+  return name.replace(/[^\p{L}\p{N}_-]+/gu, '_').slice(0, 80) || 'test';
+}
+
+/**
+ * A test that gets a fresh page (`getBrowser()` gives the browser); on failure the page is
+ * saved as a screenshot named after the test before the failure is reported.
+ */
+export function pageTest(name, getBrowser, fn) {
+  test(name, { timeout: limits.test }, async (t) => {
+    const page = await newPage(getBrowser());
+    try {
+      await fn(page, t);
+    } catch (err) {
+      mkdirSync(screenshotDir, { recursive: true });
+      const shot = join(screenshotDir, `${fileName(name)}.png`);
+      await page.screenshot({ path: shot, fullPage: true }).catch(() => {});
+      t.diagnostic(`screenshot: ${shot}`);
+      throw err;
+    } finally {
+      await page.context().close().catch(() => {});
+    }
+  });
+}

@@ -1,0 +1,52 @@
+// Runs the end-to-end tests: the program named by ZAVRO_E2E_BINARY is started once in headless
+// mode in a scratch folder, Chromium is launched, and every tests/e2e/*.spec.mjs (or the files
+// named on the command line) runs against them with node's test runner. Without a program the
+// run is skipped.
+import { readdirSync, existsSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { after } from 'node:test';
+import { launchBrowser, startProgram } from './harness.mjs';
+import { setContext } from './context.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const binary = process.env.ZAVRO_E2E_BINARY;
+if (!binary) {
+  console.log('e2e: skipped (ZAVRO_E2E_BINARY is not set)');
+  process.exit(0);
+}
+if (!existsSync(binary)) {
+  console.error(`e2e: ZAVRO_E2E_BINARY names no file: ${binary}`);
+  process.exit(1);
+}
+
+const specs = process.argv.slice(2).length
+  ? process.argv.slice(2).map((f) => resolve(f))
+  : readdirSync(here).filter((f) => f.endsWith('.spec.mjs')).sort().map((f) => join(here, f));
+
+// The whole run is bounded too: a hung program or browser must not hold CI.
+const watchdog = setTimeout(() => {
+  console.error('e2e: the run took more than 10 minutes; stopping');
+  process.exit(1);
+}, 10 * 60 * 1000);
+watchdog.unref();
+
+let program;
+let browser;
+try {
+  program = await startProgram(binary);
+  browser = await launchBrowser();
+} catch (err) {
+  if (program) await program.stop();
+  console.error(`e2e: ${err.message}`);
+  process.exit(1);
+}
+console.log(`e2e: program at ${program.origin}, working folder ${program.workdir}`);
+setContext({ program, browser, binary });
+
+after(async () => {
+  await browser.close().catch(() => {});
+  await program.stop();
+});
+
+for (const spec of specs) await import(pathToFileURL(spec).href);

@@ -1,0 +1,37 @@
+// Start of the pages: the root font size follows the window, then the router, the stores (kept
+// in local storage), the UI kit in Chinese and the shell's directives and components are
+// installed and the root component is shown.
+import { createApp } from 'vue';
+import { createPinia } from 'pinia';
+import ElementPlus from 'element-plus';
+import zhCn from 'element-plus/es/locale/lang/zh-cn.mjs';
+import 'element-plus/dist/index.css';
+import 'element-plus/theme-chalk/dark/css-vars.css';
+import './styles/base.css';
+import App from './App.vue';
+import { createAppRouter } from './router/index.js';
+import { installStartupGuard } from './router/guard.js';
+import { persistPlugin } from './stores/persist.js';
+import { useBaseStore } from './stores/base.js';
+import { followResize } from './shell/screen.js';
+import { inputFilterDirective } from './shell/inputFilter.js';
+import { ensureCallRefusal } from './shell/calls.js';
+import ItemPicture from './components/ItemPicture.vue';
+import AppLogo from './components/AppLogo.vue';
+
+followResize();
+// Waiting calls that arrive before any page listens are refused, not left hanging.
+ensureCallRefusal();
+
+const app = createApp(App);
+const pinia = createPinia();
+pinia.use(persistPlugin);
+app.use(pinia);
+const router = createAppRouter();
+installStartupGuard(router, useBaseStore(pinia));
+app.use(router);
+app.use(ElementPlus, { locale: zhCn });
+app.directive('input-filter', inputFilterDirective);
+app.component('ItemPicture', ItemPicture);
+app.component('AppLogo', AppLogo);
+app.mount('#app');

@@ -1,0 +1,31 @@
+// The router: history mode, every page a child of the root layout at "/", which redirects to
+// "/login" (as does a second top-level entry for "/"). The redirect drops the query, so the
+// start-up token the window opens "/" with does not stay in the address.
+import { createRouter, createWebHistory } from 'vue-router';
+import RootLayout from '@/layout/RootLayout.vue';
+import { pageRoutes } from './routes.js';
+
+const toLogin = { path: '/login', query: {}, hash: '' };
+
+/** The route records of the pages. */
+export function routeRecords() {
+  return [
+    {
+      path: '/',
+      component: RootLayout,
+      redirect: toLogin,
+      children: pageRoutes.map((r) => ({
+        path: r.path,
+        name: r.name,
+        component: r.component,
+        meta: { title: r.title, keepAlive: r.keepAlive, placeholder: r.placeholder },
+      })),
+    },
+    { path: '/', redirect: toLogin },
+  ];
+}
+
+/** Makes the router on `history` (the browser's history unless given). */
+export function createAppRouter(history = createWebHistory()) {
+  return createRouter({ history, routes: routeRecords() });
+}
