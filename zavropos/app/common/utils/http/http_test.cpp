@@ -60,13 +60,13 @@ class Recorder {
                                return sink.write(piece.data(), piece.size());
                              });
     });
-    // Announces 1000 bytes, sends 10, then stalls until released.
+    // Announces 1000 bytes, sends 1, then stalls until released.
     svr_.Get("/stall", [this](const httplib::Request& q, httplib::Response& a) {
       record(q);
       a.set_content_provider(1000, "application/octet-stream",
                              [this](size_t offset, size_t, httplib::DataSink& sink) {
-                               if (offset == 0) return sink.write("0123456789", 10);
-                               for (int i = 0; i < 500 && !release_; ++i) {
+                               if (offset == 0) return sink.write("0", 1);
+                               for (int i = 0; i < 3000 && !release_; ++i) {
                                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
                                }
                                return false;
@@ -363,7 +363,7 @@ TEST_F(Http, TimeOutsEndAServerThatNeverAnswers) {
   EXPECT_FALSE(PostForm(srv.Url("/slow"), {}).ok());
   EXPECT_FALSE(PostJsonString(srv.Url("/slow"), "", "{}", 1).ok());
   auto stalled = DownloadFile(srv.Url("/stall"), dir.string(), "stall.bin");
-  EXPECT_FALSE(stalled.ok());
+  EXPECT_NE(stalled.message().find("too slow"), std::string::npos) << stalled.message();
   EXPECT_TRUE(filesIn(dir).empty()) << "no partial file";
 }
 
