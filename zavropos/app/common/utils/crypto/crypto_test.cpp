@@ -3,6 +3,7 @@
 #include "zavropos/app/common/utils/crypto/crypto.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,25 @@
 
 namespace zavropos::crypto {
 namespace {
+
+// Every file of this process lives in a folder of its own: CTest runs each case as a process of
+// its own, all in the same working folder.
+std::string path(const std::string& name) {
+  static const std::string dir = [] {
+    std::string d = "crypto_" + std::to_string(::getpid());
+    std::filesystem::create_directories(d);
+    return d;
+  }();
+  return dir + "/" + name;
+}
+
+class CleanUp : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    std::filesystem::remove_all(std::filesystem::path(path("x")).parent_path());
+  }
+};
+const auto* const cleanUp = ::testing::AddGlobalTestEnvironment(new CleanUp);
 
 std::string run(const std::string& cmd) {
   std::string out;
@@ -55,9 +75,9 @@ std::string trim(std::string s) {
 class Rsa : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    run("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out rsa_key.pem");
-    run("openssl pkey -in rsa_key.pem -pubout -out rsa_pub.pem");
-    pem = readFile("rsa_pub.pem");
+    run("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out " + path("rsa_key.pem"));
+    run("openssl pkey -in " + path("rsa_key.pem") + " -pubout -out " + path("rsa_pub.pem"));
+    pem = readFile(path("rsa_pub.pem"));
     std::istringstream lines(pem);
     std::string line;
     while (std::getline(lines, line)) {
@@ -69,15 +89,17 @@ class Rsa : public ::testing::Test {
   static std::string decryptWithCli(const std::string& b64) {
     auto raw = Base64Decode(b64);
     EXPECT_TRUE(raw.ok());
-    writeFile("rsa_ct.bin", *raw);
-    return run(
-        "openssl pkeyutl -decrypt -inkey rsa_key.pem -in rsa_ct.bin -pkeyopt "
-        "rsa_padding_mode:pkcs1");
+    writeFile(path("rsa_ct.bin"), *raw);
+    return run("openssl pkeyutl -decrypt -inkey " + path("rsa_key.pem") + " -in " +
+               path("rsa_ct.bin") +
+               " -pkeyopt "
+               "rsa_padding_mode:pkcs1");
   }
   static std::string signWithCli(const std::string& bytes) {
-    writeFile("rsa_data.bin", bytes);
-    run("openssl dgst -sha1 -sign rsa_key.pem -out rsa_sig.bin rsa_data.bin");
-    return Base64Encode(readFile("rsa_sig.bin"));
+    writeFile(path("rsa_data.bin"), bytes);
+    run("openssl dgst -sha1 -sign " + path("rsa_key.pem") + " -out " + path("rsa_sig.bin") + " " +
+        path("rsa_data.bin"));
+    return Base64Encode(readFile(path("rsa_sig.bin")));
   }
 };
 std::string Rsa::pem, Rsa::body;
@@ -108,9 +130,9 @@ TEST_F(Rsa, EncryptionErrors) {
   EXPECT_TRUE(RsaEncrypt(pem, std::string(245, 'a')).ok());
   EXPECT_FALSE(RsaEncrypt(pem, std::string(246, 'a')).ok());
   // An EC key is refused.
-  run("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out ec_key.pem");
-  run("openssl pkey -in ec_key.pem -pubout -out ec_pub.pem");
-  EXPECT_EQ(RsaEncrypt(readFile("ec_pub.pem"), "x").status().message(), "公钥不是RSA公钥");
+  run("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out " + path("ec_key.pem"));
+  run("openssl pkey -in " + path("ec_key.pem") + " -pubout -out " + path("ec_pub.pem"));
+  EXPECT_EQ(RsaEncrypt(readFile(path("ec_pub.pem")), "x").status().message(), "公钥不是RSA公钥");
 }
 
 TEST_F(Rsa, SignatureCheckOverUtf8OrGb18030) {
@@ -122,8 +144,8 @@ TEST_F(Rsa, SignatureCheckOverUtf8OrGb18030) {
   EXPECT_FALSE(VerySignSHA1(text, utf8Sig, pem, "GB2312").ok());
 
   // The server signs the GB18030 bytes, made here by the iconv command line.
-  writeFile("gb_in.txt", text);
-  std::string gb = run("iconv -f UTF-8 -t GB18030 gb_in.txt");
+  writeFile(path("gb_in.txt"), text);
+  std::string gb = run("iconv -f UTF-8 -t GB18030 " + path("gb_in.txt"));
   ASSERT_NE(gb, text);
   EXPECT_EQ(*UTF8TOGB2312(text), gb);
   std::string gbSig = signWithCli(gb);
@@ -153,9 +175,9 @@ TEST(Aes, KnownVectorAndCommandLineAgree) {
   for (const std::string& plain : {std::string(""), std::string("{\"a\":1}"),
                                    std::string("收银台 0123456789abcdef"), std::string(16, 'x')}) {
     for (const auto& c : cases) {
-      writeFile("aes_plain.txt", plain);
+      writeFile(path("aes_plain.txt"), plain);
       std::string cli = trim(run("openssl enc -" + c.cipher + " -K " + HexText(c.key) + " -iv " +
-                                 HexText(ivText) + " -base64 -A -in aes_plain.txt"));
+                                 HexText(ivText) + " -base64 -A -in " + path("aes_plain.txt")));
       auto ours = AesEncrypt(plain, c.key, ivText);
       ASSERT_TRUE(ours.ok());
       EXPECT_EQ(*ours, cli) << c.cipher << " " << plain;
@@ -221,9 +243,9 @@ TEST(SCEncrypt, DesTripleDesAndAesMatchTheCommandLine) {
       auto ours = SCEncrypt(data, c.key, c.kind);
       ASSERT_TRUE(ours.ok()) << c.kind << ": " << ours.status().message();
       size_t block = c.kind == "aes" ? 16 : 8;
-      writeFile("sc_plain.bin", data);
+      writeFile(path("sc_plain.bin"), data);
       std::string cli = run("openssl enc " + c.cli + " -K " + HexText(c.key) + " -iv " +
-                            HexText(c.key.substr(0, block)) + " -in sc_plain.bin");
+                            HexText(c.key.substr(0, block)) + " -in " + path("sc_plain.bin"));
       EXPECT_EQ(HexText(*ours), HexText(cli)) << c.kind << " " << data;
     }
   }
@@ -268,8 +290,9 @@ TEST(Digest, KnownVectorsBase64AndCommandLine) {
   EXPECT_EQ(Md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
   EXPECT_EQ(Md5Hex("abc", true), "900150983CD24FB0D6963F7D28E17F72");
   EXPECT_EQ(Sha1Hex("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
-  writeFile("md5_in.txt", "收银 123");
-  EXPECT_EQ("MD5(md5_in.txt)= " + Md5Hex("收银 123"), trim(run("openssl dgst -md5 md5_in.txt")));
+  writeFile(path("md5_in.txt"), "收银 123");
+  EXPECT_EQ("MD5(" + path("md5_in.txt") + ")= " + Md5Hex("收银 123"),
+            trim(run("openssl dgst -md5 " + path("md5_in.txt"))));
   Md5Stream s;
   s.Update("a", 1);
   s.Update("bc", 2);
@@ -290,8 +313,8 @@ TEST(Digest, KnownVectorsBase64AndCommandLine) {
   std::string bytes;
   for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
   EXPECT_EQ(*Base64Decode(Base64Encode(bytes)), bytes);
-  writeFile("b64_in.bin", bytes);
-  EXPECT_EQ(Base64Encode(bytes), trim(run("openssl base64 -A -in b64_in.bin")));
+  writeFile(path("b64_in.bin"), bytes);
+  EXPECT_EQ(Base64Encode(bytes), trim(run("openssl base64 -A -in " + path("b64_in.bin"))));
 }
 
 TEST(Random, TextsHaveTheirLengthAndAlphabetAndDiffer) {

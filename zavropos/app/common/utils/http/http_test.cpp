@@ -13,6 +13,11 @@
 #include <thread>
 #include <vector>
 
+// Debian's cpp-httplib is a prebuilt library without ThreadSanitizer's instrumentation: the
+// synchronisation inside it is invisible, so its own accesses look like races. Our client code
+// and the test's recorder are instrumented and still checked.
+extern "C" const char* __tsan_default_suppressions() { return "race:libcpp-httplib.so\n"; }
+
 namespace zavropos::http {
 namespace {
 
