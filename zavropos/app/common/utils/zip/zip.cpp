@@ -250,11 +250,13 @@ Status ZipFiles(const std::vector<std::string>& files, const std::string& archiv
       std::fclose(in);
       return fail(archiveError(za));
     }
-    // The GBK bytes are stored as they are (fixHeaders clears the flag libzip may set).
-    zip_int64_t idx = zip_file_add(za, gbk->c_str(), src, ZIP_FL_ENC_GUESS | ZIP_FL_OVERWRITE);
+    // The GBK bytes are stored as they are (fixHeaders clears the flag libzip may set). Two
+    // inputs with the same base name would make two entries of one name, of which a reader
+    // keeps one: refused.
+    zip_int64_t idx = zip_file_add(za, gbk->c_str(), src, ZIP_FL_ENC_GUESS);
     if (idx < 0) {
       zip_source_free(src);
-      return fail(archiveError(za));
+      return fail(baseName(file) + ": " + archiveError(za));
     }
     if (zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 0) != 0) {
       return fail(archiveError(za));

@@ -14,7 +14,8 @@ namespace zavropos::zip {
 // Packs the files, in order, into a new archive at `archive` (an existing one is replaced). Each
 // entry is named by the file's base name in GBK without the UTF-8 flag, compressed with Deflate,
 // with date and time fields 0, no password. Errors: the system's for a file that cannot be read,
-// the zip writer's, a name GBK cannot hold; on failure no archive is left behind.
+// the zip writer's (two inputs of one base name: "File already exists"), a name GBK cannot hold;
+// on failure no archive is left behind.
 Status ZipFiles(const std::vector<std::string>& files, const std::string& archive);
 
 // What one archive may unpack to; beyond it, unpacking stops with "解压内容超过上限".

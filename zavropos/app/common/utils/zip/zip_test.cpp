@@ -156,6 +156,11 @@ TEST_F(Zip, PackingFailuresLeaveNoArchive) {
   std::ofstream(dir / "😀.txt") << "a";
   EXPECT_FALSE(ZipFiles({(dir / "😀.txt").string()}, archive).ok()) << "GBK cannot hold the name";
   EXPECT_FALSE(fs::exists(archive));
+  fs::create_directories(dir / "sub");
+  std::ofstream(dir / "sub/a.txt") << "b";
+  EXPECT_FALSE(ZipFiles({(dir / "a.txt").string(), (dir / "sub/a.txt").string()}, archive).ok())
+      << "two entries of one name";
+  EXPECT_FALSE(fs::exists(archive));
 }
 
 TEST_F(Zip, EntriesGoInsideTheFolderOrStopWithInvalidPath) {
