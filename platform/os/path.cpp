@@ -20,6 +20,21 @@ std::string WithTrailingSeparator(std::string_view dir) {
   return out;
 }
 
+std::string SafeNameComponent(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    auto u = static_cast<unsigned char>(c);
+    bool bad = c == '/' || c == '\\' || u < 0x20 || u == 0x7f;
+    out.push_back(bad ? '_' : c);
+  }
+  for (size_t pos = out.find(".."); pos != std::string::npos; pos = out.find("..", pos)) {
+    out.replace(pos, 2, "__");
+  }
+  if (out.empty() || out == ".") out = "_";
+  return out;
+}
+
 std::string JoinPath(std::string_view dir, std::string_view part) {
   if (dir.empty()) return NormalizePath(part);
   std::string joined(dir);

@@ -16,4 +16,9 @@ std::string NormalizePath(std::string_view path);
 // The folder with exactly one trailing "/" (empty stays empty).
 std::string WithTrailingSeparator(std::string_view dir);
 
+// A single file-name component made from outside text (a server's file name, a bill number):
+// "/", "\", control characters and every ".." become "_", so the result joined to a folder
+// stays in it. Empty text and "." become "_".
+std::string SafeNameComponent(std::string_view text);
+
 }  // namespace zavropos::os

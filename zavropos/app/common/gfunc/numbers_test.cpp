@@ -1,0 +1,240 @@
+// Conversions, rounding rules, tail modes, fen conversion, check digits and money on cents.
+#include "zavropos/app/common/gfunc/numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstdio>
+#include <limits>
+
+#include "zavropos/app/common/gfunc/money.h"
+
+namespace zavropos::gfunc {
+namespace {
+
+// The stored amount of a decimal text: the nearest float, as the records read it.
+float stored(const char* text) {
+  float v = 0;
+  std::from_chars(text, text + std::strlen(text), v);
+  return v;
+}
+
+TEST(Convert, IntegersFromEveryKind) {
+  EXPECT_EQ(ToInt("12abc"), 0);
+  EXPECT_EQ(ToInt("-42"), -42);
+  EXPECT_EQ(ToInt("+7"), 7);
+  EXPECT_EQ(ToInt(" 7"), 0);
+  EXPECT_EQ(ToInt(""), 0);
+  EXPECT_EQ(ToInt("99999999999"), std::numeric_limits<int>::max());
+  EXPECT_EQ(ToInt("-99999999999"), std::numeric_limits<int>::min());
+  EXPECT_EQ(ToInt(int64_t{5}), 0) << "the 64-bit kind is not converted";
+  EXPECT_EQ(ToInt(5), 5);
+  EXPECT_EQ(ToInt(3.99), 3);
+  EXPECT_EQ(ToInt(-3.99f), -3);
+  EXPECT_EQ(ToInt(true), 0);
+  EXPECT_EQ(ToInt(Loose()), 0);
+  EXPECT_EQ(ToInt(1e300), std::numeric_limits<int>::max()) << "no undefined conversion";
+
+  EXPECT_EQ(ToInt32(int64_t{0x100000005}), 5) << "low 32 bits";
+  EXPECT_EQ(ToInt32(7), 7);
+
+  auto [n, err] = ToInt64("abc");
+  EXPECT_EQ(n, 0);
+  EXPECT_FALSE(err.ok());
+  auto [m, err2] = ToInt64(7.9f);
+  EXPECT_EQ(m, 7);
+  EXPECT_TRUE(err2.ok());
+  auto [big, err3] = ToInt64("9223372036854775808");
+  EXPECT_EQ(big, std::numeric_limits<int64_t>::max());
+  EXPECT_FALSE(err3.ok());
+  EXPECT_EQ(ToInt64("-9223372036854775808").first, std::numeric_limits<int64_t>::min());
+  EXPECT_TRUE(ToInt64("-9223372036854775808").second.ok());
+  EXPECT_EQ(ToInt64(int64_t{1} << 40).first, int64_t{1} << 40);
+  auto [none, err4] = ToInt64(true);
+  EXPECT_EQ(none, 0);
+  EXPECT_TRUE(err4.ok());
+}
+
+TEST(Convert, FloatsAndJsonValues) {
+  EXPECT_EQ(ToFloat32("1e3"), 1000.0f);
+  EXPECT_EQ(ToFloat32("x"), 0.0f);
+  EXPECT_EQ(ToFloat32("+1.5"), 1.5f);
+  EXPECT_EQ(ToFloat32("0.1"), 0.1f) << "rounded once to single precision";
+  EXPECT_EQ(ToFloat32(0.1), 0.1f);
+  EXPECT_EQ(ToFloat32(int64_t{16777217}), 16777216.0f);
+  EXPECT_EQ(ToFloat64("1e400"), 0.0) << "out of range is not a number";
+  EXPECT_EQ(ToFloat64(0.1f), static_cast<double>(0.1f));
+  EXPECT_EQ(ToFloat64("12.34"), 12.34);
+
+  // Numbers decoded from JSON are 64-bit floats, so they convert by truncation.
+  auto j = nlohmann::json::parse(R"({"n": 5, "s": "12", "f": 3.7, "b": true, "z": null})");
+  EXPECT_EQ(ToInt(Loose::FromJson(j["n"])), 5);
+  EXPECT_EQ(ToInt(Loose::FromJson(j["s"])), 12);
+  EXPECT_EQ(ToInt(Loose::FromJson(j["f"])), 3);
+  EXPECT_EQ(ToInt(Loose::FromJson(j["b"])), 0);
+  EXPECT_EQ(Loose::FromJson(j["z"]).kind(), Loose::Kind::None);
+}
+
+struct Rec {
+  int a = 0;
+  std::string b;
+  float c = 0;
+  bool operator==(const Rec&) const = default;
+};
+
+TEST(Convert, Emptiness) {
+  EXPECT_TRUE(IsEmpty(Loose()));
+  EXPECT_TRUE(IsEmpty(0.0));
+  EXPECT_TRUE(IsEmpty(std::string()));
+  EXPECT_TRUE(IsEmpty(false));
+  EXPECT_TRUE(IsEmpty(Rec{}));
+  EXPECT_FALSE(IsEmpty(Rec{0, "", 0.5f}));
+  EXPECT_TRUE(IsEmpty(os::TimePoint{}));
+  EXPECT_TRUE(IsEmpty(static_cast<const int*>(nullptr)));
+  EXPECT_TRUE(IsEmpty(std::optional<int>()));
+  EXPECT_FALSE(IsEmpty(std::vector<uint8_t>{})) << "an existing list is not empty";
+  EXPECT_TRUE(IsEmpty(Loose(0.0f)));
+  EXPECT_TRUE(IsEmpty(Loose(false)));
+  EXPECT_FALSE(IsEmpty(Loose("0")));
+  EXPECT_TRUE(IsEmpty(nlohmann::json()));
+  EXPECT_FALSE(IsEmpty(nlohmann::json::array()));
+  EXPECT_FALSE(IsEmpty(nlohmann::json::object()));
+  EXPECT_TRUE(IsEmpty(nlohmann::json(0)));
+}
+
+TEST(Rounding, TheThreeRulesKeepTheirExamples) {
+  struct Case {
+    const char* x;
+    int n;
+    float roundToPlace, round;
+  } cases[] = {
+      {"2.675", 2, 2.68f, 2.67f},  // 2.675 is stored just below the half
+      {"0.125", 2, 0.13f, 0.12f},  // an exact binary half goes to even
+      {"1.005", 2, 1.01f, 1.00f},  // the single-precision product is exactly 100.5
+      {"2.5", 0, 3.0f, 2.0f},        {"3.5", 0, 4.0f, 4.0f}, {"-2.5", 0, -3.0f, -2.0f},
+      {"12.345", 2, 12.35f, 12.35f}, {"0", 2, 0.0f, 0.0f},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RoundToDecimalPlace(stored(c.x), c.n), c.roundToPlace) << c.x;
+    EXPECT_EQ(Round(stored(c.x), c.n), c.round) << c.x;
+  }
+  EXPECT_EQ(Round64(2.675, 2), 2.67);
+  EXPECT_EQ(Round64(0.125, 2), 0.12);
+  EXPECT_EQ(Round64(2.5, 0), 2.0);
+  EXPECT_EQ(Round(1.25f, -1), 1.25f) << "no number for a negative count: unchanged";
+}
+
+TEST(Rounding, TailModesWithTheMendedCuts) {
+  struct Case {
+    const char* mode;
+    const char* amount;
+    float want;
+  } cases[] = {
+      {"1", "12.37", 12.37f}, {"1", "12.35", 12.35f},  {"1", "12.68", 12.68f},
+      {"1", "19.99", 19.99f}, {"1", "12.379", 12.37f}, {"1", "-12.37", -12.37f},
+      {"2", "12.37", 12.4f},  {"2", "12.35", 12.4f},   {"2", "12.68", 12.7f},
+      {"3", "12.37", 12.3f},  {"3", "12.35", 12.3f},   {"3", "12.68", 12.6f},
+      {"3", "12.40", 12.4f},  {"3", "-12.68", -12.6f}, {"4", "12.37", 12.0f},
+      {"4", "12.68", 13.0f},  {"4", "12.5", 12.0f},    {"4", "13.5", 14.0f},
+      {"5", "12.37", 12.0f},  {"5", "12.68", 12.5f},   {"5", "12.49", 12.0f},
+      {"5", "12.5", 12.5f},   {"5", "-12.7", -12.5f},  {"5", "-12.3", -12.0f},
+      {"0", "12.37", 12.37f}, {"0", "12.345", 12.35f}, {"11", "12.375", 12.38f},
+      {"", "12.68", 12.68f},  {"x", "1.005", 1.0f},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SaleMoneyHandel(stored(c.amount), c.mode, 2), c.want)
+        << "mode " << c.mode << " of " << c.amount;
+  }
+  EXPECT_EQ(SaleMoneyHandel(stored("12.345"), "0", 1), 12.3f) << "the amount decimals";
+
+  SetSaleMoneyRules("3", 2);
+  EXPECT_EQ(SaleMoneyHandel(stored("12.68")), 12.6f);
+  SetSaleMoneyRules("0", 2);
+  EXPECT_EQ(SaleMoneyHandel(stored("12.68")), 12.68f);
+}
+
+TEST(Amounts, FenAndYuan) {
+  EXPECT_EQ(Amountfloat64(1234), 12.34);
+  EXPECT_EQ(Amountfloat64("1234"), 12.34);
+  EXPECT_EQ(Amountfloat64("abc"), 0.0);
+  EXPECT_EQ(Amountfloat64(0), 0.0);
+  EXPECT_EQ(Amountfloat64(int64_t{-50}), -0.5);
+
+  EXPECT_EQ(Amountint64(stored("0.29")), 29);
+  EXPECT_EQ(Amountint64(stored("19.99")), 1999);
+  EXPECT_EQ(Amountint64(-1), 100);
+  EXPECT_EQ(Amountint64(stored("-12.34")), 1234);
+  EXPECT_EQ(Amountint64(0.29), 29) << "a genuine double";
+  EXPECT_EQ(Amountint64(12.345678), 1235);
+  EXPECT_EQ(YuanToFen(stored("-12.34")), -1234);
+  EXPECT_EQ(YuanToFen(0.005), 1);
+}
+
+TEST(Amounts, EveryCentUpToAThousandYuanKeepsItsValue) {
+  char text[32];
+  for (int c = 1; c <= 100000; ++c) {
+    std::snprintf(text, sizeof text, "%d.%02d", c / 100, c % 100);
+    const float amount = stored(text);
+    ASSERT_EQ(SaleMoneyHandel(amount, "1", 2), amount) << text;
+    ASSERT_EQ(Amountint64(amount), c) << text;
+    ASSERT_EQ(Cents(amount), c) << text;
+    ASSERT_EQ(YuanToFen(-amount), -c) << text;
+    std::snprintf(text, sizeof text, "%d.%d", c / 100, (c % 100) / 10);
+    ASSERT_EQ(SaleMoneyHandel(amount, "3", 2), stored(text)) << c;
+  }
+}
+
+TEST(Money, ComparisonsOnCents) {
+  const float paid1 = 10.00f, paid2 = 1.06f, due = 11.06f;
+  // The widened float sum falls short of the widened total...
+  EXPECT_LT(static_cast<double>(paid1) + static_cast<double>(paid2), static_cast<double>(due));
+  // ...but in cents it covers it exactly.
+  EXPECT_TRUE(MoneyCovers(FromCents(SumCents({paid1, paid2})), due));
+  EXPECT_EQ(SumCents({paid1, paid2}), Cents(due));
+  EXPECT_TRUE(MoneyEqual(FromCents(SumCents({paid1, paid2})), due));
+  EXPECT_EQ(CompareMoney(0.1f + 0.2f, 0.3f), 0);
+  EXPECT_EQ(CompareMoney(12.36f, 12.37f), -1);
+  EXPECT_EQ(CompareMoney(-1.0, -2.0), 1);
+  EXPECT_FALSE(MoneyExceeds(500.00f, 500.0));
+  EXPECT_TRUE(MoneyExceeds(500.01f, 500.0));
+  EXPECT_EQ(MoneyDiff(20.0f, 11.06f), 8.94);
+  EXPECT_EQ(Cents(-12.345f), -1235);
+  EXPECT_EQ(Cents(std::numeric_limits<double>::quiet_NaN()), 0);
+}
+
+TEST(Ean, CheckDigits) {
+  struct Case {
+    const char* code;
+    bool ok;
+    const char* msg;
+    const char* out;
+  } cases[] = {
+      {"6901234567892", true, "", "6901234567892"},  // valid EAN-13 keeps itself
+      {"690123456789", true, "", "6901234567892"},   // 12 data digits get the same digit
+      {"4006381333931", true, "", "4006381333931"},
+      {"9638507", true, "", "96385074"},   // EAN-8 data digits
+      {"9638507X", true, "", "96385074"},  // the given check character is ignored
+      {"690123A567892", false, "非数字字符", ""},
+      {"106141411234567897", true, "", "106141411234567897"},  // SSCC without its AI
+      {"10614141123456789", true, "", "10614141123456789"},    // 17 characters: unchanged
+      {"123", true, "", "123"},
+      {"", true, "", ""},
+  };
+  for (const auto& c : cases) {
+    auto r = MakePluForEan(c.code);
+    EXPECT_EQ(r.ok, c.ok) << c.code;
+    EXPECT_EQ(r.msg, c.msg) << c.code;
+    EXPECT_EQ(r.code, c.out) << c.code;
+  }
+}
+
+TEST(Text, ShortestFloatTexts) {
+  EXPECT_EQ(FloatText(0.1f), "0.1");
+  EXPECT_EQ(FloatText(12.37f), "12.37");
+  EXPECT_EQ(FloatText(-3.0f), "-3");
+  EXPECT_EQ(DoubleText(1e21), "1000000000000000000000");
+  EXPECT_EQ(DoubleText(static_cast<double>(0.1f)), "0.10000000149011612");
+}
+
+}  // namespace
+}  // namespace zavropos::gfunc
