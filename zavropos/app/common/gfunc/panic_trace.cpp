@@ -200,8 +200,12 @@ std::vector<SourceFrame> DescribeThrowSite(const ThrowSite& site) {
   for (int i = 0; i < site.depth; ++i) {
     describe(dwfl.get(), reinterpret_cast<uintptr_t>(site.frames[i]) - 1, frames);
   }
+  // The chain begins inside the hook, possibly below a sanitizer's interceptor of backtrace():
+  // everything up to the hook's outermost frame belongs to the recording, not to the fault.
   size_t first = 0;
-  while (first < frames.size() && isHookFile(frames[first].file)) ++first;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    if (isHookFile(frames[i].file)) first = i + 1;
+  }
   frames.erase(frames.begin(), frames.begin() + static_cast<long>(first));
   return frames;
 }
