@@ -47,7 +47,7 @@ std::string debugText(const T& value) noexcept {
     if constexpr (std::is_same_v<D, nlohmann::ordered_json>) {
       return MaskedJson(value);
     } else if constexpr (std::is_same_v<D, nlohmann::json>) {
-      return MaskedJson(nlohmann::ordered_json::parse(value.dump()));
+      return MaskedText(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     } else if constexpr (std::is_same_v<D, std::nullptr_t> || std::is_same_v<D, std::monostate>) {
       return "<nil>";
     } else {

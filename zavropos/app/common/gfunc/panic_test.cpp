@@ -17,6 +17,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/msgbox.h"
 #include "tests/fakes/maker_service.h"
+#include "zavropos/app/common/gfunc/panic_trace.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/upgrade/envelope.h"
@@ -411,6 +412,35 @@ TEST_F(PanicTest, GuardedBackgroundTasksReportTheirFaultsAndTheProgramGoesOn) {
   EXPECT_TRUE(seen_.dialogs.empty());
   EXPECT_TRUE(seen_.boxes.empty());
   EXPECT_TRUE(seen_.ends.empty());
+}
+
+TEST(PanicNames, TheQualifiedNameDropsParametersQualifiersClonesAndReturnTypes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"zavropos::sale::Sale::CallKeyFunc(std::string const&) const",
+       "zavropos::sale::Sale::CallKeyFunc"},
+      {"zavropos::gfunc::(anonymous namespace)::readPastTheEnd(std::vector<int, "
+       "std::allocator<int> "
+       "> const&, unsigned long) [clone .cold]",
+       "zavropos::gfunc::(anonymous namespace)::readPastTheEnd"},
+      {"zavropos::main::App::Greet(std::string const&)::{lambda()#1}::operator()() const",
+       "zavropos::main::App::Greet(std::string const&)::{lambda()#1}::operator()"},
+      {"void std::__invoke_impl<void, std::function<void ()>&>(std::__invoke_other, "
+       "std::function<void ()>&)",
+       "std::__invoke_impl<void, std::function<void ()>&>"},
+      {"main", "main"},
+  };
+  for (const auto& [demangled, qualified] : cases) {
+    EXPECT_EQ(panic_detail::QualifiedName(demangled), qualified) << demangled;
+  }
+}
+
+TEST(PanicNames, DebugValuesAreWrittenInFullWithEveryPasswordMasked) {
+  EXPECT_EQ(panic_detail::MaskedText(R"({"a":[{"password":"1"},{"PassWord":{"x":2}}],"b":"c"})"),
+            R"({"a":[{"password":"***"},{"PassWord":"***"}],"b":"c"})");
+  EXPECT_EQ(panic_detail::MaskedText("password=1 (not JSON)"), "password=1 (not JSON)");
+  EXPECT_EQ(panic_detail::MaskedText("\"a text\""), "\"a text\"");
+  EXPECT_EQ(panic_detail::debugText(nullptr), "<nil>");
+  EXPECT_EQ(panic_detail::debugText(nlohmann::json{{"password", "9"}}), R"({"password":"***"})");
 }
 
 }  // namespace
