@@ -237,6 +237,10 @@ describe('keys', () => {
     expect(notices()).toEqual([]);
     await press('F5');
     expect(notices()).toEqual([BUSY_TEXT]);
+    // A code scanned meanwhile is refused the same way and stays in the input.
+    await typeInto(saleInput(), '6902');
+    await press('Enter');
+    expect(saleInput().value).toBe('6902');
     expect(keyCalls()).toHaveLength(1);
     release(ok(0));
     await flushPromises();
@@ -291,6 +295,10 @@ describe('keys', () => {
     await press('5', '0');
     expect(sales.totKey.keyArr).toEqual(['5', '0']);
     expect(saleInput().value).toBe('');
+    // Another key refused meanwhile does not end the collection.
+    await press('F5');
+    await press('7');
+    expect(sales.totKey).toEqual({ keyArr: ['5', '0', '7'], isToPay: true });
     // The total was refused and the screen stayed: typing goes to the input again.
     release({ code: 400, msg: '', data: null });
     await flushPromises();
@@ -387,6 +395,27 @@ describe('CallFunc from the sale core', () => {
     await press('9');
     expect(keyCalls()).toEqual([{ FuncId: 'plu', Input: '7001', Code: '', LastKey: '9' }]);
   });
+
+  it('quick arrow presses go on from the line asked for last', async () => {
+    await start();
+    await send(plain('RefreshSaleData', saleUIData([row('1', '甲', 1, 1), row('2', '乙', 1, 2), row('3', '丙', 1, 3)], { RowIndex: 2 })));
+    pressKey('ArrowUp');
+    pressKey('ArrowUp');
+    await flushPromises();
+    expect(bridge.callsOf('sale.Sale.ChangeSelectedIndex').map((c) => c.args)).toEqual([[1], [0]]);
+    expect($('.bill-line.current').dataset.index).toBe('0');
+  });
+
+  it.each(['RefreshSaleData', 'ClsChanged', 'PLUKeyChanged', 'min', 'zjm', 'qt'])(
+    '%s sent as a waiting call is still answered, once',
+    async (funcId) => {
+      await start();
+      const rec = waitingCall(funcId, funcId === 'RefreshSaleData' ? saleUIData([]) : []);
+      await send(rec);
+      await send(rec);
+      expect(bridge.answers(rec.CallBackName)).toEqual([{ Code: 200, Msg: '', Data: '' }]);
+    },
+  );
 
   it('min minimises the window; qt leaves the screen only for a menu page that exists', async () => {
     await start();
