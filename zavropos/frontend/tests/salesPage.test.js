@@ -474,6 +474,31 @@ describe('CallFunc from the sale core', () => {
   });
 });
 
+describe('the screen and the shell', () => {
+  it('the sale guide asked for while the screen is shown runs over it and opens the side bar', async () => {
+    await start();
+    expect($('.side-bar')).toBeNull();
+    await send({ FuncId: 'GuideSale', CallBackName: '', Data: '' }, 'CallCommonFunc');
+    expect($('.guide-tour .guide-text').textContent).toBe('点击Logo展开侧导航');
+    await press('Enter');
+    expect($('.side-bar')).not.toBeNull();
+    // The tour took the key: nothing went to the sale core.
+    expect(keyCalls()).toEqual([]);
+  });
+
+  it('an unknown item reported by the sale core clears the input; the input is cleared when the screen is left', async () => {
+    await start();
+    await typeInto(saleInput(), '123');
+    await send({ FuncId: 'ShowMsg', CallBackName: '', Data: '商品123不存在!' }, 'CallCommonFunc');
+    expect(saleInput().value).toBe('');
+    await typeInto(saleInput(), '456');
+    await shell.router.push('/help');
+    await shell.router.push('/sales');
+    await flushPromises();
+    expect(saleInput().value).toBe('');
+  });
+});
+
 describe('line editor', () => {
   const field = (name) => $(`.line-editor [data-field="${name}"]`);
   const checks = () => bridge.calls.filter((c) => /^sale\.Sale\.Check/.test(c.method)).map((c) => [c.method, c.args[0]]);
