@@ -13,6 +13,7 @@
 
 #include "gtest/gtest.h"
 #include "zavropos/app/common/model/item_db_tables.h"
+#include "zavropos/app/common/model/sql_text.h"
 #include "zavropos/app/common/model/t_sys_pos_status.h"
 
 namespace zavropos::model {
@@ -220,23 +221,6 @@ void ForEachTable(F&& f) {
   }(std::type_identity<ItemDbTables>{});
 }
 
-template <class R>
-std::string CreateStatement() {
-  std::string sql = "CREATE TABLE IF NOT EXISTS " + std::string(Describe<R>::table) + " (";
-  bool first = true;
-  for (const auto& f : Infos<R>()) {
-    if (f.column.empty()) continue;
-    if (!first) sql += ", ";
-    first = false;
-    // Quoted: one column is named after a keyword.
-    sql += "\"" + std::string(f.column) + "\" " + std::string(f.decl);
-  }
-  if constexpr (requires { Describe<R>::constraints; }) {
-    sql += ", " + std::string(Describe<R>::constraints);
-  }
-  return sql + ")";
-}
-
 class Db {
  public:
   Db() { sqlite3_open(":memory:", &db_); }
@@ -280,7 +264,7 @@ class Db {
 
 void CreateAll(Db& db) {
   ForEachTable([&]<class R>(std::type_identity<R>) {
-    EXPECT_EQ(db.Exec(CreateStatement<R>()), "") << Describe<R>::table;
+    EXPECT_EQ(db.Exec(CreateTableSql<R>()), "") << Describe<R>::table;
   });
 }
 
@@ -314,12 +298,21 @@ TEST(ItemDbTables, CreatedColumnsMatchTheDescriptors) {
       EXPECT_EQ(
           inlineKey, key && KeyCount<R>() == 1 && !requires { Describe<R>::constraints; })
           << R::TableName() << "." << f.column;
-      want.push_back(std::string(f.column) + "|" + (notNull ? "1" : "0") + "|" + (key ? "k" : "-"));
+      // SQLite drops the first and last character of a bracket-quoted type ("[varchar](4)") and
+      // reports the standard type names in capitals ("int" as "INT").
+      std::string type = ColumnType(f.decl);
+      if (type.size() >= 2 && type.front() == '[') type = type.substr(1, type.size() - 2);
+      for (char& c : type) c = Lower(c);
+      want.push_back(std::string(f.column) + "|" + type + "|" + (notNull ? "1" : "0") + "|" +
+                     (key ? "k" : "-"));
     }
     std::vector<std::string> got;
-    for (const auto& row : db.Rows("SELECT name, \"notnull\", pk > 0 FROM pragma_table_info('" +
-                                   std::string(R::TableName()) + "') ORDER BY cid")) {
-      got.push_back(row.substr(0, row.size() - 1) + (row.back() == '1' ? "k" : "-"));
+    for (const auto& row :
+         db.Rows("SELECT name, type, \"notnull\", pk > 0 FROM pragma_table_info('" +
+                 std::string(R::TableName()) + "') ORDER BY cid")) {
+      std::string r = row;
+      for (std::size_t i = r.find('|') + 1; i < r.size() && r[i] != '|'; ++i) r[i] = Lower(r[i]);
+      got.push_back(r.substr(0, r.size() - 1) + (r.back() == '1' ? "k" : "-"));
     }
     EXPECT_EQ(got, want) << R::TableName();
   });
