@@ -17,46 +17,6 @@
 // (both in SQL and in JSON), as the stored sale line is inside the bill line.
 #pragma once
 
-#include <cstdint>
-#include <string_view>
-#include <tuple>
-
-namespace zavropos::model {
-
-enum FieldFlags : unsigned {
-  None = 0,
-  Key = 1u << 0,       // part of the primary key (upserts conflict on these)
-  AutoInc = 1u << 1,   // integer primary key assigned by SQLite; omitted on insert when 0
-  ReadOnly = 1u << 2,  // read from the table, never written by insert or upsert
-  Secret = 1u << 3,    // masked by the record printer, never logged
-  Embed = 1u << 4,     // a described record whose fields are spliced in here
-};
-
-template <class R, class M>
-struct Field {
-  std::string_view name;    // the field's name in code (and in the log printer)
-  M R::*member;             // the member it reads and writes
-  std::string_view column;  // column name, "" when not stored
-  std::string_view decl;    // column declaration as the table gives it (type and constraints)
-  std::string_view json;    // JSON key, "" when not in JSON
-  unsigned flags = None;
-};
-
-template <class R, class M>
-Field(std::string_view, M R::*, std::string_view, std::string_view, std::string_view)
-    -> Field<R, M>;
-template <class R, class M>
-Field(std::string_view, M R::*, std::string_view, std::string_view, std::string_view, unsigned)
-    -> Field<R, M>;
-
-// Specialised once per record type with `table` and `fields` (and, for a table whose key is a
-// named constraint or has extra clauses, an optional `static constexpr std::string_view
-// constraints` holding the text after the column list, such as
-// "constraint pk_t_sys_system primary key (sys_var_id)").
-template <class R>
-struct Describe;
-
-template <class R>
-concept Described = requires { Describe<R>::fields; };
-
-}  // namespace zavropos::model
+#include "zavropos/app/common/model/describe_core.h"  // IWYU pragma: export
+// Every record header gets the log printer with its descriptor, so "%+v" of any record compiles.
+#include "zavropos/app/common/model/record_format.h"  // IWYU pragma: export
