@@ -1,5 +1,7 @@
 // Record types of the item master, classes, brands, barcodes, branch prices, combinations,
 // base codes, branches, payment ways and special-price sheets of item.db.
+// Every type's static TableName() returns the name of the table it maps; Describe<T> gives its
+// columns, keys and JSON keys.
 #pragma once
 
 #include <chrono>

@@ -1,4 +1,6 @@
 // Record types of the member tables of item.db.
+// Every type's static TableName() returns the name of the table it maps; Describe<T> gives its
+// columns, keys and JSON keys.
 #pragma once
 
 #include <chrono>

@@ -1,5 +1,7 @@
 // Record types of the operators, salespersons, parameters, tills, function and PLU keys,
 // device catalogue, download breakpoints and e-invoice settings of item.db.
+// Every type's static TableName() returns the name of the table it maps; Describe<T> gives its
+// columns, keys and JSON keys.
 #pragma once
 
 #include <chrono>
