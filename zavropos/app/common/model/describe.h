@@ -5,7 +5,7 @@
 //   struct TExampleRow { std::string BranchNo; float SalePrice = 0; std::string Memo; };
 //   template <> struct Describe<TExampleRow> {
 //     static constexpr std::string_view table = "t_example_row";   // "" for a non-table record
-//     static constexpr auto fields = std::make_tuple(
+//     static constexpr auto fields = Fields(
 //         Field{"BranchNo", &TExampleRow::BranchNo, "branch_no",
 //               "varchar(6) not null collate nocase", "branch_no", Key},
 //         Field{"SalePrice", &TExampleRow::SalePrice, "sale_price", "numeric(16,4)", "sale_price"},

@@ -5,7 +5,7 @@
 //   struct TExampleRow { std::string BranchNo; float SalePrice = 0; std::string Memo; };
 //   template <> struct Describe<TExampleRow> {
 //     static constexpr std::string_view table = "t_example_row";   // "" for a non-table record
-//     static constexpr auto fields = std::make_tuple(
+//     static constexpr auto fields = Fields(
 //         Field{"BranchNo", &TExampleRow::BranchNo, "branch_no",
 //               "varchar(6) not null collate nocase", "branch_no", Key},
 //         Field{"SalePrice", &TExampleRow::SalePrice, "sale_price", "numeric(16,4)", "sale_price"},
@@ -19,9 +19,12 @@
 
 // The declarations only; include describe.h, which adds the log printer.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
+#include <utility>
 
 namespace zavropos::model {
 
@@ -73,6 +76,67 @@ struct Index {
   std::string_view name;
   std::string_view columns;  // "item_no, com_flag"
 };
+
+namespace fields_detail {
+template <std::size_t I, class T>
+struct Leaf {
+  T value;
+};
+template <class Seq, class... T>
+struct Leaves;
+template <std::size_t... I, class... T>
+struct Leaves<std::index_sequence<I...>, T...> : Leaf<I, T>... {};
+template <std::size_t I, class T>
+constexpr const T& leaf(const Leaf<I, T>& l) {
+  return l.value;
+}
+}  // namespace fields_detail
+
+// The entries of a descriptor: `static constexpr auto fields = Fields(Field{...}, ...);`. A plain
+// aggregate, so a list of a hundred fields costs the compiler next to nothing (std::make_tuple
+// works as well, at several seconds per translation unit for all the tables).
+template <class... T>
+struct FieldList : fields_detail::Leaves<std::index_sequence_for<T...>, T...> {
+  static constexpr std::size_t size = sizeof...(T);
+};
+
+namespace fields_detail {
+template <std::size_t... I, class... T>
+constexpr FieldList<T...> make(std::index_sequence<I...>, T... entries) {
+  return FieldList<T...>{{Leaf<I, T>{entries}...}};
+}
+}  // namespace fields_detail
+
+template <class... T>
+constexpr FieldList<T...> Fields(T... entries) {
+  return fields_detail::make(std::index_sequence_for<T...>{}, entries...);
+}
+
+template <class L>
+struct EntryListSize : std::tuple_size<L> {};
+template <class... T>
+struct EntryListSize<FieldList<T...>> : std::integral_constant<std::size_t, sizeof...(T)> {};
+
+// The number of entries of a descriptor's list, and entry I (a FieldList or a std::tuple).
+template <class L>
+inline constexpr std::size_t ListSize = EntryListSize<std::remove_cvref_t<L>>::value;
+
+template <std::size_t I, class... T>
+constexpr const auto& EntryAt(const FieldList<T...>& list) {
+  return fields_detail::leaf<I>(list);
+}
+template <std::size_t I, class... T>
+constexpr const auto& EntryAt(const std::tuple<T...>& list) {
+  return std::get<I>(list);
+}
+
+// Calls fn(entry) for each entry in order.
+template <class L, class F>
+constexpr void ForEachEntry(const L& list, F&& fn) {
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (fn(EntryAt<I>(list)), ...);
+  }(std::make_index_sequence<ListSize<L>>{});
+}
 
 // Specialised once per record type with `table` and `fields` (and, for a table whose key is a
 // named constraint or has extra clauses, an optional `static constexpr std::string_view

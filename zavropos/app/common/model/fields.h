@@ -61,7 +61,7 @@ struct IsFieldEntry<Field<R, M>> : std::true_type {
 // The compile-time face of field I of record R.
 template <class R, std::size_t I>
 struct FieldTag {
-  static constexpr const auto& entry = std::get<I>(Describe<R>::fields);
+  static constexpr const auto& entry = EntryAt<I>(Describe<R>::fields);
   using Entry = std::remove_cvref_t<decltype(entry)>;
   using Member = typename IsFieldEntry<Entry>::member_type;
   static constexpr std::string_view name = entry.name;
@@ -74,8 +74,7 @@ struct FieldTag {
 };
 
 template <class R>
-inline constexpr std::size_t EntryCount =
-    std::tuple_size_v<std::remove_cvref_t<decltype(Describe<R>::fields)>>;
+inline constexpr std::size_t EntryCount = ListSize<decltype(Describe<R>::fields)>;
 
 namespace detail {
 
@@ -89,13 +88,13 @@ void visitAll(Obj& obj, F& fn, std::index_sequence<I...>) {
 
 template <class R, std::size_t I, class Obj, class F>
 void visitEntry(Obj& obj, F& fn) {
-  using E = std::remove_cvref_t<decltype(std::get<I>(Describe<R>::fields))>;
+  using E = std::remove_cvref_t<decltype(EntryAt<I>(Describe<R>::fields))>;
   if constexpr (InheritBase<E>::value) {
     using B = typename InheritBase<E>::type;
     using BRef = std::conditional_t<std::is_const_v<Obj>, const B&, B&>;
     visitAll<B>(static_cast<BRef>(obj), fn, std::make_index_sequence<EntryCount<B>>{});
   } else if constexpr (IsFieldEntry<E>::value) {
-    fn(FieldTag<R, I>{}, obj.*(std::get<I>(Describe<R>::fields).member));
+    fn(FieldTag<R, I>{}, obj.*(EntryAt<I>(Describe<R>::fields).member));
   }
   // Column entries have no member: only the creation statement reads them.
 }
@@ -147,7 +146,7 @@ namespace detail {
 
 template <class R, std::size_t I, class F>
 void createdEntry(F& fn) {
-  constexpr const auto& e = std::get<I>(Describe<R>::fields);
+  constexpr const auto& e = EntryAt<I>(Describe<R>::fields);
   using E = std::remove_cvref_t<decltype(e)>;
   if constexpr (std::is_same_v<E, Column>) {
     fn(e.column, e.decl);

@@ -8,9 +8,7 @@
 //   Status st = model::FromJson(j, line);                     // st: first misfit, if any
 #pragma once
 
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -29,38 +27,58 @@ using Json = nlohmann::ordered_json;
 
 namespace json_detail {
 
-template <class T>
-Json encode(const T& v);
+// The scalar kinds are handled out of line: a record's encoder or decoder is then one short call
+// per field, which keeps the code (and the compile time) of records with a hundred fields small.
+Json scalar(const std::string& v);
+Json scalar(bool v);
+Json scalar(int32_t v);
+Json scalar(int64_t v);
+Json scalar(float v);  // the shortest decimal; a whole number as an integer
+Json scalar(double v);
+Json scalar(TimePoint v);
+Json scalar(const Uuid& v);
 
 // Appends a key without the ordered map's linear search: keys of a descriptor are unique.
-inline void appendKey(Json& obj, std::string_view key, Json value) {
-  auto& map = obj.get_ref<Json::object_t&>();
-  static_cast<Json::object_t::Container&>(map).emplace_back(std::string(key), std::move(value));
-}
+void appendKey(Json& obj, std::string_view key, Json&& value);
 
-inline Json encodeReal(double d) {
-  if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9007199254740992.0) {
-    return Json(static_cast<int64_t>(d));
-  }
-  return Json(d);
-}
+// The value of `key` in an object's items: the next item first (our own texts come in
+// declaration order), then any item of exactly that key, then one equal regardless of case.
+const Json* findKey(const Json::object_t::Container& items, size_t& hint, std::string_view key);
+
+// Decoding state: the first misfit and where it was.
+struct Decoder {
+  Status first;
+
+  void misfit(std::string_view where, std::string_view want, const Json& got);
+
+  // Scalars: a value of the wrong kind sets the field to zero and notes the misfit; null leaves
+  // the field as it is.
+  void scalar(const Json& j, std::string& v, std::string_view where);
+  void scalar(const Json& j, bool& v, std::string_view where);
+  void scalar(const Json& j, int32_t& v, std::string_view where);
+  void scalar(const Json& j, int64_t& v, std::string_view where);
+  void scalar(const Json& j, float& v, std::string_view where);
+  void scalar(const Json& j, double& v, std::string_view where);
+  void scalar(const Json& j, TimePoint& v, std::string_view where);
+  void scalar(const Json& j, Uuid& v, std::string_view where);
+
+  template <class T>
+  void decode(const Json& j, T& v, std::string_view where);
+
+  template <class R>
+  void decodeRecord(const Json& j, R& r);
+};
+
+template <class T>
+inline constexpr bool IsJsonScalar =
+    std::is_same_v<T, std::string> || std::is_same_v<T, bool> || std::is_same_v<T, int32_t> ||
+    std::is_same_v<T, int64_t> || std::is_same_v<T, float> || std::is_same_v<T, double> ||
+    std::is_same_v<T, TimePoint> || std::is_same_v<T, Uuid>;
 
 template <class T>
 Json encode(const T& v) {
-  if constexpr (std::is_same_v<T, std::string>) {
-    return Json(v);
-  } else if constexpr (std::is_same_v<T, bool>) {
-    return Json(v);
-  } else if constexpr (std::is_same_v<T, float>) {
-    return encodeReal(FloatAsDecimal(v));
-  } else if constexpr (std::is_same_v<T, double>) {
-    return encodeReal(v);
-  } else if constexpr (std::is_integral_v<T>) {
-    return Json(v);
-  } else if constexpr (std::is_same_v<T, TimePoint>) {
-    return Json(TimeJsonText(v));
-  } else if constexpr (std::is_same_v<T, Uuid>) {
-    return Json(v.ToString());
+  if constexpr (IsJsonScalar<T>) {
+    return scalar(v);
   } else if constexpr (std::is_same_v<T, Json> || std::is_same_v<T, nlohmann::json>) {
     return Json(v);
   } else if constexpr (IsOptional<T>) {
@@ -86,61 +104,14 @@ Json encode(const T& v) {
   }
 }
 
-// Decoding state: the first misfit and where it was.
-struct Decoder {
-  Status first;
-
-  void misfit(std::string_view where, std::string_view want, const Json& got) {
-    if (first.ok()) {
-      first = Status::Error("json: value " + got.dump(-1, ' ', false, Json::error_handler_t::replace) +
-                            " of \"" + std::string(where) + "\" does not fit " + std::string(want));
-    }
-  }
-
-  template <class T>
-  void decode(const Json& j, T& v, std::string_view where);
-
-  template <class R>
-  void decodeRecord(const Json& j, R& r);
-};
-
-template <class I>
-bool fitInteger(const Json& j, I& out) {
-  if (j.is_number_integer()) {
-    if (j.is_number_unsigned()) {
-      auto u = j.get<uint64_t>();
-      if (u > static_cast<uint64_t>(std::numeric_limits<I>::max())) return false;
-      out = static_cast<I>(u);
-      return true;
-    }
-    auto s = j.get<int64_t>();
-    if (s < static_cast<int64_t>(std::numeric_limits<I>::min()) ||
-        s > static_cast<int64_t>(std::numeric_limits<I>::max())) {
-      return false;
-    }
-    out = static_cast<I>(s);
-    return true;
-  }
-  if (j.is_number_float()) {  // 3.0 from a writer that keeps the point
-    double d = j.get<double>();
-    if (std::trunc(d) != d || d < static_cast<double>(std::numeric_limits<I>::min()) ||
-        d > static_cast<double>(std::numeric_limits<I>::max())) {
-      return false;
-    }
-    out = static_cast<I>(d);
-    return true;
-  }
-  return false;
-}
-
 template <class T>
 void Decoder::decode(const Json& j, T& v, std::string_view where) {
-  if constexpr (std::is_same_v<T, Json>) {
+  if constexpr (IsJsonScalar<T>) {
+    scalar(j, v, where);
+  } else if constexpr (std::is_same_v<T, Json>) {
     v = j;
-    return;
   } else if constexpr (std::is_same_v<T, nlohmann::json>) {
     v = nlohmann::json::parse(j.dump());
-    return;
   } else if constexpr (IsOptional<T>) {
     if (j.is_null()) {
       v.reset();
@@ -148,114 +119,45 @@ void Decoder::decode(const Json& j, T& v, std::string_view where) {
       v.emplace();
       decode(j, *v, where);
     }
-    return;
-  } else {
-    if (j.is_null()) return;  // null leaves the field as it is
-    if constexpr (std::is_same_v<T, std::string>) {
-      if (j.is_string()) {
-        v = j.get_ref<const Json::string_t&>();
-        return;
-      }
-      v.clear();
-      misfit(where, "text", j);
-    } else if constexpr (std::is_same_v<T, bool>) {
-      if (j.is_boolean()) {
-        v = j.get<bool>();
-        return;
-      }
-      v = false;
-      misfit(where, "boolean", j);
-    } else if constexpr (std::is_floating_point_v<T>) {
-      if (j.is_number()) {
-        double d = j.get<double>();
-        if constexpr (std::is_same_v<T, float>) {
-          if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) {
-            v = 0;
-            misfit(where, "float", j);
-            return;
-          }
-        }
-        v = static_cast<T>(d);
-        return;
-      }
-      v = 0;
-      misfit(where, std::is_same_v<T, float> ? "float" : "double", j);
-    } else if constexpr (std::is_integral_v<T>) {
-      if (fitInteger(j, v)) return;
-      v = 0;
-      misfit(where, sizeof(T) == 8 ? "64-bit integer" : "32-bit integer", j);
-    } else if constexpr (std::is_same_v<T, TimePoint>) {
-      if (j.is_string() && ParseTime(j.get_ref<const Json::string_t&>(), v)) return;
-      v = TimePoint{};
-      misfit(where, "date-time", j);
-    } else if constexpr (std::is_same_v<T, Uuid>) {
-      if (j.is_string()) {
-        const auto& s = j.get_ref<const Json::string_t&>();
-        if (s.empty()) {
-          v = Uuid{};
-          return;
-        }
-        if (Uuid::Parse(s, v)) return;
-      }
-      v = Uuid{};
-      misfit(where, "UUID", j);
-    } else if constexpr (IsVector<T>) {
-      v.clear();
-      if (!j.is_array()) {
-        misfit(where, "list", j);
-        return;
-      }
-      v.resize(j.size());
-      for (size_t i = 0; i < j.size(); ++i) decode(j[i], v[i], where);
-    } else if constexpr (IsTextMap<T>) {
-      v.clear();
-      if (!j.is_object()) {
-        misfit(where, "object", j);
-        return;
-      }
-      for (const auto& [k, e] : j.items()) decode(e, v[k], where);
-    } else if constexpr (Described<T>) {
-      if (!j.is_object()) {
-        v = T{};
-        misfit(where, "object", j);
-        return;
-      }
-      decodeRecord(j, v);
-    } else {
-      static_assert(sizeof(T) == 0, "no JSON form for this member type");
+  } else if constexpr (IsVector<T>) {
+    if (j.is_null()) return;
+    v.clear();
+    if (!j.is_array()) {
+      misfit(where, "list", j);
+      return;
     }
+    v.resize(j.size());
+    for (size_t i = 0; i < j.size(); ++i) decode(j[i], v[i], where);
+  } else if constexpr (IsTextMap<T>) {
+    if (j.is_null()) return;
+    v.clear();
+    if (!j.is_object()) {
+      misfit(where, "object", j);
+      return;
+    }
+    for (const auto& [k, e] : j.items()) decode(e, v[k], where);
+  } else if constexpr (Described<T>) {
+    if (j.is_null()) return;
+    if (!j.is_object()) {
+      v = T{};
+      misfit(where, "object", j);
+      return;
+    }
+    decodeRecord(j, v);
+  } else {
+    static_assert(sizeof(T) == 0, "no JSON form for this member type");
   }
 }
 
 template <class R>
 void Decoder::decodeRecord(const Json& j, R& r) {
-  const auto& items = static_cast<const Json::object_t::Container&>(j.get_ref<const Json::object_t&>());
-  size_t hint = 0;  // our own texts come in declaration order: try the next key first
+  const auto& items =
+      static_cast<const Json::object_t::Container&>(j.get_ref<const Json::object_t&>());
+  size_t hint = 0;
   VisitFlat<R>(r, [&](auto tag, auto& value) {
     using Tag = decltype(tag);
     if constexpr (!Tag::json.empty()) {
-      const Json* found = nullptr;
-      if (hint < items.size() && items[hint].first == Tag::json) {
-        found = &items[hint].second;
-        ++hint;
-      } else {
-        for (size_t i = 0; i < items.size(); ++i) {
-          if (items[i].first == Tag::json) {
-            found = &items[i].second;
-            hint = i + 1;
-            break;
-          }
-        }
-        if (!found) {
-          for (const auto& [k, e] : items) {
-            if (EqualFoldAscii(k, Tag::json)) {
-              found = &e;
-              break;
-            }
-          }
-        }
-      }
-      if (found) decode(*found, value, Tag::json);
+      if (const Json* found = findKey(items, hint, Tag::json)) decode(*found, value, Tag::json);
     }
   });
 }

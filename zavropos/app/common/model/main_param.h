@@ -15,7 +15,7 @@ struct MainParam {
 template <>
 struct Describe<MainParam> {
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"CanStartNewPro", &MainParam::CanStartNewPro, "", "", "CanStartNewPro"});
 };
 

@@ -26,7 +26,7 @@ struct AutoExecData {
 template <>
 struct Describe<AutoExecData> {
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"FuncId", &AutoExecData::FuncId, "", "", "FuncId"},
       Field{"Param", &AutoExecData::Param, "", "", "Param"});
 };
@@ -49,7 +49,7 @@ struct TRmGzcustomer {
 template <>
 struct Describe<TRmGzcustomer> {
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"FlowId", &TRmGzcustomer::FlowId, "", "", "flowId"},
       Field{"FlowNo", &TRmGzcustomer::FlowNo, "", "", "flowNo"},
       Field{"BranchNo", &TRmGzcustomer::BranchNo, "", "", "branchNo"},
@@ -79,7 +79,7 @@ struct TWxsfPayList {
 template <>
 struct Describe<TWxsfPayList> {
   static constexpr std::string_view table = "t_wxsf_pay_list";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"Id", &TWxsfPayList::Id, "id", "", "Id"},
       Field{"OrderNo", &TWxsfPayList::OrderNo, "orderno", "", "OrderNo"},
       Field{"PaymodeName", &TWxsfPayList::PaymodeName, "paymodename", "", "PaymodeName"},
@@ -136,7 +136,7 @@ struct SavCardAddAmtDTO {
 template <>
 struct Describe<SavCardAddAmtDTO> {
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"FlowId", &SavCardAddAmtDTO::FlowId, "", "", "flowId"},
       Field{"BranchNo", &SavCardAddAmtDTO::BranchNo, "", "", "branchNo"},
       Field{"CashierNO", &SavCardAddAmtDTO::CashierNO, "", "", "cashierNO"},
@@ -217,7 +217,7 @@ struct PayData {
 template <>
 struct Describe<PayData> {
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"PayList", &PayData::PayList, "", "", "PayList"},
       Field{"FirstExecFunc", &PayData::FirstExecFunc, "", "", "FirstExecFunc"},
       Field{"DisableFunc", &PayData::DisableFunc, "", "", "DisableFunc"},

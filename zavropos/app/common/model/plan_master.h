@@ -27,7 +27,7 @@ struct PalnBarCode {
 template <>
 struct Describe<PalnBarCode> {
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"ItemNo", &PalnBarCode::ItemNo, "", "", "ItemNo"},
       Field{"BarCode", &PalnBarCode::BarCode, "", "", "BarCode"});
 };
@@ -47,7 +47,7 @@ struct TRmPlanExceptGoods {
 template <>
 struct Describe<TRmPlanExceptGoods> {
   static constexpr std::string_view table = "t_rm_plan_exceptgoods";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"PlanNo", &TRmPlanExceptGoods::PlanNo, "plan_no", "", "PlanNo"},
       Field{"ItemNo", &TRmPlanExceptGoods::ItemNo, "item_no", "", "ItemNo"},
       Field{"Flag", &TRmPlanExceptGoods::Flag, "flag", "", "Flag"});
@@ -77,7 +77,7 @@ struct TRmPlanGift {
 template <>
 struct Describe<TRmPlanGift> {
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"ID", &TRmPlanGift::ID, "", "", "ID"},
       Field{"Type", &TRmPlanGift::Type, "", "", "Type"},
       Field{"TypeName", &TRmPlanGift::TypeName, "", "", "TypeName"},
@@ -123,7 +123,7 @@ struct TRmPlanSave {
 template <>
 struct Describe<TRmPlanSave> {
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"ID", &TRmPlanSave::ID, "", "", "ID"},
       Field{"Type", &TRmPlanSave::Type, "", "", "Type"},
       Field{"Value", &TRmPlanSave::Value, "", "", "Value"},
@@ -248,7 +248,7 @@ struct PlanMaster {
 template <>
 struct Describe<PlanMaster> {
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"PlanNo", &PlanMaster::PlanNo, "", "", "PlanNo"},
       Field{"PlanName", &PlanMaster::PlanName, "", "", "PlanName"},
       Field{"PlanMemo", &PlanMaster::PlanMemo, "", "", "PlanMemo"},
@@ -353,7 +353,7 @@ struct GroupModel {
 template <>
 struct Describe<GroupModel> {
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple();
+  static constexpr auto fields = Fields();
 };
 
 // A promotion plan as applied to a line.
@@ -377,7 +377,7 @@ struct TRmPlanMasterExtend {
 template <>
 struct Describe<TRmPlanMasterExtend> {
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"PlanModel", &TRmPlanMasterExtend::PlanModel, "", "", "PlanModel"},
       Field{"HasSpePrice", &TRmPlanMasterExtend::HasSpePrice, "", "", "has_spe_price"},
       Field{"OurNo", &TRmPlanMasterExtend::OurNo, "", "", "our_no"},

@@ -27,32 +27,24 @@ namespace print_detail {
 template <class T>
 void value(std::string& out, const T& v, const logger::FormatSpec& spec);
 
+void fieldStart(std::string& out, std::string_view name, bool names, bool& first);
+
 template <class R, class Obj>
 void fields(std::string& out, const Obj& r, const logger::FormatSpec& spec, bool& first);
 
 template <class R, std::size_t I, class Obj>
 void entry(std::string& out, const Obj& r, const logger::FormatSpec& spec, bool& first) {
-  constexpr const auto& e = std::get<I>(Describe<R>::fields);
+  constexpr const auto& e = EntryAt<I>(Describe<R>::fields);
   using E = std::remove_cvref_t<decltype(e)>;
   if constexpr (InheritBase<E>::value) {
     using B = typename InheritBase<E>::type;
-    if (!first) out += ' ';
-    first = false;
-    if (spec.plus) {
-      out += e.name;
-      out += ':';
-    }
+    fieldStart(out, e.name, spec.plus, first);
     out += '{';
     bool inner = true;
     fields<B>(out, static_cast<const B&>(r), spec, inner);
     out += '}';
   } else if constexpr (IsFieldEntry<E>::value) {
-    if (!first) out += ' ';
-    first = false;
-    if (spec.plus) {
-      out += e.name;
-      out += ':';
-    }
+    fieldStart(out, e.name, spec.plus, first);
     if constexpr ((e.flags & Secret) != 0) {
       out += kSecretMask;
     } else {
@@ -72,26 +64,25 @@ void fields(std::string& out, const Obj& r, const logger::FormatSpec& spec, bool
   entries<R>(out, r, spec, first, std::make_index_sequence<EntryCount<R>>{});
 }
 
+// The scalar kinds, out of line so a record's printer stays one call per field.
+void scalar(std::string& out, const std::string& v);
+void scalar(std::string& out, bool v);
+void scalar(std::string& out, int32_t v);
+void scalar(std::string& out, int64_t v);
+void scalar(std::string& out, float v);
+void scalar(std::string& out, double v);
+void scalar(std::string& out, TimePoint v);
+void scalar(std::string& out, const Uuid& v);
+void scalar(std::string& out, const nlohmann::ordered_json& v);
+
 template <class T>
 void value(std::string& out, const T& v, const logger::FormatSpec& spec) {
-  const logger::FormatSpec plain;  // numbers in their plain form: "+" asks for names, not signs
-  if constexpr (std::is_same_v<T, std::string>) {
-    out += v;
-  } else if constexpr (std::is_same_v<T, bool>) {
-    out += v ? "true" : "false";
-  } else if constexpr (std::is_floating_point_v<T>) {
-    logger::FormatDouble(out, static_cast<double>(v), std::is_same_v<T, float>, plain);
-  } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
-    logger::FormatSigned(out, v, plain);
-  } else if constexpr (std::is_integral_v<T>) {
-    logger::FormatUnsigned(out, v, plain);
-  } else if constexpr (std::is_same_v<T, TimePoint>) {
-    out += TimeSqlText(v);
-  } else if constexpr (std::is_same_v<T, Uuid>) {
-    out += v.ToString();
-  } else if constexpr (std::is_same_v<T, nlohmann::ordered_json> ||
-                       std::is_same_v<T, nlohmann::json>) {
-    out += v.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, bool> ||
+                std::is_same_v<T, int32_t> || std::is_same_v<T, int64_t> ||
+                std::is_same_v<T, float> || std::is_same_v<T, double> ||
+                std::is_same_v<T, TimePoint> || std::is_same_v<T, Uuid> ||
+                std::is_same_v<T, nlohmann::ordered_json>) {
+    scalar(out, v);
   } else if constexpr (IsOptional<T>) {
     if (v) {
       value(out, *v, spec);
@@ -125,6 +116,9 @@ void value(std::string& out, const T& v, const logger::FormatSpec& spec) {
     static_assert(sizeof(T) == 0, "no log form for this member type");
   }
 }
+
+// Writes " Name:" (or " " without names) before a field; nothing before the first.
+void fieldStart(std::string& out, std::string_view name, bool names, bool& first);
 
 }  // namespace print_detail
 

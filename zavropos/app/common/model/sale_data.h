@@ -39,7 +39,7 @@ struct TRmTendVipInfo {
 template <>
 struct Describe<TRmTendVipInfo> {
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"CardId", &TRmTendVipInfo::CardId, "card_id", "", "CardId"},
       Field{"CardNo", &TRmTendVipInfo::CardNo, "card_no", "", "CardNo"},
       Field{"ItemNo", &TRmTendVipInfo::ItemNo, "item_no", "", "ItemNo"},
@@ -65,7 +65,7 @@ struct TRmVipdayItemcls {
 template <>
 struct Describe<TRmVipdayItemcls> {
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"ItemClsNo", &TRmVipdayItemcls::ItemClsNo, "", "", "ItemClsNo"},
       Field{"Discount", &TRmVipdayItemcls::Discount, "", "", "Discount"});
 };
@@ -171,7 +171,7 @@ struct SaleFlow : TRmSaleflow {
 template <>
 struct Describe<SaleFlow> {
   static constexpr std::string_view table = TRmSaleflow::TableName();
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Inherit<TRmSaleflow>{"TRmSaleflow"},
       Field{"ItemName", &SaleFlow::ItemName, "", "", "itemName"},
       Field{"ItemEnglishName", &SaleFlow::ItemEnglishName, "", "", "itemEnglishName"},
@@ -270,7 +270,7 @@ struct HungInfo {
 template <>
 struct Describe<HungInfo> {
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"Hungbill", &HungInfo::Hungbill, "", "", "hungbill"},
       Field{"HungflowList", &HungInfo::HungflowList, "", "", "hungflowList"});
 };
@@ -335,7 +335,7 @@ struct SaleData {
 template <>
 struct Describe<SaleData> {
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"SaleList", &SaleData::SaleList, "", "", "SaleList"},
       Field{"BackupSaleList", &SaleData::BackupSaleList, "", "", "BackupSaleList"},
       Field{"RowIndex", &SaleData::RowIndex, "", "", "RowIndex"},

@@ -77,7 +77,7 @@ struct Describe<TRmSaleflow> {
       // The lines of one bill (reprint, return by bill): "... where flow_no = ?".
       Index{"idx_t_rm_saleflow_flow_no", "flow_no"},
   };
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"ComNo", &TRmSaleflow::ComNo, "com_no", "integer primary key autoincrement", "com_no", Key | AutoInc},
       Field{"FlowNo", &TRmSaleflow::FlowNo, "flow_no", "varchar(20) not NULL collate nocase", "flow_no"},
       Field{"FlowId", &TRmSaleflow::FlowId, "flow_id", "numeric(3) not null", "flow_id"},
@@ -184,7 +184,7 @@ struct Describe<TRmPayflow> {
       // The payments of one bill, and the flow-number generator's "select max(flow_no) ...".
       Index{"idx_t_rm_payflow_flow_no", "flow_no"},
   };
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Column{"com_no", "integer primary key autoincrement"},
       Field{"FlowNo", &TRmPayflow::FlowNo, "flow_no", "varchar(20) not NULL collate nocase", "flow_no"},
       Field{"FlowId", &TRmPayflow::FlowId, "flow_id", "numeric(3) not null", "flow_id"},
@@ -250,7 +250,7 @@ struct TRmVipAcclist {  // "t_rm_vip_acclist"
 template <>
 struct Describe<TRmVipAcclist> {
   static constexpr std::string_view table = TRmVipAcclist::TableName();
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"FlowNo", &TRmVipAcclist::FlowNo, "flow_no", "varchar(20) NULL collate nocase", "flow_no"},
       Field{"CardId", &TRmVipAcclist::CardId, "card_id", "varchar(20) NULL collate nocase", "card_id"},
       Field{"AccNum", &TRmVipAcclist::AccNum, "acc_num", "numeric(16,2) NULL", "acc_num"},
@@ -285,7 +285,7 @@ template <>
 struct Describe<TRmHungbill> {
   static constexpr std::string_view table = TRmHungbill::TableName();
   static constexpr std::string_view constraints = "constraint pk_t_rm_hungbill primary key (flow_no)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"FlowNo", &TRmHungbill::FlowNo, "flow_no", "varchar(20) collate nocase", "flowNo", Key},
       Field{"OperDate", &TRmHungbill::OperDate, "oper_date", "varchar(19)", "operDate"},
       Field{"CounterNo", &TRmHungbill::CounterNo, "counter_no", "varchar(20) collate nocase", "counterNo"},
@@ -362,7 +362,7 @@ template <>
 struct Describe<TRmHungflow> {
   static constexpr std::string_view table = TRmHungflow::TableName();
   static constexpr std::string_view constraints = "constraint pk_t_cur_saleflow primary key (flow_no, flow_id)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"FlowId", &TRmHungflow::FlowId, "flow_id", "integer", "flowId", Key},
       Field{"FlowNo", &TRmHungflow::FlowNo, "flow_no", "varchar(18) collate nocase", "flowNo", Key},
       Field{"BranchNo", &TRmHungflow::BranchNo, "branch_no", "varchar(6) collate nocase", "branchNo"},
@@ -440,7 +440,7 @@ struct TRmPosAccount {  // "t_rm_pos_account"
 template <>
 struct Describe<TRmPosAccount> {
   static constexpr std::string_view table = TRmPosAccount::TableName();
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"FlowId", &TRmPosAccount::FlowId, "flow_id", "integer primary key autoincrement", "flow_id", Key | AutoInc},
       Field{"BranchNo", &TRmPosAccount::BranchNo, "branch_no", "char(6) not NULL collate nocase", "branch_no"},
       Field{"PosNo", &TRmPosAccount::PosNo, "pos_no", "char(4) not NULL collate nocase", "pos_no"},
@@ -485,7 +485,7 @@ struct TRmOperatorLog {  // "t_rm_operator_log"
 template <>
 struct Describe<TRmOperatorLog> {
   static constexpr std::string_view table = TRmOperatorLog::TableName();
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"FlowNo", &TRmOperatorLog::FlowNo, "flow_no", "integer primary key autoincrement", "flow_no", Key | AutoInc},
       Field{"OperDate", &TRmOperatorLog::OperDate, "oper_date", "varchar(19) not null", "oper_date"},
       Field{"SheetNo", &TRmOperatorLog::SheetNo, "sheet_no", "varchar(20) NULL collate nocase", "sheet_no"},
@@ -527,7 +527,7 @@ template <>
 struct Describe<TPosFunc> {
   static constexpr std::string_view table = TPosFunc::TableName();
   static constexpr std::string_view constraints = "constraint pk_t_pos_func primary key (oper_date, func_id)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"OperDate", &TPosFunc::OperDate, "oper_date", "varchar(10) not NULL collate nocase", "OperDate", Key},
       Field{"ProductType", &TPosFunc::ProductType, "product_type", "varchar(6) NULL", "ProductType"},
       Field{"ID", &TPosFunc::ID, "id", "varchar(10) NULL", "ID"},
@@ -563,7 +563,7 @@ struct WxsfRewardLose {  // "wxsf_reward_lose"
 template <>
 struct Describe<WxsfRewardLose> {
   static constexpr std::string_view table = WxsfRewardLose::TableName();
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"FlowId", &WxsfRewardLose::FlowId, "flow_id", "integer not null primary key autoincrement", "FlowId", Key | AutoInc},
       Field{"UniqueNo", &WxsfRewardLose::UniqueNo, "unique_no", "varchar(50) not null", "UniqueNo"},
       Field{"FlowNo", &WxsfRewardLose::FlowNo, "flow_no", "varchar(50) NOT NULL", "FlowNo"},
@@ -604,7 +604,7 @@ struct TWxLotteryHis {  // "t_wx_lottery_his"
 template <>
 struct Describe<TWxLotteryHis> {
   static constexpr std::string_view table = TWxLotteryHis::TableName();
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"FlowId", &TWxLotteryHis::FlowId, "flow_id", "integer primary key autoincrement", "", Key | AutoInc},
       Field{"BranchNo", &TWxLotteryHis::BranchNo, "branch_no", "varchar(8) collate nocase", ""},
       Field{"CardId", &TWxLotteryHis::CardId, "card_id", "varchar(20) collate nocase", ""},

@@ -34,7 +34,7 @@ struct TPrinterParameters {
 template <>
 struct Describe<TPrinterParameters> {
   static constexpr std::string_view table = TPrinterParameters::TableName();
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"Name", &TPrinterParameters::Name, "", "", "Name"},
       Field{"Port", &TPrinterParameters::Port, "", "", "Port"},
       Field{"BaudRate", &TPrinterParameters::BaudRate, "", "", "BaudRate"},

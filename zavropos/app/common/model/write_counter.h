@@ -31,7 +31,7 @@ struct UpdateCallBackParam {
 template <>
 struct Describe<UpdateCallBackParam> {
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"FuncCode", &UpdateCallBackParam::FuncCode, "", "", "FuncCode"},
       Field{"CallerId", &UpdateCallBackParam::CallerId, "", "", "CallerId"},
       Field{"ExecCode", &UpdateCallBackParam::ExecCode, "", "", "ExecCode"},
