@@ -154,6 +154,7 @@ void BM_MapperInsert(benchmark::State& state) {
 
 template <class R>
 void BM_BareUpsert(benchmark::State& state) {
+  fx().clear(model::Describe<R>::table.data());
   bareLoop(rowsOf<R>(), false);
   for (auto _ : state) bareLoop(rowsOf<R>(), true);
   state.SetItemsProcessed(state.iterations() * kRows);
@@ -236,7 +237,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::string bare = "BM_Bare" + name.substr(9);
       auto it = times_.find(bare);
       if (it == times_.end() || it->second <= 0) continue;
-      std::printf("  %-40s %.2fx\n", name.substr(9).c_str(), t / it->second);
+      std::string shown = name.substr(9, name.find('/') - 9);
+      std::printf("  %-40s %.2fx\n", shown.c_str(), t / it->second);
     }
   }
 

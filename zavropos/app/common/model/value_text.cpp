@@ -14,6 +14,11 @@ std::string FloatText(float value) {
 }
 
 double FloatAsDecimal(float value) {
+  // Whole numbers (most quantities, and every zero) widen exactly: no text needed.
+  if (value == static_cast<float>(static_cast<int32_t>(value)) && value > -16777216.0f &&
+      value < 16777216.0f) {
+    return static_cast<double>(value);
+  }
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, value);
   double d = 0;

@@ -25,27 +25,16 @@ constexpr size_t kMaxCachedStatements = 256;
 Connection::Connection(const std::string& path)
     : sqlite(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX, 5000) {}
 
-SQLite::Statement& Connection::Prepare(const std::string& sql) {
+SQLite::Statement& Connection::Prepare(std::string_view sql) {
   auto it = cache.find(sql);
   if (it != cache.end()) {
     it->second->tryReset();
     return *it->second;
   }
   if (cache.size() >= kMaxCachedStatements) cache.clear();
-  auto stmt = std::make_unique<SQLite::Statement>(sqlite, sql);
-  return *cache.emplace(sql, std::move(stmt)).first->second;
-}
-
-Status Guard(const std::function<Status()>& fn) {
-  try {
-    return fn();
-  } catch (const SQLite::Exception& e) {
-    return Status::Error(e.what());
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception& e) {
-    return Status::Error(e.what());
-  }
+  std::string text(sql);
+  auto stmt = std::make_unique<SQLite::Statement>(sqlite, text);
+  return *cache.emplace(std::move(text), std::move(stmt)).first->second;
 }
 
 void bindArgs(SQLite::Statement& st, const Args& args) {
@@ -133,7 +122,7 @@ std::string ValueText(const Value& v) {
 Result<int64_t> Conn::Exec(std::string_view sql, const Args& args) {
   int64_t changes = 0;
   Status st = detail::Guard([&]() -> Status {
-    auto& stmt = c_->Prepare(std::string(sql));
+    auto& stmt = c_->Prepare(sql);
     detail::bindArgs(stmt, args);
     while (stmt.executeStep()) {
     }
@@ -148,7 +137,7 @@ Result<int64_t> Conn::Exec(std::string_view sql, const Args& args) {
 Result<std::vector<Row>> Conn::Query(std::string_view sql, const Args& args) {
   std::vector<Row> rows;
   Status st = detail::Guard([&]() -> Status {
-    auto& stmt = c_->Prepare(std::string(sql));
+    auto& stmt = c_->Prepare(sql);
     detail::bindArgs(stmt, args);
     int n = stmt.getColumnCount();
     while (stmt.executeStep()) {
@@ -168,7 +157,7 @@ Result<std::vector<Row>> Conn::Query(std::string_view sql, const Args& args) {
 Result<Value> Conn::QueryValue(std::string_view sql, const Args& args) {
   Value out;
   Status st = detail::Guard([&]() -> Status {
-    auto& stmt = c_->Prepare(std::string(sql));
+    auto& stmt = c_->Prepare(sql);
     detail::bindArgs(stmt, args);
     if (stmt.executeStep() && stmt.getColumnCount() > 0) {
       out = detail::columnValue(stmt.getColumn(0));
@@ -287,12 +276,12 @@ Database::Lease::~Lease() {
   owner->idleCv_.notify_one();
 }
 
-Result<std::unique_ptr<Database::Lease>> Database::acquire() {
+Result<Database::Lease> Database::acquire() {
   {
     std::unique_lock lock(mu_);
     idleCv_.wait(lock, [&] { return !idle_.empty() || open_ < options_.maxConnections; });
     if (!idle_.empty()) {
-      std::unique_ptr<Lease> lease(new Lease{this, std::move(idle_.back())});
+      Lease lease(this, std::move(idle_.back()));
       idle_.pop_back();
       return lease;
     }
@@ -311,7 +300,7 @@ Result<std::unique_ptr<Database::Lease>> Database::acquire() {
     idleCv_.notify_one();
     return st;
   }
-  return std::unique_ptr<Lease>(new Lease{this, std::move(c)});
+  return Lease(this, std::move(c));
 }
 
 // ---- the long-lived handles --------------------------------------------------------------------

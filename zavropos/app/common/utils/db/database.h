@@ -18,7 +18,9 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <new>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,19 +45,38 @@ struct Options {
 
 namespace detail {
 
+// Looks texts up by string_view without building a std::string.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 // One open connection with its statement cache; used by one thread at a time.
 struct Connection {
   explicit Connection(const std::string& path);
-  SQLite::Statement& Prepare(const std::string& sql);
+  SQLite::Statement& Prepare(std::string_view sql);
 
   SQLite::Database sqlite;
-  std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> cache;
+  std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>, TextHash, std::equal_to<>>
+      cache;
   int depth = 0;  // 0 outside a transaction, 1 in it, more inside savepoints
   int savepoints = 0;
 };
 
-// Runs fn, turning SQLite's (and the standard library's) exceptions into a failed Status.
-Status Guard(const std::function<Status()>& fn);
+// Runs fn, turning SQLite's (and the standard library's) exceptions into a failed Status; running
+// out of memory goes on up.
+template <class F>
+Status Guard(F&& fn) {
+  try {
+    return fn();
+  } catch (const SQLite::Exception& e) {
+    return Status::Error(e.what());
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    return Status::Error(e.what());
+  }
+}
 
 }  // namespace detail
 
@@ -179,12 +200,17 @@ class Database {
  private:
   Database(std::string path, Options options);
 
+  // A connection lent from the pool; it goes back (or, inside a transaction, is closed) when the
+  // lease ends.
   struct Lease {
+    Lease(Database* o, std::unique_ptr<detail::Connection> c) : owner(o), conn(std::move(c)) {}
+    Lease(Lease&& other) noexcept = default;
+    Lease& operator=(Lease&&) = delete;
+    ~Lease();
     Database* owner;
     std::unique_ptr<detail::Connection> conn;
-    ~Lease();
   };
-  Result<std::unique_ptr<Lease>> acquire();
+  Result<Lease> acquire();
   std::unique_ptr<detail::Connection> open();
 
   std::string path_;
@@ -213,7 +239,7 @@ template <class F>
 auto Database::With(F&& fn) -> decltype(fn(std::declval<Conn&>())) {
   auto lease = acquire();
   if (!lease.ok()) return lease.status();
-  Conn c(*(*lease)->conn);
+  Conn c(*lease->conn);
   return fn(c);
 }
 
@@ -221,7 +247,7 @@ template <model::Described R>
 Result<std::vector<R>> Conn::Select(std::string_view sql, const Args& args) {
   std::vector<R> out;
   Status st = detail::Guard([&]() -> Status {
-    auto& stmt = c_->Prepare(std::string(sql));
+    auto& stmt = c_->Prepare(sql);
     detail::bindArgs(stmt, args);
     std::vector<int> map;
     bool mapped = false;
