@@ -1,6 +1,7 @@
-// Record descriptors (the declarations behind describe.h): every record type declares its fields once (name, member, column, column
-// declaration, JSON key, flags). SQL statements, JSON and the log printer are all derived from
-// that one list, so the table, the JSON form and the code cannot drift apart.
+// Record descriptors (the declarations behind describe.h): every record type declares its fields
+// once (name, member, column, column declaration, JSON key, flags). SQL statements, JSON and the
+// log printer are all derived from that one list, so the table, the JSON form and the code cannot
+// drift apart.
 //
 //   struct TExampleRow { std::string BranchNo; float SalePrice = 0; std::string Memo; };
 //   template <> struct Describe<TExampleRow> {
@@ -30,11 +31,11 @@ namespace zavropos::model {
 
 enum FieldFlags : unsigned {
   None = 0,
-  Key = 1u << 0,       // part of the primary key (upserts conflict on these)
-  AutoInc = 1u << 1,   // integer primary key assigned by SQLite; omitted on insert when 0
-  ReadOnly = 1u << 2,  // read from the table, never written by insert or upsert
-  Secret = 1u << 3,    // masked by the record printer, never logged
-  Embed = 1u << 4,     // a described record whose fields are spliced in here
+  Key = 1u << 0,         // part of the primary key (upserts conflict on these)
+  AutoInc = 1u << 1,     // integer primary key assigned by SQLite; omitted on insert when 0
+  ReadOnly = 1u << 2,    // read from the table, never written by insert or upsert
+  Secret = 1u << 3,      // masked by the record printer, never logged
+  Embed = 1u << 4,       // a described record whose fields are spliced in here
   AddedLater = 1u << 5,  // stored, but left out of the creation statement: an upgrade adds it
 };
 
@@ -133,9 +134,8 @@ constexpr const auto& EntryAt(const std::tuple<T...>& list) {
 // Calls fn(entry) for each entry in order.
 template <class L, class F>
 constexpr void ForEachEntry(const L& list, F&& fn) {
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (fn(EntryAt<I>(list)), ...);
-  }(std::make_index_sequence<ListSize<L>>{});
+  [&]<std::size_t... I>(std::index_sequence<I...>) { (fn(EntryAt<I>(list)), ...); }
+  (std::make_index_sequence<ListSize<L>>{});
 }
 
 // Specialised once per record type with `table` and `fields` (and, for a table whose key is a
@@ -146,6 +146,8 @@ template <class R>
 struct Describe;
 
 template <class R>
-concept Described = requires { Describe<R>::fields; };
+concept Described = requires {
+  Describe<R>::fields;
+};
 
 }  // namespace zavropos::model

@@ -9,12 +9,11 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
-
-#include <nlohmann/json.hpp>
 
 #include "zavropos/app/common/model/fields.h"
 #include "zavropos/app/common/model/uuid.h"
@@ -96,7 +95,8 @@ Json encode(const T& v) {
   } else if constexpr (Described<T>) {
     Json obj = Json::object();
     VisitFlat<T>(v, [&](auto tag, const auto& value) {
-      if constexpr (!decltype(tag)::json.empty()) appendKey(obj, decltype(tag)::json, encode(value));
+      if constexpr (!decltype(tag)::json.empty())
+        appendKey(obj, decltype(tag)::json, encode(value));
     });
     return obj;
   } else {

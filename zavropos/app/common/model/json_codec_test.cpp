@@ -1,10 +1,11 @@
 // The JSON codec: key order, float and date-time forms, key matching, misfits, embedding.
+#include "zavropos/app/common/model/json_codec.h"
+
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "zavropos/app/common/model/item_db_tables.h"
-#include "zavropos/app/common/model/json_codec.h"
 #include "zavropos/app/common/model/pay_data.h"
 #include "zavropos/app/common/model/record_test_util.h"
 #include "zavropos/app/common/model/sale_data.h"
@@ -49,7 +50,8 @@ TEST(JsonCodecTest, KeysComeInDeclarationOrder) {
 
 TEST(JsonCodecTest, KeysMatchExactlyFirstThenRegardlessOfCase) {
   TSysSystem row;
-  ASSERT_TRUE(FromJsonText(R"({"SYSVARID":"upper","SysVarId":"exact","sysvarvalue":"v"})", row).ok());
+  ASSERT_TRUE(
+      FromJsonText(R"({"SYSVARID":"upper","SysVarId":"exact","sysvarvalue":"v"})", row).ok());
   EXPECT_EQ(row.SysVarId, "exact");
   EXPECT_EQ(row.SysVarValue, "v");
   TSysSystem other;

@@ -15,8 +15,8 @@ struct MainParam {
 template <>
 struct Describe<MainParam> {
   static constexpr std::string_view table = "";
-  static constexpr auto fields = Fields(
-      Field{"CanStartNewPro", &MainParam::CanStartNewPro, "", "", "CanStartNewPro"});
+  static constexpr auto fields =
+      Fields(Field{"CanStartNewPro", &MainParam::CanStartNewPro, "", "", "CanStartNewPro"});
 };
 
 }  // namespace zavropos::model

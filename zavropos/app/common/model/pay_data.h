@@ -26,9 +26,8 @@ struct AutoExecData {
 template <>
 struct Describe<AutoExecData> {
   static constexpr std::string_view table = "";
-  static constexpr auto fields = Fields(
-      Field{"FuncId", &AutoExecData::FuncId, "", "", "FuncId"},
-      Field{"Param", &AutoExecData::Param, "", "", "Param"});
+  static constexpr auto fields = Fields(Field{"FuncId", &AutoExecData::FuncId, "", "", "FuncId"},
+                                        Field{"Param", &AutoExecData::Param, "", "", "Param"});
 };
 
 // A credit customer of the bill.
@@ -49,16 +48,16 @@ struct TRmGzcustomer {
 template <>
 struct Describe<TRmGzcustomer> {
   static constexpr std::string_view table = "";
-  static constexpr auto fields = Fields(
-      Field{"FlowId", &TRmGzcustomer::FlowId, "", "", "flowId"},
-      Field{"FlowNo", &TRmGzcustomer::FlowNo, "", "", "flowNo"},
-      Field{"BranchNo", &TRmGzcustomer::BranchNo, "", "", "branchNo"},
-      Field{"CustName", &TRmGzcustomer::CustName, "", "", "custName"},
-      Field{"CustMan", &TRmGzcustomer::CustMan, "", "", "custMan"},
-      Field{"CustAddr", &TRmGzcustomer::CustAddr, "", "", "custAddr"},
-      Field{"CustTel", &TRmGzcustomer::CustTel, "", "", "custTel"},
-      Field{"CustOther1", &TRmGzcustomer::CustOther1, "", "", "custOther1"},
-      Field{"CustOther2", &TRmGzcustomer::CustOther2, "", "", "custOther2"});
+  static constexpr auto fields =
+      Fields(Field{"FlowId", &TRmGzcustomer::FlowId, "", "", "flowId"},
+             Field{"FlowNo", &TRmGzcustomer::FlowNo, "", "", "flowNo"},
+             Field{"BranchNo", &TRmGzcustomer::BranchNo, "", "", "branchNo"},
+             Field{"CustName", &TRmGzcustomer::CustName, "", "", "custName"},
+             Field{"CustMan", &TRmGzcustomer::CustMan, "", "", "custMan"},
+             Field{"CustAddr", &TRmGzcustomer::CustAddr, "", "", "custAddr"},
+             Field{"CustTel", &TRmGzcustomer::CustTel, "", "", "custTel"},
+             Field{"CustOther1", &TRmGzcustomer::CustOther1, "", "", "custOther1"},
+             Field{"CustOther2", &TRmGzcustomer::CustOther2, "", "", "custOther2"});
 };
 
 // A payment line of an online mall order. It names the table "t_wxsf_pay_list" and its columns,
@@ -79,13 +78,13 @@ struct TWxsfPayList {
 template <>
 struct Describe<TWxsfPayList> {
   static constexpr std::string_view table = "t_wxsf_pay_list";
-  static constexpr auto fields = Fields(
-      Field{"Id", &TWxsfPayList::Id, "id", "", "Id"},
-      Field{"OrderNo", &TWxsfPayList::OrderNo, "orderno", "", "OrderNo"},
-      Field{"PaymodeName", &TWxsfPayList::PaymodeName, "paymodename", "", "PaymodeName"},
-      Field{"PayMode", &TWxsfPayList::PayMode, "paymode", "", "PayMode"},
-      Field{"Amount", &TWxsfPayList::Amount, "amount", "", "Amount"},
-      Field{"Remark", &TWxsfPayList::Remark, "remark", "", "Remark"});
+  static constexpr auto fields =
+      Fields(Field{"Id", &TWxsfPayList::Id, "id", "", "Id"},
+             Field{"OrderNo", &TWxsfPayList::OrderNo, "orderno", "", "OrderNo"},
+             Field{"PaymodeName", &TWxsfPayList::PaymodeName, "paymodename", "", "PaymodeName"},
+             Field{"PayMode", &TWxsfPayList::PayMode, "paymode", "", "PayMode"},
+             Field{"Amount", &TWxsfPayList::Amount, "amount", "", "Amount"},
+             Field{"Remark", &TWxsfPayList::Remark, "remark", "", "Remark"});
 };
 
 // A member recharge being paid (membership fills it; the payment core adds its payment lines).
@@ -163,7 +162,8 @@ struct Describe<SavCardAddAmtDTO> {
       Field{"IsSpecSavSend", &SavCardAddAmtDTO::IsSpecSavSend, "", "", "isSpecSavSend"},
       Field{"SpecAccNumSend", &SavCardAddAmtDTO::SpecAccNumSend, "", "", "specAccNumSend"},
       Field{"SpecCheckFlagSend", &SavCardAddAmtDTO::SpecCheckFlagSend, "", "", "specCheckFlagSend"},
-      Field{"SpecCheckItemsSend", &SavCardAddAmtDTO::SpecCheckItemsSend, "", "", "specCheckItemsSend"},
+      Field{"SpecCheckItemsSend", &SavCardAddAmtDTO::SpecCheckItemsSend, "", "",
+            "specCheckItemsSend"},
       Field{"StrMemoNew", &SavCardAddAmtDTO::StrMemoNew, "", "", "strMemoNew"},
       Field{"SendCertBagId", &SavCardAddAmtDTO::SendCertBagId, "", "", "sendCertBagId"},
       Field{"SendCertBagCnt", &SavCardAddAmtDTO::SendCertBagCnt, "", "", "sendCertBagCnt"},
@@ -217,37 +217,37 @@ struct PayData {
 template <>
 struct Describe<PayData> {
   static constexpr std::string_view table = "";
-  static constexpr auto fields = Fields(
-      Field{"PayList", &PayData::PayList, "", "", "PayList"},
-      Field{"FirstExecFunc", &PayData::FirstExecFunc, "", "", "FirstExecFunc"},
-      Field{"DisableFunc", &PayData::DisableFunc, "", "", "DisableFunc"},
-      Field{"RealBalancePayAmt", &PayData::RealBalancePayAmt, "", "", "RealBalancePayAmt"},
-      Field{"BalancePayAmt", &PayData::BalancePayAmt, "", "", "BalancePayAmt"},
-      Field{"TotalRemainAmt", &PayData::TotalRemainAmt, "", "", "TotalRemainAmt"},
-      Field{"RemainAmt", &PayData::RemainAmt, "", "", "RemainAmt"},
-      Field{"DctAmt", &PayData::DctAmt, "", "", "DctAmt"},
-      Field{"PaedAmt", &PayData::PaedAmt, "", "", "PaedAmt"},
-      Field{"ChgAmt", &PayData::ChgAmt, "", "", "ChgAmt"},
-      Field{"PayModel", &PayData::PayModel, "", "", "PayModel"},
-      Field{"ReturnSrcPayList", &PayData::ReturnSrcPayList, "", "", "ReturnSrcPayList"},
-      Field{"ReturnALLPayIndex", &PayData::ReturnALLPayIndex, "", "", "ReturnALLPayIndex"},
-      Field{"RealAmtPay", &PayData::RealAmtPay, "", "", "RealAmtPay"},
-      Field{"PayDataFlag", &PayData::PayDataFlag, "", "", "PayDataFlag"},
-      Field{"Caller", &PayData::Caller, "", "", "Caller"},
-      Field{"IsShown", &PayData::IsShown, "", "", "IsShown"},
-      Field{"IsBusy", &PayData::IsBusy, "", "", "IsBusy"},
-      Field{"IsWPayed", &PayData::IsWPayed, "", "", "IsWPayed"},
-      Field{"PayFinished", &PayData::PayFinished, "", "", "PayFinished"},
-      Field{"OtherPayMemo", &PayData::OtherPayMemo, "", "", "OtherPayMemo"},
-      Field{"BIsPrintAgaint", &PayData::BIsPrintAgaint, "", "", "BIsPrintAgaint"},
-      Field{"SaleTotalPreAmt", &PayData::SaleTotalPreAmt, "", "", "SaleTotalPreAmt"},
-      Field{"ZfbdiscountAmt", &PayData::ZfbdiscountAmt, "", "", "ZfbdiscountAmt"},
-      Field{"GzcustomerInfo", &PayData::GzcustomerInfo, "", "", "GzcustomerInfo"},
-      Field{"LstTendVipInfo", &PayData::LstTendVipInfo, "", "", "LstTendVipInfo"},
-      Field{"CertUseNum", &PayData::CertUseNum, "", "", "CertUseNum"},
-      Field{"PayUIStatus", &PayData::PayUIStatus, "", "", "PayUIStatus"},
-      Field{"SavCardAddAmtInfo", &PayData::SavCardAddAmtInfo, "", "", "SavCardAddAmtInfo"},
-      Field{"WxPayInfo", &PayData::WxPayInfo, "", "", "WxPayInfo"});
+  static constexpr auto fields =
+      Fields(Field{"PayList", &PayData::PayList, "", "", "PayList"},
+             Field{"FirstExecFunc", &PayData::FirstExecFunc, "", "", "FirstExecFunc"},
+             Field{"DisableFunc", &PayData::DisableFunc, "", "", "DisableFunc"},
+             Field{"RealBalancePayAmt", &PayData::RealBalancePayAmt, "", "", "RealBalancePayAmt"},
+             Field{"BalancePayAmt", &PayData::BalancePayAmt, "", "", "BalancePayAmt"},
+             Field{"TotalRemainAmt", &PayData::TotalRemainAmt, "", "", "TotalRemainAmt"},
+             Field{"RemainAmt", &PayData::RemainAmt, "", "", "RemainAmt"},
+             Field{"DctAmt", &PayData::DctAmt, "", "", "DctAmt"},
+             Field{"PaedAmt", &PayData::PaedAmt, "", "", "PaedAmt"},
+             Field{"ChgAmt", &PayData::ChgAmt, "", "", "ChgAmt"},
+             Field{"PayModel", &PayData::PayModel, "", "", "PayModel"},
+             Field{"ReturnSrcPayList", &PayData::ReturnSrcPayList, "", "", "ReturnSrcPayList"},
+             Field{"ReturnALLPayIndex", &PayData::ReturnALLPayIndex, "", "", "ReturnALLPayIndex"},
+             Field{"RealAmtPay", &PayData::RealAmtPay, "", "", "RealAmtPay"},
+             Field{"PayDataFlag", &PayData::PayDataFlag, "", "", "PayDataFlag"},
+             Field{"Caller", &PayData::Caller, "", "", "Caller"},
+             Field{"IsShown", &PayData::IsShown, "", "", "IsShown"},
+             Field{"IsBusy", &PayData::IsBusy, "", "", "IsBusy"},
+             Field{"IsWPayed", &PayData::IsWPayed, "", "", "IsWPayed"},
+             Field{"PayFinished", &PayData::PayFinished, "", "", "PayFinished"},
+             Field{"OtherPayMemo", &PayData::OtherPayMemo, "", "", "OtherPayMemo"},
+             Field{"BIsPrintAgaint", &PayData::BIsPrintAgaint, "", "", "BIsPrintAgaint"},
+             Field{"SaleTotalPreAmt", &PayData::SaleTotalPreAmt, "", "", "SaleTotalPreAmt"},
+             Field{"ZfbdiscountAmt", &PayData::ZfbdiscountAmt, "", "", "ZfbdiscountAmt"},
+             Field{"GzcustomerInfo", &PayData::GzcustomerInfo, "", "", "GzcustomerInfo"},
+             Field{"LstTendVipInfo", &PayData::LstTendVipInfo, "", "", "LstTendVipInfo"},
+             Field{"CertUseNum", &PayData::CertUseNum, "", "", "CertUseNum"},
+             Field{"PayUIStatus", &PayData::PayUIStatus, "", "", "PayUIStatus"},
+             Field{"SavCardAddAmtInfo", &PayData::SavCardAddAmtInfo, "", "", "SavCardAddAmtInfo"},
+             Field{"WxPayInfo", &PayData::WxPayInfo, "", "", "WxPayInfo"});
 };
 // The payment state of a new bill: no return line chosen (-1), no coupon used, everything else
 // zero or empty. A member recharge starts the same state with `Caller` 1 (and `PayModel` 0).

@@ -5,13 +5,12 @@
 #pragma once
 
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
-
-#include <nlohmann/json.hpp>
 
 #include "zavropos/app/common/model/fields.h"
 #include "zavropos/app/common/model/uuid.h"

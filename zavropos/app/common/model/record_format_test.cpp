@@ -13,7 +13,8 @@ namespace {
 
 TEST(RecordFormatTest, PlusVerbWritesFieldNamesAndPlainVerbOnlyValues) {
   TSysSystem row{"pos_max_sale_qty", "999", true};
-  EXPECT_EQ(logger::Format("%+v", row), "{SysVarId:pos_max_sale_qty SysVarValue:999 IsChanged:true}");
+  EXPECT_EQ(logger::Format("%+v", row),
+            "{SysVarId:pos_max_sale_qty SysVarValue:999 IsChanged:true}");
   EXPECT_EQ(logger::Format("%v", row), "{pos_max_sale_qty 999 true}");
   EXPECT_EQ(logger::Format("参数%s", row), "参数{pos_max_sale_qty 999 true}");
 }
@@ -41,7 +42,8 @@ TEST(RecordFormatTest, NestedRecordsListsAndMapsFollowTheSameForm) {
   line.SaleQnty = 0.1f;
   line.ItemName = "苹果";
   std::string text = logger::Format("%+v", line);
-  EXPECT_EQ(text.find("{TRmSaleflow:{ComNo:0 FlowNo: FlowId:0 BranchNo: ItemNo:I1 SaleQnty:0.1 "), 0u)
+  EXPECT_EQ(text.find("{TRmSaleflow:{ComNo:0 FlowNo: FlowId:0 BranchNo: ItemNo:I1 SaleQnty:0.1 "),
+            0u)
       << text;
   EXPECT_NE(text.find("} ItemName:苹果 "), std::string::npos);
   EXPECT_NE(text.find("TotPlan:[] "), std::string::npos);

@@ -19,8 +19,8 @@ std::string QuoteName(std::string_view name) {
 
 std::string ColumnType(std::string_view decl) {
   static constexpr std::array<std::string_view, 11> stop = {
-      "not",    "null",       "primary",    "default",   "collate",  "unique",
-      "check",  "references", "constraint", "generated", "as"};
+      "not",   "null",       "primary",    "default",   "collate", "unique",
+      "check", "references", "constraint", "generated", "as"};
   size_t pos = 0;
   int depth = 0;
   size_t typeEnd = 0;

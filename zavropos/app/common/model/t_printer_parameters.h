@@ -34,19 +34,19 @@ struct TPrinterParameters {
 template <>
 struct Describe<TPrinterParameters> {
   static constexpr std::string_view table = TPrinterParameters::TableName();
-  static constexpr auto fields = Fields(
-      Field{"Name", &TPrinterParameters::Name, "", "", "Name"},
-      Field{"Port", &TPrinterParameters::Port, "", "", "Port"},
-      Field{"BaudRate", &TPrinterParameters::BaudRate, "", "", "BaudRate"},
-      Field{"Parity", &TPrinterParameters::Parity, "", "", "Parity"},
-      Field{"DataBit", &TPrinterParameters::DataBit, "", "", "DataBit"},
-      Field{"StopBit", &TPrinterParameters::StopBit, "", "", "StopBit"},
-      Field{"PrintType", &TPrinterParameters::PrintType, "", "", "PrintType"},
-      Field{"IsHZ", &TPrinterParameters::IsHZ, "", "", "IsHZ"},
-      Field{"Init", &TPrinterParameters::Init, "", "", "Init"},
-      Field{"Double", &TPrinterParameters::Double, "", "", "Double"},
-      Field{"Cut", &TPrinterParameters::Cut, "", "", "Cut"},
-      Field{"Buffer", &TPrinterParameters::Buffer, "", "", "Buffer"});
+  static constexpr auto fields =
+      Fields(Field{"Name", &TPrinterParameters::Name, "", "", "Name"},
+             Field{"Port", &TPrinterParameters::Port, "", "", "Port"},
+             Field{"BaudRate", &TPrinterParameters::BaudRate, "", "", "BaudRate"},
+             Field{"Parity", &TPrinterParameters::Parity, "", "", "Parity"},
+             Field{"DataBit", &TPrinterParameters::DataBit, "", "", "DataBit"},
+             Field{"StopBit", &TPrinterParameters::StopBit, "", "", "StopBit"},
+             Field{"PrintType", &TPrinterParameters::PrintType, "", "", "PrintType"},
+             Field{"IsHZ", &TPrinterParameters::IsHZ, "", "", "IsHZ"},
+             Field{"Init", &TPrinterParameters::Init, "", "", "Init"},
+             Field{"Double", &TPrinterParameters::Double, "", "", "Double"},
+             Field{"Cut", &TPrinterParameters::Cut, "", "", "Cut"},
+             Field{"Buffer", &TPrinterParameters::Buffer, "", "", "Buffer"});
 };
 
 // The default parameters of a model: COM1, 9600 baud, parity "n", 8 data bits, 1 stop bit, a

@@ -22,12 +22,12 @@ struct Describe<TSysSystem> {
   static constexpr std::string_view table = TSysSystem::TableName();
   static constexpr std::string_view constraints =
       "constraint pk_t_sys_system primary key (sys_var_id)";
-  static constexpr auto fields = std::make_tuple(
-      Field{"SysVarId", &TSysSystem::SysVarId, "sys_var_id", "varchar(20) not NULL collate nocase",
-            "SysVarId", Key},
-      Field{"SysVarValue", &TSysSystem::SysVarValue, "sys_var_value",
-            "varchar(40) collate nocase", "SysVarValue"},
-      Field{"IsChanged", &TSysSystem::IsChanged, "", "", "IsChanged"});
+  static constexpr auto fields =
+      std::make_tuple(Field{"SysVarId", &TSysSystem::SysVarId, "sys_var_id",
+                            "varchar(20) not NULL collate nocase", "SysVarId", Key},
+                      Field{"SysVarValue", &TSysSystem::SysVarValue, "sys_var_value",
+                            "varchar(40) collate nocase", "SysVarValue"},
+                      Field{"IsChanged", &TSysSystem::IsChanged, "", "", "IsChanged"});
 };
 
 }  // namespace zavropos::model

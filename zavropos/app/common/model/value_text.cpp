@@ -164,8 +164,8 @@ bool ParseTime(std::string_view s, TimePoint& t) {
     tm.tm_isdst = -1;
     secs = std::mktime(&tm);
   }
-  t = TimePoint(std::chrono::duration_cast<TimePoint::duration>(
-      std::chrono::seconds(secs) + std::chrono::nanoseconds(nanos)));
+  t = TimePoint(std::chrono::duration_cast<TimePoint::duration>(std::chrono::seconds(secs) +
+                                                                std::chrono::nanoseconds(nanos)));
   return true;
 }
 

@@ -1,4 +1,6 @@
 // Text forms of floats, date-times, UUIDs and names, and the SQL texts of a descriptor.
+#include "zavropos/app/common/model/value_text.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -9,7 +11,6 @@
 #include "zavropos/app/common/model/sql_text.h"
 #include "zavropos/app/common/model/t_sys_system.h"
 #include "zavropos/app/common/model/uuid.h"
-#include "zavropos/app/common/model/value_text.h"
 
 namespace zavropos::model {
 namespace {
@@ -20,9 +21,10 @@ TEST(FloatTextTest, ShortestDecimalThatReadsBackTheSameFloat) {
     const char* text;
     double dec;
   };
-  for (const Case& c : {Case{0.1f, "0.1", 0.1}, Case{12.37f, "12.37", 12.37}, Case{0.29f, "0.29", 0.29},
-                        Case{5.0f, "5", 5.0}, Case{-11.06f, "-11.06", -11.06}, Case{0.0f, "0", 0.0},
-                        Case{16777217.0f, "16777216", 16777216.0}}) {
+  for (const Case& c :
+       {Case{0.1f, "0.1", 0.1}, Case{12.37f, "12.37", 12.37}, Case{0.29f, "0.29", 0.29},
+        Case{5.0f, "5", 5.0}, Case{-11.06f, "-11.06", -11.06}, Case{0.0f, "0", 0.0},
+        Case{16777217.0f, "16777216", 16777216.0}}) {
     EXPECT_EQ(FloatText(c.in), c.text);
     EXPECT_EQ(FloatAsDecimal(c.in), c.dec) << c.text;
   }
@@ -63,9 +65,10 @@ TEST(TimeTextTest, ReadsTheFormsOthersWrite) {
     const char* text;
     bool ok;
   };
-  for (const Case& c : {Case{"2024-03-18T01:30:00Z", true}, Case{"2024-03-18T09:30:00+08:00", true},
-                        Case{"2024-03-18 09:30:00 +0800", true}, Case{"2024-03-17T20:30:00-05:00", true},
-                        Case{"2024-03-18T01:30:00.000Z", true}}) {
+  for (const Case& c :
+       {Case{"2024-03-18T01:30:00Z", true}, Case{"2024-03-18T09:30:00+08:00", true},
+        Case{"2024-03-18 09:30:00 +0800", true}, Case{"2024-03-17T20:30:00-05:00", true},
+        Case{"2024-03-18T01:30:00.000Z", true}}) {
     TimePoint t;
     ASSERT_EQ(ParseTime(c.text, t), c.ok) << c.text;
     EXPECT_EQ(t, utc) << c.text;
@@ -95,8 +98,9 @@ TEST(UuidTest, TextFormsAndRandomVersion4) {
   ASSERT_TRUE(Uuid::Parse("{6BA7B810-9DAD-11D1-80B4-00C04FD430C8}", back));
   EXPECT_EQ(back.ToString(), "6ba7b810-9dad-11d1-80b4-00c04fd430c8");
   ASSERT_TRUE(Uuid::Parse("6ba7b8109dad11d180b400c04fd430c8", back));
-  for (const char* bad : {"", "6ba7b810-9dad-11d1-80b4-00c04fd430c", "zba7b810-9dad-11d1-80b4-00c04fd430c8",
-                          "6ba7b810+9dad-11d1-80b4-00c04fd430c8"}) {
+  for (const char* bad :
+       {"", "6ba7b810-9dad-11d1-80b4-00c04fd430c", "zba7b810-9dad-11d1-80b4-00c04fd430c8",
+        "6ba7b810+9dad-11d1-80b4-00c04fd430c8"}) {
     EXPECT_FALSE(Uuid::Parse(bad, back)) << bad;
   }
 }
@@ -113,24 +117,22 @@ TEST(SqlTextTest, ColumnTypeIsTheDeclarationBeforeItsConstraints) {
     const char* decl;
     const char* type;
   };
-  for (const Case& c : {Case{"varchar(20) not NULL collate nocase", "varchar(20)"},
-                        Case{"long default(0)", "long"},
-                        Case{"integer primary key autoincrement", "integer"},
-                        Case{"numeric(3, 0) NULL", "numeric(3, 0)"},
-                        Case{"char(9) null default ('')", "char(9)"},
-                        Case{"varchar(19)", "varchar(19)"},
-                        Case{"nvarchar(500) null", "nvarchar(500)"},
-                        Case{"integer not null primary key autoincrement", "integer"},
-                        Case{"", ""}}) {
+  for (const Case& c :
+       {Case{"varchar(20) not NULL collate nocase", "varchar(20)"}, Case{"long default(0)", "long"},
+        Case{"integer primary key autoincrement", "integer"},
+        Case{"numeric(3, 0) NULL", "numeric(3, 0)"}, Case{"char(9) null default ('')", "char(9)"},
+        Case{"varchar(19)", "varchar(19)"}, Case{"nvarchar(500) null", "nvarchar(500)"},
+        Case{"integer not null primary key autoincrement", "integer"}, Case{"", ""}}) {
     EXPECT_EQ(ColumnType(c.decl), c.type) << c.decl;
   }
 }
 
 TEST(SqlTextTest, CreationStatementListsColumnsInOrderThenConstraints) {
-  EXPECT_EQ(CreateTableSql<TSysSystem>(),
-            "CREATE TABLE IF NOT EXISTS \"t_sys_system\" (\"sys_var_id\" varchar(20) not NULL collate "
-            "nocase, \"sys_var_value\" varchar(40) collate nocase, constraint pk_t_sys_system primary "
-            "key (sys_var_id))");
+  EXPECT_EQ(
+      CreateTableSql<TSysSystem>(),
+      "CREATE TABLE IF NOT EXISTS \"t_sys_system\" (\"sys_var_id\" varchar(20) not NULL collate "
+      "nocase, \"sys_var_value\" varchar(40) collate nocase, constraint pk_t_sys_system primary "
+      "key (sys_var_id))");
   // The payment lines: the row number has no field, voucher_hexid is left to the upgrade.
   std::string pay = CreateTableSql<TRmPayflow>();
   EXPECT_EQ(pay.find("CREATE TABLE IF NOT EXISTS \"t_rm_payflow\" (\"com_no\" integer primary key "
@@ -141,8 +143,9 @@ TEST(SqlTextTest, CreationStatementListsColumnsInOrderThenConstraints) {
   EXPECT_NE(pay.find("\"AccFlag\" varchar(10) null default(''))"), std::string::npos);
   auto idx = CreateIndexSqls<TRmPayflow>();
   ASSERT_EQ(idx.size(), 1u);
-  EXPECT_EQ(idx[0],
-            "CREATE INDEX IF NOT EXISTS \"idx_t_rm_payflow_flow_no\" ON \"t_rm_payflow\" (flow_no)");
+  EXPECT_EQ(
+      idx[0],
+      "CREATE INDEX IF NOT EXISTS \"idx_t_rm_payflow_flow_no\" ON \"t_rm_payflow\" (flow_no)");
   EXPECT_TRUE(CreateIndexSqls<TSysSystem>().empty());
   EXPECT_EQ(QuoteName("a\"b"), "\"a\"\"b\"");
 }

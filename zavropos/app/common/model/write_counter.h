@@ -31,19 +31,19 @@ struct UpdateCallBackParam {
 template <>
 struct Describe<UpdateCallBackParam> {
   static constexpr std::string_view table = "";
-  static constexpr auto fields = Fields(
-      Field{"FuncCode", &UpdateCallBackParam::FuncCode, "", "", "FuncCode"},
-      Field{"CallerId", &UpdateCallBackParam::CallerId, "", "", "CallerId"},
-      Field{"ExecCode", &UpdateCallBackParam::ExecCode, "", "", "ExecCode"},
-      Field{"Msg", &UpdateCallBackParam::Msg, "", "", "Msg"},
-      Field{"ExecStatus", &UpdateCallBackParam::ExecStatus, "", "", "ExecStatus"},
-      Field{"Id", &UpdateCallBackParam::Id, "", "", "Id"},
-      Field{"Name", &UpdateCallBackParam::Name, "", "", "Name"},
-      Field{"Total", &UpdateCallBackParam::Total, "", "", "Total"},
-      Field{"Current", &UpdateCallBackParam::Current, "", "", "Current"},
-      Field{"Unit", &UpdateCallBackParam::Unit, "", "", "Unit"},
-      Field{"LockNo", &UpdateCallBackParam::LockNo, "", "", "LockNo"},
-      Field{"CurrVersion", &UpdateCallBackParam::CurrVersion, "", "", "CurrVersion"});
+  static constexpr auto fields =
+      Fields(Field{"FuncCode", &UpdateCallBackParam::FuncCode, "", "", "FuncCode"},
+             Field{"CallerId", &UpdateCallBackParam::CallerId, "", "", "CallerId"},
+             Field{"ExecCode", &UpdateCallBackParam::ExecCode, "", "", "ExecCode"},
+             Field{"Msg", &UpdateCallBackParam::Msg, "", "", "Msg"},
+             Field{"ExecStatus", &UpdateCallBackParam::ExecStatus, "", "", "ExecStatus"},
+             Field{"Id", &UpdateCallBackParam::Id, "", "", "Id"},
+             Field{"Name", &UpdateCallBackParam::Name, "", "", "Name"},
+             Field{"Total", &UpdateCallBackParam::Total, "", "", "Total"},
+             Field{"Current", &UpdateCallBackParam::Current, "", "", "Current"},
+             Field{"Unit", &UpdateCallBackParam::Unit, "", "", "Unit"},
+             Field{"LockNo", &UpdateCallBackParam::LockNo, "", "", "LockNo"},
+             Field{"CurrVersion", &UpdateCallBackParam::CurrVersion, "", "", "CurrVersion"});
 };
 
 // Counts the bytes of one download into the progress record it reports. One per download, used

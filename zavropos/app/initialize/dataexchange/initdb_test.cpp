@@ -21,7 +21,8 @@ using testing::Tables;
 using testing::Version;
 
 std::string lastColumn(const std::string& path, const std::string& table) {
-  auto rows = db::GetData(path, "select name from pragma_table_info(?) order by cid desc limit 1", {table});
+  auto rows =
+      db::GetData(path, "select name from pragma_table_info(?) order by cid desc limit 1", {table});
   EXPECT_TRUE(rows.ok());
   return rows->empty() ? "" : db::ValueText(rows->at(0).at("name"));
 }
@@ -47,18 +48,20 @@ TEST(InitDbTest, AFirstStartCreatesBothFilesAtTheirVersions) {
   EXPECT_EQ(item.size(), std::tuple_size_v<model::ItemDbTables>);
   EXPECT_EQ(Version(gvar::ItemDbPath()), 4);
   auto sale = Tables(gvar::SaleDbPath());
-  EXPECT_EQ(sale, (std::set<std::string>{"t_rm_saleflow", "t_rm_payflow", "t_rm_vip_acclist", "t_rm_hungbill",
-                                         "t_rm_hungflow", "t_rm_pos_account", "t_rm_operator_log", "t_pos_func",
-                                         "wxsf_reward_lose", "t_wx_lottery_his"}));
+  EXPECT_EQ(sale, (std::set<std::string>{"t_rm_saleflow", "t_rm_payflow", "t_rm_vip_acclist",
+                                         "t_rm_hungbill", "t_rm_hungflow", "t_rm_pos_account",
+                                         "t_rm_operator_log", "t_pos_func", "wxsf_reward_lose",
+                                         "t_wx_lottery_his"}));
   EXPECT_EQ(Version(gvar::SaleDbPath()), 3);
   EXPECT_EQ(lastColumn(gvar::SaleDbPath(), "t_rm_payflow"), "voucher_hexid");
   // The upgrade steps ran as written: the column of every new file came by the ALTER.
-  EXPECT_NE(tableSql(gvar::SaleDbPath(), "t_rm_payflow").find("voucher_hexid varchar(30) default('')"),
-            std::string::npos);
+  EXPECT_NE(
+      tableSql(gvar::SaleDbPath(), "t_rm_payflow").find("voucher_hexid varchar(30) default('')"),
+      std::string::npos);
 
   std::string trace = LogText("Trace");
-  for (const char* line : {"InitDb...begin", "item.db created", "item.db updated", "sale.db created",
-                           "sale.db updated", "InitDb...end"}) {
+  for (const char* line : {"InitDb...begin", "item.db created", "item.db updated",
+                           "sale.db created", "sale.db updated", "InitDb...end"}) {
     EXPECT_NE(trace.find(line), std::string::npos) << line;
   }
 
@@ -75,12 +78,17 @@ TEST(InitDbTest, AFirstStartCreatesBothFilesAtTheirVersions) {
 void makeVersion1ItemDb(bool imagePathInLowerCase = false, int version = 1) {
   auto db = db::OpenDB(gvar::ItemDbPath());
   ASSERT_TRUE(db.ok());
-  ASSERT_TRUE((*db)->Exec("create table t_sys_operator (oper_id varchar(6) not null, oper_name varchar(20), "
-                          "constraint pk_t_sys_operator primary key (oper_id))")
-                  .ok());
+  ASSERT_TRUE(
+      (*db)
+          ->Exec("create table t_sys_operator (oper_id varchar(6) not null, oper_name varchar(20), "
+                 "constraint pk_t_sys_operator primary key (oper_id))")
+          .ok());
   ASSERT_TRUE((*db)->Exec("insert into t_sys_operator values ('1001', '张三')").ok());
   std::string image = imagePathInLowerCase ? ", imagepath varchar(255)" : "";
-  ASSERT_TRUE((*db)->Exec("create table t_bd_item_info (item_no varchar(40) not null primary key" + image + ")").ok());
+  ASSERT_TRUE((*db)
+                  ->Exec("create table t_bd_item_info (item_no varchar(40) not null primary key" +
+                         image + ")")
+                  .ok());
   ASSERT_TRUE((*db)->Exec("PRAGMA user_version=" + std::to_string(version)).ok());
 }
 
@@ -108,7 +116,13 @@ TEST(InitDbTest, TheUpgradeOfOneFileIsOneTransaction) {
   ASSERT_TRUE(handle.ok());
   int commits = 0;
   (*handle)->With([&](db::Conn& c) {
-    sqlite3_commit_hook(c.Sqlite().getHandle(), [](void* n) { ++*static_cast<int*>(n); return 0; }, &commits);
+    sqlite3_commit_hook(
+        c.Sqlite().getHandle(),
+        [](void* n) {
+          ++*static_cast<int*>(n);
+          return 0;
+        },
+        &commits);
     return Status();
   });
   ASSERT_TRUE(UpdateItemDb(1, handle->get()).ok());
@@ -123,7 +137,8 @@ TEST(InitDbTest, AFailingUpgradeStepLeavesNothingOfTheUpgrade) {
   auto db = db::OpenDB(gvar::ItemDbPath());
   ASSERT_TRUE(db.ok());
   // A view where the item master should be: creating "if not exists" passes, adding to it fails.
-  ASSERT_TRUE((*db)->Exec("create table t_sys_operator (oper_id varchar(6) not null primary key)").ok());
+  ASSERT_TRUE(
+      (*db)->Exec("create table t_sys_operator (oper_id varchar(6) not null primary key)").ok());
   ASSERT_TRUE((*db)->Exec("create view t_bd_item_info as select 1 as item_no").ok());
   ASSERT_TRUE((*db)->Exec("PRAGMA user_version=1").ok());
   db->reset();
@@ -132,8 +147,10 @@ TEST(InitDbTest, AFailingUpgradeStepLeavesNothingOfTheUpgrade) {
   EXPECT_EQ(Version(gvar::ItemDbPath()), 1);
   EXPECT_FALSE(*db::IsExistColumn("item", "t_sys_operator", "oper_wxid"));  // rolled back with it
   std::string errors = LogText("Error");
-  EXPECT_NE(errors.find("alter table t_bd_item_info add column ImagePath varchar(255) collate nocase;执行错误:"),
-            std::string::npos);
+  EXPECT_NE(
+      errors.find(
+          "alter table t_bd_item_info add column ImagePath varchar(255) collate nocase;执行错误:"),
+      std::string::npos);
   EXPECT_NE(errors.find("UpdateItemDb err: "), std::string::npos);
   // sale.db is brought up to date whatever happened to item.db.
   EXPECT_EQ(Tables(gvar::SaleDbPath()).size(), 10u);
@@ -152,7 +169,8 @@ TEST(InitDbTest, AFailingCreationStatementRollsBackTheWholeFileAndSaleDbStillWor
   EXPECT_EQ(Tables(gvar::ItemDbPath()), (std::set<std::string>{"t_bd_item_barcode"}));
   EXPECT_EQ(Version(gvar::ItemDbPath()), 0);
   std::string errors = LogText("Error");
-  EXPECT_NE(errors.find("t_bd_item_barcode创建表执行错误:no such column: item_barcode"), std::string::npos)
+  EXPECT_NE(errors.find("t_bd_item_barcode创建表执行错误:no such column: item_barcode"),
+            std::string::npos)
       << errors;
   EXPECT_NE(errors.find("CreateItemDb err: no such column: item_barcode"), std::string::npos);
 

@@ -64,7 +64,8 @@ Status UpdateItemDb(int version, db::Database* handle) {
         "nocase;");
   }
   if (version <= 2 && !internal::hasColumn(*handle, "t_bd_item_info", "ImagePath")) {
-    steps.emplace_back("alter table t_bd_item_info add column ImagePath varchar(255) collate nocase;");
+    steps.emplace_back(
+        "alter table t_bd_item_info add column ImagePath varchar(255) collate nocase;");
   }
   if (version <= 3 && !internal::hasColumn(*handle, "t_pub_plan_multime", "plan_no")) {
     steps.push_back(model::CreateTableSql<model::TPubPlanMulTime>());

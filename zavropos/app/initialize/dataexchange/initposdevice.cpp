@@ -57,19 +57,43 @@ std::vector<TPosDevice> seedRows() {
       {"AW TH-58", thermal},
   };
   for (size_t i = 0; i < printers.size(); ++i) {
-    rows.push_back(NewPrinter(static_cast<int32_t>(i), "printer_type", printers[i].first,
-                              printers[i].second));
+    rows.push_back(
+        NewPrinter(static_cast<int32_t>(i), "printer_type", printers[i].first, printers[i].second));
   }
 
   const std::vector<const char*> scales = {
-      "NONE",          "ACS-30-Ab大华计价秤",     "DS-781 DIGI",      "碧彩KH800",
-      "碧彩XC100",     "楚江红ACS-318",           "大华ACS-15-Ab计价秤", "大华ACS-Aa-5a",
-      "大华ACS-Ab-5a", "迪宝 CS1100",             "迪宝 G100",        "顶尖（DS1X）",
-      "顶尖（OS2CX）", "顶尖（OS2X）",            "顶尖（PS1X）",     "顶尖（PS1XD）",
-      "顶尖PBX系列OS2X", "建宇TCS-15系列",        "凯士（PR_PLUS）",  "凯士（PR_PLUS）（30kg）",
-      "凯士T_76_80",   "寺冈DS-788-DIGI",         "寺冈RM-5800/RM-5801", "台衡JSC-AHW-15-D",
-      "台衡L10PC秤",   "台衡PC秤（型号TT-L10PC）", "太航ACS-15A-JJ",   "太航ACS-40D-XB",
-      "太航ACS-L/易衡PC秤", "托利多ACS-SY（VIVA）", "托利多FreshWay", "托利多ISMART/FreshWay",
+      "NONE",
+      "ACS-30-Ab大华计价秤",
+      "DS-781 DIGI",
+      "碧彩KH800",
+      "碧彩XC100",
+      "楚江红ACS-318",
+      "大华ACS-15-Ab计价秤",
+      "大华ACS-Aa-5a",
+      "大华ACS-Ab-5a",
+      "迪宝 CS1100",
+      "迪宝 G100",
+      "顶尖（DS1X）",
+      "顶尖（OS2CX）",
+      "顶尖（OS2X）",
+      "顶尖（PS1X）",
+      "顶尖（PS1XD）",
+      "顶尖PBX系列OS2X",
+      "建宇TCS-15系列",
+      "凯士（PR_PLUS）",
+      "凯士（PR_PLUS）（30kg）",
+      "凯士T_76_80",
+      "寺冈DS-788-DIGI",
+      "寺冈RM-5800/RM-5801",
+      "台衡JSC-AHW-15-D",
+      "台衡L10PC秤",
+      "台衡PC秤（型号TT-L10PC）",
+      "太航ACS-15A-JJ",
+      "太航ACS-40D-XB",
+      "太航ACS-L/易衡PC秤",
+      "托利多ACS-SY（VIVA）",
+      "托利多FreshWay",
+      "托利多ISMART/FreshWay",
   };
   for (size_t i = 0; i < scales.size(); ++i) {
     rows.push_back(NewScale(static_cast<int32_t>(i), "scale_type", scales[i]));
@@ -106,7 +130,7 @@ std::vector<TPosDevice> seedRows() {
   };
   for (const auto& [sort, name] : pcScales) rows.push_back(NewScale(sort, "pcscale_type", name));
 
-  const std::vector<const char*> readers = {"NONE",     "明华RF-35LT", "明华澳汉", "天宝TBOX",
+  const std::vector<const char*> readers = {"NONE",      "明华RF-35LT", "明华澳汉", "天宝TBOX",
                                             "龙飞RF-01", "德卡D6",      "德卡D3"};
   for (size_t i = 0; i < readers.size(); ++i) {
     rows.push_back(NewScale(static_cast<int32_t>(i), "card_reader_type", readers[i]));

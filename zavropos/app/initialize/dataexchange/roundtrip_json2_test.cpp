@@ -10,7 +10,8 @@ TEST_F(SchemaTest, EverySaleDbAndSharedRecordTravelsThroughJsonUnchangedInItsKey
           [&]<class R>(std::type_identity<R>) { expectJsonRoundTrip<R>(); });
   forEach(std::type_identity<OtherTableRecords>{},
           [&]<class R>(std::type_identity<R>) { expectJsonRoundTrip<R>(); });
-  forEach(std::type_identity<SharedRecords>{}, [&]<class R>(std::type_identity<R>) { expectJsonRoundTrip<R>(); });
+  forEach(std::type_identity<SharedRecords>{},
+          [&]<class R>(std::type_identity<R>) { expectJsonRoundTrip<R>(); });
 }
 
 }  // namespace

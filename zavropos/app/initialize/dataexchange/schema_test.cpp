@@ -14,7 +14,8 @@ std::vector<ColumnInfo> columnsOf(db::Database& db, std::string_view table) {
   std::vector<ColumnInfo> out;
   auto rows = db.Query("select name, type from pragma_table_info(?) order by cid", {table});
   EXPECT_TRUE(rows.ok());
-  for (const auto& r : *rows) out.push_back({db::ValueText(r.at("name")), db::ValueText(r.at("type"))});
+  for (const auto& r : *rows)
+    out.push_back({db::ValueText(r.at("name")), db::ValueText(r.at("type"))});
   return out;
 }
 
@@ -22,7 +23,8 @@ std::vector<ColumnInfo> columnsOf(db::Database& db, std::string_view table) {
 // that begins with a quote or bracket ("[varchar](4)" reads "varchar](4").
 std::string reportedType(std::string_view decl) {
   std::string t = model::ColumnType(decl);
-  if (!t.empty() && (t.front() == '[' || t.front() == '"' || t.front() == '`' || t.front() == '\'')) {
+  if (!t.empty() &&
+      (t.front() == '[' || t.front() == '"' || t.front() == '`' || t.front() == '\'')) {
     t = t.substr(1, t.size() - 2);
   }
   return t;
@@ -95,11 +97,13 @@ TEST_F(SchemaTest, TablesNamedOnlyByJsonRecordsAreInNeitherFile) {
   forEach(std::type_identity<SharedRecords>{}, [&]<class R>(std::type_identity<R>) {
     std::string table(model::Describe<R>::table);
     if (table.empty()) return;
-    if (!testing::Tables(gvar::ItemDbPath()).count(table) && !testing::Tables(gvar::SaleDbPath()).count(table)) {
+    if (!testing::Tables(gvar::ItemDbPath()).count(table) &&
+        !testing::Tables(gvar::SaleDbPath()).count(table)) {
       missing.insert(table);
     }
   });
-  EXPECT_EQ(missing, (std::set<std::string>{"t_wxsf_pay_list", "t_printer_parameters", "t_rm_plan_exceptgoods"}));
+  EXPECT_EQ(missing, (std::set<std::string>{"t_wxsf_pay_list", "t_printer_parameters",
+                                            "t_rm_plan_exceptgoods"}));
 }
 
 std::string plan(db::Database& db, const std::string& sql) {
@@ -121,11 +125,13 @@ TEST_F(SchemaTest, TheSaleScreensLookupsUseAnIndex) {
                 "idx_t_bd_item_barcode_item_barcode"},
            Case{false, "select * from t_pc_branch_price where branch_no = ?1 and item_no = ?2",
                 "sqlite_autoindex_t_pc_branch_price_1"},
-           Case{false, "select * from t_bd_item_combsplit where item_no = ?1", "idx_t_bd_item_combsplit_item_no"},
+           Case{false, "select * from t_bd_item_combsplit where item_no = ?1",
+                "idx_t_bd_item_combsplit_item_no"},
            Case{true, "select * from t_rm_saleflow where item_no = ?1 and com_flag = ?2",
                 "idx_t_rm_saleflow_item_no_com_flag"},
            Case{true, "select * from t_rm_saleflow where com_no > ?1", "INTEGER PRIMARY KEY"},
-           Case{true, "select * from t_rm_saleflow where flow_no = ?1", "idx_t_rm_saleflow_flow_no"},
+           Case{true, "select * from t_rm_saleflow where flow_no = ?1",
+                "idx_t_rm_saleflow_flow_no"},
            Case{true, "select * from t_rm_payflow where flow_no = ?1", "idx_t_rm_payflow_flow_no"},
            Case{true, "select max(flow_no) from t_rm_payflow", "idx_t_rm_payflow_flow_no"},
        }) {
@@ -134,7 +140,6 @@ TEST_F(SchemaTest, TheSaleScreensLookupsUseAnIndex) {
     EXPECT_EQ(p.find("SCAN t_"), std::string::npos) << c.sql << "\n" << p;
   }
 }
-
 
 }  // namespace
 }  // namespace zavropos::dataexchange

@@ -36,9 +36,10 @@ using OtherTableRecords = std::tuple<model::CySysSystem, model::CyTSysPluKey, mo
 
 // Every record type that travels as JSON.
 using SharedRecords =
-    std::tuple<model::SaleData, model::SaleFlow, model::PayData, model::HungInfo, model::TRmTendVipInfo,
-               model::TRmVipdayItemcls, model::TRmGzcustomer, model::TWxsfPayList, model::SavCardAddAmtDTO,
-               model::AutoExecData, model::TRmPlanMasterExtend, model::PlanMaster, model::TRmPlanGift,
+    std::tuple<model::SaleData, model::SaleFlow, model::PayData, model::HungInfo,
+               model::TRmTendVipInfo, model::TRmVipdayItemcls, model::TRmGzcustomer,
+               model::TWxsfPayList, model::SavCardAddAmtDTO, model::AutoExecData,
+               model::TRmPlanMasterExtend, model::PlanMaster, model::TRmPlanGift,
                model::TRmPlanSave, model::PalnBarCode, model::TRmPlanExceptGoods, model::GroupModel,
                model::MainParam, model::UpdateCallBackParam, model::TPrinterParameters>;
 

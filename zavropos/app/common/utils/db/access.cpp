@@ -70,8 +70,8 @@ Status ExecNonQueyToDb(std::string_view sql, Database* handle, const Args& args)
   return handle->Transaction([&](Conn& tx) { return tx.Exec(sql, args).status(); });
 }
 
-Result<bool> IsExistColumn(std::string_view dbName, std::string_view table,
-                           std::string_view column, Database* handle) {
+Result<bool> IsExistColumn(std::string_view dbName, std::string_view table, std::string_view column,
+                           Database* handle) {
   try {
     std::shared_ptr<Database> own;
     if (handle == nullptr) {

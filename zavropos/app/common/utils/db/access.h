@@ -37,8 +37,8 @@ Status ExecNonQueyToDb(std::string_view sql, Database* handle, const Args& args 
 // runs on it; without one the file chosen by `dbName` ("item": item.db, anything else: sale.db)
 // is opened for the call. A missing table gives false; a failed query gives its error; an
 // unexpected failure is logged ("IsExistColumn error %s") and gives false, no error.
-Result<bool> IsExistColumn(std::string_view dbName, std::string_view table,
-                           std::string_view column, Database* handle = nullptr);
+Result<bool> IsExistColumn(std::string_view dbName, std::string_view table, std::string_view column,
+                           Database* handle = nullptr);
 
 // The schema version in the file's header (PRAGMA user_version), 0 for a new file; "item"
 // selects item.db, anything else sale.db. An open or query failure returns the error (callers

@@ -17,8 +17,9 @@ namespace fs = std::filesystem;
 class AccessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::current_path() /
-           ("access_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir_ =
+        fs::current_path() /
+        ("access_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     gvar::InitGlobals(dir_.string());
@@ -49,15 +50,18 @@ TEST_F(AccessTest, EveryOtherNameReadsSaleDb) {
 }
 
 TEST_F(AccessTest, ColumnsAreComparedExactly) {
-  ASSERT_TRUE(ExecNonQuey("create table t_bd_item_info (item_no varchar(40), ImagePath varchar(255))").ok());
+  ASSERT_TRUE(
+      ExecNonQuey("create table t_bd_item_info (item_no varchar(40), ImagePath varchar(255))")
+          .ok());
   struct Case {
     const char* table;
     const char* column;
     bool exists;
   };
-  for (const Case& c : {Case{"t_bd_item_info", "ImagePath", true}, Case{"t_bd_item_info", "imagepath", false},
-                        Case{"t_bd_item_info", "item_no", true}, Case{"no_such_table", "item_no", false},
-                        Case{"t_bd_item_info); drop table t_bd_item_info; --", "item_no", false}}) {
+  for (const Case& c :
+       {Case{"t_bd_item_info", "ImagePath", true}, Case{"t_bd_item_info", "imagepath", false},
+        Case{"t_bd_item_info", "item_no", true}, Case{"no_such_table", "item_no", false},
+        Case{"t_bd_item_info); drop table t_bd_item_info; --", "item_no", false}}) {
     auto r = IsExistColumn("item", c.table, c.column, nullptr);
     ASSERT_TRUE(r.ok()) << r.status().message();
     EXPECT_EQ(*r, c.exists) << c.table << "." << c.column;
@@ -74,7 +78,8 @@ TEST_F(AccessTest, ColumnsAreComparedExactly) {
 TEST_F(AccessTest, AStatementOnAHandleRunsInATransactionRolledBackOnFailure) {
   auto item = OpenDB(gvar::ItemDbPath());
   ASSERT_TRUE(item.ok());
-  ASSERT_TRUE(ExecNonQueyToDb("create table t (a integer primary key, b text not null)", item->get()).ok());
+  ASSERT_TRUE(
+      ExecNonQueyToDb("create table t (a integer primary key, b text not null)", item->get()).ok());
   ASSERT_TRUE(ExecNonQueyToDb("insert into t values (1, 'x')", item->get()).ok());
   Status st = ExecNonQueyToDb("insert into t values (2, NULL)", item->get());
   ASSERT_FALSE(st.ok());
@@ -94,7 +99,8 @@ TEST_F(AccessTest, GetDataReturnsEveryRowAsAMap) {
   auto db = OpenDB(path);
   ASSERT_TRUE(db.ok());
   ASSERT_TRUE((*db)->Exec("create table t (a integer, b text, c numeric(16,4), d blob)").ok());
-  ASSERT_TRUE((*db)->Exec("insert into t values (1, 'x', 2.5, x'0102'), (2, NULL, NULL, NULL)").ok());
+  ASSERT_TRUE(
+      (*db)->Exec("insert into t values (1, 'x', 2.5, x'0102'), (2, NULL, NULL, NULL)").ok());
   db->reset();
   auto rows = GetData(path, "select * from t where a >= ? order by a", {1});
   ASSERT_TRUE(rows.ok());

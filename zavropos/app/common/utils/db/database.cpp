@@ -224,8 +224,7 @@ Status Conn::Transaction(const std::function<Status(Conn&)>& fn) {
 
 // ---- the pool ----------------------------------------------------------------------------------
 
-Database::Database(std::string path, Options options)
-    : path_(std::move(path)), options_(options) {}
+Database::Database(std::string path, Options options) : path_(std::move(path)), options_(options) {}
 
 Database::~Database() = default;
 

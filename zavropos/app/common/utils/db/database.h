@@ -20,9 +20,9 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <new>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -297,7 +297,8 @@ Status Conn::writeBatch(std::span<Row> rows, bool upsert, bool skipExisting) {
       // Rows whose AutoInc key SQLite is to assign go one by one, so each number is read back.
       size_t perRow = info.WrittenCount(false);
       size_t limit = static_cast<size_t>(detail::variableLimit(c_->sqlite));
-      size_t chunk = std::max<size_t>(1, std::min<size_t>(128, limit / std::max<size_t>(1, perRow)));
+      size_t chunk =
+          std::max<size_t>(1, std::min<size_t>(128, limit / std::max<size_t>(1, perRow)));
       std::string full = info.Insert(chunk, false, tail);
       size_t i = 0;
       while (i < rows.size()) {

@@ -43,10 +43,13 @@ namespace zavropos::model {
 template <>
 struct Describe<db::Price> {
   static constexpr std::string_view table = "t_price";
-  static constexpr std::string_view constraints = "constraint pk_t_price primary key (branch_no, item_no)";
+  static constexpr std::string_view constraints =
+      "constraint pk_t_price primary key (branch_no, item_no)";
   static constexpr auto fields = Fields(
-      Field{"BranchNo", &db::Price::BranchNo, "branch_no", "varchar(8) not null collate nocase", "b", Key},
-      Field{"ItemNo", &db::Price::ItemNo, "item_no", "varchar(40) not null collate nocase", "i", Key},
+      Field{"BranchNo", &db::Price::BranchNo, "branch_no", "varchar(8) not null collate nocase",
+            "b", Key},
+      Field{"ItemNo", &db::Price::ItemNo, "item_no", "varchar(40) not null collate nocase", "i",
+            Key},
       Field{"SalePrice", &db::Price::SalePrice, "sale_price", "numeric(16,4) default(0)", "p"},
       Field{"PkId", &db::Price::PkId, "PkId", "long default(0)", "id"},
       Field{"Stamp", &db::Price::Stamp, "stamp", "datetime null", "t"},
@@ -56,8 +59,10 @@ template <>
 struct Describe<db::PriceOnly> {
   static constexpr std::string_view table = "t_price";
   static constexpr auto fields = Fields(
-      Field{"BranchNo", &db::PriceOnly::BranchNo, "branch_no", "varchar(8) not null collate nocase", "b", Key},
-      Field{"ItemNo", &db::PriceOnly::ItemNo, "item_no", "varchar(40) not null collate nocase", "i", Key},
+      Field{"BranchNo", &db::PriceOnly::BranchNo, "branch_no", "varchar(8) not null collate nocase",
+            "b", Key},
+      Field{"ItemNo", &db::PriceOnly::ItemNo, "item_no", "varchar(40) not null collate nocase", "i",
+            Key},
       Field{"SalePrice", &db::PriceOnly::SalePrice, "sale_price", "numeric(16,4) default(0)", "p"});
 };
 }  // namespace zavropos::model
@@ -68,7 +73,8 @@ namespace {
 class DatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::current_path() / ("db_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir_ = fs::current_path() /
+           ("db_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     path_ = (dir_ / "test.db").string();
@@ -143,7 +149,8 @@ TEST_F(DatabaseTest, InsertAssignsTheAutoIncrementKeyAndSelectReadsEveryKind) {
   EXPECT_FALSE(db_->Insert(given).ok());  // the same key again
 
   // The float is stored as the decimal the cashier saw.
-  EXPECT_EQ(ValueText(*db_->QueryValue("select sale_qnty from t_rm_saleflow where com_no = 1")), "0.1");
+  EXPECT_EQ(ValueText(*db_->QueryValue("select sale_qnty from t_rm_saleflow where com_no = 1")),
+            "0.1");
   auto rows = db_->Select<model::TRmSaleflow>("select * from t_rm_saleflow order by com_no");
   ASSERT_TRUE(rows.ok());
   ASSERT_EQ(rows->size(), 3u);
@@ -153,7 +160,8 @@ TEST_F(DatabaseTest, InsertAssignsTheAutoIncrementKeyAndSelectReadsEveryKind) {
 
   // A NULL and an aliased column in other letter case.
   auto picked = db_->Select<model::TRmSaleflow>(
-      "select NULL as flow_no, 'X' as ITEM_NO, 3 as sale_price from t_rm_saleflow where com_no = ?", {2});
+      "select NULL as flow_no, 'X' as ITEM_NO, 3 as sale_price from t_rm_saleflow where com_no = ?",
+      {2});
   ASSERT_TRUE(picked.ok());
   ASSERT_EQ(picked->size(), 1u);
   EXPECT_EQ((*picked)[0].FlowNo, "");
@@ -167,7 +175,8 @@ TEST_F(DatabaseTest, ParametersAreBoundPositionallyOrByName) {
   p.Stamp = model::TimePoint(std::chrono::seconds(1710725400));
   ASSERT_TRUE(db_->Insert(p).ok());
   std::string text = p.ItemNo;
-  auto byPos = db_->Select<Price>("select * from t_price where branch_no = ? and item_no = ?", {"001", text});
+  auto byPos = db_->Select<Price>("select * from t_price where branch_no = ? and item_no = ?",
+                                  {"001", text});
   ASSERT_TRUE(byPos.ok());
   ASSERT_EQ(byPos->size(), 1u);
   EXPECT_EQ((*byPos)[0].Stamp, p.Stamp);
@@ -178,7 +187,8 @@ TEST_F(DatabaseTest, ParametersAreBoundPositionallyOrByName) {
     ASSERT_TRUE(byName.ok()) << sql;
     EXPECT_EQ(byName->size(), 1u) << sql;
   }
-  auto prefixed = db_->Query("select item_no from t_price where branch_no = :b", {Named(":b", "001")});
+  auto prefixed =
+      db_->Query("select item_no from t_price where branch_no = :b", {Named(":b", "001")});
   ASSERT_TRUE(prefixed.ok());
   EXPECT_EQ(ValueText(prefixed->at(0).at("item_no")), text);
   auto wrong = db_->Query("select 1 where 1 = :x", {Named("y", 1)});
@@ -218,7 +228,12 @@ TEST_F(DatabaseTest, ABatchIsOneTransactionAllOrNothing) {
   int commits = 0;
   Status st = db_->With([&](Conn& c) {
     sqlite3_commit_hook(
-        c.Sqlite().getHandle(), [](void* n) { ++*static_cast<int*>(n); return 0; }, &commits);
+        c.Sqlite().getHandle(),
+        [](void* n) {
+          ++*static_cast<int*>(n);
+          return 0;
+        },
+        &commits);
     Status s = c.InsertBatch(std::span(rows));
     sqlite3_commit_hook(c.Sqlite().getHandle(), nullptr, nullptr);
     return s;
@@ -226,7 +241,8 @@ TEST_F(DatabaseTest, ABatchIsOneTransactionAllOrNothing) {
   ASSERT_TRUE(st.ok()) << st.message();
   EXPECT_EQ(commits, 1);
   EXPECT_EQ(count("t_price"), 10000);
-  EXPECT_EQ(ValueText(*db_->QueryValue("select sale_price from t_price where item_no = 'I1237'")), "12.37");
+  EXPECT_EQ(ValueText(*db_->QueryValue("select sale_price from t_price where item_no = 'I1237'")),
+            "12.37");
 
   // Row 7,000 clashes with a stored key: none of the batch stays.
   std::vector<Price> more;
@@ -240,7 +256,8 @@ TEST_F(DatabaseTest, ABatchIsOneTransactionAllOrNothing) {
   rows.push_back(price("NEW", 3));
   ASSERT_TRUE(db_->UpsertBatch(std::span<const Price>(rows)).ok());
   EXPECT_EQ(count("t_price"), 10001);
-  EXPECT_EQ(ValueText(*db_->QueryValue("select sale_price from t_price where item_no = 'I2'")), "1.02");
+  EXPECT_EQ(ValueText(*db_->QueryValue("select sale_price from t_price where item_no = 'I2'")),
+            "1.02");
 
   // Rows whose number SQLite assigns get it written back, in order.
   std::vector<model::TRmSaleflow> lines(300);
@@ -256,7 +273,8 @@ TEST_F(DatabaseTest, ABatchIsOneTransactionAllOrNothing) {
   // Existing rows are skipped and keep what they hold.
   std::vector<Price> seed = {price("I1", 99), price("SEED", 1)};
   ASSERT_TRUE(db_->InsertMissing(std::span<const Price>(seed)).ok());
-  EXPECT_EQ(ValueText(*db_->QueryValue("select sale_price from t_price where item_no = 'I1'")), "1.01");
+  EXPECT_EQ(ValueText(*db_->QueryValue("select sale_price from t_price where item_no = 'I1'")),
+            "1.01");
   EXPECT_EQ(count("t_price"), 10002);
 }
 
@@ -309,7 +327,8 @@ TEST_F(DatabaseTest, AFailedCommitIsAFailure) {
     c.Exec("PRAGMA foreign_keys=ON");
     c.Exec("create table parent (id integer primary key)");
     c.Exec("create table child (pid integer references parent(id) deferrable initially deferred)");
-    return c.Transaction([&](Conn& tx) { return tx.Exec("insert into child values (42)").status(); });
+    return c.Transaction(
+        [&](Conn& tx) { return tx.Exec("insert into child values (42)").status(); });
   });
   ASSERT_FALSE(st.ok());
   EXPECT_NE(st.message().find("FOREIGN KEY"), std::string::npos) << st.message();
@@ -340,7 +359,8 @@ TEST_F(DatabaseTest, ManyTasksShareThePool) {
           batch.push_back(price("T" + std::to_string(t) + "_" + std::to_string(i * 8 + k), 1));
         }
         if (!(*small)->InsertBatch(std::span(batch)).ok()) ++failures;
-        auto n = (*small)->Select<Price>("select * from t_price where item_no = ?", {batch[0].ItemNo});
+        auto n =
+            (*small)->Select<Price>("select * from t_price where item_no = ?", {batch[0].ItemNo});
         if (!n.ok() || n->size() != 1) ++failures;
       }
     });

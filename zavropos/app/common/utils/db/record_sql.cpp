@@ -4,7 +4,8 @@
 namespace zavropos::db::detail {
 
 void addColumn(std::vector<std::string>& columns, std::vector<std::string>& keys, int& autoIncIndex,
-               std::vector<std::string_view>& readColumns, std::string_view column, unsigned flags) {
+               std::vector<std::string_view>& readColumns, std::string_view column,
+               unsigned flags) {
   readColumns.push_back(column);
   if ((flags & model::ReadOnly) != 0) return;
   if ((flags & model::AutoInc) != 0) autoIncIndex = static_cast<int>(columns.size());
@@ -36,7 +37,9 @@ void bindValue(SQLite::Statement& st, int index, const std::string& v) { st.bind
 void bindValue(SQLite::Statement& st, int index, bool v) {
   st.bind(index, static_cast<int64_t>(v ? 1 : 0));
 }
-void bindValue(SQLite::Statement& st, int index, int32_t v) { st.bind(index, static_cast<int64_t>(v)); }
+void bindValue(SQLite::Statement& st, int index, int32_t v) {
+  st.bind(index, static_cast<int64_t>(v));
+}
 void bindValue(SQLite::Statement& st, int index, int64_t v) { st.bind(index, v); }
 void bindValue(SQLite::Statement& st, int index, float v) {
   st.bind(index, model::FloatAsDecimal(v));

@@ -57,7 +57,8 @@ struct RecordSql {
   std::vector<std::string> columns;  // written columns (stored, not ReadOnly), declaration order
   std::vector<std::string> keys;     // Key columns
   int autoIncIndex = -1;             // position of the AutoInc column in `columns`
-  std::vector<std::string_view> readColumns;  // every field with a column (also ReadOnly), flat order
+  std::vector<std::string_view>
+      readColumns;  // every field with a column (also ReadOnly), flat order
 
   static const RecordSql& Get() {
     static const RecordSql info = build();

@@ -28,16 +28,16 @@ struct Arg {
   std::string name;  // empty: the next positional parameter
   Value value;
 
-  Arg(std::nullptr_t) {}  // NOLINT: NULL
+  Arg(std::nullptr_t) {}                      // NOLINT: NULL
   Arg(bool v) : value(int64_t{v ? 1 : 0}) {}  // NOLINT
   template <class I>
-    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-  Arg(I v) : value(static_cast<int64_t>(v)) {}  // NOLINT
+  requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) Arg(I v)
+      : value(static_cast<int64_t>(v)) {}  // NOLINT
   // A float is bound as its shortest decimal, the value the cashier saw.
-  Arg(float v) : value(model::FloatAsDecimal(v)) {}  // NOLINT
-  Arg(double v) : value(v) {}                        // NOLINT
-  Arg(const char* v) : value(std::string(v)) {}      // NOLINT
-  Arg(std::string v) : value(std::move(v)) {}        // NOLINT
+  Arg(float v) : value(model::FloatAsDecimal(v)) {}   // NOLINT
+  Arg(double v) : value(v) {}                         // NOLINT
+  Arg(const char* v) : value(std::string(v)) {}       // NOLINT
+  Arg(std::string v) : value(std::move(v)) {}         // NOLINT
   Arg(std::string_view v) : value(std::string(v)) {}  // NOLINT
   Arg(Blob v) : value(std::move(v)) {}                // NOLINT
   Arg(Value v) : value(std::move(v)) {}               // NOLINT
