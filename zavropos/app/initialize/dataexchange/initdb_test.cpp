@@ -74,6 +74,64 @@ TEST(InitDbTest, AFirstStartCreatesBothFilesAtTheirVersions) {
   EXPECT_EQ(Version(gvar::SaleDbPath()), 3);
 }
 
+TEST(InitDbTest, TheBillTablesKeepTheirKeysAndDefaults) {
+  testing::FreshWorkDir("initdb");
+  ASSERT_TRUE(CreateSaleDb().ok());
+  auto sale = db::OpenDB(gvar::SaleDbPath());
+  ASSERT_TRUE(sale.ok());
+  db::Database& db = **sale;
+  // Before the upgrade the payment line has no voucher_hexid, and the record writes it.
+  model::TRmPayflow pay;
+  pay.FlowNo = "F1";
+  pay.OperId = "1001";
+  pay.CoinNo = "RMB";
+  EXPECT_FALSE(db.Insert(pay).ok());
+  ASSERT_TRUE(UpdateSaleDb(0).ok());
+  EXPECT_TRUE(db.Insert(pay).ok());
+
+  // Defaults of rows written without those columns.
+  ASSERT_TRUE(db.Exec("insert into t_rm_payflow (flow_no, flow_id, branch_no, oper_id) values "
+                      "('F2', 1, '001', '1001')")
+                  .ok());
+  ASSERT_TRUE(
+      db.Exec("insert into t_rm_saleflow (flow_no, flow_id, branch_no) values ('F2', 1, '001')")
+          .ok());
+  EXPECT_EQ(db::ValueText(*db.QueryValue("select coin_no from t_rm_payflow where flow_no = 'F2'")),
+            "RMB");
+  EXPECT_EQ(db::ValueText(*db.QueryValue("select sell_way from t_rm_payflow where flow_no = 'F2'")),
+            "A");
+  EXPECT_EQ(
+      db::ValueText(*db.QueryValue("select sell_way from t_rm_saleflow where flow_no = 'F2'")),
+      "A");
+
+  // Sale line numbers are assigned by SQLite and never reused.
+  model::TRmSaleflow line;
+  line.FlowNo = "F3";
+  ASSERT_TRUE(db.Insert(line).ok());
+  int32_t first = line.ComNo;
+  ASSERT_TRUE(db.Exec("delete from t_rm_saleflow where com_no = ?", {first}).ok());
+  line.ComNo = 0;
+  ASSERT_TRUE(db.Insert(line).ok());
+  EXPECT_GT(line.ComNo, first);
+
+  // Account lines have no key; usage counts one row per day and function.
+  model::TRmVipAcclist acc;
+  acc.FlowNo = "F1";
+  acc.CardId = "C1";
+  EXPECT_TRUE(db.Insert(acc).ok());
+  EXPECT_TRUE(db.Insert(acc).ok());
+  model::TPosFunc func;
+  func.OperDate = "2024-03-18";
+  func.FuncId = "plu";
+  func.HitNum = 1;
+  ASSERT_TRUE(db.Upsert(func).ok());
+  func.HitNum = 2;
+  ASSERT_TRUE(db.Upsert(func).ok());
+  EXPECT_FALSE(db.Insert(func).ok());
+  EXPECT_EQ(db::ValueText(*db.QueryValue("select count(*) || '/' || max(hit_num) from t_pos_func")),
+            "1/2");
+}
+
 // An older item.db: the tables it has keep their layout until an upgrade step adds to them.
 void makeVersion1ItemDb(bool imagePathInLowerCase = false, int version = 1) {
   auto db = db::OpenDB(gvar::ItemDbPath());
