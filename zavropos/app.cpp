@@ -17,6 +17,7 @@
 #include "platform/webshell/shell.h"
 #include "zavro_embed/pages.h"
 #include "zavro_embed/webshell_js.h"
+#include "zavropos/app/common/gfunc/bridge.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/model/main_param.h"
 #include "zavropos/app/common/model/t_sys_pos_status.h"
@@ -26,6 +27,7 @@
 #include "zavropos/app/initialize/login/login_api.h"
 #include "zavropos/app/pay/pay_api.h"
 #include "zavropos/app/vip/vip_api.h"
+#include "zavropos/e2e_probe.h"
 
 namespace zavropos::main {
 namespace {
@@ -404,6 +406,11 @@ int RunMain(int argc, char** argv) {
     gvar::CurProductType.Set(config::LocalConfig()->GetString("ProductType"));
     gvar::CurPosType.Set(services().GetPosType());
     BindFlavours(gvar::CurProductType.Get());
+    // The bridge arms the same guard of kind 1 as the shell (the debug guard of run mode "D" is
+    // the panic package's to install).
+    gfunc::SetBridgeGuards(
+        {[](int kind, const std::function<void()>& body) { services().CatchPanic(kind, body); },
+         nullptr});
 
     static App app;  // lives as long as the process: background tasks may still use it
     webshell::AppOptions o;
@@ -421,6 +428,7 @@ int RunMain(int argc, char** argv) {
       FileLoader().ServeHTTP(req, res);
     };
     o.bind = BoundObjects(app);
+    if (E2EProbeWanted()) o.bind.push_back(E2EProbe());
     o.onStartup = [](webshell::Host& ctx) { app.startup(ctx); };
     o.onShutdown = [](webshell::Host& ctx) { app.shutdown(ctx); };
     o.singleInstance = webshell::SingleInstance::Options{kInstanceId, "", std::chrono::seconds(30)};

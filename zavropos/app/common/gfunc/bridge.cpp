@@ -31,13 +31,13 @@ std::shared_ptr<const BridgeGuards> guards() {
 }
 
 // Arms the guard of the run mode around `body`: CatchPanicTest in run mode "D", else CatchPanic
-// of kind 1; an empty guard runs the body as it is.
+// of kind 1 (also in run mode "D" while no debug guard is installed); no guard: the body as it is.
 void guarded(bool debug, const std::string& data1, const std::string& data2,
              const std::function<void()>& body) {
   auto g = guards();
   if (debug && g->CatchPanicTest) {
     g->CatchPanicTest(data1, data2, body);
-  } else if (!debug && g->CatchPanic) {
+  } else if (g->CatchPanic) {
     g->CatchPanic(1, body);
   } else {
     body();

@@ -64,7 +64,7 @@ model::EventResult<R> CallUIFunc(const model::EventParam<P>& call) {
 // The guards the bridge arms around each call and each answer listener: CatchPanic of kind 1, or,
 // in run mode "D", CatchPanicTest with the call record and the page's answer (both as detailed
 // text, every "password" value masked). The panic package installs its guards here at start;
-// a guard left empty runs its body as it is.
+// without a debug guard run mode "D" arms CatchPanic too, and without any the body runs as it is.
 struct BridgeGuards {
   std::function<void(int kind, const std::function<void()>& body)> CatchPanic;
   std::function<void(const std::string& data1, const std::string& data2,
