@@ -97,8 +97,9 @@ pageTest('a reload of the pages while the program waits releases its call with 4
   await page.reload();
   await readyPages(page);
 
-  // The pages that got the call are gone once their stream stays closed for the grace period.
-  const deadline = Date.now() + limits.navigation;
+  // The pages that got the call count as gone once the program has noticed their closed stream
+  // (at its next heartbeat, 10 s) and the grace period (3 s) has passed without it reopening.
+  const deadline = Date.now() + 30000;
   let after = await outcomes(page);
   while (after.length === before && Date.now() < deadline) {
     await sleep(200);
