@@ -12,6 +12,7 @@
 
 #include "platform/os/clock.h"
 #include "platform/webshell/host.h"
+#include "zavropos/app/common/gfunc/panic.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 
@@ -22,8 +23,14 @@ using model::Json;
 
 constexpr const char* kMask = "******";
 
+BridgeGuards panicGuards() {
+  return {[](int kind, const std::function<void()>& body) { CatchPanic(kind, body); },
+          [](const std::string& data1, const std::string& data2,
+             const std::function<void()>& body) { CatchPanicTest(data1, data2, body); }};
+}
+
 std::mutex guardsMutex;
-std::shared_ptr<const BridgeGuards> guardsPtr = std::make_shared<const BridgeGuards>();
+std::shared_ptr<const BridgeGuards> guardsPtr = std::make_shared<const BridgeGuards>(panicGuards());
 
 std::shared_ptr<const BridgeGuards> guards() {
   std::lock_guard lock(guardsMutex);
@@ -229,7 +236,8 @@ model::EventResult<Json> CallUIFuncJson(const UICall& call, const AnswerDataDeco
 }
 
 void SetBridgeGuards(BridgeGuards g) {
-  auto next = std::make_shared<const BridgeGuards>(std::move(g));
+  auto next = std::make_shared<const BridgeGuards>(
+      g.CatchPanic || g.CatchPanicTest ? std::move(g) : panicGuards());
   std::lock_guard lock(guardsMutex);
   guardsPtr.swap(next);
 }

@@ -63,15 +63,15 @@ model::EventResult<R> CallUIFunc(const model::EventParam<P>& call) {
 
 // The guards the bridge arms around each call and each answer listener: CatchPanic of kind 1, or,
 // in run mode "D", CatchPanicTest with the call record and the page's answer (both as detailed
-// text, every "password" value masked). The panic package installs its guards here at start;
-// without a debug guard run mode "D" arms CatchPanic too, and without any the body runs as it is.
+// text, every "password" value masked). By default the panic guards of this package; tests
+// replace them. Without a debug guard run mode "D" arms CatchPanic too.
 struct BridgeGuards {
   std::function<void(int kind, const std::function<void()>& body)> CatchPanic;
   std::function<void(const std::string& data1, const std::string& data2,
                      const std::function<void()>& body)>
       CatchPanicTest;
 };
-// Replaces the guards; thread-safe, meant to be called once at start.
+// Replaces the guards (both empty: the panic guards again). Thread-safe; for tests.
 void SetBridgeGuards(BridgeGuards guards);
 
 // A copy of `value` in which the value of every key "password" (any letter case, at any depth)

@@ -15,7 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/os/msgbox.h"
 #include "zavropos/app/common/gfunc/bridge_test_util.h"
+#include "zavropos/app/common/gfunc/panic.h"
 #include "zavropos/app/common/model/ui_records.h"
 
 namespace zavropos::gfunc {
@@ -252,6 +254,49 @@ TEST_F(BridgeTest, AFailingListenerReleasesItsCallerBeforeTheGuardActs) {
   EXPECT_EQ(r.Msg, "返回结果错误");
   EXPECT_EQ(kinds, 1);
   EXPECT_TRUE(releasedFirst);
+}
+
+// The program's own guards: a fault in a listener still releases its caller, then the guard of
+// the run mode shows its box and ends the process (replaced here by a recorder).
+TEST_F(BridgeTest, TheRealGuardsActOnAFaultyListenerAfterTheRelease) {
+  struct Row {
+    const char* mode;
+    const char* box;
+  };
+  const Row rows[] = {{"R", "发生严重错误,程序即将退出!"},
+                      {"D", "发生严重错误,程序即将退出!版本["}};
+  for (const auto& row : rows) {
+    SetUp();
+    gvar::CurPosType.Set(row.mode);
+    std::mutex mu;
+    std::vector<std::string> boxes;
+    std::vector<int> ends;
+    os::SetMessageBoxForTest([&](const std::string& title, const std::string& text) {
+      std::lock_guard lock(mu);
+      boxes.push_back(title + "|" + text);
+    });
+    SetProcessEndForTest([&](int status) {
+      std::lock_guard lock(mu);
+      ends.push_back(status);
+    });
+    answerAll("CallPayFunc",
+              Json::array({{{"Code", 200}, {"Data", {{"savTempDTO", {{"password", "135790"}}}}}}}));
+    auto r = CallUIFuncJson(UICall{"SAV", "CallPayFunc", "", true, nullptr},
+                            [](const Json&) -> Status { throw std::out_of_range("index 3"); });
+    page_->WaitIdle();
+    EXPECT_EQ(r.Code, 400) << row.mode;
+    EXPECT_EQ(r.Msg, "返回结果错误") << row.mode;
+    {
+      std::lock_guard lock(mu);
+      ASSERT_EQ(boxes.size(), 1u) << row.mode;
+      EXPECT_THAT(boxes[0], HasSubstr(std::string("错误|") + row.box)) << row.mode;
+      EXPECT_EQ(ends.size(), 1u) << row.mode;  // the process would end here
+    }
+    EXPECT_THAT(log("Error"), Not(HasSubstr("135790"))) << row.mode;
+    os::SetMessageBoxForTest(nullptr);
+    SetProcessEndForTest(nullptr);
+    TearDown();
+  }
 }
 
 TEST_F(BridgeTest, ThePagesGoingAwayReleaseAWaitingCallWith400) {
