@@ -17,6 +17,7 @@
 #include "platform/webshell/shell.h"
 #include "zavro_embed/pages.h"
 #include "zavro_embed/webshell_js.h"
+#include "zavropos/app/common/gfunc/dialogs.h"
 #include "zavropos/app/common/gfunc/panic.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/model/main_param.h"
@@ -28,6 +29,7 @@
 #include "zavropos/app/initialize/upgrade/envelope.h"
 #include "zavropos/app/pay/pay_api.h"
 #include "zavropos/app/vip/vip_api.h"
+#include "zavropos/e2e_probe.h"
 
 namespace zavropos::main {
 namespace {
@@ -389,6 +391,11 @@ void InstallServices() {
   services().CatchPanic = [](int kind, const std::function<void()>& body) {
     gfunc::CatchPanic(kind, body);
   };
+  // The fatal-failure dialog of kinds 0 and 2 is the program's message box in the pages.
+  gfunc::SetPanicDialog(
+      [](const std::string& message, const std::string& buttons, const std::string& def) {
+        return gfunc::MsgBox(message, buttons, def);
+      });
   gfunc::SetCrashReportTransport(
       {[](const std::string& recordJson) -> Result<std::string> {
          auto sealed = upgrade::SealServiceRequest(upgrade::GetMakerService(), recordJson);
@@ -462,6 +469,7 @@ int RunMain(int argc, char** argv) {
       FileLoader().ServeHTTP(req, res);
     };
     o.bind = BoundObjects(app);
+    if (E2EProbeWanted()) o.bind.push_back(E2EProbe());
     o.onStartup = [](webshell::Host& ctx) { app.startup(ctx); };
     o.onShutdown = [](webshell::Host& ctx) { app.shutdown(ctx); };
     o.singleInstance = webshell::SingleInstance::Options{kInstanceId, "", std::chrono::seconds(30)};

@@ -96,7 +96,8 @@ std::vector<webshell::BoundObject> BoundObjects(App& app);
 void GuardMethods(std::vector<webshell::BoundObject>& objects, int kind);
 
 // Installs the packages' services: the panic guard of the shared functions as
-// services().CatchPanic, and the maker's envelope as the guard's way to the crash service.
+// services().CatchPanic, the maker's envelope as the guard's way to the crash service, and the
+// message box in the pages as the guard's dialog.
 void InstallServices();
 
 // The port of the pages: $ZAVRO_PORT, else the config.json key WebPort, else 20754.

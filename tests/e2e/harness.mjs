@@ -50,7 +50,8 @@ export function startProgram(binary, { files = {}, env = {} } = {}) {
   const log = createWriteStream(join(workdir, 'program.log'));
   const child = spawn(binary, [], {
     cwd: workdir,
-    env: { ...process.env, ...env, ZAVRO_WINDOW: 'headless' },
+    // ZAVRO_E2E_PROBE binds the program's test probe (e2e.Probe), which tills never offer.
+    env: { ...process.env, ZAVRO_E2E_PROBE: '1', ...env, ZAVRO_WINDOW: 'headless' },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let exited = null;

@@ -1,0 +1,54 @@
+// The end-to-end tests' probe: the message box through the bridge, and the outcomes kept.
+#include "zavropos/e2e_probe.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/webshell/bind.h"
+#include "zavropos/app.h"
+#include "zavropos/app/common/gfunc/dialogs.h"
+
+namespace zavropos::main {
+namespace {
+
+using webshell::Json;
+
+std::mutex outcomesMutex;
+std::vector<Json> outcomes;
+
+Json showDialog(const std::string& msg, const std::string& buttons, const std::string& def) {
+  Json out;
+  services().CatchPanic(1, [&] {
+    auto r = gfunc::ShowDialog(model::MsgBoxParam{msg, buttons, def});
+    out = Json{{"code", r.Code}, {"msg", r.Msg}, {"data", r.Data}};
+    std::lock_guard lock(outcomesMutex);
+    outcomes.push_back(out);
+  });
+  return out;
+}
+
+Json finished() {
+  std::lock_guard lock(outcomesMutex);
+  return Json(outcomes);
+}
+
+}  // namespace
+
+bool E2EProbeWanted() {
+  const char* env = std::getenv("ZAVRO_E2E_PROBE");
+  return env && std::string(env) == "1";
+}
+
+webshell::BoundObject E2EProbe() {
+  webshell::BoundObject probe{"e2e", "Probe", {}, {}};
+  probe.own["ShowDialog"] =
+      webshell::MakeMethod([](std::string msg, std::string buttons, std::string def) {
+        return showDialog(msg, buttons, def);
+      });
+  probe.own["Outcomes"] = webshell::MakeMethod([] { return finished(); });
+  return probe;
+}
+
+}  // namespace zavropos::main
