@@ -6,6 +6,7 @@
 
 #include "tests/fakes/backoffice/fake_backoffice.h"
 #include "zavropos/app/common/gfunc/services_test_fixture.h"
+#include "zavropos/app/common/model/oper_tables.h"
 #include "zavropos/app/common/utils/http/http.h"
 
 namespace zavropos::gfunc {
@@ -96,6 +97,88 @@ TEST_F(ConnectionTest, CloudIsOnlineWhenItsAddressAnswers200) {
     EXPECT_EQ(seen[0].body, "1");
   }
   EXPECT_TRUE(office_.Requests().empty());
+}
+
+// The salesperson bound to the logged-in cashier.
+class SaleManTest : public ConnectionTest {
+ protected:
+  void SetUp() override {
+    ConnectionTest::SetUp();
+    auto oper = std::make_shared<model::TSysOperator>();
+    oper->OperId = "0001";
+    gvar::CurOperator.Set(oper);
+    gvar::DefaultSaleMan.Set("9999");
+    gvar::CashierBindSaleMan.Set("");
+    gvar::CurSaleMan.Set("");
+    gvar::IsOnline = true;
+  }
+  void TearDown() override {
+    gvar::CurOperator.Set(nullptr);
+    ConnectionTest::TearDown();
+  }
+};
+
+class SaleManFormTest : public SaleManTest,
+                        public ::testing::WithParamInterface<fakes::TextForm> {};
+
+TEST_P(SaleManFormTest, EveryFormOfTheAnswerGivesTheCode) {
+  office_.SetBoundSaleMan("0001", "1002", GetParam());
+  GetCashierBindSaleMan();
+  EXPECT_EQ(gvar::CashierBindSaleMan.Get(), "1002");
+  EXPECT_EQ(gvar::CurSaleMan.Get(), "1002");
+  auto seen = office_.RequestsTo("/api/POS/GetCashierBindSaleMan");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].params.at("cashierId"), "0001");
+  EXPECT_EQ(seen[0].params.at("branchNo"), "0001");
+  EXPECT_EQ(seen[0].body, "branchNo=0001&cashierId=0001");
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SaleManFormTest,
+                         ::testing::Values(fakes::TextForm::Bare, fakes::TextForm::Quoted,
+                                           fakes::TextForm::Escaped),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case fakes::TextForm::Bare:
+                               return std::string("Bare");
+                             case fakes::TextForm::Quoted:
+                               return std::string("Quoted");
+                             default:
+                               return std::string("Escaped");
+                           }
+                         });
+
+TEST_F(SaleManTest, NoneBoundGivesTheDefault) {
+  GetCashierBindSaleMan();  // the fake answers an empty body for an unknown cashier
+  EXPECT_EQ(gvar::CashierBindSaleMan.Get(), "9999");
+  EXPECT_EQ(gvar::CurSaleMan.Get(), "9999");
+
+  office_.SetBoundSaleMan("0001", "\"");
+  GetCashierBindSaleMan();
+  EXPECT_EQ(gvar::CashierBindSaleMan.Get(), "9999");
+}
+
+TEST_F(SaleManTest, OfflineAsksNothing) {
+  gvar::IsOnline = false;
+  gvar::CashierBindSaleMan.Set("1002");
+  GetCashierBindSaleMan();
+  EXPECT_EQ(gvar::CashierBindSaleMan.Get(), "");
+  EXPECT_EQ(gvar::CurSaleMan.Get(), "9999");
+  EXPECT_TRUE(office_.Requests().empty());
+}
+
+TEST_F(SaleManTest, AFailedRequestKeepsTheEarlierSalesperson) {
+  gvar::CashierBindSaleMan.Set("1002");
+  office_.Stop();
+  GetCashierBindSaleMan();
+  EXPECT_EQ(gvar::CashierBindSaleMan.Get(), "1002");
+  EXPECT_EQ(gvar::CurSaleMan.Get(), "1002");
+  EXPECT_THAT(Log("Error"), HasSubstr("获取收银员绑定的营业员异常,"));
+}
+
+TEST_F(SaleManTest, TheCloudFlavourHasNoDefaultSalesperson) {
+  gvar::DefaultSaleMan.Set("");
+  GetCashierBindSaleMan();
+  EXPECT_EQ(gvar::CurSaleMan.Get(), "");
 }
 
 }  // namespace
