@@ -151,8 +151,9 @@ Status writeFlowFile(const std::string& date, int counter) {
   return st;
 }
 
+Source randomCounters(const std::string& prefix);
+
 Status setFlowNoLocked(bool advance, os::TimePoint billTime) {
-  if (randomNumbering()) return Status();
   const std::string date = billDate(billTime);
   Status result;
   bool corrected = false;
@@ -163,7 +164,9 @@ Status setFlowNoLocked(bool advance, os::TimePoint billTime) {
     }
     logger::Info("%s", "校正单号开始");
     Source file = readFlowFile(date);
-    Source saved = readSavedFlowNo(numberPrefix(billTime));
+    // Randomly numbered bills carry no counter; the numbers of the day in rdm.txt do.
+    Source saved = randomNumbering() ? randomCounters(numberPrefix(billTime))
+                                     : readSavedFlowNo(numberPrefix(billTime));
     FlowCounter = std::max({FlowCounter, saved.value, file.value});
     logger::Info("%s", "校正单号结束");
     if (!file.good && !saved.good) return Status::Error("单号校正出错!");
@@ -235,6 +238,21 @@ void readRandFile(const std::string& prefix) {
   }
 }
 
+// The highest counter a random number of the day was issued for.
+Source randomCounters(const std::string& prefix) {
+  if (RandFlowTable.empty() || RandFlowPrefix != prefix) {
+    RandFlowTable.clear();
+    RandFlowPrefix.clear();
+    readRandFile(prefix);
+  }
+  Source src;
+  if (RandFlowPrefix != prefix) return src;
+  for (const auto& [number, counter] : RandFlowTable) {
+    if (auto n = paramload::ReadInt32(counter)) src.value = std::max(src.value, *n);
+  }
+  return src;
+}
+
 void appendRandRecord(const std::string& prefix, const std::string& number,
                       const std::string& counter) {
   const std::string& path = gvar::RandNoFile();
@@ -290,10 +308,11 @@ std::string getRandNoLocked(os::TimePoint billTime) {
 std::string GetFlowNo(const std::string& kind) {
   std::lock_guard lock(FlowNoLock);
   const os::TimePoint billTime = GetDefDateTime();
-  if (randomNumbering()) return getRandNoLocked(billTime);
   if (billDate(billTime) != LastFlowDate || FlowCounter < 1 || FlowCounter > 99998) {
     (void)setFlowNoLocked(true, billTime);
   }
+  // Random numbers follow the counter too, so each bill gets a number of its own.
+  if (randomNumbering()) return getRandNoLocked(billTime);
   const std::string head = gvar::CurBranchNo.Get() + gvar::CurPosNo.Get();
   if (cloud()) {
     if (FlowCounter > 9998) {

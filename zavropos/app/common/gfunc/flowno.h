@@ -24,14 +24,16 @@ inline std::mutex FlowNoLock;
 std::string GetFlowNo(const std::string& kind);
 
 // Corrects the counter when none ran for the bill date yet and, when `advance` is true or a
-// correction ran, advances it, writing flowno.isf on every advance but the first of a day.
-// Errors: "单号校正出错!" when both sources of the correction failed (nothing advanced),
-// "读写本地单号文件出错!" when flowno.isf was not written (the counter still advanced). Does
-// nothing in random numbering. Takes FlowNoLock.
+// correction ran, advances it, writing flowno.isf on every advance but the first of a day. The
+// correction takes the highest of flowno.isf and the bills saved in sale.db (in random numbering,
+// of the counters rdm.txt records for the day). Errors: "单号校正出错!" when both sources failed
+// (nothing advanced), "读写本地单号文件出错!" when flowno.isf was not written (the counter still
+// advanced). Takes FlowNoLock.
 Status SetFlowNo(bool advance);
 
 // The random-numbering form of GetFlowNo: branch + till + date + nine random digits, the same for
-// one counter value, recorded in rdm.txt; "" when random numbering is off. Takes FlowNoLock.
+// one counter value, recorded in rdm.txt; "" when random numbering is off. Does not correct the
+// counter (GetFlowNo does). Takes FlowNoLock.
 std::string GetRandNo();
 
 // The date-time under which the completed bill is booked: the bill date-time, or, under shift

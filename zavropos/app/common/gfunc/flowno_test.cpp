@@ -249,26 +249,31 @@ TEST_F(FlowNoTest, ANewDayRestartsTheCounterUnlessTheBusinessDateGoverns) {
   EXPECT_EQ(FlowFile(), "2024-03-17 5");
 }
 
-TEST_F(FlowNoTest, RandomNumbersStayWithTheirCounterAndSurviveARestart) {
+TEST_F(FlowNoTest, RandomNumbersStayWithTheirCounterAndEachBillGetsItsOwn) {
   RandomNumbering(true);
-  SetFlowCounterForTest(1, "2024-03-18");
   std::string first = GetFlowNo("");
   ASSERT_EQ(first.size(), kPrefix.size() + 9);
   EXPECT_EQ(first.substr(0, kPrefix.size()), kPrefix);
+  EXPECT_EQ(GetFlowCounter(), 1);
+  EXPECT_EQ(GetFlowNo(""), first);
   EXPECT_EQ(GetRandNo(), first);
 
-  // Random numbering never touches the counter.
-  EXPECT_TRUE(SetFlowNo(true).ok());
-  EXPECT_EQ(GetFlowCounter(), 1);
-
-  SetFlowCounterForTest(2, "2024-03-18");
+  // The completed bill advances the counter, so the next bill has a number of its own.
+  ASSERT_TRUE(SetFlowNo(true).ok());
   std::string second = GetFlowNo("");
   EXPECT_NE(second, first);
   const std::string a = first.substr(kPrefix.size()), b = second.substr(kPrefix.size());
   EXPECT_EQ(RandFile(), kPrefix + "\r\nnumber,counter\r\n" + a + ",00001\r\n" + b + ",00002\r\n");
+  EXPECT_EQ(FlowFile(), "2024-03-18 1");
 
-  // A restart reads the numbers of the day back.
+  // A restart reads the numbers of the day back; the counter resumes after the highest one
+  // issued, also when flowno.isf is lost.
+  fs::remove(gvar::FlowNoFile());
   ResetFlowNoForTest();
+  std::string third = GetFlowNo("");
+  EXPECT_EQ(GetFlowCounter(), 3);
+  EXPECT_NE(third, first);
+  EXPECT_NE(third, second);
   SetFlowCounterForTest(1, "2024-03-18");
   EXPECT_EQ(GetRandNo(), first);
   gvar::IsOnline = false;
@@ -276,8 +281,9 @@ TEST_F(FlowNoTest, RandomNumbersStayWithTheirCounterAndSurviveARestart) {
 
   // A new day empties the table and starts the file afresh.
   SetNow(os::FromLocal(2024, 3, 19, 8, 0, 0));
-  std::string next = GetRandNo();
+  std::string next = GetFlowNo("");
   EXPECT_EQ(next.substr(0, kPrefix.size()), "00010101240319");
+  EXPECT_EQ(GetFlowCounter(), 1);
   EXPECT_EQ(RandFile().substr(0, kPrefix.size() + 2), "00010101240319\r\n");
 
   RandomNumbering(false);
