@@ -8,6 +8,7 @@
 
 #include "platform/os/clock.h"
 #include "platform/webshell/tasks.h"
+#include "zavropos/app/common/gfunc/panic.h"
 #include "zavropos/app/common/gfunc/params.h"
 #include "zavropos/app/common/gfunc/payservice.h"
 #include "zavropos/app/common/gfunc/sale_params.h"
@@ -252,11 +253,12 @@ void LoadBankInfo() {
     if (BankInfoState != 0 || gvar::CurMerchantId.Get().empty()) return;
     BankInfoState = 2;
   }
-  background().tasks.Spawn(loadTask);
+  background().tasks.Spawn([] { CatchPanic(3, loadTask); });
 }
 
-void GetBankMsg(gvar::Shared<BankInfo>* account) {
-  if (!account) return;
+namespace {
+
+void getBankMsg(gvar::Shared<BankInfo>* account) {
   const std::string noted = account->Get().MchNo;
   PayServiceSettings cfg = GetPayServiceSettings();
   PayEnvelopeKeys keys = NewPayEnvelopeKeys();
@@ -307,6 +309,13 @@ void GetBankMsg(gvar::Shared<BankInfo>* account) {
   account->Update([&](BankInfo& info) {
     if (info.MchNo == noted) info.Msg = message;
   });
+}
+
+}  // namespace
+
+void GetBankMsg(gvar::Shared<BankInfo>* account) {
+  if (!account) return;
+  CatchPanic(3, [account] { getBankMsg(account); });
 }
 
 void StartBankMsgTask() {

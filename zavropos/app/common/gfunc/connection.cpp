@@ -1,6 +1,7 @@
 // The connection test and the cashier-bound salesperson.
 #include "zavropos/app/common/gfunc/connection.h"
 
+#include "zavropos/app/common/gfunc/panic.h"
 #include "zavropos/app/common/gfunc/sale_params.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/model/oper_tables.h"
@@ -9,7 +10,9 @@
 
 namespace zavropos::gfunc {
 
-bool TestConnection() {
+namespace {
+
+bool testConnection() {
   const std::string url = gvar::CurServiceUrl.Get();
   const std::string proxy = CurSaleParams.Load()->HttpProxy;
   bool online = false;
@@ -27,7 +30,7 @@ bool TestConnection() {
   return online;
 }
 
-void GetCashierBindSaleMan() {
+void getCashierBindSaleMan() {
   const std::string none = gvar::DefaultSaleMan.Get();
   if (!gvar::IsOnline.load()) {
     gvar::CashierBindSaleMan.Set("");
@@ -56,5 +59,11 @@ void GetCashierBindSaleMan() {
   std::string bound = gvar::CashierBindSaleMan.Get();
   gvar::CurSaleMan.Set(bound.empty() ? none : bound);
 }
+
+}  // namespace
+
+bool TestConnection() { return CatchPanic(0, testConnection); }
+
+void GetCashierBindSaleMan() { CatchPanic(0, getCashierBindSaleMan); }
 
 }  // namespace zavropos::gfunc
