@@ -7,11 +7,11 @@
 #include <map>
 #include <string>
 
-#include "tests/fakes/fake_server.h"
+#include "tests/fakes/recording_fake.h"
 
 namespace zavropos::fakes {
 
-class FakeBackOffice : public FakeServer {
+class FakeBackOffice : public RecordingFake {
  public:
   // Registers every endpoint group and starts serving on a free loopback port.
   FakeBackOffice();

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/fakes/fake_server.h"
+#include "tests/fakes/recording_fake.h"
 
 namespace zavropos::fakes {
 
@@ -24,7 +24,7 @@ enum class Tamper {
   WrongEchoB,      // random_str_b differs from the request's
 };
 
-class FakePayGate : public FakeServer {
+class FakePayGate : public RecordingFake {
  public:
   // Makes the key pair, registers "vrelpay/GetMchNo", "vrelpay/V3MchBalance" and
   // "vrelpay/V3ChargeQr", and starts serving on a free loopback port.

@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BankInfoTest, GivesUpAfterElevenAttemptsAndTheNextCallTriesAgain) {
-  gate_.SetFailure("/vrelpay/GetMchNo", fakes::Failure::Status);
+  gate_.SetFault("/vrelpay/GetMchNo", fakes::Fault::ErrorStatus);
 
   LoadAndWait();
 
@@ -160,13 +160,13 @@ TEST_F(BankInfoTest, GivesUpAfterElevenAttemptsAndTheNextCallTriesAgain) {
   EXPECT_THAT(log, Not(HasSubstr("CRD[11]")));
   EXPECT_TRUE(BankInfoList.Get().empty());
 
-  gate_.SetFailure("/vrelpay/GetMchNo", fakes::Failure::None);
+  gate_.SetFault("/vrelpay/GetMchNo", fakes::Fault::None);
   LoadAndWait();
   EXPECT_EQ(GetBankInfoState(), 1);
 }
 
 TEST_F(BankInfoTest, UnreadableRepliesAreAttemptsLostToo) {
-  gate_.SetFailure("/vrelpay/GetMchNo", {fakes::Failure::Malformed, 500, {}, 1});
+  gate_.SetFault("/vrelpay/GetMchNo", {fakes::Fault::Malformed, 500, {}, 1});
   LoadAndWait();
   EXPECT_EQ(gate_.RequestsTo("/vrelpay/GetMchNo").size(), 2u);
   EXPECT_THAT(Log("Error"), HasSubstr("CRD[0] Json反序列化出错:"));
@@ -174,7 +174,7 @@ TEST_F(BankInfoTest, UnreadableRepliesAreAttemptsLostToo) {
 
   resetState();
   gate_.ClearRequests();
-  gate_.SetFailure("/vrelpay/GetMchNo", {fakes::Failure::Truncated, 500, {}, 1});
+  gate_.SetFault("/vrelpay/GetMchNo", {fakes::Fault::Truncated, 500, {}, 1});
   LoadAndWait();
   EXPECT_EQ(gate_.RequestsTo("/vrelpay/GetMchNo").size(), 2u);
   EXPECT_THAT(Log("Error"), HasSubstr("CRD[0] 获取数据出错:"));

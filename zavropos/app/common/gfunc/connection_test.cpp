@@ -15,7 +15,7 @@ namespace {
 using ::testing::HasSubstr;
 
 // The cloud platform as far as the connection test sees it: its address answers a post.
-class FakeCloudAddress : public fakes::FakeServer {
+class FakeCloudAddress : public fakes::RecordingFake {
  public:
   explicit FakeCloudAddress(int status) {
     Route("POST", "/", [status](const fakes::Received&) { return fakes::Reply{status, "{}"}; });
@@ -65,8 +65,8 @@ TEST_F(ConnectionTest, SilenceIsOfflineWithOneErrorLine) {
   http::TimeLimits limits;
   limits.fixedSeconds = 1;
   http::SetTimeLimitsForTest(limits);
-  office_.SetFailure("/api/ZavroPos/TestConnection",
-                     {fakes::Failure::Timeout, 0, std::chrono::milliseconds(3000), -1});
+  office_.SetFault("/api/ZavroPos/TestConnection",
+                     {fakes::Fault::Timeout, 0, std::chrono::milliseconds(3000), -1});
   gvar::IsOnline = true;
   EXPECT_FALSE(TestConnection());
   EXPECT_FALSE(gvar::IsOnline.load());

@@ -203,7 +203,7 @@ TEST_F(FuncKeysTest, DefaultsRefusedOrUnreadable) {
   EXPECT_EQ(notAList.Code, 400);
   EXPECT_NE(notAList.Msg, "");
 
-  office_.SetFailure("/api/ZavroPos/GetDefaultHotKey", fakes::Failure::Malformed);
+  office_.SetFault("/api/ZavroPos/GetDefaultHotKey", fakes::Fault::Malformed);
   auto malformed = GetDefaultHotKey();
   EXPECT_EQ(malformed.Code, 400);
   EXPECT_THAT(Log("Error"), HasSubstr("查询默认快捷键反序列化错误 "));
@@ -211,8 +211,8 @@ TEST_F(FuncKeysTest, DefaultsRefusedOrUnreadable) {
   http::TimeLimits limits;
   limits.postSeconds = 1;
   http::SetTimeLimitsForTest(limits);
-  office_.SetFailure("/api/ZavroPos/GetDefaultHotKey",
-                     {fakes::Failure::Timeout, 0, std::chrono::milliseconds(3000), -1});
+  office_.SetFault("/api/ZavroPos/GetDefaultHotKey",
+                     {fakes::Fault::Timeout, 0, std::chrono::milliseconds(3000), -1});
   auto silent = GetDefaultHotKey();
   EXPECT_EQ(silent.Code, 400);
   EXPECT_NE(silent.Msg, "");
