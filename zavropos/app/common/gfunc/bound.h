@@ -1,5 +1,6 @@
 // The settings page's methods of this package as the bound initialisation object offers them:
-// the function keys and the pay-channel merchant settings, each under the panic guard of kind 0.
+// the function keys and the pay-channel merchant settings (the entry point guards every bound
+// method with the panic guard of kind 0).
 #pragma once
 
 #include "platform/webshell/registry.h"

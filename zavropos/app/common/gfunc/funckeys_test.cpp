@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/fakes/backoffice/fake_backoffice.h"
+#include "zavropos/app/common/gfunc/bound.h"
 #include "zavropos/app/common/gfunc/funclists.h"
 #include "zavropos/app/common/gfunc/services_db_test_fixture.h"
 #include "zavropos/app/common/model/json_codec.h"
@@ -225,6 +226,26 @@ TEST_F(FuncKeysTest, DefaultsRefusedOrUnreadable) {
   EXPECT_EQ(cloud.Code, 400);
   EXPECT_EQ(cloud.Msg, "此功能不支持");
   EXPECT_TRUE(office_.Requests().empty());
+}
+
+TEST_F(FuncKeysTest, TheBoundSaveRefusesAKeyThatDoesNotDecodeWhole) {
+  webshell::Methods methods;
+  BindConfMethods(methods);
+  for (const char* name : {"LoadHotKey", "GetDefaultHotKey", "SaveHotKey", "LoadBankInfo",
+                           "GetCurBankInfo", "SaveBankInfo"}) {
+    EXPECT_TRUE(methods.count(name)) << name;
+  }
+  Json bad = Json::array({Json::array({{{"FuncId", "dct"}, {"FuncType", "0"}, {"FuncIndex", "x"}}})});
+  Json refused = methods["SaveHotKey"].run(bad);
+  EXPECT_EQ(refused["code"], 400);
+  EXPECT_TRUE(Stored().empty());
+  EXPECT_TRUE(Map().empty());
+
+  Json good = Json::array({Json::array({model::ToJson(Key("dct", "0", "x"))})});
+  EXPECT_EQ(methods["SaveHotKey"].run(good)["code"], 200);
+  EXPECT_EQ(Stored().size(), 1u);
+
+  EXPECT_EQ(methods["SaveBankInfo"].run(Json::array({{{"mch_no", 5}}}))["code"], 400);
 }
 
 }  // namespace
