@@ -29,7 +29,7 @@ class ServicesTest : public ::testing::Test {
     for (auto& c : name) {
       if (c == '/') c = '_';
     }
-    dir_ = fs::current_path() / ("till_" + name);
+    dir_ = fs::path(::testing::TempDir()) / ("till_" + name);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     os::SetClockForTest([this] { return now_.load(); });
