@@ -1,0 +1,13 @@
+// The back-office fake's construction: every endpoint group joins here.
+#include "tests/fakes/backoffice/fake_backoffice.h"
+
+namespace zavropos::fakes {
+
+FakeBackOffice::FakeBackOffice() {
+  addConnectionRoutes();
+  addSaleManRoutes();
+  addHotKeyRoutes();
+  Start();
+}
+
+}  // namespace zavropos::fakes

@@ -1,0 +1,51 @@
+// FakeBackOffice: the merchant's back-office web service as the till talks to it, with its data in
+// memory. Each endpoint group lives in a file of its own (connection.cpp, saleman.cpp,
+// hotkeys.cpp, ...), adds its routes in its add…Routes() and keeps its data in its own block below;
+// a new group adds a file, a block and one call in the constructor.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "tests/fakes/recording_fake.h"
+
+namespace zavropos::fakes {
+
+class FakeBackOffice : public RecordingFake {
+ public:
+  // Registers every endpoint group and starts serving on a free loopback port.
+  FakeBackOffice();
+  ~FakeBackOffice() override { Stop(); }
+
+  // --- connection.cpp: GET api/ZavroPos/TestConnection
+  // The body the connection test answers ("true" until set) and its status.
+  void SetConnectionAnswer(std::string body, int status = 200);
+
+  // --- saleman.cpp: POST api/POS/GetCashierBindSaleMan (form: cashierId, branchNo)
+  // The salesperson bound to a cashier, sent in the given form; an unknown cashier gets an empty
+  // body.
+  void SetBoundSaleMan(const std::string& cashierId, const std::string& saleMan,
+                       TextForm form = TextForm::Bare);
+
+  // --- hotkeys.cpp: POST api/ZavroPos/GetDefaultHotKey?branchNo=...
+  // The default function keys of a branch ("系统默认" for the defaults of all branches) as the
+  // JSON text of a list of function-key rows, sent in the given form; an unknown branch gets an
+  // empty body.
+  void SetDefaultHotKeys(const std::string& branchNo, const std::string& jsonText,
+                         TextForm form = TextForm::Bare);
+
+ private:
+  void addConnectionRoutes();
+  void addSaleManRoutes();
+  void addHotKeyRoutes();
+
+  // connection.cpp
+  std::string connectionBody_ = "true";
+  int connectionStatus_ = 200;
+  // saleman.cpp: cashier id -> body
+  std::map<std::string, std::string> boundSaleMen_;
+  // hotkeys.cpp: branch -> body
+  std::map<std::string, std::string> defaultHotKeys_;
+};
+
+}  // namespace zavropos::fakes

@@ -1,0 +1,68 @@
+// FakePayGate: the maker's pay-service gateway with its encrypted and signed envelope. It holds an
+// RSA-1024 key pair made when it is constructed (the program is given the public half), opens
+// each request's key record with the private half, answers inside AES under the request's key and
+// vector, and signs code, msg, rsp_aes_data and rsp_time with RSA-SHA1. Merchant accounts, balance
+// messages and QR addresses are kept in memory; a test can make an answer carry a wrong signature
+// or wrong random texts.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/fakes/recording_fake.h"
+
+namespace zavropos::fakes {
+
+// How the gateway spoils an answer that is otherwise right.
+enum class Tamper {
+  None,
+  WrongSignature,  // signed with another key
+  WrongEchoA,      // random_str_a differs from the key record's "r"
+  WrongEchoB,      // random_str_b differs from the request's
+};
+
+class FakePayGate : public RecordingFake {
+ public:
+  // Makes the key pair, registers "vrelpay/GetMchNo", "vrelpay/V3MchBalance" and
+  // "vrelpay/V3ChargeQr", and starts serving on a free loopback port.
+  FakePayGate();
+  ~FakePayGate() override;
+
+  // The public key as its bare base64 body (216 characters) and as PEM text.
+  const std::string& PublicKeyBase64() const { return publicBase64_; }
+  const std::string& PublicKeyPem() const { return publicPem_; }
+
+  // The accounts (a JSON list of account objects) answered for a merchant number ("dog_nos").
+  void SetAccounts(const std::string& merchantId, nlohmann::ordered_json accounts);
+  // The balance message of an account ("vrel_pay_id").
+  void SetBalanceMessage(const std::string& mchNo, const std::string& message);
+  // The QR address of an account; an account without one answers code "FAIL".
+  void SetQrUrl(const std::string& mchNo, const std::string& url);
+
+  // Spoils the next `times` answers of a path ("/vrelpay/GetMchNo"); -1 every answer.
+  void SetTamper(const std::string& path, Tamper tamper, int times = -1);
+  // Holds every answer of a path back for the delay (after the request was recorded).
+  void SetAnswerDelay(const std::string& path, std::chrono::milliseconds delay);
+
+  // The decrypted request records received on a path, in order; a request that could not be
+  // opened is recorded as null.
+  std::vector<nlohmann::ordered_json> Opened(const std::string& path) const;
+
+ private:
+  struct Keys;
+  Reply answer(const std::string& path, const Received& r);
+
+  Keys* keys_;
+  std::string publicBase64_, publicPem_;
+  std::map<std::string, nlohmann::ordered_json> accounts_;
+  std::map<std::string, std::string> balances_;
+  std::map<std::string, std::string> qrUrls_;
+  std::map<std::string, std::pair<Tamper, int>> tampers_;
+  std::map<std::string, std::chrono::milliseconds> delays_;
+  std::map<std::string, std::vector<nlohmann::ordered_json>> opened_;
+};
+
+}  // namespace zavropos::fakes

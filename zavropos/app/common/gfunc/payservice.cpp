@@ -1,0 +1,112 @@
+// The pay-service envelope's steps.
+#include "zavropos/app/common/gfunc/payservice.h"
+
+#include <time.h>
+
+#include <cstdio>
+#include <mutex>
+
+#include "zavropos/app/common/gfunc/text.h"
+#include "zavropos/app/common/utils/crypto/crypto.h"
+
+namespace zavropos::gfunc {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::mutex settingsMutex;
+PayServiceSettings settings;
+
+}  // namespace
+
+PayServiceSettings GetPayServiceSettings() {
+  std::lock_guard lock(settingsMutex);
+  return settings;
+}
+
+void SetPayServiceSettings(PayServiceSettings next) {
+  std::lock_guard lock(settingsMutex);
+  settings = std::move(next);
+}
+
+PayEnvelopeKeys NewPayEnvelopeKeys() {
+  std::string id = GetGuid();
+  return {id.substr(5, 16), id.substr(12, 16), id.substr(0, 16), id.substr(16, 16)};
+}
+
+Result<std::string> SealPayKeyRecord(const PayEnvelopeKeys& keys, std::string_view publicKey) {
+  Json record{{"k", keys.K}, {"v", keys.V}, {"r", keys.A}};
+  return crypto::RsaEncrypt(publicKey, record.dump());
+}
+
+Result<std::string> BuildPayEnvelope(const PayEnvelopeKeys& keys, const std::string& sealedRecord,
+                                     const Json& request) {
+  std::string plain;
+  try {
+    plain = request.dump();
+  } catch (const Json::exception& e) {
+    return Status::Error(e.what());
+  }
+  auto sealed = crypto::AesEncrypt(plain, keys.K, keys.V);
+  if (!sealed.ok()) return sealed.status();
+  Json envelope{
+      {"req_rsa_index", "36517051"}, {"req_aes_data", *sealed}, {"req_rsa_data", sealedRecord}};
+  return envelope.dump();
+}
+
+Result<PayReply> ReadPayReply(const std::string& body) {
+  Json j = Json::parse(body, nullptr, false);
+  if (j.is_discarded()) return Status::Error("invalid character in reply: not JSON");
+  if (!j.is_object()) {
+    return Status::Error(std::string("cannot read a JSON ") + j.type_name() + " as the reply");
+  }
+  PayReply reply;
+  std::string misfit;
+  auto read = [&](const char* key, std::string& out) {
+    auto it = j.find(key);
+    if (it == j.end()) {
+      // Keys are matched regardless of case when the exact spelling is absent.
+      for (auto i = j.begin(); i != j.end(); ++i) {
+        if (strcasecmp(i.key().c_str(), key) == 0) {
+          it = i;
+          break;
+        }
+      }
+    }
+    if (it == j.end() || it->is_null()) return;
+    if (it->is_string()) {
+      out = it->get<std::string>();
+    } else if (misfit.empty()) {
+      misfit = std::string("cannot read a JSON ") + it->type_name() + " into " + key;
+    }
+  };
+  read("code", reply.code);
+  read("msg", reply.msg);
+  read("rsp_aes_data", reply.rsp_aes_data);
+  read("rsp_time", reply.rsp_time);
+  read("sign", reply.sign);
+  if (!misfit.empty()) return Status::Error(misfit);
+  return reply;
+}
+
+Status VerifyPayReply(const PayReply& reply, std::string_view publicKey) {
+  std::string text = "code=" + reply.code + "&msg=" + reply.msg +
+                     "&rsp_aes_data=" + reply.rsp_aes_data + "&rsp_time=" + reply.rsp_time;
+  return crypto::VerySignSHA1(text, reply.sign, publicKey, "UTF-8");
+}
+
+Result<std::string> OpenPayReply(const PayReply& reply, const PayEnvelopeKeys& keys) {
+  return crypto::AesDecrypt(reply.rsp_aes_data, keys.K, keys.V);
+}
+
+std::string ChinaTimestamp(os::TimePoint t) {
+  std::time_t secs = os::Clock::to_time_t(t + std::chrono::hours(8));
+  std::tm tm{};
+  gmtime_r(&secs, &tm);
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return buf;
+}
+
+}  // namespace zavropos::gfunc

@@ -1,0 +1,64 @@
+// The maker's pay-service envelope: a per-request key record sealed with the service's RSA key,
+// the request JSON in AES-CBC under that record's key and vector, and signed replies whose data
+// is sealed the same way. The merchant-information load, the balance message and the settings
+// page's QR request all travel in it; each caller logs the failing step in its own words, so the
+// steps are separate functions.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "platform/os/clock.h"
+#include "zavropos/app/common/utils/logger/status.h"
+
+namespace zavropos::gfunc {
+
+// Settings of the pay service: the gateway's base address (ending with "/", the paths are
+// appended), its RSA-1024 public key of index 36517051 (PEM text or the bare base64 body), and
+// the AES key and vector of the stored account choice pos_bank_info. The gateway address has no
+// usable default (a host that never resolves) and the key none at all: set-up installs them.
+struct PayServiceSettings {
+  std::string gatewayUrl = "https://vrelpay.zavro.invalid/";
+  std::string publicKey;
+  std::string bankInfoKey = "9d3f5b7e1c2a4860";
+  std::string bankInfoIv = "e4c8a2f6b1d3075f";
+};
+PayServiceSettings GetPayServiceSettings();
+void SetPayServiceSettings(PayServiceSettings settings);
+
+// The four random texts of one request, all 16 characters of one fresh GetGuid: K (key) from the
+// sixth character, V (vector) from the thirteenth, A the first sixteen, B the last sixteen.
+struct PayEnvelopeKeys {
+  std::string K, V, A, B;
+};
+PayEnvelopeKeys NewPayEnvelopeKeys();
+
+// The key record {"k","v","r"} sealed with the public key (base64), or RsaEncrypt's failure.
+Result<std::string> SealPayKeyRecord(const PayEnvelopeKeys& keys, std::string_view publicKey);
+
+// The envelope body {"req_rsa_index","req_aes_data","req_rsa_data"} of the request JSON, given
+// the sealed key record; or the AES failure.
+Result<std::string> BuildPayEnvelope(const PayEnvelopeKeys& keys, const std::string& sealedRecord,
+                                     const nlohmann::ordered_json& request);
+
+// A reply of the gateway as received: all five values are texts.
+struct PayReply {
+  std::string code, msg, rsp_aes_data, rsp_time, sign;
+};
+
+// The reply read from its body; a body that is no JSON object, or a value of another kind than
+// text, is an error (the values read so far are kept).
+Result<PayReply> ReadPayReply(const std::string& body);
+
+// Success when the reply's signature (RSA-SHA1 over code=…&msg=…&rsp_aes_data=…&rsp_time=…,
+// UTF-8, values as received) verifies with the public key.
+Status VerifyPayReply(const PayReply& reply, std::string_view publicKey);
+
+// The reply's data decrypted with the request's key and vector.
+Result<std::string> OpenPayReply(const PayReply& reply, const PayEnvelopeKeys& keys);
+
+// "yyyy-mm-dd hh:mm:ss" of the moment in China time (UTC+8), whatever the machine's zone.
+std::string ChinaTimestamp(os::TimePoint t);
+
+}  // namespace zavropos::gfunc
