@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zavropos/app/common/gfunc/params.h"
+#include "zavropos/app/common/gfunc/rights.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/model/item_db_tables.h"
 #include "zavropos/app/common/utils/db/database.h"
@@ -161,22 +162,20 @@ std::string tsOf(const Run& run, const char* key) {
   return it == run.bpNew.end() || it->second.empty() ? kZeroTs : it->second;
 }
 
-// Step 1, inside the import turn: the signed-in operator as the fresh rows hold it.
+// Step 1, inside the import turn: the signed-in operator as the fresh rows hold it; a failed or
+// empty look-up leaves it as it was.
 void refreshOperator() {
   auto current = gvar::CurOperator.Get();
-  if (!current || current->OperId.empty()) return;
+  const std::string operId = current ? current->OperId : "";
   const std::string branch = gvar::CurBranchNo.Get();
-  auto itemDb = db::ItemDb();
-  if (!itemDb) return;
-  auto found = itemDb->Select<model::TSysOperator>(
-      "select * from t_sys_operator where oper_id = ? limit 1", {current->OperId});
-  if (!found.ok() || found->empty() || (*found)[0].OperId.empty()) return;
-  auto fresh = std::make_shared<const model::TSysOperator>((*found)[0]);
+  gfunc::OperInfo found = gfunc::GetOperInfo(operId, branch);
+  if (!found.Ok || found.Oper.OperId.empty()) return;
+  auto fresh = std::make_shared<const model::TSysOperator>(found.Oper);
   gvar::CurOperator.Set(fresh);
   gvar::CurOperId.Set(fresh->OperId);
   gvar::CurOperName.Set(fresh->OperName);
-  logger::Info("DownLoadDataFirst:CashierNo[" + fresh->OperId + "],OperId[" + fresh->OperId +
-               "],BranchNo[" + branch + "]");
+  logger::Info("DownLoadDataFirst:CashierNo[%s],OperId[%s],BranchNo[%s]", fresh->OperId,
+               found.Oper.OperId, branch);
 }
 
 // Step 2, after the import turn in every run: the caches from the fresh t_sys_system rows and the
@@ -315,10 +314,29 @@ int downLoadDataFirst(const std::shared_ptr<Run>& run) {
 
 }  // namespace
 
+namespace {
+
+// The record that tells the progress view a run ended before any step began.
+void endedEarly(const TransCallBack& progress) {
+  if (!progress) return;
+  TransParam p;
+  p.TransType = "1";
+  p.ExecCode = "2";
+  p.MsgType = "0";
+  p.CanClose = true;
+  progress(p);
+}
+
+}  // namespace
+
 void DownloadData(bool isGetAll, TransCallBack progress) {
   Guarded(1, [&] {
-    if (!gvar::IsOnline.load()) return;
+    if (!gvar::IsOnline.load()) {
+      endedEarly(progress);
+      return;
+    }
     runGate.acquire();
+    TransCallBack early = progress;
     bool handedOver = false;
     std::unique_lock creation(DbMutex);
     auto run = std::make_shared<Run>(std::move(progress));
@@ -351,7 +369,10 @@ void DownloadData(bool isGetAll, TransCallBack progress) {
       }
     }
     creation.unlock();
-    if (!handedOver) runGate.release();
+    if (!handedOver) {
+      runGate.release();
+      endedEarly(early);
+    }
   });
 }
 

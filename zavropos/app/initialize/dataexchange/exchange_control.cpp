@@ -11,6 +11,7 @@ namespace {
 
 std::mutex factoryMutex;
 std::function<std::unique_ptr<ITransDataApi>()> cloudFactory;
+std::function<void()> marksReset;  // guarded by factoryMutex
 
 // One direction's state, by reference, so the two starters share one body.
 struct Direction {
@@ -77,6 +78,20 @@ bool start(Direction d, int kind, TransCallBack callBack, bool setCallBackWhenBu
 void SetCloudTransDataFactory(std::function<std::unique_ptr<ITransDataApi>()> factory) {
   std::lock_guard lock(factoryMutex);
   cloudFactory = std::move(factory);
+}
+
+void SetExchangeMarksReset(std::function<void()> reset) {
+  std::lock_guard lock(factoryMutex);
+  marksReset = std::move(reset);
+}
+
+void ResetExchangeMarks() {
+  std::function<void()> reset;
+  {
+    std::lock_guard lock(factoryMutex);
+    reset = marksReset;
+  }
+  if (reset) reset();
 }
 
 void InitTransDataImpl() {

@@ -69,6 +69,12 @@ void ReSetDUCurrent();
 int GetDownloadResult();
 int GetUploadResult();
 
+// Installed once by the sale core: clears its two completion marks (DownloadFinished,
+// UploadFinished) under its StateLock. The data-exchange key calls it before a cloud exchange.
+void SetExchangeMarksReset(std::function<void()> reset);
+// Runs the installed reset, if any.
+void ResetExchangeMarks();
+
 // Tests only: every direction idle with result 0, no callbacks, DUCurrent 0, no cloud factory.
 void ResetExchangeStateForTest();
 
