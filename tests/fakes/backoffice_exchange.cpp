@@ -315,17 +315,15 @@ FakeBackofficeExchange::Answer FakeBackofficeExchange::saleUpload(const std::str
   }
   std::unique_lock lock(mutex_);
   saleUploads_.push_back(decoded);
-  if (holdNext_ > 0) {
-    --holdNext_;
+  if (auto it = interrupts_.find(flowNo); it != interrupts_.end()) {
+    Interrupt how = it->second;
+    interrupts_.erase(it);
+    if (how == Interrupt::Status500) return {500, "failure"};
     ++held_;
     int generation = releaseGeneration_;
     released_.wait(lock, [&] { return stopping_ || releaseGeneration_ != generation; });
     --held_;
     return {503, "held"};
-  }
-  if (failNext_ > 0) {
-    --failNext_;
-    return {failStatus_, "failure"};
   }
   if (!parts.is_object() || flowNo.empty()) {
     return {200, R"({"code":0,"msg":"销售数据格式错误","data":null})"};
@@ -381,15 +379,9 @@ void FakeBackofficeExchange::RefuseBill(const std::string& flowNo, const std::st
   }
 }
 
-void FakeBackofficeExchange::FailNextSaleUploads(int n, int status) {
+void FakeBackofficeExchange::InterruptBill(const std::string& flowNo, Interrupt how) {
   std::lock_guard lock(mutex_);
-  failNext_ = n;
-  failStatus_ = status;
-}
-
-void FakeBackofficeExchange::HoldNextSaleUploads(int n) {
-  std::lock_guard lock(mutex_);
-  holdNext_ = n;
+  interrupts_[flowNo] = how;
 }
 
 void FakeBackofficeExchange::Release() {

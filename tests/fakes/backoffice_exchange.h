@@ -111,10 +111,10 @@ class FakeBackofficeExchange {
   // --- uploads ("//api/ZavroPos/UploadSaleData", "UploadPosAccount", "UploadOperatorLog")
   // The bill is answered with code 0 and `msg` until RefuseBill(flowNo, "") clears it.
   void RefuseBill(const std::string& flowNo, const std::string& msg);
-  // The next n sale uploads get this HTTP status and are not accepted.
-  void FailNextSaleUploads(int n, int status = 500);
-  // The next n sale uploads are held until Release (or Stop), then dropped without an answer.
-  void HoldNextSaleUploads(int n);
+  // How the next upload of a bill is interrupted, once: an error status, or no answer at all
+  // (held until Release or Stop, long after the till has given up). Not accepted either way.
+  enum class Interrupt { Status500, NoAnswer };
+  void InterruptBill(const std::string& flowNo, Interrupt how);
   void Release();
   // Sale uploads held right now.
   int Held() const;
@@ -165,9 +165,7 @@ class FakeBackofficeExchange {
   int prefixCounter_ = 0;
 
   std::map<std::string, std::string> refused_;
-  int failNext_ = 0;
-  int failStatus_ = 500;
-  int holdNext_ = 0;
+  std::map<std::string, Interrupt> interrupts_;
   int held_ = 0;
   std::string posAccountReply_ = "success";
   std::string operatorLogReply_ = "success";

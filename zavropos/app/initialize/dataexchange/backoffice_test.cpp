@@ -12,7 +12,7 @@ extern "C" const char* __tsan_default_suppressions() { return "race:libcpp-httpl
 namespace zavropos::dataexchange {
 namespace {
 
-using testing::ExchangeTest;
+using xtest::ExchangeTest;
 namespace fs = std::filesystem;
 
 const std::string kPrefix(32, 'f');

@@ -16,7 +16,7 @@
 #include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 
-namespace zavropos::dataexchange::testing {
+namespace zavropos::dataexchange::xtest {
 
 namespace fs = std::filesystem;
 
@@ -68,4 +68,4 @@ class ExchangeTest : public ::testing::Test {
   fakes::FakeBackofficeExchange fake_;
 };
 
-}  // namespace zavropos::dataexchange::testing
+}  // namespace zavropos::dataexchange::xtest
