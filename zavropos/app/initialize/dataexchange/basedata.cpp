@@ -304,7 +304,7 @@ void startStep(const Step& s, const std::shared_ptr<Run>& run, std::mutex& gate,
   });
 }
 
-int downLoadDataFirst(const std::shared_ptr<Run>& run) {
+int DownLoadDataFirst(const std::shared_ptr<Run>& run) {
   for (int i = 0; i < 6; ++i) startStep(kSteps[i], run, run->gate1, run->firstWg);
   logger::Trace("firstWg.Wait1");
   run->firstWg.Wait();
@@ -352,7 +352,7 @@ void DownloadData(bool isGetAll, TransCallBack progress) {
       } else {
         run->bpNew = std::move(*bpNew);
         BaseDataWait.Add(1);
-        int first = downLoadDataFirst(run);
+        int first = DownLoadDataFirst(run);
         BaseDataWait.Done();
         for (int i = first; i < kDownloadSteps; ++i) {
           startStep(kSteps[i], run, run->gate2, run->secondPhaseWait);

@@ -14,6 +14,8 @@ namespace zavropos::dataexchange {
 
 // Counts 1 while phase 1 of a run is in progress: the start-up and the first login wait on it.
 inline WaitGroup BaseDataWait;
+// The same wait, under the name the start-up and the login know it by.
+inline WaitGroup& FirstDownloadWait = BaseDataWait;
 // Set once the sale and print parameters were reloaded after a download in this program run.
 inline std::atomic<bool> SysParamsReloaded{false};
 // Set once the promotion plans were downloaded in full in this program run.
