@@ -73,9 +73,8 @@ void BM_MergeItemTable(benchmark::State& state) {
     auto t0 = std::chrono::steady_clock::now();
     auto file = dataexchange::DownloadedDb::Open(f.downloaded);
     auto rows = (*file)->Read<model::TBdItemInfo>();
-    Status st = f.itemDb->Transaction([&](db::Conn& c) {
-      return dataexchange::MergeRows<model::TBdItemInfo>(c, *rows, {});
-    });
+    Status st = f.itemDb->Transaction(
+        [&](db::Conn& c) { return dataexchange::MergeRows<model::TBdItemInfo>(c, *rows, {}); });
     auto t1 = std::chrono::steady_clock::now();
     if (!st.ok() || rows->size() != kItems) state.SkipWithError("merge failed");
 

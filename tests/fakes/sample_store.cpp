@@ -33,10 +33,16 @@ const std::vector<BaseDataCatalogue::Method>& methods() {
     auto dl = [](const std::string& m) { return "api/DownLoad/" + m; };
     auto zp = [](const std::string& m) { return "api/ZavroPos/" + m; };
     std::vector<BaseDataCatalogue::Method> v;
-    v.push_back({"GetZipCashierInfo", {dl("GetZipCashierInfo")}, Kind::Flow,
-                 {"t_sys_operator", "t_sys_oper_data_grant", "t_rm_saleman"}, true});
-    v.push_back({"GetZipSysParam", {dl("GetZipSysParam")}, Kind::Flow,
-                 {"t_sys_system", "t_sys_system_branch_shift"}, true});
+    v.push_back({"GetZipCashierInfo",
+                 {dl("GetZipCashierInfo")},
+                 Kind::Flow,
+                 {"t_sys_operator", "t_sys_oper_data_grant", "t_rm_saleman"},
+                 true});
+    v.push_back({"GetZipSysParam",
+                 {dl("GetZipSysParam")},
+                 Kind::Flow,
+                 {"t_sys_system", "t_sys_system_branch_shift"},
+                 true});
     v.push_back({"GetZipPosInfo", {dl("GetZipPosInfo")}, Kind::Flow, {"t_sys_pos_status"}, true});
     v.push_back(
         {"GetZipBranchInfo", {dl("GetZipBranchInfo")}, Kind::Flow, {"t_bd_branch_info"}, true});
@@ -53,31 +59,46 @@ const std::vector<BaseDataCatalogue::Method>& methods() {
         {"GetZipBranchPrice", {dl("GetZipBranchPrice")}, Kind::Date, {"t_pc_branch_price"}, true});
     v.push_back(
         {"GetZipItemBarCode", {dl("GetZipItemBarCode")}, Kind::Flow, {"t_bd_item_barcode"}, true});
-    v.push_back({"GetZipPromotionInfo", {dl("GetZipPromotionInfo")}, Kind::Flow,
-                 {"t_rm_plan_master", "t_rm_plan_detail"}, true});
+    v.push_back({"GetZipPromotionInfo",
+                 {dl("GetZipPromotionInfo")},
+                 Kind::Flow,
+                 {"t_rm_plan_master", "t_rm_plan_detail"},
+                 true});
     v.push_back(
         {"GetZipItemComb", {dl("GetZipItemComb")}, Kind::Flow, {"t_bd_item_combsplit"}, true});
     v.push_back(
         {"GetZipItemElement", {dl("GetZipItemElement")}, Kind::Flow, {"t_bd_item_element"}, true});
-    v.push_back({"GetZipItemKitchenPrintInfo", {dl("GetZipItemKitchenPrintInfo")}, Kind::Flow,
-                 {"t_bd_item_print_setup"}, true});
-    v.push_back({"GetZipVipTypeInfo",
-                 {dl("GetZipVipTypeInfo")},
+    v.push_back({"GetZipItemKitchenPrintInfo",
+                 {dl("GetZipItemKitchenPrintInfo")},
                  Kind::Flow,
-                 {"t_rm_vip_type", "t_rm_vip_cls_discount", "t_rm_vip_set", "t_rm_vip_reference",
-                  "t_sys_vipsendamt_useset", "t_rm_vipscoregift_branch",
-                  "t_rm_vipscoregift_master", "t_rm_vipscoregift_detail",
-                  "t_rm_vipscorerule_branch", "t_rm_vipscorerule_master",
-                  "t_rm_vipscorerule_detail", "t_rm_vipscorerule_saleflow"},
+                 {"t_bd_item_print_setup"},
                  true});
-    v.push_back({"GetVipSavePaySet", {zp("GetVipSavePaySet")}, Kind::Ts, {"t_rm_vip_save_pay_set"},
-                 false});
-    v.push_back({"GetZipVipBirthdayPlan", {dl("GetZipVipBirthdayPlan")}, Kind::Date,
-                 {"t_vip_birthday_plan_master", "t_vip_birthday_plan_detail"}, true});
-    v.push_back({"GetZipVipSpecPrice", {dl("GetZipVipSpecPrice")}, Kind::Date,
-                 {"t_rm_vip_speprice_master", "t_rm_vip_speprice_detail"}, true});
-    v.push_back({"GetZipWxShopAwardInfo", {dl("GetZipWxShopAwardInfo")}, Kind::Date,
-                 {"wxsf_pay_reward", "wxsf_prize_item"}, true});
+    v.push_back(
+        {"GetZipVipTypeInfo",
+         {dl("GetZipVipTypeInfo")},
+         Kind::Flow,
+         {"t_rm_vip_type", "t_rm_vip_cls_discount", "t_rm_vip_set", "t_rm_vip_reference",
+          "t_sys_vipsendamt_useset", "t_rm_vipscoregift_branch", "t_rm_vipscoregift_master",
+          "t_rm_vipscoregift_detail", "t_rm_vipscorerule_branch", "t_rm_vipscorerule_master",
+          "t_rm_vipscorerule_detail", "t_rm_vipscorerule_saleflow"},
+         true});
+    v.push_back(
+        {"GetVipSavePaySet", {zp("GetVipSavePaySet")}, Kind::Ts, {"t_rm_vip_save_pay_set"}, false});
+    v.push_back({"GetZipVipBirthdayPlan",
+                 {dl("GetZipVipBirthdayPlan")},
+                 Kind::Date,
+                 {"t_vip_birthday_plan_master", "t_vip_birthday_plan_detail"},
+                 true});
+    v.push_back({"GetZipVipSpecPrice",
+                 {dl("GetZipVipSpecPrice")},
+                 Kind::Date,
+                 {"t_rm_vip_speprice_master", "t_rm_vip_speprice_detail"},
+                 true});
+    v.push_back({"GetZipWxShopAwardInfo",
+                 {dl("GetZipWxShopAwardInfo")},
+                 Kind::Date,
+                 {"wxsf_pay_reward", "wxsf_prize_item"},
+                 true});
     v.push_back(
         {"GetZipVipPlusInfo", {dl("GetZipVipPlusInfo")}, Kind::Ts, {"t_rm_vip_plusinfo"}, false});
     v.push_back({"GetZipVipSaveSet",
@@ -86,13 +107,13 @@ const std::vector<BaseDataCatalogue::Method>& methods() {
                  {"t_sys_saving_grant", "t_rm_vip_good", "t_rm_giftcert_baseinfo",
                   "t_rm_vip_saveset", "t_vip_certbags_set"},
                  true});
-    v.push_back({"GetZipPubPlan",
-                 {zp("GetZipPubPlan")},
-                 Kind::Date,
-                 {"t_pub_plan_master", "t_pub_plan_branch", "t_pub_plan_detail",
-                  "t_pub_plan_detail_b", "t_pub_plan_flow", "t_pub_plan_rule",
-                  "t_pub_plan_sendext", "t_pub_plan_multime"},
-                 true});
+    v.push_back(
+        {"GetZipPubPlan",
+         {zp("GetZipPubPlan")},
+         Kind::Date,
+         {"t_pub_plan_master", "t_pub_plan_branch", "t_pub_plan_detail", "t_pub_plan_detail_b",
+          "t_pub_plan_flow", "t_pub_plan_rule", "t_pub_plan_sendext", "t_pub_plan_multime"},
+         true});
     v.push_back({"GetZipInvoiceInfo",
                  {zp("GetZipInvoiceInfo")},
                  Kind::Date,
@@ -170,7 +191,8 @@ std::string BaseDataCatalogue::dateText(int64_t v) const {
 int64_t BaseDataCatalogue::versionOfDate(const std::string& d) const {
   if (d.size() != 14) return 0;
   auto num = [&](size_t at, size_t n) { return static_cast<int>(toInt(d.substr(at, n))); };
-  os::TimePoint t = os::FromLocal(num(0, 4), num(4, 2), num(6, 2), num(8, 2), num(10, 2), num(12, 2));
+  os::TimePoint t =
+      os::FromLocal(num(0, 4), num(4, 2), num(6, 2), num(8, 2), num(10, 2), num(12, 2));
   auto secs = std::chrono::duration_cast<std::chrono::seconds>(t - start_).count();
   return secs < 0 ? 0 : secs;
 }
@@ -200,9 +222,8 @@ void BaseDataCatalogue::Install(FakeBackofficeExchange& fake) {
   }
   for (const auto& m : methods()) {
     for (const auto& path : m.paths) {
-      fake.SetSource(path, [this, &m](const FakeBackofficeExchange::Params& p) {
-        return answer(m, p);
-      });
+      fake.SetSource(path,
+                     [this, &m](const FakeBackofficeExchange::Params& p) { return answer(m, p); });
     }
     if (m.kind == Kind::Ts) {
       int64_t v = 0;
@@ -326,18 +347,23 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
   c.Put("t_rm_saleman", {"branch_no", "sale_id", "sale_name", "sale_status"},
         {{branchNo, std::string("9999"), std::string("默认营业员"), std::string("0")}});
   c.Put("t_sys_system", {"sys_var_id", "sys_var_value"},
-        {{std::string("pos_prn_title1"), branchName}, {std::string("cashier_all_use"), std::string("1")}});
+        {{std::string("pos_prn_title1"), branchName},
+         {std::string("cashier_all_use"), std::string("1")}});
   c.Put("t_sys_system_branch_shift", {"branch_no", "sys_var_id", "sys_var_name", "sys_var_value"},
         {{branchNo, std::string("shift_1"), std::string("早班"), std::string("08:00-16:00")}});
-  c.Put("t_bd_payment_info", {"pay_way", "pay_flag", "pay_name", "rate", "acc_flag"},
-        {{std::string("RMB"), std::string("0"), std::string("人民币"), double{1}, std::string("0")},
-         {std::string("WXF"), std::string("0"), std::string("微信"), double{1}, std::string("0")},
-         {std::string("ZFB"), std::string("0"), std::string("支付宝"), double{1}, std::string("0")},
-         {std::string("SAV"), std::string("0"), std::string("储值卡"), double{1}, std::string("0")}});
+  c.Put(
+      "t_bd_payment_info", {"pay_way", "pay_flag", "pay_name", "rate", "acc_flag"},
+      {{std::string("RMB"), std::string("0"), std::string("人民币"), double{1}, std::string("0")},
+       {std::string("WXF"), std::string("0"), std::string("微信"), double{1}, std::string("0")},
+       {std::string("ZFB"), std::string("0"), std::string("支付宝"), double{1}, std::string("0")},
+       {std::string("SAV"), std::string("0"), std::string("储值卡"), double{1}, std::string("0")}});
   c.Put("t_bd_item_cls", {"item_clsno", "item_clsname", "item_flag", "cls_parent", "display_flag"},
-        {{std::string("01"), std::string("饮料"), std::string("0"), std::string(""), std::string("1")},
-         {std::string("02"), std::string("零食"), std::string("0"), std::string(""), std::string("1")},
-         {std::string("03"), std::string("生鲜"), std::string("0"), std::string(""), std::string("1")}});
+        {{std::string("01"), std::string("饮料"), std::string("0"), std::string(""),
+          std::string("1")},
+         {std::string("02"), std::string("零食"), std::string("0"), std::string(""),
+          std::string("1")},
+         {std::string("03"), std::string("生鲜"), std::string("0"), std::string(""),
+          std::string("1")}});
   std::vector<std::vector<Cell>> items, barcodes, prices;
   int i = 0;
   for (const auto& no : ItemNos()) {
@@ -346,9 +372,9 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
     const double price = scale ? 12.80 : 1.5 + i * 0.5;
     const std::string cls = scale ? "03" : (i % 2 ? "01" : "02");
     const std::string name = scale ? "散装苹果" : "样例商品" + std::to_string(i);
-    items.push_back({no, no, name, name, cls, std::string(scale ? "千克" : "个"), price, price * 0.7,
-                     price, price * 0.95, std::string(scale ? "1" : "0"), std::string("1"),
-                     std::string("1"), int64_t{i}});
+    items.push_back({no, no, name, name, cls, std::string(scale ? "千克" : "个"), price,
+                     price * 0.7, price, price * 0.95, std::string(scale ? "1" : "0"),
+                     std::string("1"), std::string("1"), int64_t{i}});
     char code[32];
     std::snprintf(code, sizeof code, "6900000%06d", i);
     if (!scale) barcodes.push_back({no, std::string(code), int64_t{i}});

@@ -1,21 +1,12 @@
-// Background tasks on a task set that lives until the process ends.
+// Background tasks on threads of their own, under the panic guard's task set.
 #include "zavropos/app/initialize/dataexchange/background.h"
 
-#include "platform/webshell/tasks.h"
+#include "zavropos/app/common/gfunc/panic.h"
 
 namespace zavropos::dataexchange {
-namespace {
 
-// Never destroyed: the loops never end, and a destructor would wait for them at exit.
-webshell::Tasks& tasks() {
-  static auto* set = new webshell::Tasks;
-  return *set;
-}
+void Go(std::function<void()> task) { gfunc::GoGuarded(std::move(task), 3); }
 
-}  // namespace
-
-void Go(std::function<void()> task) { tasks().Spawn(std::move(task)); }
-
-void WaitBackgroundForTest() { tasks().WaitIdle(); }
+void WaitBackgroundForTest() { gfunc::WaitGuardedTasks(); }
 
 }  // namespace zavropos::dataexchange

@@ -122,25 +122,27 @@ FileTsBreakPoint getBreakPoint_New(DownloadedDb& file, const std::string& table)
 Status UpdateBreakPoint(db::Conn& conn, const std::string& table, const FileBreakPoint& bp) {
   if (!bp.found) return Status();
   return conn
-      .Exec("insert or replace into t_sys_cm_breakpoint (branch_no, pos_id, com_table, bk_flow) "
-            "values (?, ?, ?, ?)",
-            {gvar::CurBranchNo.Get(), gvar::CurPosNo.Get(), table, bp.BkFlow})
+      .Exec(
+          "insert or replace into t_sys_cm_breakpoint (branch_no, pos_id, com_table, bk_flow) "
+          "values (?, ?, ?, ?)",
+          {gvar::CurBranchNo.Get(), gvar::CurPosNo.Get(), table, bp.BkFlow})
       .status();
 }
 
 Status UpdateDateBreakPoint(db::Conn& conn, const std::string& table, const FileBreakPoint& bp) {
   if (!bp.found) return Status();
   return conn
-      .Exec("insert or replace into t_sys_cm_breakpoint "
-            "(branch_no, pos_id, com_table, bk_datetime) values (?, ?, ?, ?)",
-            {gvar::CurBranchNo.Get(), gvar::CurPosNo.Get(), table, bp.BkDatetime})
+      .Exec(
+          "insert or replace into t_sys_cm_breakpoint "
+          "(branch_no, pos_id, com_table, bk_datetime) values (?, ?, ?, ?)",
+          {gvar::CurBranchNo.Get(), gvar::CurPosNo.Get(), table, bp.BkDatetime})
       .status();
 }
 
 Status updateBreakPoint_New(db::Conn& conn, const std::string& table, const FileTsBreakPoint& bp) {
   if (!bp.found) return Status();
-  return conn.Exec("insert or replace into t_sys_cm_ts (com_table, bk_ts) values (?, ?)",
-                   {table, bp.BkTs})
+  return conn
+      .Exec("insert or replace into t_sys_cm_ts (com_table, bk_ts) values (?, ?)", {table, bp.BkTs})
       .status();
 }
 

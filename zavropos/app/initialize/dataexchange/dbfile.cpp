@@ -31,7 +31,8 @@ Result<std::unique_ptr<DownloadedDb>> DownloadedDb::Open(const std::string& path
       if (type == "table") {
         std::string head = sql.substr(0, 20);
         for (char& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (head.rfind("CREATE VIRTUAL", 0) == 0) return Status::Error("数据文件含有虚拟表: " + name);
+        if (head.rfind("CREATE VIRTUAL", 0) == 0)
+          return Status::Error("数据文件含有虚拟表: " + name);
         tables.push_back(name);
       }
     }

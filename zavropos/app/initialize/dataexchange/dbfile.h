@@ -21,8 +21,8 @@ namespace zavropos::dataexchange {
 
 class DownloadedDb {
  public:
-  // Opens the file. Errors: SQLite's (missing, not a database, corrupt), or "数据文件含有视图或触发器"
-  // / "数据文件含有虚拟表" naming the object.
+  // Opens the file. Errors: SQLite's (missing, not a database, corrupt), or
+  // "数据文件含有视图或触发器" / "数据文件含有虚拟表" naming the object.
   static Result<std::unique_ptr<DownloadedDb>> Open(const std::string& path);
 
   // Every row of the record type's table in the file, with all its columns, in the file's order.

@@ -1,7 +1,7 @@
 // The base-data download against the fake back office serving the sample store: a first run
 // fills every table with its progress and breakpoints, a second run fetches only what changed,
 // and no hostile or broken archive changes item.db.
-#include "zavropos/app/initialize/dataexchange/basedata.h"
+#include "zavropos/app/initialize/dataexchange/download.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "tests/fakes/sample_store.h"
 #include "zavropos/app/common/gfunc/params.h"
 #include "zavropos/app/initialize/dataexchange/background.h"
-#include "zavropos/app/initialize/dataexchange/download.h"
+#include "zavropos/app/initialize/dataexchange/basedata.h"
 #include "zavropos/app/initialize/dataexchange/exchange_db_util.h"
 #include "zavropos/app/initialize/dataexchange/exchange_test_util.h"
 #include "zavropos/app/initialize/dataexchange/loops.h"
@@ -51,8 +51,7 @@ class Download : public xtest::ExchangeTest {
       catalogue_.Put(t, row.columns, row.rows);
     }
     catalogue_.Install(fake_);
-    fake_.SetDefaultPosParamReply(
-        R"("[{\"SysVarId\":\"xp_prt_len\",\"SysVarValue\":\"32\"}]")");
+    fake_.SetDefaultPosParamReply(R"("[{\"SysVarId\":\"xp_prt_len\",\"SysVarValue\":\"32\"}]")");
   }
   void TearDown() override {
     WaitDownloadIdleForTest();
@@ -63,10 +62,18 @@ class Download : public xtest::ExchangeTest {
     ExchangeTest::TearDown();
   }
   bool catalogue_Has(const std::string& t) const {
-    static const std::set<std::string> filled{
-        "t_bd_branch_info", "t_sys_pos_status", "t_sys_operator",    "t_sys_oper_data_grant",
-        "t_rm_saleman",     "t_sys_system",     "t_sys_system_branch_shift", "t_bd_payment_info",
-        "t_bd_item_cls",    "t_bd_item_info",   "t_bd_item_barcode", "t_pc_branch_price"};
+    static const std::set<std::string> filled{"t_bd_branch_info",
+                                              "t_sys_pos_status",
+                                              "t_sys_operator",
+                                              "t_sys_oper_data_grant",
+                                              "t_rm_saleman",
+                                              "t_sys_system",
+                                              "t_sys_system_branch_shift",
+                                              "t_bd_payment_info",
+                                              "t_bd_item_cls",
+                                              "t_bd_item_info",
+                                              "t_bd_item_barcode",
+                                              "t_pc_branch_price"};
     return filled.count(t) > 0;
   }
   void run(bool full) {
@@ -114,8 +121,8 @@ TEST_F(Download, AFirstFullRunFillsEveryTableShowsItsProgressAndWritesItsBreakpo
   EXPECT_EQ(xtest::RowCount("t_sys_operator"), 2);
   EXPECT_EQ(xtest::RowCount("t_pub_plan_multime"), 0) << "the cloud flavour's table";
   EXPECT_GE(xtest::RowCount("t_pub_plan_rule"), 71) << "the seeded rules";
-  auto scale = db::ItemDb()->QueryValue(
-      "select measure_flag from t_bd_item_info where item_no = ?", {store_.scaleItemNo});
+  auto scale = db::ItemDb()->QueryValue("select measure_flag from t_bd_item_info where item_no = ?",
+                                        {store_.scaleItemNo});
   ASSERT_TRUE(scale.ok());
   EXPECT_EQ(db::ValueText(*scale), "1");
 
@@ -200,8 +207,8 @@ TEST_F(Download, ASecondRunFetchesOnlyWhatChanged) {
   fake_.ClearRequests();
   run(false);
   EXPECT_EQ(zipsFetched(), 2);
-  auto price = db::ItemDb()->QueryValue(
-      "select sale_price from t_bd_item_info where item_no = '100001'");
+  auto price =
+      db::ItemDb()->QueryValue("select sale_price from t_bd_item_info where item_no = '100001'");
   ASSERT_TRUE(price.ok());
   EXPECT_EQ(db::ValueText(*price), "9.9");
   EXPECT_EQ(xtest::RowCount("t_bd_item_info"), 36);
@@ -236,7 +243,8 @@ std::string dbBytes(const fs::path& work, const std::string& extraSql,
 
 std::vector<fakes::SqlTable> items() {
   return {{"t_bd_item_info", {"item_no", "item_name"}, {{std::string("EVIL"), std::string("x")}}},
-          {"t_sys_cm_ts", {"com_table", "bk_ts"},
+          {"t_sys_cm_ts",
+           {"com_table", "bk_ts"},
            {{std::string("t_bd_item_info"), std::string("0x00000000000FFFFF")}}}};
 }
 
@@ -253,9 +261,9 @@ TEST_F(Download, NoBrokenOrHostileArchiveChangesItemDb) {
        "UnZipPw err"},
       {"traversal entry",
        [](const fs::path& w) {
-         return fakes::MakeZip({{"GetZipItemInfo_x.db", dbBytes(w, "", items())},
-                                {"../../item.db", "overwritten"}},
-                               "kwob");
+         return fakes::MakeZip(
+             {{"GetZipItemInfo_x.db", dbBytes(w, "", items())}, {"../../item.db", "overwritten"}},
+             "kwob");
        },
        "无效的路径"},
       {"zip bomb",
@@ -292,19 +300,29 @@ TEST_F(Download, NoBrokenOrHostileArchiveChangesItemDb) {
   SetArchiveLimitsForTest({16, 4 << 20});
   const std::string before = xtest::DumpDb(gvar::ItemDbPath());
   // Only the items answer; every other step finds nothing new.
-  for (const char* path :
-       {"api/DownLoad/GetZipCashierInfo", "api/DownLoad/GetZipSysParam",
-        "api/DownLoad/GetZipPosInfo", "api/DownLoad/GetZipBranchInfo",
-        "api/DownLoad/GetZipPayMentInfo", "api/DownLoad/GetZipItemCls",
-        "api/DownLoad/GetZipBaseCode", "api/DownLoad/GetZipBranchPrice",
-        "api/DownLoad/GetZipItemBarCode", "api/DownLoad/GetZipPromotionInfo",
-        "api/DownLoad/GetZipItemComb", "api/DownLoad/GetZipItemElement",
-        "api/DownLoad/GetZipItemKitchenPrintInfo", "api/DownLoad/GetZipVipTypeInfo",
-        "api/ZavroPos/GetVipSavePaySet", "api/DownLoad/GetZipVipBirthdayPlan",
-        "api/DownLoad/GetZipVipSpecPrice", "api/DownLoad/GetZipWxShopAwardInfo",
-        "api/DownLoad/GetZipVipPlusInfo", "api/ZavroPos/GetZipVipSaveSet",
-        "api/ZavroPos/GetZipPubPlan", "api/ZavroPos/GetZipInvoiceInfo",
-        "api/DownLoad/GetDataPic"}) {
+  for (const char* path : {"api/DownLoad/GetZipCashierInfo",
+                           "api/DownLoad/GetZipSysParam",
+                           "api/DownLoad/GetZipPosInfo",
+                           "api/DownLoad/GetZipBranchInfo",
+                           "api/DownLoad/GetZipPayMentInfo",
+                           "api/DownLoad/GetZipItemCls",
+                           "api/DownLoad/GetZipBaseCode",
+                           "api/DownLoad/GetZipBranchPrice",
+                           "api/DownLoad/GetZipItemBarCode",
+                           "api/DownLoad/GetZipPromotionInfo",
+                           "api/DownLoad/GetZipItemComb",
+                           "api/DownLoad/GetZipItemElement",
+                           "api/DownLoad/GetZipItemKitchenPrintInfo",
+                           "api/DownLoad/GetZipVipTypeInfo",
+                           "api/ZavroPos/GetVipSavePaySet",
+                           "api/DownLoad/GetZipVipBirthdayPlan",
+                           "api/DownLoad/GetZipVipSpecPrice",
+                           "api/DownLoad/GetZipWxShopAwardInfo",
+                           "api/DownLoad/GetZipVipPlusInfo",
+                           "api/ZavroPos/GetZipVipSaveSet",
+                           "api/ZavroPos/GetZipPubPlan",
+                           "api/ZavroPos/GetZipInvoiceInfo",
+                           "api/DownLoad/GetDataPic"}) {
     fake_.SetNameReply(path, 200, R"("")");
   }
   for (const auto& c : cases) {
@@ -334,8 +352,9 @@ TEST_F(Download, OfflineOrWithoutBreakpointsNothingIsAsked) {
   EXPECT_TRUE(fake_.Requests().empty());
   EXPECT_NE(Errors().find("DownloadData GetBreakPoint_New Error"), std::string::npos);
   // The lock was given back: the next run goes ahead.
-  ASSERT_TRUE(db::ItemDb()->Exec("create table t_sys_cm_ts (com_table varchar(40) not null "
-                                 "primary key, bk_ts varchar(40))")
+  ASSERT_TRUE(db::ItemDb()
+                  ->Exec("create table t_sys_cm_ts (com_table varchar(40) not null "
+                         "primary key, bk_ts varchar(40))")
                   .ok());
   run(false);
   EXPECT_FALSE(fake_.RequestsTo("/api/DownLoad/GetZipCashierInfo").empty());

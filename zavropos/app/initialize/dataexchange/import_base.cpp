@@ -13,43 +13,30 @@ using detail::Merge;
 using detail::RunDeletes;
 using detail::WriteBreakpoint;
 
-
 using detail::ImportSingle;
 using detail::SingleTable;
 
 ImportOutcome ImportPosInfo(const std::string& path, bool isGetAll) {
-  static const SingleTable t{{"flow_id"},
-                             {"delete from t_sys_pos_status;"},
-                             "POS机数据%d条",
-                             "读取POS机信息数据错误,%s",
-                             "POS机无数据",
-                             "导入POS机信息,%s",
-                             BpKind::Flow,
-                             "t_sys_pos_status"};
+  static const SingleTable t{{"flow_id"},     {"delete from t_sys_pos_status;"},
+                             "POS机数据%d条", "读取POS机信息数据错误,%s",
+                             "POS机无数据",   "导入POS机信息,%s",
+                             BpKind::Flow,    "t_sys_pos_status"};
   return ImportSingle<model::TSysPosStatus>(path, isGetAll, t);
 }
 
 ImportOutcome ImportBranchInfo(const std::string& path, bool isGetAll) {
-  static const SingleTable t{{"branch_no"},
-                             {"delete from t_bd_branch_info;"},
-                             "机构仓库数据%d条",
-                             "读取机构仓库信息错误,%s",
-                             "机构仓库无数据",
-                             "导入机构仓库信息错误,%s",
-                             BpKind::Flow,
-                             "t_bd_branch_info"};
+  static const SingleTable t{{"branch_no"},      {"delete from t_bd_branch_info;"},
+                             "机构仓库数据%d条", "读取机构仓库信息错误,%s",
+                             "机构仓库无数据",   "导入机构仓库信息错误,%s",
+                             BpKind::Flow,       "t_bd_branch_info"};
   return ImportSingle<model::TBdBranchInfo>(path, isGetAll, t);
 }
 
 ImportOutcome ImportBaseCode(const std::string& path, bool isGetAll) {
-  static const SingleTable t{{"type_no", "code_id"},
-                             {"delete from t_bd_base_code;"},
-                             "基础代码数据%d条",
-                             "读取基础代码数据错误,%s",
-                             "基础代码无数据",
-                             "导入基础代码错误,%s",
-                             BpKind::Flow,
-                             "t_bd_base_code"};
+  static const SingleTable t{{"type_no", "code_id"}, {"delete from t_bd_base_code;"},
+                             "基础代码数据%d条",     "读取基础代码数据错误,%s",
+                             "基础代码无数据",       "导入基础代码错误,%s",
+                             BpKind::Flow,           "t_bd_base_code"};
   return ImportSingle<model::TBdBaseCode>(path, isGetAll, t);
 }
 
@@ -66,14 +53,9 @@ ImportOutcome ImportPaymentInfo(const std::string& path, bool isGetAll) {
 }
 
 ImportOutcome ImportItemInfo(const std::string& path, bool isGetAll) {
-  static const SingleTable t{{"item_no"},
-                             {"delete from t_bd_item_info;"},
-                             "",
-                             "读取商品档案数据错误,%s",
-                             "商品档案无数据",
-                             "导入商品档案错误,%s",
-                             BpKind::Ts,
-                             "t_bd_item_info"};
+  static const SingleTable t{
+      {"item_no"},      {"delete from t_bd_item_info;"}, "",         "读取商品档案数据错误,%s",
+      "商品档案无数据", "导入商品档案错误,%s",           BpKind::Ts, "t_bd_item_info"};
   return ImportSingle<model::TBdItemInfo>(path, isGetAll, t);
 }
 
@@ -92,14 +74,11 @@ ImportOutcome ImportBranchItemInfo(const std::string& path, bool isGetAll) {
 }
 
 ImportOutcome ImportItemCls(const std::string& path, bool isGetAll) {
-  static const SingleTable t{{"item_clsno"},
-                             {"delete from t_bd_item_cls where item_flag = '0';"},
-                             "商品类别数据%d条",
-                             "读取商品类别数据错误,%s",
-                             "商品类别无数据",
-                             "导入商品类别错误,%s",
-                             BpKind::Flow,
-                             "t_bd_item_cls"};
+  static const SingleTable t{
+      {"item_clsno"},     {"delete from t_bd_item_cls where item_flag = '0';"},
+      "商品类别数据%d条", "读取商品类别数据错误,%s",
+      "商品类别无数据",   "导入商品类别错误,%s",
+      BpKind::Flow,       "t_bd_item_cls"};
   return ImportSingle<model::TbdItemCls>(path, isGetAll, t);
 }
 
@@ -206,7 +185,8 @@ ImportOutcome ImportCashierInfo(const std::string& path, bool isGetAll) {
         }
         if (none) return Status();
         if (Status e = Merge(c, opers, {"oper_id"}, "合并收银员错误,%s"); !e.ok()) return e;
-        if (Status e = Merge(c, grants, {"oper_id", "data_type", "data_no"}, "合并操作员权限错误,%s");
+        if (Status e =
+                Merge(c, grants, {"oper_id", "data_type", "data_no"}, "合并操作员权限错误,%s");
             !e.ok()) {
           return e;
         }
@@ -245,8 +225,8 @@ ImportOutcome ImportPromotionInfo(const std::string& path, bool isGetAll) {
         }
         if (none) return Status();
         if (Status e = Merge(c, masters, {"plan_no"}, "导入促销规则主表错误,%s"); !e.ok()) return e;
-        if (Status e = Merge(c, details, {"plan_no", "row_id", "rule_para"},
-                             "导入促销规则明细表错误,%s");
+        if (Status e =
+                Merge(c, details, {"plan_no", "row_id", "rule_para"}, "导入促销规则明细表错误,%s");
             !e.ok()) {
           return e;
         }

@@ -36,37 +36,35 @@ VipPart vipPart(std::vector<std::string> keys, std::string readError, std::strin
 
 ImportOutcome ImportVipTypeInfo(const std::string& path, bool isGetAll) {
   std::vector<VipPart> parts;
-  parts.push_back(vipPart<model::TRmVipType>({"type_id"}, "读取会员等级数据错误,%s", "会员等级无数据",
-                                             "导入会员等级错误,%s"));
-  parts.push_back(vipPart<model::TRmVipClsDiscount>({"vip_type", "cls_no"},
-                                                    "读取会员等级折扣数据错误,%s", "会员等级折扣无数据",
-                                                    "导入会员等级折扣错误,%s"));
+  parts.push_back(vipPart<model::TRmVipType>({"type_id"}, "读取会员等级数据错误,%s",
+                                             "会员等级无数据", "导入会员等级错误,%s"));
+  parts.push_back(
+      vipPart<model::TRmVipClsDiscount>({"vip_type", "cls_no"}, "读取会员等级折扣数据错误,%s",
+                                        "会员等级折扣无数据", "导入会员等级折扣错误,%s"));
   parts.push_back(vipPart<model::TRmVipSet>({"vip_type", "jf_type", "vip_item_cls"},
                                             "读取阶梯积分规则数据错误,%s", "阶梯积分规则无数据",
                                             "导入阶梯积分规则错误,%s"));
   parts.push_back(vipPart<model::TRmVipReference>({"vip_type", "sys_var_id"},
-                                                  "读取会员积分规则数据错误,%s", "会员积分规则无数据",
-                                                  "导入会员积分规则错误,%s"));
+                                                  "读取会员积分规则数据错误,%s",
+                                                  "会员积分规则无数据", "导入会员积分规则错误,%s"));
   parts.push_back(vipPart<model::TSysVipsendamtUseset>(
       {"card_type", "type_flag", "type_no"}, "读取赠送储值付款设置数据错误,%s",
       "赠送储值付款设置无数据", "导入赠送储值付款设置错误,%s"));
   parts.push_back(vipPart<model::TRmVipscoregiftBranch>(
       {"sheet_no", "branch_no"}, "读取积分赠送单branch数据错误,%s", "积分赠送单branch无数据",
       "导入积分赠送单branch错误,%s"));
-  parts.push_back(vipPart<model::TRmVipscoregiftMaster>({"sheet_no"},
-                                                        "读取积分赠送单master数据错误,%s",
-                                                        "积分赠送单master无数据",
-                                                        "导入积分赠送单master错误,%s"));
+  parts.push_back(vipPart<model::TRmVipscoregiftMaster>(
+      {"sheet_no"}, "读取积分赠送单master数据错误,%s", "积分赠送单master无数据",
+      "导入积分赠送单master错误,%s"));
   parts.push_back(vipPart<model::TRmVipscoregiftDetail>(
       {"sheet_no", "var_code"}, "读取积分赠送单detail数据错误,%s", "积分赠送单detail无数据",
       "导入积分赠送单detail错误,%s"));
   parts.push_back(vipPart<model::TRmVipscoreruleBranch>(
       {"sheet_no", "branch_no"}, "读取积分规则单branch数据错误,%s", "积分规则单branch无数据",
       "导入积分规则单branch错误,%s"));
-  parts.push_back(vipPart<model::TRmVipscoreruleMaster>({"sheet_no"},
-                                                        "读取积分规则单master数据错误,%s",
-                                                        "积分规则单master无数据",
-                                                        "导入积分规则单master错误,%s"));
+  parts.push_back(vipPart<model::TRmVipscoreruleMaster>(
+      {"sheet_no"}, "读取积分规则单master数据错误,%s", "积分规则单master无数据",
+      "导入积分规则单master错误,%s"));
   parts.push_back(vipPart<model::TRmVipscoreruleDetail>(
       {"sheet_no", "var_code"}, "读取积分规则单detail数据错误,%s", "积分规则单detail无数据",
       "导入积分规则单detail错误,%s"));
@@ -151,25 +149,27 @@ ImportOutcome ImportVipBirthdayPlanInfo(const std::string& path, bool isGetAll) 
   return masterDetail<model::TrmVipBirthdayPlanMaster, model::TrmVipBirthdayPlanDetail>(
       path, isGetAll,
       {"delete from t_vip_birthday_plan_master;", "delete from t_vip_birthday_plan_detail;"}, {},
-      {"plan_no", "code_no"}, "读取会员生日促销规则主数据错误,%s", "读取会员生日促销规则明细数据错误,%s",
-      "会员生日促销规则无数据", "导入会员生日促销规则主数据错误,%s",
-      "导入会员生日促销规则明细数据错误,%s", "t_vip_birthday_plan_master");
+      {"plan_no", "code_no"}, "读取会员生日促销规则主数据错误,%s",
+      "读取会员生日促销规则明细数据错误,%s", "会员生日促销规则无数据",
+      "导入会员生日促销规则主数据错误,%s", "导入会员生日促销规则明细数据错误,%s",
+      "t_vip_birthday_plan_master");
 }
 
 ImportOutcome ImportVipSpecPrice(const std::string& path, bool isGetAll) {
   return masterDetail<model::TrmVipSpePriceMaster, model::TrmVipSpePriceDetail>(
       path, isGetAll,
       {"delete from t_rm_vip_speprice_master;", "delete from t_rm_vip_speprice_detail;"}, {},
-      {"sheet_no", "item_no"}, "读取会员限量特价单主数据错误,%s", "读取会员限量特价单明细数据错误,%s",
-      "会员限量特价单无数据", "导入会员限量特价单主数据错误,%s", "导入会员限量特价单明细数据错误,%s",
+      {"sheet_no", "item_no"}, "读取会员限量特价单主数据错误,%s",
+      "读取会员限量特价单明细数据错误,%s", "会员限量特价单无数据",
+      "导入会员限量特价单主数据错误,%s", "导入会员限量特价单明细数据错误,%s",
       "t_rm_vip_speprice_master");
 }
 
 ImportOutcome ImportAwardInfo(const std::string& path, bool isGetAll) {
   return masterDetail<model::WxsfPayReward, model::WxsfPrizeItem>(
       path, isGetAll, {"delete from wxsf_pay_reward;", "delete from wxsf_prize_item;"}, {}, {},
-      "读取抽奖信息数据1错误,%s", "读取抽奖信息数据2错误,%s", "抽奖信息无数据", "导入抽奖信息数据1错误,%s",
-      "导入抽奖信息数据2错误,%s", "wxsf_pay_reward");
+      "读取抽奖信息数据1错误,%s", "读取抽奖信息数据2错误,%s", "抽奖信息无数据",
+      "导入抽奖信息数据1错误,%s", "导入抽奖信息数据2错误,%s", "wxsf_pay_reward");
 }
 
 ImportOutcome ImportVipPlusInfo(const std::string& path, bool isGetAll) {
@@ -185,9 +185,14 @@ ImportOutcome ImportVipPlusInfo(const std::string& path, bool isGetAll) {
 }
 
 ImportOutcome ImportDataPicInfo(const std::string& path) {
-  static const SingleTable t{{"com_no"},        {},           "",
-                             "读取商品图片数据错误,%s", "商品图片无数据", "导入商品图片数据错误,%s",
-                             BpKind::Flow,      "t_sys_cm_datapic"};
+  static const SingleTable t{{"com_no"},
+                             {},
+                             "",
+                             "读取商品图片数据错误,%s",
+                             "商品图片无数据",
+                             "导入商品图片数据错误,%s",
+                             BpKind::Flow,
+                             "t_sys_cm_datapic"};
   return ImportSingle<model::TSysCmDatapic>(path, false, t);
 }
 
@@ -196,8 +201,8 @@ ImportOutcome ImportVipSaveSet(const std::string& path, bool isGetAll) {
   c.deletes = {"delete from t_sys_saving_grant;", "delete from t_rm_vip_good;",
                "delete from t_rm_giftcert_baseinfo;", "delete from t_rm_vip_saveset;",
                "delete from t_vip_certbags_set;"};
-  c.parts.push_back(MakeTable<model::TSysSavingGrant>({"branch_no"}, "读取加盟店储值授权数据错误,%s",
-                                                      "导入加盟店储值授权数据错误,%s"));
+  c.parts.push_back(MakeTable<model::TSysSavingGrant>(
+      {"branch_no"}, "读取加盟店储值授权数据错误,%s", "导入加盟店储值授权数据错误,%s"));
   c.parts.push_back(MakeTable<model::TRmVipGood>({"branch_no", "item_no", "vg_bdate", "vg_edate"},
                                                  "读取礼品兑换管理表数据错误,%s",
                                                  "导入礼品兑换管理数据错误,%s"));
@@ -216,34 +221,32 @@ ImportOutcome ImportVipSaveSet(const std::string& path, bool isGetAll) {
 
 ImportOutcome ImportPubPlan(const std::string& path, bool isGetAll) {
   Chained c;
-  c.deletes = {"delete from t_pub_plan_master;", "delete from t_pub_plan_branch;",
-               "delete from t_pub_plan_detail;", "delete from t_pub_plan_detail_b;",
-               "delete from t_pub_plan_flow;",   "delete from t_pub_plan_rule;",
+  c.deletes = {"delete from t_pub_plan_master;",  "delete from t_pub_plan_branch;",
+               "delete from t_pub_plan_detail;",  "delete from t_pub_plan_detail_b;",
+               "delete from t_pub_plan_flow;",    "delete from t_pub_plan_rule;",
                "delete from t_pub_plan_sendext;", "delete from t_pub_plan_multime;"};
   c.afterDeletes = [](db::Conn& conn) { InsertPlanRuleOn(conn); };
   c.parts.push_back(MakeTable<model::TPubPlanMaster>({"plan_no"}, "读取通用促销主表错误,%s",
                                                      "导入通用促销主表错误,%s"));
-  c.parts.push_back(MakeTable<model::TPubPlanBranch>({"plan_no", "branch_no"},
-                                                     "读取通用促销机构表错误,%s",
-                                                     "导入通用促销机构表错误,%s"));
+  c.parts.push_back(MakeTable<model::TPubPlanBranch>(
+      {"plan_no", "branch_no"}, "读取通用促销机构表错误,%s", "导入通用促销机构表错误,%s"));
   c.parts.push_back(MakeTable<model::TPubPlanDetail>({"plan_no", "row_id", "rule_para"},
                                                      "读取通用促销明细表错误,%s",
                                                      "导入通用促销明细表错误,%s"));
   c.parts.push_back(MakeTable<model::TPubPlanDetailB>({"flow_id"}, "读取通用促销明细表B错误,%s",
                                                       "导入通用促销明细表B错误,%s"));
-  c.parts.push_back(MakeTable<model::TPubPlanFlow>({"id"}, "读取通用促销流水错误,%s",
-                                                   "导入通用促销流水错误,%s"));
-  c.parts.push_back(MakeTable<model::TPubPlanRule>({"rule_no", "range_flag"},
-                                                   "读取通用促销规则表错误,%s",
-                                                   "导入通用促销规则表错误,%s"));
+  c.parts.push_back(
+      MakeTable<model::TPubPlanFlow>({"id"}, "读取通用促销流水错误,%s", "导入通用促销流水错误,%s"));
+  c.parts.push_back(MakeTable<model::TPubPlanRule>(
+      {"rule_no", "range_flag"}, "读取通用促销规则表错误,%s", "导入通用促销规则表错误,%s"));
   c.parts.push_back(MakeTable<model::TPubPlanSendext>({"flow_id"}, "读取通用促销赠送表错误,%s",
                                                       "导入通用促销赠送表错误,%s"));
   // Only the cloud flavour's plans have several time ranges; otherwise the file's table is not
   // touched.
   if (gvar::CurProductType.Get() == "3") {
-    c.parts.push_back(MakeTable<model::TPubPlanMulTime>(
-        {"plan_no", "begin_time", "end_time"}, "读取通用促销多时段促销明细表错误,%s",
-        "导入通用促销多时段促销明细表错误,%s"));
+    c.parts.push_back(MakeTable<model::TPubPlanMulTime>({"plan_no", "begin_time", "end_time"},
+                                                        "读取通用促销多时段促销明细表错误,%s",
+                                                        "导入通用促销多时段促销明细表错误,%s"));
   }
   c.noDataParts = 5;
   c.noData = "通用促销无数据";
@@ -260,9 +263,8 @@ ImportOutcome ImportInvoice(const std::string& path, bool isGetAll) {
                                                    "导入税号分组表错误,%s"));
   c.parts.push_back(MakeTable<model::TFpBranchGroup>({"branch_no"}, "读取发票打印分组表错误,%s",
                                                      "导入发票打印分组表错误,%s"));
-  c.parts.push_back(MakeTable<model::TFpPaymentSet>({"branch_no", "pay_way"},
-                                                    "读取发票付款方式设置表错误,%s",
-                                                    "导入发票付款方式设置表错误,%s"));
+  c.parts.push_back(MakeTable<model::TFpPaymentSet>(
+      {"branch_no", "pay_way"}, "读取发票付款方式设置表错误,%s", "导入发票付款方式设置表错误,%s"));
   c.kind = BpKind::Date;
   c.bpTable = "t_fp_payment_set";
   return ImportChained(path, isGetAll, c);

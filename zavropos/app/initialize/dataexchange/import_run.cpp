@@ -90,7 +90,8 @@ ImportOutcome ImportChained(const std::string& path, bool full, Chained& c) {
   }
   auto bp = run.ReadBreakpoint(c.kind, c.bpTable);
   bool none = c.noDataParts > 0;
-  for (size_t i = 0; i < c.noDataParts && i < c.parts.size(); ++i) none = none && c.parts[i]->Empty();
+  for (size_t i = 0; i < c.noDataParts && i < c.parts.size(); ++i)
+    none = none && c.parts[i]->Empty();
   if (none && !full) {
     logger::Trace(Literal(c.noData));
     return ImportOutcome::NoData;

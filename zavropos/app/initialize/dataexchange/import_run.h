@@ -114,7 +114,6 @@ ImportOutcome ImportSingle(const std::string& path, bool full, const SingleTable
   return st.ok() ? ImportOutcome::Imported : ImportOutcome::Failed;
 }
 
-
 // One table of a chained import: read in turn, merged in turn.
 class TablePart {
  public:
@@ -128,7 +127,9 @@ template <model::Described R>
 class Table final : public TablePart {
  public:
   Table(std::vector<std::string> keys, std::string readError, std::string mergeError)
-      : keys_(std::move(keys)), readError_(std::move(readError)), mergeError_(std::move(mergeError)) {}
+      : keys_(std::move(keys)),
+        readError_(std::move(readError)),
+        mergeError_(std::move(mergeError)) {}
   bool Read(ImportRun& run) override { return run.Read(rows_, readError_); }
   bool Empty() const override { return rows_.empty(); }
   Status Merge(db::Conn& conn) const override {
@@ -163,7 +164,8 @@ struct Chained {
 ImportOutcome ImportChained(const std::string& path, bool full, Chained& c);
 
 template <model::Described R>
-bool ImportRun::Read(std::vector<R>& rows, std::string_view readError, std::string_view countTrace) {
+bool ImportRun::Read(std::vector<R>& rows, std::string_view readError,
+                     std::string_view countTrace) {
   Status err = openError_;
   if (err.ok()) {
     auto got = file_->template Read<R>();

@@ -58,7 +58,8 @@ class Imports : public xtest::ExchangeTest {
 TEST_F(Imports, ASingleTableIsMergedWithItsBreakpointUnderThisTillsNumbers) {
   exec("insert into t_bd_item_cls (item_clsno, item_clsname, item_flag) values ('01', 'old', '0')");
   const std::string path =
-      file({{"t_bd_item_cls", {"item_clsno", "item_clsname"},
+      file({{"t_bd_item_cls",
+             {"item_clsno", "item_clsname"},
              {{std::string("01"), std::string("饮料")}, {std::string("02"), std::string("零食")}}},
             flowBp("t_bd_item_cls", 120)});
   EXPECT_EQ(ImportItemCls(path, false), ImportOutcome::Imported);
@@ -81,8 +82,9 @@ TEST_F(Imports, NoRowsNoTableOrAnUnreadableFileChangeNothingAndTheFileGoes) {
     bool full;
     const char* log;
   } cases[] = {
-      {"empty table", file({{"t_bd_branch_info", {"branch_no"}, {}}, flowBp("t_bd_branch_info", 5)}),
-       false, "机构仓库无数据"},
+      {"empty table",
+       file({{"t_bd_branch_info", {"branch_no"}, {}}, flowBp("t_bd_branch_info", 5)}), false,
+       "机构仓库无数据"},
       {"table missing", file({flowBp("t_bd_branch_info", 5)}), true, "读取机构仓库信息错误,"},
       {"not a database", "", true, "读取机构仓库信息错误,"},
       {"trigger in the file",
@@ -103,7 +105,8 @@ TEST_F(Imports, NoRowsNoTableOrAnUnreadableFileChangeNothingAndTheFileGoes) {
 TEST_F(Imports, FullDownloadsDeleteOnlyWhatTheirTablesSay) {
   exec("insert into t_bd_item_cls (item_clsno, item_flag) values ('A', '0'), ('B', '1')");
   exec("insert into t_bd_item_info (item_no) values ('I1')");
-  exec("insert into t_pc_branch_price (branch_no, item_no) values ('0001', 'I1'), ('0001', 'GONE')");
+  exec(
+      "insert into t_pc_branch_price (branch_no, item_no) values ('0001', 'I1'), ('0001', 'GONE')");
   exec("insert into t_sys_operator (oper_id, oper_name) values ('1001', 'a')");
   exec("insert into t_rm_saleman (sale_id, sale_name) values ('9', 's')");
   exec("insert into t_sys_system (sys_var_id, sys_var_value) values ('keep', '1')");
@@ -112,24 +115,26 @@ TEST_F(Imports, FullDownloadsDeleteOnlyWhatTheirTablesSay) {
   EXPECT_EQ(value("select group_concat(item_clsno) from (select item_clsno from t_bd_item_cls "
                   "order by 1)"),
             "B,C");
-  ImportBranchItemInfo(
-      file({{"t_pc_branch_price", {"branch_no", "item_no"}, {{std::string("0001"), std::string("I2")}}}}),
-      true);
+  ImportBranchItemInfo(file({{"t_pc_branch_price",
+                              {"branch_no", "item_no"},
+                              {{std::string("0001"), std::string("I2")}}}}),
+                       true);
   EXPECT_EQ(value("select group_concat(item_no) from (select item_no from t_pc_branch_price "
                   "order by 1)"),
             "I1,I2");
-  ImportCashierInfo(
-      file({{"t_sys_operator", {"oper_id"}, {{std::string("1002")}}},
-            {"t_sys_oper_data_grant", {"oper_id", "data_type", "data_no"},
-             {{std::string("1002"), std::string("1"), std::string("b")}}},
-            {"t_rm_saleman", {"sale_id"}, {}},
-            flowBp("t_sys_operator", 7)}),
-      true);
+  ImportCashierInfo(file({{"t_sys_operator", {"oper_id"}, {{std::string("1002")}}},
+                          {"t_sys_oper_data_grant",
+                           {"oper_id", "data_type", "data_no"},
+                           {{std::string("1002"), std::string("1"), std::string("b")}}},
+                          {"t_rm_saleman", {"sale_id"}, {}},
+                          flowBp("t_sys_operator", 7)}),
+                    true);
   EXPECT_EQ(xtest::RowCount("t_sys_operator"), 2) << "operators are never deleted";
   EXPECT_EQ(xtest::RowCount("t_sys_oper_data_grant"), 1);
   EXPECT_EQ(xtest::RowCount("t_rm_saleman"), 0) << "the salespersons are";
   EXPECT_EQ(flowOf("t_sys_operator"), -1) << "no salespersons in the file: breakpoint stays";
-  ImportSysParm(file({{"t_sys_system", {"sys_var_id", "sys_var_value"},
+  ImportSysParm(file({{"t_sys_system",
+                       {"sys_var_id", "sys_var_value"},
                        {{std::string("new"), std::string("2")}}},
                       {"t_sys_system_branch_shift", {"branch_no", "sys_var_id"}, {}},
                       flowBp("t_sys_system", 3)}),
@@ -141,22 +146,24 @@ TEST_F(Imports, FullDownloadsDeleteOnlyWhatTheirTablesSay) {
 TEST_F(Imports, AFailedMergeUndoesTheWholeImportWithItsDeletesAndBreakpoint) {
   exec("insert into t_rm_plan_master (plan_no) values ('P0')");
   exec("insert into t_rm_plan_detail (plan_no, row_id, rule_para) values ('P0', 1, 'x')");
-  exec("CREATE TRIGGER refuse BEFORE INSERT ON t_rm_plan_detail WHEN NEW.plan_no = 'BAD' BEGIN "
-       "SELECT RAISE(ABORT, 'refused by test'); END");
+  exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON t_rm_plan_detail WHEN NEW.plan_no = 'BAD' BEGIN "
+      "SELECT RAISE(ABORT, 'refused by test'); END");
   const std::string before = xtest::DumpDb(gvar::ItemDbPath());
-  EXPECT_EQ(ImportPromotionInfo(
-                file({{"t_rm_plan_master", {"plan_no"}, {{std::string("P1")}}},
-                      {"t_rm_plan_detail", {"plan_no", "row_id", "rule_para"},
-                       {{std::string("BAD"), int64_t{1}, std::string("y")}}},
-                      flowBp("t_rm_plan_master", 9)}),
-                true),
+  EXPECT_EQ(ImportPromotionInfo(file({{"t_rm_plan_master", {"plan_no"}, {{std::string("P1")}}},
+                                      {"t_rm_plan_detail",
+                                       {"plan_no", "row_id", "rule_para"},
+                                       {{std::string("BAD"), int64_t{1}, std::string("y")}}},
+                                      flowBp("t_rm_plan_master", 9)}),
+                                true),
             ImportOutcome::Failed);
   EXPECT_EQ(xtest::DumpDb(gvar::ItemDbPath()), before);
   EXPECT_NE(Errors().find("导入促销规则明细表错误,refused by test"), std::string::npos);
 
   // Details without masters: merged, and the breakpoint moves.
   EXPECT_EQ(ImportPromotionInfo(file({{"t_rm_plan_master", {"plan_no"}, {}},
-                                      {"t_rm_plan_detail", {"plan_no", "row_id", "rule_para"},
+                                      {"t_rm_plan_detail",
+                                       {"plan_no", "row_id", "rule_para"},
                                        {{std::string("P0"), int64_t{2}, std::string("z")}}},
                                       flowBp("t_rm_plan_master", 9)}),
                                 false),
@@ -207,7 +214,8 @@ TEST_F(Imports, PlansSeedTheRulesAndKeepTheMultiTimeTableOfTheCloudOnly) {
                 {"branch_no", "pos_id", "com_table", "bk_datetime"},
                 {{std::string("0001"), std::string("1001"), std::string("t_pub_plan_master"),
                   std::string("2024-03-01 08:05:09")}}};
-  auto planFile = [&](std::vector<std::vector<Cell>> masters, std::vector<std::vector<Cell>> rules) {
+  auto planFile = [&](std::vector<std::vector<Cell>> masters,
+                      std::vector<std::vector<Cell>> rules) {
     return file({{"t_pub_plan_master", {"plan_no"}, masters},
                  {"t_pub_plan_branch", {"plan_no", "branch_no"}, {}},
                  {"t_pub_plan_detail", {"plan_no", "row_id", "rule_para"}, {}},
@@ -215,7 +223,8 @@ TEST_F(Imports, PlansSeedTheRulesAndKeepTheMultiTimeTableOfTheCloudOnly) {
                  {"t_pub_plan_flow", {"id"}, {}},
                  {"t_pub_plan_rule", {"rule_no", "range_flag", "rule_describe"}, rules},
                  {"t_pub_plan_sendext", {"flow_id"}, {}},
-                 {"t_pub_plan_multime", {"plan_no", "begin_time", "end_time"},
+                 {"t_pub_plan_multime",
+                  {"plan_no", "begin_time", "end_time"},
                   {{std::string("X"), std::string("1"), std::string("2")}}},
                  dtBp});
   };
@@ -230,8 +239,9 @@ TEST_F(Imports, PlansSeedTheRulesAndKeepTheMultiTimeTableOfTheCloudOnly) {
                           false),
             ImportOutcome::NoData);
   EXPECT_NE(Traces().find("通用促销无数据"), std::string::npos);
-  EXPECT_EQ(value("select rule_describe from t_pub_plan_rule where rule_no = 'DA' and range_flag = 'A'"),
-            "买满多少金额打折");
+  EXPECT_EQ(
+      value("select rule_describe from t_pub_plan_rule where rule_no = 'DA' and range_flag = 'A'"),
+      "买满多少金额打折");
 }
 
 TEST_F(Imports, ChainedImportsMergeEmptyListsAsSuccesses) {
@@ -247,13 +257,14 @@ TEST_F(Imports, ChainedImportsMergeEmptyListsAsSuccesses) {
             ImportOutcome::Imported);
   EXPECT_EQ(*GetDataBreakPoint("0001", "1001", "t_fp_payment_set"), "20240506070809");
 
-  EXPECT_EQ(ImportVipSaveSet(file({{"t_sys_saving_grant", {"branch_no"}, {}},
-                                   {"t_rm_vip_good", {"branch_no", "item_no", "vg_bdate", "vg_edate"}, {}},
-                                   {"t_rm_giftcert_baseinfo", {"cert_code"}, {}},
-                                   {"t_rm_vip_saveset", {"flow_id"}, {{int64_t{3}}}},
-                                   {"t_vip_certbags_set", {"certbags_id"}, {}},
-                                   flowBp("t_rm_vip_saveset", 44)}),
-                             false),
+  EXPECT_EQ(ImportVipSaveSet(
+                file({{"t_sys_saving_grant", {"branch_no"}, {}},
+                      {"t_rm_vip_good", {"branch_no", "item_no", "vg_bdate", "vg_edate"}, {}},
+                      {"t_rm_giftcert_baseinfo", {"cert_code"}, {}},
+                      {"t_rm_vip_saveset", {"flow_id"}, {{int64_t{3}}}},
+                      {"t_vip_certbags_set", {"certbags_id"}, {}},
+                      flowBp("t_rm_vip_saveset", 44)}),
+                false),
             ImportOutcome::Imported);
   EXPECT_EQ(xtest::RowCount("t_rm_vip_saveset"), 1);
   EXPECT_EQ(flowOf("t_rm_vip_saveset"), 44);
@@ -262,7 +273,8 @@ TEST_F(Imports, ChainedImportsMergeEmptyListsAsSuccesses) {
 TEST_F(Imports, TimestampBreakpointsMoveOnWithEachImport) {
   for (const char* ts : {"0x00000000000007D1", "0x00000000000007D9"}) {
     ImportItemInfo(file({{"t_bd_item_info", {"item_no"}, {{std::string("I1")}}},
-                         {"t_sys_cm_ts", {"com_table", "bk_ts"},
+                         {"t_sys_cm_ts",
+                          {"com_table", "bk_ts"},
                           {{std::string("t_bd_item_info"), std::string(ts)}}}}),
                    false);
     auto all = GetBreakPoint_New();

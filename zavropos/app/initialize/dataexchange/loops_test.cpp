@@ -227,8 +227,8 @@ TEST_F(Loops, PicturesStayInsideTheirFolder) {
   ApplyPictureChanges({
       row("I", "1001", "~/upload/x.png"),
       row("D", "1002", "~/upload/y.png"),
-      row("D", "1003", "~/sale.db"),          // only ItemImage/1003.db could go
-      row("D", "..", "~/sale.db.keep"),       // no such item number
+      row("D", "1003", "~/sale.db"),           // only ItemImage/1003.db could go
+      row("D", "..", "~/sale.db.keep"),        // no such item number
       row("I", "1004", "file:///etc/passwd"),  // not http
       row("I", "../x", "~/upload/x.png"),
       row("I", "1005", "~/upload/a/../x.p/ng"),

@@ -9,8 +9,7 @@
 namespace zavropos::dataexchange {
 namespace detail {
 
-std::string UpsertTail(const std::vector<std::string>& columns,
-                       std::span<const std::string> keys) {
+std::string UpsertTail(const std::vector<std::string>& columns, std::span<const std::string> keys) {
   std::string sql = " ON CONFLICT (";
   for (size_t i = 0; i < keys.size(); ++i) {
     if (i) sql += ", ";
@@ -29,7 +28,9 @@ std::string UpsertTail(const std::vector<std::string>& columns,
   return sql;
 }
 
-Result<std::shared_ptr<db::Database>> OpenItemDbForMerge() { return db::OpenDB(gvar::ItemDbPath()); }
+Result<std::shared_ptr<db::Database>> OpenItemDbForMerge() {
+  return db::OpenDB(gvar::ItemDbPath());
+}
 
 }  // namespace detail
 

@@ -40,8 +40,9 @@ class Merge : public xtest::ExchangeTest {
 };
 
 TEST_F(Merge, UpsertReplacesEveryOtherColumnAndTheLaterRowOfAKeyWins) {
-  ASSERT_TRUE(db::ItemDb()->Exec("insert into t_bd_item_info (item_no, item_name, sale_price, "
-                                 "item_clsno) values ('A', 'old', 5, '01')")
+  ASSERT_TRUE(db::ItemDb()
+                  ->Exec("insert into t_bd_item_info (item_no, item_name, sale_price, "
+                         "item_clsno) values ('A', 'old', 5, '01')")
                   .ok());
   std::vector<model::TBdItemInfo> rows(3);
   rows[0].ItemNo = "A";
@@ -62,9 +63,8 @@ TEST_F(Merge, EveryBatchSizeWritesEveryRowInOneTransaction) {
   for (size_t batch : {1u, 50u, 200u}) {
     ASSERT_TRUE(db::ItemDb()->Exec("delete from t_bd_item_barcode").ok());
     auto rows = barcodes(120);
-    Status st = db::ItemDb()->With([&](db::Conn& c) {
-      return MergeRows<TBdItemBarcode>(c, rows, {}, batch);
-    });
+    Status st = db::ItemDb()->With(
+        [&](db::Conn& c) { return MergeRows<TBdItemBarcode>(c, rows, {}, batch); });
     ASSERT_TRUE(st.ok()) << st.message();
     EXPECT_EQ(xtest::RowCount("t_bd_item_barcode"), 120) << batch;
   }
@@ -74,8 +74,9 @@ TEST_F(Merge, EveryBatchSizeWritesEveryRowInOneTransaction) {
 }
 
 TEST_F(Merge, AFailingBatchLeavesNoneOfTheRows) {
-  ASSERT_TRUE(db::ItemDb()->Exec("CREATE TRIGGER no_bad BEFORE INSERT ON t_bd_item_barcode WHEN "
-                                 "NEW.item_no = 'I300' BEGIN SELECT RAISE(ABORT, 'bad row'); END")
+  ASSERT_TRUE(db::ItemDb()
+                  ->Exec("CREATE TRIGGER no_bad BEFORE INSERT ON t_bd_item_barcode WHEN "
+                         "NEW.item_no = 'I300' BEGIN SELECT RAISE(ABORT, 'bad row'); END")
                   .ok());
   auto rows = barcodes(450);
   for (db::Database* handle : {static_cast<db::Database*>(nullptr), db::ItemDb().get()}) {
@@ -103,27 +104,35 @@ TEST_F(Merge, AHandleRefusingTooManyVariablesGetsBatchesOfFifty) {
 }
 
 TEST_F(Merge, TheCloudDeletes) {
-  ASSERT_TRUE(db::ItemDb()->Exec("insert into t_bd_item_info (item_no, PkId) values ('A', 1), "
-                                 "('B', 2), ('C', 3)")
+  ASSERT_TRUE(db::ItemDb()
+                  ->Exec("insert into t_bd_item_info (item_no, PkId) values ('A', 1), "
+                         "('B', 2), ('C', 3)")
                   .ok());
   DelItemDbOfPkId({1, 3});
   EXPECT_EQ(value("select group_concat(item_no) from t_bd_item_info"), "B");
-  ASSERT_TRUE(db::ItemDb()->Exec("insert into t_sys_plukey (item_no, item_type) values ('1', '1'), "
-                                 "('2', NULL), ('3', ''), ('4', '2')")
+  ASSERT_TRUE(db::ItemDb()
+                  ->Exec("insert into t_sys_plukey (item_no, item_type) values ('1', '1'), "
+                         "('2', NULL), ('3', ''), ('4', '2')")
                   .ok());
   DelPluKey();
-  EXPECT_EQ(value("select group_concat(item_no) from (select item_no from t_sys_plukey order by 1)"),
-            "1,2");
+  EXPECT_EQ(
+      value("select group_concat(item_no) from (select item_no from t_sys_plukey order by 1)"),
+      "1,2");
 }
 
 TEST_F(Merge, BreakpointReadersAndTheirDefaults) {
-  ASSERT_TRUE(db::ItemDb()->Exec(
-      "insert into t_sys_cm_breakpoint (branch_no, pos_id, com_table, bk_flow, bk_datetime) values "
-      "('0001', '1001', 't_bd_item_cls', 120, NULL), ('0001', '1001', 't_bd_base_code', NULL, "
-      "NULL), ('0001', '1001', 't_pc_branch_price', NULL, '2024-03-01 08:05:09'), "
-      "('0002', '1001', 't_rm_vip_type', 5, NULL)").ok());
-  ASSERT_TRUE(db::ItemDb()->Exec("insert into t_sys_cm_ts values ('t_bd_item_info', ''), "
-                                 "('t_rm_vip_plusinfo', '0x0000000000000001')")
+  ASSERT_TRUE(
+      db::ItemDb()
+          ->Exec("insert into t_sys_cm_breakpoint (branch_no, pos_id, com_table, bk_flow, "
+                 "bk_datetime) values "
+                 "('0001', '1001', 't_bd_item_cls', 120, NULL), ('0001', '1001', 't_bd_base_code', "
+                 "NULL, "
+                 "NULL), ('0001', '1001', 't_pc_branch_price', NULL, '2024-03-01 08:05:09'), "
+                 "('0002', '1001', 't_rm_vip_type', 5, NULL)")
+          .ok());
+  ASSERT_TRUE(db::ItemDb()
+                  ->Exec("insert into t_sys_cm_ts values ('t_bd_item_info', ''), "
+                         "('t_rm_vip_plusinfo', '0x0000000000000001')")
                   .ok());
   auto flows = GetBreakPoint("0001", "1001");
   ASSERT_TRUE(flows.ok());

@@ -1,9 +1,8 @@
 // What the data exchange says to the cashier's pages: a notice, and a call that does not wait.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "zavropos/app/common/utils/logger/status.h"
 

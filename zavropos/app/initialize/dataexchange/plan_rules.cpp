@@ -70,7 +70,8 @@ const std::vector<RuleRow>& ruleRows() {
         {"FG", "ABCI", "买满N个数量商品加M元送赠品/礼券", "1", "R[QTY] >= T1",
          "Send BARCODEN [QTY]= RN"},
         {"FH", "ABCI", "M元N件商品", "1", "R[AMT] >= T1", "Reduce R1"},
-        {"FI", "ABCI", "买满N元加M元送商品", "1", "ADD T1 & R[AMT] >= T2", "Send BARCODEN [QTY]= RN"},
+        {"FI", "ABCI", "买满N元加M元送商品", "1", "ADD T1 & R[AMT] >= T2",
+         "Send BARCODEN [QTY]= RN"},
         {"FL", "ABCI", "买满N元送购物券", "1", "R[AMT] >= T1", "Send R1"},
         {"FM", "ABCI", "买满N个商品减M元", "1", "R[AMT] >= T1", "Reduce R1"},
         {"FQ", "BCI", "累计买满N个数量送M个商品", "1", "R[QTY] >= T1", "Send R1"},
@@ -145,7 +146,8 @@ void InsertPlanRule(db::Database* handle) {
 // The rows, for the tests.
 std::vector<std::vector<std::string>> PlanRuleRowsForTest() {
   std::vector<std::vector<std::string>> out;
-  for (const auto& r : ruleRows()) out.push_back({r.no, r.flag, r.describe, r.condition, r.result, r.plu});
+  for (const auto& r : ruleRows())
+    out.push_back({r.no, r.flag, r.describe, r.condition, r.result, r.plu});
   return out;
 }
 

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <map>
 #include <mutex>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/os/clock.h"
@@ -76,7 +75,8 @@ BillResult uploadSaleData(const std::string& saleFlow, const std::string& payFlo
   auto reply = post("/api/ZavroPos/UploadSaleData", parts.dump());
   if (!reply.ok()) return {Sent::Unreachable, reply.status()};
   Json r = decodeReply(*reply);
-  if (!r.is_object()) return {Sent::Unreachable, Status::Error("回复无法解析: " + reply->substr(0, 200))};
+  if (!r.is_object())
+    return {Sent::Unreachable, Status::Error("回复无法解析: " + reply->substr(0, 200))};
   int code = 400;
   if (auto it = r.find("code"); it != r.end() && it->is_number_integer()) code = it->get<int>();
   if (code == 1) return {Sent::Accepted, Status()};
@@ -93,8 +93,8 @@ BillResult uploadBill(db::Database& saleDb, const std::string& flowNo) {
   for (const Status* st : {&sale.status(), &pay.status(), &vip.status(), &lottery.status()}) {
     if (!st->ok()) return {Sent::Unreachable, *st};
   }
-  BillResult r = uploadSaleData(arrayText(*sale), arrayText(*pay), arrayText(*vip),
-                                arrayText(*lottery));
+  BillResult r =
+      uploadSaleData(arrayText(*sale), arrayText(*pay), arrayText(*vip), arrayText(*lottery));
   if (r.sent != Sent::Accepted) return r;
   // updateFlow: both tables marked together, so the bill is either sent or due again.
   Status marked = saleDb.Transaction([&](db::Conn& c) -> Status {

@@ -108,8 +108,8 @@ TEST_F(UploadPass, EachBillOnceWithItsFourPartsThenMarkedSent) {
   auto r = DataUpload();
   EXPECT_EQ(r.Code, 200) << r.Msg;
   auto sent = fake_.AcceptedBills();
-  EXPECT_EQ(sent, (std::map<std::string, int>{{"00011001260101000001", 1},
-                                              {"00011001260101000002", 1}}));
+  EXPECT_EQ(sent,
+            (std::map<std::string, int>{{"00011001260101000001", 1}, {"00011001260101000002", 1}}));
   auto uploads = fake_.SaleUploads();
   ASSERT_EQ(uploads.size(), 2u);
   EXPECT_EQ(uploads[0]["SaleFlow"].size(), 2u);
@@ -226,8 +226,10 @@ TEST_F(UploadPass, OldSentRowsAreClearedUnsentOnesKept) {
   for (const char* t : {"t_rm_saleflow", "t_rm_payflow", "t_rm_vip_acclist"}) {
     ASSERT_TRUE(sale->Exec(std::string("update ") + t + " set oper_date = " + old).ok());
   }
-  ASSERT_TRUE(sale->Exec("update t_rm_payflow set com_flag = '1' where flow_no like 'OLD-SENT%'").ok());
-  ASSERT_TRUE(sale->Exec("update t_rm_saleflow set com_flag = '1' where flow_no like 'OLD-SENT%'").ok());
+  ASSERT_TRUE(
+      sale->Exec("update t_rm_payflow set com_flag = '1' where flow_no like 'OLD-SENT%'").ok());
+  ASSERT_TRUE(
+      sale->Exec("update t_rm_saleflow set com_flag = '1' where flow_no like 'OLD-SENT%'").ok());
   model::TRmOperatorLog log;
   log.OperDate = ago(std::chrono::hours(24 * 36));
   log.CashierNo = "1001";
