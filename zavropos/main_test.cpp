@@ -162,7 +162,10 @@ TEST(Flavours, TheCloudFlavourOnlyForExactlyThreeAndTheExchangeOnlyForExactlyOne
         << t;
   }
   // An exchange already bound is kept.
-  class Other final : public dataexchange::ITransDataApi {};
+  class Other final : public dataexchange::ITransDataApi {
+    void DownloadData(int, bool) override {}
+    void UploadData(int, bool) override {}
+  };
   dataexchange::TransDataApi.ResetForTest();
   dataexchange::TransDataApi.Set(std::make_unique<Other>());
   BindFlavours("1");

@@ -2,7 +2,7 @@
 // page chunk, loaded when the route is first entered. `placeholder` marks a page that is only a
 // titled stand-in so far: calls waiting for that page are refused at once instead of hanging.
 export const pageRoutes = [
-  { path: '/download', name: 'download', title: '下载数据', keepAlive: false, placeholder: true,
+  { path: '/download', name: 'download', title: '下载数据', keepAlive: false,
     component: () => import('@/pages/StartupDownload.vue') },
   { path: '/appInit', name: 'appInit', title: '初始化', keepAlive: false, placeholder: true,
     component: () => import('@/pages/AppInit.vue') },

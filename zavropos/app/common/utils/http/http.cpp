@@ -196,6 +196,17 @@ Result<std::string> Post(const std::string& url, const std::string& body) {
   return bodyOf(detail::Perform(r));
 }
 
+Result<std::string> PostOk(const std::string& url, const std::string& body) {
+  auto limits = detail::Limits();
+  Request r =
+      post(url, HttpProxy(), body, {{"Content-Type", "application/json"}}, limits.postSeconds);
+  r.connectSeconds = limits.connectSeconds;
+  auto out = detail::Perform(r);
+  if (!out.error.ok()) return out.error;
+  if (out.response.code != 200) return Status::Error(out.response.status);
+  return out.response.body;
+}
+
 Result<std::string> PostForm(const std::string& url, const Form& form) {
   auto limits = detail::Limits();
   std::string encoded = EncodeForm(form);

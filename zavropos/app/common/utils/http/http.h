@@ -67,6 +67,10 @@ Result<std::string> PostJsonSetHeaders(const std::string& url, const std::string
 // whole exchange 60 s. The body whatever the status.
 Result<std::string> Post(const std::string& url, const std::string& body);
 
+// As Post, but only status 200 gives the body; another status is an error with the status text
+// ("404 Not Found").
+Result<std::string> PostOk(const std::string& url, const std::string& body);
+
 // A form value of any kind, turned into text as ToString describes.
 class FormValue {
  public:

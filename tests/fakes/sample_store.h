@@ -1,0 +1,85 @@
+// The back office's base data as versioned change logs, served on the fake back office the way
+// the till's download asks for it, and the sample store that a new till (and the tests) start
+// from: one branch and its till, two cashiers with passwords, three item classes, three dozen
+// items with barcodes and branch prices (one of them sold by weight), payment ways and a few
+// system parameters.
+//
+// Every change of a table is a new version of its download method: a flow id for the flow
+// tables, a timestamp "0x" + 16 hex digits for the timestamp tables, and a date-time (the
+// catalogue's start plus that many seconds) for the date-time tables. A request sends the rows
+// changed since the breakpoint it names, all rows when it asks "isGetAll", and nothing ("") when
+// nothing is new; each file carries the breakpoint reached.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/os/clock.h"
+#include "tests/fakes/backoffice_exchange.h"
+
+namespace zavropos::fakes {
+
+class BaseDataCatalogue {
+ public:
+  BaseDataCatalogue(std::string branchNo, std::string posId);
+
+  // Appends rows to a table as one change (the next version of the table's method). Rows of
+  // later changes win over earlier ones on the till (the merge is an upsert). Thread-safe.
+  void Put(const std::string& table, const std::vector<std::string>& columns,
+           const std::vector<std::vector<Cell>>& rows);
+
+  // Serves every method of the base-data download on the fake, and the newest timestamps.
+  void Install(FakeBackofficeExchange& fake);
+
+  // The download method ("GetZipItemCls") and the path it is asked under for a table.
+  static std::string MethodOf(const std::string& table);
+  // Every table the download brings, in step order.
+  static std::vector<std::string> Tables();
+  // How many zip files a method sent so far.
+  int Sent(const std::string& method) const;
+
+  // One download method: the tables its files hold and how its breakpoint counts.
+  struct Method;
+
+ private:
+  struct Change {
+    int64_t version;
+    std::string table;
+    std::vector<std::string> columns;
+    std::vector<std::vector<Cell>> rows;
+  };
+  std::optional<Offer> answer(const Method& m, const FakeBackofficeExchange::Params& p);
+  std::string tsText(int64_t v) const;
+  std::string dateText(int64_t v) const;
+  int64_t versionOfDate(const std::string& digits) const;
+
+  std::string branchNo_, posId_;
+  os::TimePoint start_;
+  mutable std::mutex mutex_;
+  std::map<std::string, int64_t> versions_;  // method -> newest version
+  std::vector<Change> changes_;
+  std::map<std::string, int> sent_;
+  FakeBackofficeExchange* fake_ = nullptr;
+  int files_ = 0;
+};
+
+// The sample store's data.
+struct SampleStore {
+  std::string branchNo = "0001";
+  std::string branchName = "样例门店";
+  std::string posId = "1001";
+  struct Cashier {
+    std::string id, name, password;
+  };
+  std::vector<Cashier> cashiers{{"1001", "张三", "1234"}, {"1002", "李四", "5678"}};
+  std::string scaleItemNo = "200001";  // sold by weight
+
+  // Puts every table of the sample store into the catalogue (one change per table).
+  void Fill(BaseDataCatalogue& catalogue) const;
+  // The item numbers of the sample store, the scale item among them.
+  std::vector<std::string> ItemNos() const;
+};
+
+}  // namespace zavropos::fakes

@@ -1,0 +1,143 @@
+// Back-office requests of the data exchange: addresses, query texts and reply decoding.
+#include "zavropos/app/initialize/dataexchange/backoffice.h"
+
+#include <nlohmann/json.hpp>
+
+#include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/utils/http/http.h"
+#include "zavropos/app/common/utils/logger/logger.h"
+
+namespace zavropos::dataexchange {
+namespace {
+
+using Json = nlohmann::json;
+
+std::string nameRequest(const std::string& path, const QueryParams& params) {
+  std::string url = gvar::CurServiceUrl.Get() + path;
+  if (!params.empty()) url += "?" + BuildQuery(params);
+  auto reply = http::PostOk(url, "");
+  if (!reply.ok()) {
+    logger::Error("GetZipFileName err %s", reply.status());
+    return "";
+  }
+  return UnquoteReply(*reply);
+}
+
+// The value under `key`, matched exactly first and then regardless of ASCII case.
+const Json* member(const Json& obj, std::string_view key) {
+  if (auto it = obj.find(key); it != obj.end()) return &*it;
+  for (auto it = obj.begin(); it != obj.end(); ++it) {
+    const std::string& k = it.key();
+    if (k.size() != key.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < k.size() && same; ++i) {
+      same = std::tolower(static_cast<unsigned char>(k[i])) ==
+             std::tolower(static_cast<unsigned char>(key[i]));
+    }
+    if (same) return &*it;
+  }
+  return nullptr;
+}
+
+// One parameter row; a value of the wrong kind leaves its field empty and reports the first one.
+Status decodeRow(const Json& obj, model::TSysSystem& row) {
+  if (!obj.is_object()) return Status::Error("参数行不是对象: " + obj.dump());
+  Status first;
+  auto text = [&](std::string_view key, std::string& out) {
+    const Json* v = member(obj, key);
+    if (v == nullptr || v->is_null()) return;
+    if (v->is_string()) {
+      out = v->get<std::string>();
+    } else if (first.ok()) {
+      first = Status::Error(std::string(key) + " 不是文本: " + v->dump());
+    }
+  };
+  text("SysVarId", row.SysVarId);
+  text("SysVarValue", row.SysVarValue);
+  if (const Json* v = member(obj, "IsChanged"); v != nullptr && !v->is_null()) {
+    if (v->is_boolean()) {
+      row.IsChanged = v->get<bool>();
+    } else if (first.ok()) {
+      first = Status::Error("IsChanged 不是布尔值: " + v->dump());
+    }
+  }
+  return first;
+}
+
+}  // namespace
+
+std::string BuildQuery(const QueryParams& params) {
+  http::Form form;
+  for (const auto& [name, value] : params) form[name] = value;
+  return http::EncodeForm(form);
+}
+
+std::string UnquoteReply(std::string_view body) {
+  Json parsed = Json::parse(body.begin(), body.end(), nullptr, false);
+  if (!parsed.is_discarded() && parsed.is_string()) return parsed.get<std::string>();
+  std::string out;
+  for (char c : body) {
+    if (c != '"') out += c;
+  }
+  return out;
+}
+
+std::string GetZipFileName(const std::string& method, const QueryParams& params) {
+  return nameRequest("api/DownLoad/" + method, params);
+}
+
+std::string GetZipFileNameZavroPos(const std::string& method, const QueryParams& params) {
+  return nameRequest("api/ZavroPos/" + method, params);
+}
+
+std::string GetDataPic(const QueryParams& params) {
+  return nameRequest("api/DownLoad/GetDataPic", params);
+}
+
+std::string GetMaxTS(const std::string& table) {
+  auto reply = http::PostOk(
+      gvar::CurServiceUrl.Get() + "api/DownLoad/GetMaxTS?" + BuildQuery({{"tableName", table}}),
+      "");
+  if (!reply.ok()) return "";
+  return UnquoteReply(*reply);
+}
+
+std::pair<std::vector<model::TSysSystem>, Status> GetDefaultPosParam() {
+  auto reply = http::PostOk(gvar::CurServiceUrl.Get() + "api/ZavroPos/GetDefaultPosParam", "");
+  if (!reply.ok()) {
+    logger::Error("GetDefaultPosParam err %s", reply.status());
+    return {{}, reply.status()};
+  }
+  std::vector<model::TSysSystem> rows;
+  const std::string& body = *reply;
+  if (body.empty()) return {rows, Status()};
+  // The list usually arrives as a JSON string holding the list's JSON text.
+  Json parsed = Json::parse(body, nullptr, false);
+  if (!parsed.is_discarded() && parsed.is_string()) {
+    const std::string inner = parsed.get<std::string>();
+    if (inner.empty()) return {rows, Status()};
+    parsed = Json::parse(inner, nullptr, false);
+  }
+  Status err;
+  if (parsed.is_discarded()) {
+    err = Status::Error("默认POS设置不是有效的JSON: " + body.substr(0, 200));
+  } else if (parsed.is_null()) {
+    return {rows, Status()};
+  } else if (!parsed.is_array()) {
+    err = Status::Error("默认POS设置不是列表: " + body.substr(0, 200));
+  } else {
+    for (const Json& item : parsed) {
+      model::TSysSystem row;
+      Status st = decodeRow(item, row);
+      if (!st.ok()) {
+        err = st;
+        break;
+      }
+      rows.push_back(std::move(row));
+    }
+  }
+  if (!err.ok()) logger::Error("查询默认POS设置反序列化错误 %s", err);
+  return {rows, err};
+}
+
+}  // namespace zavropos::dataexchange
