@@ -25,6 +25,7 @@
 #include "zavropos/app/initialize/dataexchange/trans_data_api.h"
 #include "zavropos/app/initialize/login/login_api.h"
 #include "zavropos/app/pay/pay_api.h"
+#include "zavropos/app/sale/sale.h"
 #include "zavropos/app/vip/vip_api.h"
 
 namespace zavropos::main {
@@ -357,8 +358,8 @@ std::vector<webshell::BoundObject> BoundObjects(App& app) {
       }};
   webshell::BoundObject initialize{
       "initialize", "App", {}, {loginClass, lockLoginClass, conf, ai, serverUD}};
-  return {
-      shell, initialize, {"sale", "Sale", {}, {}}, {"pay", "Pay", {}, {}}, {"vip", "Vip", {}, {}}};
+  webshell::BoundObject sale{"sale", "Sale", sale::BoundMethods(sale::NewSale()), {}};
+  return {shell, initialize, sale, {"pay", "Pay", {}, {}}, {"vip", "Vip", {}, {}}};
 }
 
 int PagesPort() {
