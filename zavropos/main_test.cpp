@@ -195,8 +195,8 @@ TEST(BoundObjects, FiveObjectsInOrderWithTheShellsMethodsAndSaveConnection) {
     if (n.rfind("sale.Sale.", 0) != 0) shellNames.push_back(n);
   EXPECT_TRUE(r.Find("sale.Sale.CallKeyFunc") && r.Find("sale.Sale.InitSale"));
   EXPECT_THAT(shellNames, ElementsAre("initialize.App.SaveConnection", "main.App.BalanceTest",
-                                     "main.App.FuncTest", "main.App.GoodsList", "main.App.Greet",
-                                     "main.App.OpenCashBoxTest", "main.App.PrintText"));
+                                      "main.App.FuncTest", "main.App.GoodsList", "main.App.Greet",
+                                      "main.App.OpenCashBoxTest", "main.App.PrintText"));
   EXPECT_TRUE(r.Check("main.App.Greet", Json::array({"x"})).ok());
   EXPECT_FALSE(r.Check("main.App.Greet", Json::array({1})).ok());
 
