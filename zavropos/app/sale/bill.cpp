@@ -106,7 +106,7 @@ Outcome SaleCommonImpl::refreshSaleData() {
     EnsureBillLocked();
     ui = BuildSaleUIData(*gvar::CurSaleData, qtyDecimals);
   }
-  PageAnswer a = Pages->CallUIFunc("RefreshSaleData", "CallFunc", model::ToJson(ui), false);
+  PageAnswer a = Pages->CallUIFunc("RefreshSaleData", "CallFunc", SaleUIDataJson(ui), false);
   if (a.Code != 200) logger::Error("更新销售数据出错:%+v", a.Msg);
   Display->SendSellDataToViceOrEndSell();
   return Outcome::Ok();

@@ -19,6 +19,10 @@ void ComputeTotals(model::SaleData& bill);
 // decimals, others with `qtyDecimals`; a return bill's totals shown negative.
 SaleUIData BuildSaleUIData(const model::SaleData& bill, int qtyDecimals);
 
+// The JSON of "RefreshSaleData": the keys of SaleUIData and SaleRow, numbers as the record
+// codec writes them (a float as its shortest decimal, whole values as integers).
+Json SaleUIDataJson(const SaleUIData& ui);
+
 // FlowId 1, 2, 3 ... in list order.
 void RenumberLines(std::vector<model::SaleFlow>& lines);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "zavropos/app/common/gfunc/numbers.h"
+#include "zavropos/app/common/model/json_codec.h"
 
 namespace zavropos::sale {
 namespace {
@@ -70,6 +71,15 @@ TEST(TotalsTest, WeighedQuantitiesShownWithThreeDecimals) {
   auto returned = bill("B", {line("1", 0.125f, 10, "B", "1")});
   ComputeTotals(returned);
   EXPECT_FLOAT_EQ(BuildSaleUIData(returned, 2).TotalQty, -0.125f);
+}
+
+TEST(TotalsTest, ScreenJsonIsTheRecordsJson) {
+  auto b = bill("B", {line("1", 0.125f, 10.1f, "B", "1"), line("2", 3, 2.5f, "A")});
+  b.SaleList[0].ItemName = "名称";
+  b.SaleList[1].Discount = 0.85f;
+  ComputeTotals(b);
+  SaleUIData ui = BuildSaleUIData(b, 2);
+  EXPECT_EQ(SaleUIDataJson(ui).dump(), model::ToJson(ui).dump());
 }
 
 TEST(MergeTest, Table) {

@@ -399,6 +399,8 @@ BillPtr SaleGoodImpl::execPromotion(const SaleFlow& line, BillPtr bill) {
   std::vector<SaleFlow> lines;
   {
     std::lock_guard lock(gvar::BillLock);
+    // Room for the lines entered next, so their append does not move the whole bill.
+    lines.reserve(bill->SaleList.size() + 16);
     lines = bill->SaleList;
   }
   lines = Promotions->PromCalculateSale(std::move(lines), line);

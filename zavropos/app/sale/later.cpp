@@ -149,39 +149,52 @@ std::vector<SaleInfo> SaleCommonImpl::getLastSaleManList() {
 Outcome SaleGoodImpl::checkSaleMan(SaleFlow& line) {
   auto s = gfunc::CurSaleParams.Load();
   const std::string none = noSaleManId();
+  // The bill fields the step reads, copied at one moment (not the lines themselves).
+  struct View {
+    std::string saleMan, lastLineSaleMan, cardId, cardNo;
+    bool empty = true, member = false, bySheetReturn = false;
+  };
   auto view = [&] {
     std::lock_guard lock(gvar::BillLock);
     EnsureBillLocked();
-    return *gvar::CurSaleData;
+    const auto& b = *gvar::CurSaleData;
+    View v;
+    v.saleMan = b.SaleMan;
+    v.empty = b.SaleList.empty();
+    if (!v.empty) v.lastLineSaleMan = b.SaleList.back().SaleMan;
+    v.member = b.VipSaleState;
+    v.cardId = b.CurVipData.CardId;
+    v.cardNo = b.CurVipData.CardNo;
+    v.bySheetReturn = b.CurSaleWay == "B" && b.IsReturnBySheet;
+    return v;
   };
-  model::SaleData bill = view();
-  auto noSaleMan = [&](const model::SaleData& b) { return b.SaleMan.empty() || b.SaleMan == none; };
-  const bool bySheetReturn = bill.CurSaleWay == "B" && bill.IsReturnBySheet;
+  auto setBillSaleMan = [](const std::string& saleMan) {
+    std::lock_guard lock(gvar::BillLock);
+    gvar::CurSaleData->SaleMan = saleMan;
+  };
+  View bill = view();
+  auto noSaleMan = [&](const View& v) { return v.saleMan.empty() || v.saleMan == none; };
   Outcome result = Outcome::Ok();
-  if (bill.SaleList.empty() && noSaleMan(bill) && s->is_pos_last_sale) {
+  if (bill.empty && noSaleMan(bill) && s->is_pos_last_sale) {
     auto db = SaleDbHandle();
-    Result<db::Value> last = db.ok() ? (*db)->QueryValue(
-                                           "select sale_man from t_rm_saleflow order by com_no "
-                                           "desc limit 1",
-                                           {})
-                                     : Result<db::Value>(db.status());
+    Result<db::Value> last =
+        db.ok() ? (*db)->QueryValue(
+                      "select sale_man from t_rm_saleflow order by com_no desc limit 1", {})
+                : Result<db::Value>(db.status());
     if (!last.ok()) {
       logger::Error("查询营业员信息出错!%+v", WithStack(last.status()));
       return Outcome::Fail("查询营业员信息出错!");
     }
     std::string previous = db::ValueText(*last);
     if (!previous.empty()) {
-      logger::Info("当前营业员%s,取上一单营业员%s", bill.SaleMan, previous);
-      {
-        std::lock_guard lock(gvar::BillLock);
-        gvar::CurSaleData->SaleMan = previous;
-      }
+      logger::Info("当前营业员%s,取上一单营业员%s", bill.saleMan, previous);
+      setBillSaleMan(previous);
       result = iSaleCommon->setSaleMan();
+      bill = view();
     }
   }
-  bill = view();
-  if (noSaleMan(bill) && s->pos_saleman_input && !bySheetReturn) {
-    if (bill.SaleList.empty()) {
+  if (noSaleMan(bill) && s->pos_saleman_input && !bill.bySheetReturn) {
+    if (bill.empty) {
       PageAnswer a = Pages->CallUIFunc("dou", "CallFunc", Json(""), true);
       if (a.Code != 200) {
         logger::Error("调用输入营业员界面出错:%+v", a.Msg);
@@ -203,28 +216,22 @@ Outcome SaleGoodImpl::checkSaleMan(SaleFlow& line) {
       } else {
         Pages->ShowMessage("取消输入营业员!");
       }
-    } else if (!s->pos_saleman_more && !bill.SaleList.back().SaleMan.empty()) {
-      {
-        std::lock_guard lock(gvar::BillLock);
-        gvar::CurSaleData->SaleMan = bill.SaleList.back().SaleMan;
-      }
+    } else if (!s->pos_saleman_more && !bill.lastLineSaleMan.empty()) {
+      setBillSaleMan(bill.lastLineSaleMan);
       result = iSaleCommon->setSaleMan();
     }
+    bill = view();
   }
-  bill = view();
-  if (bill.SaleMan.empty()) {
-    {
-      std::lock_guard lock(gvar::BillLock);
-      gvar::CurSaleData->SaleMan = gvar::DefaultSaleMan.Get();
-    }
+  if (bill.saleMan.empty()) {
+    setBillSaleMan(gvar::DefaultSaleMan.Get());
     result = iSaleCommon->setSaleMan();
     bill = view();
   }
-  if (!bySheetReturn) {
-    line.SaleMan = bill.SaleMan;
-    if (bill.VipSaleState && !bill.CurVipData.CardId.empty()) {
-      line.CardId = bill.CurVipData.CardId;
-      line.CardNo = bill.CurVipData.CardNo;
+  if (!bill.bySheetReturn) {
+    line.SaleMan = bill.saleMan;
+    if (bill.member && !bill.cardId.empty()) {
+      line.CardId = bill.cardId;
+      line.CardNo = bill.cardNo;
     }
   }
   return result;
