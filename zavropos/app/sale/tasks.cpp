@@ -11,9 +11,10 @@ namespace zavropos::sale {
 namespace {
 
 webshell::Tasks& tasks() {
-  // Lives as long as the process: a task may still run while the program ends.
-  static auto* t = new webshell::Tasks;
-  return *t;
+  // Ends with the program, after waiting for the tasks still running (their waits for the pages
+  // are released when the pages go away).
+  static webshell::Tasks t;
+  return t;
 }
 
 }  // namespace
