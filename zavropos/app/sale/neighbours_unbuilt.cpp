@@ -1,5 +1,6 @@
-// The neighbours as they stand while their subsystems are missing from the program. Each does
-// only what is true without its subsystem: calls into the pages fail, no right is granted, no
+// The neighbours as they stand while their subsystems are missing from the program (the panic
+// guard and the pos.json writer, which are there, are the real ones). Each does only what is
+// true without its subsystem: calls into the pages fail, no right is granted, no
 // flow number is handed out, promotions change nothing, no member is found, the display link is
 // off, no payment starts, no scale or AI answers. Where an operation is asked for and cannot be
 // done it says so; none reports a success it did not have.
@@ -8,6 +9,7 @@
 #include <mutex>
 
 #include "zavropos/app/common/gfunc/numbers.h"
+#include "zavropos/app/common/gfunc/panic.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/config/config.h"
@@ -61,17 +63,8 @@ class UnbuiltShared final : public IShared {
   void GetCashierBindSaleMan() override {}
   std::string TakeBankNotice() override { return ""; }
   bool BankMerchantReady() override { return false; }
-  // An exception is a bug: logged, then the program ends, as the guard of kind 0 would end it.
   void CatchPanic(int kind, const std::function<void()>& body) override {
-    try {
-      body();
-    } catch (const std::exception& e) {
-      logger::Error("panic(%d): %s", kind, e.what());
-      if (kind == 0 || kind == 1) std::abort();
-    } catch (...) {
-      logger::Error("panic(%d): unknown exception", kind);
-      if (kind == 0 || kind == 1) std::abort();
-    }
+    gfunc::CatchPanic(kind, body);
   }
 };
 
