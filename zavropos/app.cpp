@@ -28,6 +28,7 @@
 #include "zavropos/app/initialize/login/login_api.h"
 #include "zavropos/app/initialize/upgrade/envelope.h"
 #include "zavropos/app/pay/pay_api.h"
+#include "zavropos/app/sale/sale.h"
 #include "zavropos/app/vip/vip_api.h"
 #include "zavropos/e2e_probe.h"
 
@@ -362,7 +363,10 @@ std::vector<webshell::BoundObject> BoundObjects(App& app) {
   webshell::BoundObject initialize{
       "initialize", "App", {}, {loginClass, lockLoginClass, conf, ai, serverUD}};
   std::vector<webshell::BoundObject> operations{
-      initialize, {"sale", "Sale", {}, {}}, {"pay", "Pay", {}, {}}, {"vip", "Vip", {}, {}}};
+      initialize,
+      {"sale", "Sale", sale::BoundMethods(sale::NewSale()), {}},
+      {"pay", "Pay", {}, {}},
+      {"vip", "Vip", {}, {}}};
   // The shell's own methods arm kind 1 themselves; the operations of the other four get kind 0
   // here, so that none can be bound without it.
   GuardMethods(operations, 0);

@@ -1,0 +1,322 @@
+// A scan to a priced line on a store's catalogue: 100,000 items in item.db with an extra barcode
+// each and prices for two branches, scanned by ordinary code, extra barcode and 13- and
+// 18-character scale codes onto a bill of 1 and of 300 lines, through the key dispatcher as the
+// sale screen calls it. Prints the median and 99th percentile of each, the ratio to a bare
+// indexed look-up of the same code on the same file, and the process's peak resident memory.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "zavropos/app/common/gfunc/numbers.h"
+#include "zavropos/app/common/gfunc/params.h"
+#include "zavropos/app/common/gfunc/sale_params.h"
+#include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/model/item_tables.h"
+#include "zavropos/app/common/model/oper_tables.h"
+#include "zavropos/app/common/model/sql_text.h"
+#include "zavropos/app/common/utils/db/database.h"
+#include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/sale/neighbours.h"
+#include "zavropos/app/sale/sale.h"
+#include "zavropos/app/sale/state.h"
+
+using namespace zavropos;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kItems = 100000;
+constexpr int kScaleItems = 10000;  // item numbers 10000 to 19999, sold by weight
+constexpr int kCodes = 1000;        // codes scanned in turn by each benchmark
+
+// The sale screen, without its drawing: every call is taken and answered at once.
+class QuietPages final : public sale::IPages {
+ public:
+  sale::PageAnswer CallUIFunc(const std::string&, const std::string&, const sale::Json& data,
+                              bool) override {
+    benchmark::DoNotOptimize(data);
+    return {200, "", nullptr};
+  }
+  std::string MsgBox(const std::string&, const std::string&, const std::string&) override {
+    return "OK";
+  }
+  void ShowMessage(const std::string&) override {}
+};
+
+std::string ordinaryCode(int i) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "69%011d", i);
+  return buf;
+}
+std::string extraCode(int i) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "X%012d", i);
+  return buf;
+}
+std::string withCheck(const std::string& data) { return gfunc::MakePluForEan(data + "0").code; }
+std::string scale13(int item) { return withCheck("22" + std::to_string(item) + "01500"); }
+std::string scale18(int item) { return withCheck("22" + std::to_string(item) + "0123400456"); }
+
+std::shared_ptr<db::Database> makeCatalogue(const fs::path& path) {
+  fs::remove(path);
+  auto opened = db::Database::Open(path.string());
+  if (!opened.ok()) {
+    std::fprintf(stderr, "open %s: %s\n", path.c_str(), opened.status().message().c_str());
+    std::exit(1);
+  }
+  auto db = *opened;
+  auto exec = [&](const std::string& sql) {
+    auto r = db->Exec(sql);
+    if (!r.ok()) {
+      std::fprintf(stderr, "%s: %s\n", sql.c_str(), r.status().message().c_str());
+      std::exit(1);
+    }
+  };
+  exec(model::CreateTableSql<model::TBdItemInfo>());
+  exec(model::CreateTableSql<model::TPcBranchPrice>());
+  exec(model::CreateTableSql<model::TBdItemBarcode>());
+  exec(model::CreateTableSql<model::TSysOperDataGrant>());
+  exec(model::CreateTableSql<model::TBdBaseCode>());
+  exec(model::CreateTableSql<model::TRmSaleman>());
+  exec(model::CreateTableSql<model::TBdItemCombsplit>());
+  exec("CREATE INDEX IF NOT EXISTS idx_item_barcode ON t_bd_item_barcode (item_barcode)");
+  // Written in chunks, so the generator's records do not count in the peak memory of the scan.
+  std::vector<model::TBdItemInfo> items;
+  std::vector<model::TPcBranchPrice> prices;
+  std::vector<model::TBdItemBarcode> barcodes;
+  auto flush = [&] {
+    if (!db->InsertBatch(std::span(items)).ok() || !db->InsertBatch(std::span(prices)).ok() ||
+        !db->InsertBatch(std::span(barcodes)).ok()) {
+      std::fprintf(stderr, "filling the catalogue failed\n");
+      std::exit(1);
+    }
+    items.clear();
+    prices.clear();
+    barcodes.clear();
+  };
+  for (int i = 0; i < kItems; ++i) {
+    const bool weighed = i < kScaleItems;
+    model::TBdItemInfo it;
+    it.ItemNo = weighed ? std::to_string(10000 + i) : ordinaryCode(i);
+    it.ItemSubno = it.ItemNo;
+    it.ItemName = "商品" + std::to_string(i);
+    it.ItemClsno = "0" + std::to_string(1 + i % 9);
+    it.ItemBrand = "B" + std::to_string(i % 50);
+    it.UnitNo = weighed ? "千克" : "个";
+    it.SalePrice = 1 + static_cast<float>(i % 500) / 10;
+    it.CombineSta = "0";
+    it.MeasureFlag = weighed ? "1" : "0";
+    it.Status = "1";
+    it.EnDis = "1";
+    it.ChangePrice = "1";
+    it.ItemStock = "0";
+    it.StockType = "B";
+    it.PurchaseSpec = 1;
+    it.Memo = "备注";
+    for (const char* branch : {"0001", "0002"}) {
+      model::TPcBranchPrice p;
+      p.BranchNo = branch;
+      p.ItemNo = it.ItemNo;
+      p.SalePrice = it.SalePrice;
+      p.VipPrice = it.SalePrice * 0.9f;
+      p.SaleFlag = "0";
+      prices.push_back(p);
+    }
+    model::TBdItemBarcode b;
+    b.ItemNo = it.ItemNo;
+    b.ItemBarcode = extraCode(i);
+    barcodes.push_back(b);
+    items.push_back(std::move(it));
+    if (items.size() == 2000) flush();
+  }
+  flush();
+  exec("ANALYZE");
+  return db;
+}
+
+struct Bench {
+  std::string name;
+  std::vector<double> scanMicros, bareMicros;
+};
+std::map<std::string, Bench> results;
+std::shared_ptr<db::Database> catalogue;
+std::shared_ptr<sale::Sale> theSale;
+std::shared_ptr<model::SaleData> bill300;
+
+// The codes of a kind, and the bare look-up that finds the same item.
+struct Kind {
+  std::string name;
+  std::function<std::string(int)> code;
+  std::string bareSql;
+  std::function<std::string(int)> bareArg;
+};
+
+std::vector<Kind> kinds() {
+  return {
+      {"ordinary", [](int i) { return ordinaryCode(kScaleItems + i); },
+       "select * from t_bd_item_info where item_no = ?",
+       [](int i) { return ordinaryCode(kScaleItems + i); }},
+      {"extra_barcode", [](int i) { return extraCode(kScaleItems + i); },
+       "select item_no from t_bd_item_barcode where item_barcode = ?",
+       [](int i) { return extraCode(kScaleItems + i); }},
+      {"scale13", [](int i) { return scale13(10000 + i); },
+       "select * from t_bd_item_info where item_no = ?",
+       [](int i) { return std::to_string(10000 + i); }},
+      {"scale18", [](int i) { return scale18(10000 + i); },
+       "select * from t_bd_item_info where item_no = ?",
+       [](int i) { return std::to_string(10000 + i); }},
+  };
+}
+
+std::vector<int> picks() {
+  std::mt19937 rng(42);
+  std::uniform_int_distribution<int> d(0, kScaleItems - 1);
+  std::vector<int> out(kCodes);
+  for (auto& v : out) v = d(rng);
+  return out;
+}
+
+double micros(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double, std::micro>(d).count();
+}
+
+void BM_Scan(benchmark::State& state, const Kind& kind, int lines) {
+  static const std::vector<int> order = picks();
+  Bench& b = results[kind.name + "/" + std::to_string(lines)];
+  b.name = kind.name + ", bill of " + std::to_string(lines == 0 ? 1 : lines) + " lines";
+  size_t n = 0;
+  for (auto _ : state) {
+    const int i = order[n++ % order.size()];
+    {
+      std::lock_guard lock(gvar::BillLock);
+      if (lines == 0) {
+        gvar::CurSaleData = sale::NewBill();
+      } else {
+        // The bill as a scan leaves it: its lines with room for the next ones.
+        auto bill = std::make_shared<model::SaleData>();
+        bill->SaleList.reserve(bill300->SaleList.size() + 16);
+        *bill = *bill300;
+        gvar::CurSaleData = bill;
+      }
+      gvar::CurPayData = sale::NewPayState();
+    }
+    sale::CallFuncParam call;
+    call.FuncId = "plu";
+    call.Input = kind.code(i);
+    auto t0 = std::chrono::steady_clock::now();
+    model::ResultData r = theSale->CallKeyFunc(call);
+    auto t1 = std::chrono::steady_clock::now();
+    if (r.Code != 200) {
+      state.SkipWithError(("scan refused: " + r.Msg).c_str());
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    b.scanMicros.push_back(micros(t1 - t0));
+    // The same item by a bare indexed query on the same file.
+    auto u0 = std::chrono::steady_clock::now();
+    auto bare = catalogue->Query(kind.bareSql, {kind.bareArg(i)});
+    auto u1 = std::chrono::steady_clock::now();
+    if (!bare.ok() || bare->empty()) {
+      state.SkipWithError("bare look-up found nothing");
+      break;
+    }
+    b.bareMicros.push_back(micros(u1 - u0));
+  }
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+  return v[std::min(i, v.size() - 1)];
+}
+
+void setUp(const fs::path& dir) {
+  fs::create_directories(dir);
+  logger::SetLogDir((dir / "Log").string());
+  logger::SetConsoleEcho(false);
+  gvar::InitGlobals(dir.string());
+  gvar::CurProductType.Set("1");
+  gvar::CurBranchNo.Set("0001");
+  gvar::CurPosNo.Set("01");
+  gvar::DefaultSaleMan.Set("9999");
+  auto oper = std::make_shared<model::TSysOperator>();
+  oper->OperId = "1001";
+  oper->DataGrant = "1";
+  gvar::CurOperator.Set(oper);
+  sale::Pages.Set(std::make_unique<QuietPages>());
+  theSale = sale::NewSale();
+  gfunc::ReplacePosParams({{"sum_item", "1", false}});
+  {
+    std::lock_guard lock(gfunc::SaleParamsLock);
+    gfunc::LoadSaleParams("0");
+  }
+  catalogue = makeCatalogue(dir / "item.db");
+  db::SetItemDb(catalogue);
+  // A bill of 300 lines of other items, entered through the dispatcher.
+  {
+    std::lock_guard lock(gvar::BillLock);
+    gvar::CurSaleData = sale::NewBill();
+    gvar::CurPayData = sale::NewPayState();
+  }
+  for (int i = 0; i < 300; ++i) {
+    sale::CallFuncParam call;
+    call.FuncId = "plu";
+    call.Input = ordinaryCode(kItems - 1 - i);
+    theSale->CallKeyFunc(call);
+  }
+  std::lock_guard lock(gvar::BillLock);
+  bill300 = std::make_shared<model::SaleData>(*gvar::CurSaleData);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  const fs::path dir = fs::temp_directory_path() / "zavro_scan_bench";
+  setUp(dir);
+  if (bill300->SaleList.size() != 300) {
+    std::fprintf(stderr, "the 300-line bill has %zu lines\n", bill300->SaleList.size());
+    return 1;
+  }
+  static const std::vector<Kind> all = kinds();
+  for (const auto& kind : all) {
+    for (int lines : {0, 300}) {
+      benchmark::RegisterBenchmark(("BM_Scan/" + kind.name + "/" + std::to_string(lines)).c_str(),
+                                   [&kind, lines](benchmark::State& s) { BM_Scan(s, kind, lines); })
+          ->UseManualTime()
+          ->Iterations(2000)
+          ->Unit(benchmark::kMicrosecond);
+    }
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  std::printf("\n%-34s %12s %12s %12s %10s\n", "scan", "median (us)", "p99 (us)", "bare med (us)",
+              "ratio");
+  for (const auto& kind : all) {
+    for (int lines : {0, 300}) {
+      const Bench& b = results[kind.name + "/" + std::to_string(lines)];
+      const double med = percentile(b.scanMicros, 0.5), p99 = percentile(b.scanMicros, 0.99);
+      const double bare = percentile(b.bareMicros, 0.5);
+      std::printf("%-34s %12.1f %12.1f %12.1f %10.1f\n", b.name.c_str(), med, p99, bare,
+                  bare > 0 ? med / bare : 0);
+    }
+  }
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("peak resident memory: %.1f MB (catalogue of %d items in SQLite)\n",
+              static_cast<double>(usage.ru_maxrss) / 1024.0, kItems);
+  db::SetItemDb(nullptr);
+  catalogue.reset();
+  fs::remove_all(dir);
+  return 0;
+}

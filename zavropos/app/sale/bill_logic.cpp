@@ -1,0 +1,194 @@
+// Totals, the screen's view of the bill, appending, renumbering and merging.
+#include "zavropos/app/sale/bill_logic.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "zavropos/app/common/gfunc/money.h"
+#include "zavropos/app/common/gfunc/numbers.h"
+#include "zavropos/app/common/gfunc/text.h"
+#include "zavropos/app/sale/amounts.h"
+
+namespace zavropos::sale {
+namespace {
+
+std::string trimmed(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+bool mergeable(const model::SaleFlow& line, bool mergeWeighed) {
+  if (trimmed(line.ItemSnFlag) == "1") return false;
+  if (line.MeasureType == "1" && !mergeWeighed) return false;
+  return true;
+}
+
+}  // namespace
+
+void ComputeTotals(model::SaleData& bill) {
+  const bool returnBill = bill.CurSaleWay == "B";
+  int64_t amt = 0, pref = 0;
+  double qty = 0;
+  for (const auto& line : bill.SaleList) {
+    bool returnLine = line.SellWay == "B";
+    int sign = returnBill ? (returnLine ? 1 : -1) : (returnLine ? -1 : 1);
+    amt += sign * gfunc::Cents(line.SaleMoney);
+    pref += sign * gfunc::Cents(line.PrefAmt);
+    qty += sign * model::FloatAsDecimal(line.SaleQnty);
+  }
+  bill.TotalAmt = static_cast<float>(gfunc::FromCents(amt));
+  bill.TotalPreAmt = static_cast<float>(gfunc::FromCents(pref));
+  bill.TotalQty = static_cast<float>(qty);
+}
+
+SaleUIData BuildSaleUIData(const model::SaleData& bill, int qtyDecimals) {
+  SaleUIData ui;
+  bool weighed = false;
+  for (const auto& line : bill.SaleList) {
+    SaleRow row;
+    row.FlowId = line.FlowId;
+    row.ItemNo = line.ItemNo;
+    row.ItemName = line.ItemName;
+    row.SaleQnty = line.SaleQnty;
+    row.SourcePrice = line.SourcePrice;
+    row.SalePrice = line.SalePrice;
+    row.SaleMoney = line.SaleMoney;
+    row.PrefAmt = line.PrefAmt;
+    row.Discount = line.Discount;
+    row.SellWay = line.SellWay;
+    row.PosSaleNumPoint = line.MeasureType == "1" ? kWeightDecimals : qtyDecimals;
+    row.PosSaleAmtPoint = 0;
+    if (line.MeasureType == "1") weighed = true;
+    ui.SaleList.push_back(std::move(row));
+  }
+  int billQtyDecimals = qtyDecimals;
+  if (weighed && kWeightDecimals > qtyDecimals) billQtyDecimals = kWeightDecimals;
+  if (bill.CurSaleWay == "B") {
+    ui.TotalAmt = -std::fabs(gfunc::Round(bill.TotalAmt, 2));
+    ui.TotalQty = -std::fabs(gfunc::Round(bill.TotalQty, billQtyDecimals));
+  } else {
+    ui.TotalAmt = bill.TotalAmt;
+    ui.TotalQty = gfunc::Round(bill.TotalQty, billQtyDecimals);
+  }
+  ui.RowIndex = bill.RowIndex;
+  ui.CurSaleWay = bill.CurSaleWay;
+  return ui;
+}
+
+namespace {
+
+Json number(float v) {
+  const double d = model::FloatAsDecimal(v);
+  if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9007199254740992.0)
+    return Json(static_cast<int64_t>(d));
+  return Json(d);
+}
+
+// An object of known size: its pairs reserved up front (an ordered object copies its keys each
+// time it grows), filled in key order.
+Json object(size_t fields) {
+  Json j = Json::object();
+  j.get_ref<Json::object_t&>().reserve(fields);
+  return j;
+}
+
+void put(Json& obj, const char* key, Json value) {
+  auto& map = obj.get_ref<Json::object_t&>();
+  static_cast<Json::object_t::Container&>(map).emplace_back(key, std::move(value));
+}
+
+}  // namespace
+
+Json SaleUIDataJson(const SaleUIData& ui) {
+  Json rows = Json::array();
+  rows.get_ref<Json::array_t&>().reserve(ui.SaleList.size());
+  for (const auto& r : ui.SaleList) {
+    Json row = object(12);
+    put(row, "flowId", number(r.FlowId));
+    put(row, "itemNo", r.ItemNo);
+    put(row, "itemName", r.ItemName);
+    put(row, "saleQnty", number(r.SaleQnty));
+    put(row, "sourcePrice", number(r.SourcePrice));
+    put(row, "salePrice", number(r.SalePrice));
+    put(row, "saleMoney", number(r.SaleMoney));
+    put(row, "prefAmt", number(r.PrefAmt));
+    put(row, "discount", number(r.Discount));
+    put(row, "sellWay", r.SellWay);
+    put(row, "posSaleNumPoint", r.PosSaleNumPoint);
+    put(row, "posSaleAmtPoint", r.PosSaleAmtPoint);
+    rows.get_ref<Json::array_t&>().push_back(std::move(row));
+  }
+  Json out = object(5);
+  put(out, "SaleList", std::move(rows));
+  put(out, "RowIndex", ui.RowIndex);
+  put(out, "TotalAmt", number(ui.TotalAmt));
+  put(out, "TotalQty", number(ui.TotalQty));
+  put(out, "CurSaleWay", ui.CurSaleWay);
+  return out;
+}
+
+void RenumberLines(std::vector<model::SaleFlow>& lines) {
+  for (size_t i = 0; i < lines.size(); ++i) lines[i].FlowId = static_cast<float>(i + 1);
+}
+
+void AppendLine(model::SaleData& bill, const model::SaleFlow& line) {
+  model::SaleFlow copy = line;
+  copy.FlowId = static_cast<float>(bill.SaleList.size() + 1);
+  bill.SaleList.push_back(std::move(copy));
+  bill.RowIndex = static_cast<int32_t>(bill.SaleList.size() - 1);
+}
+
+void MergeEqualLines(model::SaleData& bill, bool mergeWeighed,
+                     const std::function<float(float)>& lineAmount) {
+  // Each line merges into the first earlier line of the same item, unit price and way: one pass
+  // with the first line of every such key, so a long bill costs a look-up per line rather than
+  // a comparison of every pair.
+  auto& lines = bill.SaleList;
+  std::unordered_map<std::string, size_t> first;
+  std::vector<bool> removed(lines.size(), false), merged(lines.size(), false);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const auto& l = lines[i];
+    if (!mergeable(l, mergeWeighed)) continue;
+    std::string key = l.ItemNo;
+    key += '\x1f';
+    key += std::to_string(std::llround(model::FloatAsDecimal(l.SalePrice) * 10000.0));
+    key += '\x1f';
+    key += l.SellWay;
+    auto [it, inserted] = first.emplace(std::move(key), i);
+    if (inserted) continue;
+    auto& into = lines[it->second];
+    into.SaleQnty = static_cast<float>(model::FloatAsDecimal(into.SaleQnty) +
+                                       model::FloatAsDecimal(l.SaleQnty));
+    merged[it->second] = true;
+    removed[i] = true;
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!merged[i]) continue;
+    auto& line = lines[i];
+    line.SaleMoney = lineAmount(Times(line.SalePrice, line.SaleQnty));
+    line.SourceMoney = gfunc::Round(Times(line.SourcePrice, line.SaleQnty), 2);
+    line.PrefAmt = SavingOf(line.SourceMoney, line.SaleMoney);
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (removed[i]) continue;
+    if (kept != i) lines[kept] = std::move(lines[i]);
+    ++kept;
+  }
+  lines.resize(kept);
+  if (bill.RowIndex >= static_cast<int32_t>(lines.size()))
+    bill.RowIndex = static_cast<int32_t>(lines.size()) - 1;
+  RenumberLines(lines);
+}
+
+int SelectedIndex(const model::SaleData& bill) {
+  if (bill.RowIndex < 0 || bill.RowIndex >= static_cast<int32_t>(bill.SaleList.size())) return -1;
+  return bill.RowIndex;
+}
+
+}  // namespace zavropos::sale

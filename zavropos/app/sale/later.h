@@ -1,0 +1,13 @@
+// Operations of later parts of the sale core that the parts built here call directly.
+#pragma once
+
+#include "zavropos/app/common/model/sale_data.h"
+
+namespace zavropos::sale {
+
+// The stock check of a quantity raised on the bill: true to go on. Until the stock checks are
+// part of the program it answers true where no check would run (none active, offline, a return,
+// a deposit line, an open customer order) and refuses, with its notice, where one would.
+bool checkItemStockQtyKeyNum(float onBill, const model::SaleFlow& line, float add);
+
+}  // namespace zavropos::sale

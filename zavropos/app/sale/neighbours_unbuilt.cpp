@@ -1,0 +1,258 @@
+// The neighbours as they stand while their subsystems are missing from the program (the panic
+// guard and the pos.json writer, which are there, are the real ones). Each does only what is
+// true without its subsystem: calls into the pages fail, no right is granted, no
+// flow number is handed out, promotions change nothing, no member is found, the display link is
+// off, no payment starts, no scale or AI answers. Where an operation is asked for and cannot be
+// done it says so; none reports a success it did not have.
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+#include "zavropos/app/common/gfunc/numbers.h"
+#include "zavropos/app/common/gfunc/panic.h"
+#include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/initialize/config/config.h"
+#include "zavropos/app/sale/neighbours.h"
+#include "zavropos/app/sale/state.h"
+
+namespace zavropos::sale {
+
+std::string NotBuilt(const std::string& name) { return "[" + name + "]功能尚未提供!"; }
+
+namespace {
+
+class UnbuiltPages final : public IPages {
+ public:
+  PageAnswer CallUIFunc(const std::string& funcId, const std::string& event, const Json&,
+                        bool) override {
+    logger::Error("调用页面功能[%s/%s]失败:页面调用尚未提供", event, funcId);
+    return {400, NotBuilt("页面调用"), nullptr};
+  }
+  std::string MsgBox(const std::string& text, const std::string&, const std::string&) override {
+    logger::Error("发送弹框消息出错:%+v", NotBuilt("页面调用") + " " + text);
+    return "";
+  }
+  void ShowMessage(const std::string& text) override {
+    logger::Error("发送提示信息出错:%+v", NotBuilt("页面调用") + " " + text);
+  }
+};
+
+class UnbuiltShared final : public IShared {
+ public:
+  GrantResult PosCheckGrant(const std::string&, int right) override {
+    return {false, "您没有[" + GetOperGrantName(right) + "]操作权限!" + NotBuilt("权限检查"), ""};
+  }
+  std::pair<int, std::string> PosCheckGrantBase(const std::string&, int, const std::string&,
+                                                bool) override {
+    return {0, NotBuilt("权限检查")};
+  }
+  std::string GetOperGrantName(int right) override {
+    static const std::map<int, std::string> names = {
+        {1, "退货"},        {2, "赠送"},      {3, "单笔议价/折扣"}, {7, "收银对账"},
+        {8, "挂单"},        {9, "开钱箱"},    {10, "单笔取消"},     {12, "交易查询"},
+        {13, "前台设置"},   {16, "减少数量"}, {17, "商品查询"},     {19, "更改收银员密码"},
+        {20, "本店库存"},   {21, "跨店库存"}, {22, "前台结算"},     {35, "挂单删除"},
+        {37, "负库存销售"}, {54, "批次修改"}};
+    auto it = names.find(right);
+    return it == names.end() ? std::to_string(right) : it->second;
+  }
+  void WatchFunc(const std::string&) override {}
+  Outcome SetFlowNo(bool) override { return Outcome::Fail(NotBuilt("单号")); }
+  std::string StockBranchNo() override { return gvar::CurBranchNo.Get(); }
+  void GetCashierBindSaleMan() override {}
+  std::string TakeBankNotice() override { return ""; }
+  bool BankMerchantReady() override { return false; }
+  void CatchPanic(int kind, const std::function<void()>& body) override {
+    gfunc::CatchPanic(kind, body);
+  }
+};
+
+class UnbuiltConfig final : public IConfig {
+ public:
+  std::pair<Outcome, std::vector<model::TRmFunction>> LoadSaleFuncList(bool) override {
+    return {Outcome::Fail(NotBuilt("功能键列表")), {}};
+  }
+  std::pair<Outcome, std::vector<model::TRmFunction>> LoadPayFuncList(bool) override {
+    return {Outcome::Fail(NotBuilt("功能键列表")), {}};
+  }
+  void SetConfig(const std::string& section, const std::string& key,
+                 const std::string& value) override {
+    auto pos = config::PosConfig();
+    if (!pos) {
+      logger::Error("保存参数[%s.%s]出错:pos.json未打开", section, key);
+      return;
+    }
+    Status st = config::SetConfig(*pos, section, key, value);
+    if (!st.ok()) logger::Error("保存参数[%s.%s]出错:%+v", section, key, st);
+  }
+  model::ResultData OpenHelp(const std::string& funcId) override {
+    return {400, NotBuilt(funcId), nullptr};
+  }
+  model::ResultData OpenSetting() override { return {400, NotBuilt("setting"), nullptr}; }
+  void SetPluKeyChanged(std::function<void()> callback) override {
+    std::lock_guard lock(mu_);
+    callback_ = std::move(callback);
+  }
+
+ private:
+  std::mutex mu_;
+  std::function<void()> callback_;
+};
+
+class UnbuiltPayment final : public IPaymentCore {
+ public:
+  Outcome InitPay(PayCallbacks callbacks) override {
+    std::lock_guard lock(mu_);
+    callbacks_ = std::move(callbacks);
+    return Outcome::Ok();
+  }
+  // The payment screen cannot open: the bill goes back to item entry as the payment core's own
+  // failure to start would send it.
+  Outcome StartPay() override {
+    std::function<Outcome(const std::string&)> exit;
+    {
+      std::lock_guard lock(mu_);
+      exit = callbacks_.EXitPay;
+    }
+    if (Pages) Pages->ShowMessage(NotBuilt("结算"));
+    if (exit) exit("1");
+    return Outcome::Fail(NotBuilt("结算"));
+  }
+  Outcome CalcPayAmt() override { return Outcome::Fail(NotBuilt("结算")); }
+  Outcome ShowPayUI() override { return Outcome::Fail(NotBuilt("结算")); }
+  Outcome CheckPayWay(CallFuncParam&) override { return Outcome::Fail(NotBuilt("支付")); }
+  model::ResultData PayKeyCall(const CallFuncParam& call) override {
+    return {400, NotBuilt(call.FuncId), nullptr};
+  }
+  bool IsBusy() override { return false; }
+  void SetPreparing() override {}
+  void RenewRoles() override {}
+  void ClearVerifiedCoupons() override {}
+  Outcome VipRefreshPayData() override { return Outcome::Fail(NotBuilt("结算")); }
+
+ private:
+  std::mutex mu_;
+  PayCallbacks callbacks_;
+};
+
+class NoPlans final : public IPromotions {
+ public:
+  std::vector<model::SaleFlow> PromCalculateSale(std::vector<model::SaleFlow> lines,
+                                                 const model::SaleFlow&) override {
+    return lines;
+  }
+  std::vector<model::SaleFlow> PromCalculateTot(std::vector<model::SaleFlow> lines) override {
+    return lines;
+  }
+};
+
+class NoMembers final : public IMembership {
+ public:
+  void SelectFlavour(const std::string&) override {}
+  VipLookup GetVipInfo(const std::string&) override { return {0, NotBuilt("会员"), {}}; }
+  std::pair<int, std::string> GetCodePayInfo(const std::string&) override {
+    return {0, NotBuilt("会员")};
+  }
+  // The WeChat member-card code: 18 characters beginning with "18", the 4th and 14th characters
+  // adding up to less than 60, the characters 8 to 11 between 1000 and 9999.
+  bool JudgeWeiXinCardNo(const std::string& code) override {
+    if (code.size() != 18 || code.compare(0, 2, "18") != 0) return false;
+    for (char c : code)
+      if (c < '0' || c > '9') return false;
+    int a = code[3] - '0', b = code[13] - '0';
+    int mid = std::atoi(code.substr(7, 4).c_str());
+    return a + b < 60 && mid >= 1000 && mid <= 9999;
+  }
+  std::vector<Json> GetVipCouponList(const std::string&) override { return {}; }
+  void InputVip(const model::TRmVipInfo&) override {}
+  model::ResultData VipCancel(bool) override { return {400, NotBuilt("会员"), nullptr}; }
+  model::ResultData FunKeyVip() override { return {400, NotBuilt("vip"), nullptr}; }
+  Outcome AccessToken() override { return Outcome::Fail(NotBuilt("券")); }
+  void InitVipPay(std::function<Outcome()>, std::function<Outcome()>) override {}
+  void InitVipSale(std::function<void(const model::SaleFlow&, bool)>) override {}
+  void ClearSelectedCoupons() override {}
+};
+
+class DisplayOff final : public IDisplay {
+ public:
+  void OriaviewAction(bool) override {}
+  void SendSellDataToViceOrEndSell() override {}
+  void EndPay() override {}
+  void PlayPay(const std::string&, float) override {}
+};
+
+class NoExchange final : public IExchange {
+ public:
+  void AutoExchangeData() override {}
+  void AutoUpgrade() override {}
+  bool UpgradeRestartPending() override { return false; }
+  void RestartProgram() override {}
+};
+
+class NoCloud final : public ICloud {
+ public:
+  std::optional<CloudSession> Session() override { return std::nullopt; }
+  std::string SignText(const Json&, const std::vector<std::pair<std::string, std::string>>&,
+                       const std::string&) override {
+    return "";
+  }
+  std::string PasswordSalt() override { return ""; }
+};
+
+class NoQueries final : public IQueries {
+ public:
+  model::ResultData ItemQuery(const std::string&) override {
+    return {400, NotBuilt("itq"), nullptr};
+  }
+  float getItemStockQty(const std::string& branchNo, const std::string& itemNo) override {
+    logger::Error("查询商品[%s]在[%s]的库存出错:%s", itemNo, branchNo, NotBuilt("库存查询"));
+    return 0;
+  }
+  model::ResultData Forward(const std::string& method, const Json&) override {
+    return {400, NotBuilt(method), nullptr};
+  }
+};
+
+class NoScale final : public IScale {
+ public:
+  bool Configured() override { return false; }
+  bool Stable() override { return false; }
+  float Weight() override { return 0; }
+  void SetBalance() override {}
+  void ClearStopFlag() override {}
+};
+
+class NoAi final : public IAi {
+ public:
+  bool Enabled() override { return false; }
+  bool Initialised() override { return false; }
+  bool Ready() override { return false; }
+  std::string LastRecognition() override { return ""; }
+  model::ResultData AiMark(int, const std::string&, const std::string&, bool) override {
+    return {400, NotBuilt("AI识别"), nullptr};
+  }
+  model::ResultData AiMatching() override { return {400, NotBuilt("aimatch"), nullptr}; }
+  model::ResultData AiStudy() override { return {400, NotBuilt("AiStudy"), nullptr}; }
+  model::ResultData AiCorrectStudy() override { return {400, NotBuilt("AiCorrectStudy"), nullptr}; }
+  void SyncItemInfo(const std::vector<model::TBdItemInfo>&) override {}
+};
+
+}  // namespace
+
+void BindUnbuiltNeighbours() {
+  Pages.SetIfUnset(std::make_unique<UnbuiltPages>());
+  SharedFuncs.SetIfUnset(std::make_unique<UnbuiltShared>());
+  Config.SetIfUnset(std::make_unique<UnbuiltConfig>());
+  PaymentCore.SetIfUnset(std::make_unique<UnbuiltPayment>());
+  Promotions.SetIfUnset(std::make_unique<NoPlans>());
+  Membership.SetIfUnset(std::make_unique<NoMembers>());
+  Display.SetIfUnset(std::make_unique<DisplayOff>());
+  Exchange.SetIfUnset(std::make_unique<NoExchange>());
+  Cloud.SetIfUnset(std::make_unique<NoCloud>());
+  Queries.SetIfUnset(std::make_unique<NoQueries>());
+  Scale.SetIfUnset(std::make_unique<NoScale>());
+  Ai.SetIfUnset(std::make_unique<NoAi>());
+}
+
+}  // namespace zavropos::sale

@@ -1,0 +1,241 @@
+// The sale core's own roles: interfaces with one stateless implementation each, held in
+// process-wide role variables that NewSale fills. The key dispatcher reaches every handler
+// through them, so a test can put a spy in place of a role.
+//
+// Operations that work on the current bill take BillLock only for their own reads and writes and
+// release it before they call into the pages or another subsystem.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zavropos/app/common/gvar/role.h"
+#include "zavropos/app/common/model/item_tables.h"
+#include "zavropos/app/common/model/result_data.h"
+#include "zavropos/app/common/model/sale_data.h"
+#include "zavropos/app/sale/records.h"
+
+namespace zavropos::sale {
+
+using model::ResultData;
+using model::SaleData;
+using model::SaleFlow;
+using BillPtr = std::shared_ptr<SaleData>;
+
+// Function keys, look-ups, the bill start and refresh, the line keys.
+class ISaleCommon {
+ public:
+  virtual ~ISaleCommon() = default;
+
+  // Bill lifecycle and totals.
+  // Starts the next bill (with `advance` the next flow number); fails only on the flow counter,
+  // the new bill being in place already.
+  virtual Outcome restartSale(bool advance) = 0;
+  // Recomputes TotalAmt, TotalPreAmt and TotalQty of the current bill. Never fails.
+  virtual Outcome setTotalAmt() = 0;
+  // Sends the bill to the sale screen ("RefreshSaleData") and to the customer display.
+  virtual Outcome refreshSaleData() = 0;
+  // Does nothing; the display gets the bill through refreshSaleData.
+  virtual Outcome sendSaleDataToPerDevice() = 0;
+
+  // Barcodes and item look-ups (item.db).
+  // The parse of an entered code; a scale code's fields cut out and checked.
+  virtual std::pair<Outcome, BarCodeResult> parseBarcode(const std::string& code) = 0;
+  // Confirms a scale code against the item table, turning it back into an ordinary code when the
+  // cut number is no scale item.
+  virtual Outcome checkBarCodeResult(BarCodeResult& result) = 0;
+  // The new line of the item behind the code; an empty ItemNo in an ok answer: not found.
+  virtual std::pair<Outcome, SaleFlow> getSaleflowByItemNo(const std::string& branchNo,
+                                                           const std::string& code) = 0;
+  // Item numbers (and, by option, other columns) containing the code; at most `limit` > 0.
+  virtual std::pair<Outcome, std::vector<std::string>> getItemNoLikeCode(
+      const std::string& branchNo, const std::string& code, int limit) = 0;
+  // Items whose mnemonic code contains the text (equals it, for the NoLike form).
+  virtual std::pair<Outcome, std::vector<model::TBdItemInfo>> getItemByZJM(const std::string& text,
+                                                                           int unused) = 0;
+  virtual std::pair<Outcome, std::vector<model::TBdItemInfo>> getItemByZJMNoLike(
+      const std::string& text, int unused) = 0;
+  // Fails when the branch price table is empty or unreadable.
+  virtual Outcome branchPriceExistsData(const std::string& branchNo) = 0;
+  // The item row, empty when there is none or the read fails.
+  virtual model::TBdItemInfo GetItemInfo(const std::string& itemNo) = 0;
+  virtual ResultData FunKeyZJM() = 0;
+  virtual ResultData FuncKeyZJM(const std::string& text) = 0;
+
+  // Line prices.
+  // A line amount by the bill-amount rule of the branch.
+  virtual float saleMoneyHandel(float amount) = 0;
+  virtual float GetCashierDiscountRate(const std::string& operId) = 0;
+  virtual float GetCashierMaxDctAmt(const std::string& operId) = 0;
+
+  // Line edits and line keys.
+  // Opens the line-detail dialog for a copy of the selected line and applies its answer.
+  virtual ResultData SaveGoodsDetail(const std::string& funcId, const SaleFlow& line,
+                                     bool check) = 0;
+  virtual ResultData FunKeyNum(const std::string& input) = 0;
+  virtual ResultData FunKeyDCT() = 0;
+  virtual ResultData FunKeyPRC() = 0;
+  virtual ResultData FunKeyAmt() = 0;
+  virtual ResultData funcKeyGIV() = 0;
+  virtual ResultData FunKeyCAN() = 0;
+  virtual ResultData FunKeyMin() = 0;
+  // Recomputes the amounts of every line before the total (mode 0 or 1).
+  virtual Outcome resetSaleFlowData(int mode) = 0;
+
+  // Keys and steps whose work comes with later parts of the sale core or with the bill-history
+  // subsystem; see later.cpp for what they do until then.
+  virtual ResultData funcKeyRet() = 0;
+  virtual ResultData StockQuery() = 0;
+  virtual ResultData ItemBarCodeModify() = 0;
+  virtual ResultData FunKeySaleMan() = 0;
+  virtual ResultData funcKeyPwd() = 0;
+  virtual ResultData FunKeyGDJ() = 0;
+  virtual ResultData FunKeyLOK() = 0;
+  virtual ResultData FunKeyJC() = 0;
+  virtual ResultData FunKeyOPD() = 0;
+  virtual ResultData CashAccount() = 0;
+  virtual ResultData LockScreen() = 0;
+  virtual ResultData FunKeyESC() = 0;
+  virtual ResultData funcKeyNetChg() = 0;
+  virtual ResultData FunKeySystem() = 0;
+  virtual ResultData FunKeyStyleChg() = 0;
+  virtual ResultData FunKeyWRD() = 0;
+  virtual ResultData ItemQuery(const std::string& code) = 0;
+  virtual ResultData FunKeyJHWM() = 0;
+  virtual ResultData FunKeyDown() = 0;
+  virtual void pluKeyDataChanged() = 0;
+  virtual std::pair<Outcome, std::vector<model::TbdItemCls>> loadItemClsList() = 0;
+  virtual std::pair<Outcome, Json> loadItemsByClsNo(const std::string& clsNo, int pageSize,
+                                                    int page) = 0;
+  virtual std::pair<Outcome, Json> getPluKeyData() = 0;
+  virtual Outcome setSaleMan() = 0;
+  virtual std::vector<SaleInfo> getLastSaleManList() = 0;
+  // Membership's callback after it changed the member of the bill.
+  virtual void VipPriceShow(const SaleFlow& line, bool member) = 0;
+  virtual void SetBalance() = 0;
+  virtual void RefreshOrderNumbers() = 0;
+  virtual std::vector<model::TBdItemInfo> getItemMeasueFlag12() = 0;
+  // The kind-`kind` combination an item is part of; itself and 1 when none.
+  virtual std::pair<Outcome, model::TBdItemCombsplit> getCombsplitInfo(const std::string& itemNo,
+                                                                       const std::string& kind) = 0;
+};
+
+// Item entry, the total key and the payment callbacks.
+class ISaleGood {
+ public:
+  virtual ~ISaleGood() = default;
+
+  // Item entry of one code; 200 when a line was added or merged or a flow ended without one.
+  virtual ResultData plu(const std::string& code) = 0;
+  virtual Outcome checkSaleStatus(std::string& code) = 0;
+  // False (after its own notice) when the line's sale flag forbids it on this bill.
+  virtual bool checkItemSaleFlag(const SaleFlow& line) = 0;
+  // The unknown-code notice and new-item offer: (item created, message).
+  virtual std::pair<bool, std::string> itemNotExistTips(const std::string& code) = 0;
+  // Merges equal lines when sum_item is on; always (true, "").
+  virtual Outcome combineSaleFlow(const SaleFlow& line, const BarCodeResult& code) = 0;
+  virtual Outcome appendToSaleList(const SaleFlow& line) = 0;
+  virtual void resetSaleFlowId() = 0;
+  // The per-line promotions of `line` on `bill`; the bill to use afterwards.
+  virtual BillPtr execPromotion(const SaleFlow& line, BillPtr bill) = 0;
+  virtual Outcome execPromotionTOT() = 0;
+  virtual ResultData showOther() = 0;
+
+  // The total key and the payment core's callbacks.
+  virtual Outcome tot(const CallFuncParam& call) = 0;
+  virtual Outcome exitPay(const std::string& mode) = 0;
+  virtual Outcome cancelOrder() = 0;
+  virtual Outcome payFinished(int n) = 0;
+  virtual Outcome refreshSaleAmt() = 0;
+
+  // Line prices and scale codes.
+  virtual Outcome checkZeroSalePrice(SaleFlow& line) = 0;
+  virtual Outcome checkLastVipPrice(SaleFlow& line, const std::string& cardId) = 0;
+  virtual Outcome resetBarcodePrice(SaleFlow& line, const BarCodeResult& code) = 0;
+  virtual Outcome checkFoodSale(SaleFlow& line) = 0;
+  virtual Outcome checkFreshData(SaleFlow& line, BarCodeResult& code) = 0;
+  virtual Outcome setWeightData(SaleFlow& line) = 0;
+
+  // Steps of later parts of the sale core (later.cpp).
+  virtual Outcome AutoComb() = 0;
+  virtual bool checkCombineSta(SaleFlow& line) = 0;
+  virtual Outcome checkReturnBySheet(SaleFlow& line) = 0;
+  virtual Outcome checkReturnNumber() = 0;
+  virtual Outcome checkSaleMan(SaleFlow& line) = 0;
+  virtual Outcome checkStockQty(SaleFlow& line) = 0;
+  virtual Outcome checkItemSnNo(SaleFlow& line) = 0;
+  // Member prices of one line (or, with an empty line, of the whole bill).
+  virtual BillPtr SetVipPrice(const SaleFlow& line, bool member, BillPtr bill) = 0;
+  virtual ResultData FunKeyCLE() = 0;
+  virtual ResultData FunKeyAQP() = 0;
+};
+
+// The quantity check of the bound validator and its result.
+struct CheckModifyParams {
+  SaleFlow Line;     // the selected line as it was checked
+  int RowIndex = 0;  // where it is on the bill
+  float ModifyQtyFloat32 = 0;
+  float CountSaleQty = 0;
+  float OldSaleQty = 0;
+  int DecimalPlaces = 0;
+  int OperationType = 0;
+};
+struct CheckModifyResult {
+  int Code = 400;
+  std::string Msg;
+  std::optional<CheckModifyParams> Data;
+};
+
+class ISaleDelete {
+ public:
+  virtual ~ISaleDelete() = default;
+  // May the selected line be deleted now (shows its own refusal).
+  virtual bool CheckDelete() = 0;
+  // Deletes the selected line; true when deleted and refreshed without a message.
+  virtual bool SelectDelete() = 0;
+};
+
+class ISaleGoodsModifyQty {
+ public:
+  virtual ~ISaleGoodsModifyQty() = default;
+  virtual ResultData SaveGoodsModifyQty(const SaveDetailReq& req) = 0;
+  virtual CheckModifyResult checkParams(const SaveDetailReq& req) = 0;
+};
+
+class ISaleGoodsDetail {
+ public:
+  virtual ~ISaleGoodsDetail() = default;
+  virtual ResultData AddGoods(const model::TBdItemInfo& item) = 0;
+  // Applies a line-detail dialog's answer to the selected line (`line` as the dialog showed it).
+  virtual ResultData SaleGoodsDetail(const SaveDetailReq& req, const SaleFlow& line,
+                                     bool check) = 0;
+};
+
+// The line price and discount changes (their checks come with a later part of the sale core).
+class ISaveLinePrice {
+ public:
+  virtual ~ISaveLinePrice() = default;
+  virtual ResultData Save(const SaveDetailReq& req, const SaleFlow& line) = 0;
+  virtual ResultData checkParams(const SaveDetailReq& req) = 0;
+};
+
+class ISaveDeposit {
+ public:
+  virtual ~ISaveDeposit() = default;
+  virtual ResultData SaveDeposit(const SaveDepositReq& req) = 0;
+  virtual ResultData checkParams(const SaveDepositReq& req) = 0;
+};
+
+inline gvar::Role<ISaleCommon> iSaleCommon;
+inline gvar::Role<ISaleGood> iSaleGood;
+inline gvar::Role<ISaleDelete> iSaleDelete;
+inline gvar::Role<ISaleGoodsModifyQty> iSaleGoodsModifyQty;
+inline gvar::Role<ISaleGoodsDetail> iSaleGoodsDetail;
+inline gvar::Role<ISaveLinePrice> iSaveDiscount;
+inline gvar::Role<ISaveLinePrice> iSaveInputPrice;
+inline gvar::Role<ISaveDeposit> iSaveDeposit;
+
+}  // namespace zavropos::sale

@@ -1,0 +1,50 @@
+// The bound object Sale of the sale screen: its start (InitSale), the function-key dispatcher
+// (CallKeyFunc) with the code-entry checks of scanned codes, the right checks, the line
+// selection, the back-office address, and the methods that hand their argument to a role.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/webshell/registry.h"
+#include "zavropos/app/common/model/result_data.h"
+#include "zavropos/app/sale/records.h"
+
+namespace zavropos::sale {
+
+using model::ResultData;
+
+class Sale {
+ public:
+  // Prepares the sale screen each time it opens: settings, function keys, item panels, a new bill
+  // with the next flow number, the payment core's and membership's callbacks and the tasks.
+  ResultData InitSale(const InitSaleParam& param);
+  // Every function key and scanned or typed code of the sale screen, dispatched by FuncId.
+  ResultData CallKeyFunc(CallFuncParam call);
+  // A right of the logged-in cashier, checked without asking anybody.
+  ResultData PosCheckGrant(int right);
+  // A supervisor's account and password typed into the grant dialog.
+  ResultData CheckGrantParams(const std::string& operId, int right, const std::string& password);
+  // Selects a line (-1 changes nothing).
+  ResultData ChangeSelectedIndex(int row);
+  // The address of the merchant's web back office for this till's cloud login.
+  ResultData OpenBackground();
+  // A bound method that hands its argument to a role (the table in sale.cpp).
+  ResultData Forward(const std::string& method, const Json& arg);
+
+  // The function ids of the dispatcher's table, sorted.
+  static std::vector<std::string> FuncIds();
+};
+
+// Fills the role variables (the two flavoured query roles by ProductType as read now), binds the
+// neighbours still missing (BindUnbuiltNeighbours) and returns the bound object. Called once by
+// the entry point before the window opens; later calls give the same object.
+std::shared_ptr<Sale> NewSale();
+
+// The methods of "sale.Sale" for the web-view registry.
+webshell::Methods BoundMethods(std::shared_ptr<Sale> sale);
+
+}  // namespace zavropos::sale

@@ -1,0 +1,421 @@
+// Test doubles of the sale core's neighbours and the fixture of its tests: a scratch working
+// folder with real item.db and sale.db files made by the tests, the settings loaded by the real
+// loader from the values a test gives, a fresh current bill, and a fake for every neighbour.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "zavropos/app/common/gfunc/params.h"
+#include "zavropos/app/common/gfunc/sale_params.h"
+#include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/model/item_tables.h"
+#include "zavropos/app/common/model/oper_tables.h"
+#include "zavropos/app/common/model/sale_tables.h"
+#include "zavropos/app/common/model/sql_text.h"
+#include "zavropos/app/common/utils/db/database.h"
+#include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/initialize/config/config.h"
+#include "zavropos/app/sale/impl.h"
+#include "zavropos/app/sale/neighbours.h"
+#include "zavropos/app/sale/sale.h"
+#include "zavropos/app/sale/state.h"
+#include "zavropos/app/sale/tasks.h"
+
+namespace zavropos::sale::testing {
+
+using Values = std::map<std::string, std::string>;
+
+// The pages: each function id answers from a script (200 with no data when unscripted); every
+// call, message box and notice is recorded.
+class FakePages : public IPages {
+ public:
+  struct Call {
+    std::string funcId, event;
+    Json data;
+    bool wait = false;
+  };
+  PageAnswer CallUIFunc(const std::string& funcId, const std::string& event, const Json& data,
+                        bool wait) override {
+    std::function<PageAnswer(const Json&)> script;
+    {
+      std::lock_guard lock(mu);
+      calls.push_back({funcId, event, data, wait});
+      if (auto it = scripts.find(funcId); it != scripts.end()) script = it->second;
+    }
+    return script ? script(data) : PageAnswer{200, "", nullptr};
+  }
+  std::string MsgBox(const std::string& text, const std::string&, const std::string&) override {
+    std::lock_guard lock(mu);
+    boxes.push_back(text);
+    if (boxAnswers.empty()) return defaultBoxAnswer;
+    std::string a = boxAnswers.front();
+    boxAnswers.erase(boxAnswers.begin());
+    return a;
+  }
+  void ShowMessage(const std::string& text) override {
+    std::lock_guard lock(mu);
+    notices.push_back(text);
+  }
+  // The dialog answers the record with code 200.
+  void Answer(const std::string& funcId, Json data, int code = 200) {
+    std::lock_guard lock(mu);
+    scripts[funcId] = [data, code](const Json&) { return PageAnswer{code, "", data}; };
+  }
+  std::vector<Call> CallsOf(const std::string& funcId) {
+    std::lock_guard lock(mu);
+    std::vector<Call> out;
+    for (const auto& c : calls)
+      if (c.funcId == funcId) out.push_back(c);
+    return out;
+  }
+  std::string LastNotice() {
+    std::lock_guard lock(mu);
+    return notices.empty() ? "" : notices.back();
+  }
+  std::string LastBox() {
+    std::lock_guard lock(mu);
+    return boxes.empty() ? "" : boxes.back();
+  }
+  // The last "RefreshSaleData" payload.
+  Json LastRefresh() {
+    auto c = CallsOf("RefreshSaleData");
+    return c.empty() ? Json() : c.back().data;
+  }
+
+  std::mutex mu;
+  std::map<std::string, std::function<PageAnswer(const Json&)>> scripts;
+  std::vector<Call> calls;
+  std::vector<std::string> boxes, notices, boxAnswers;
+  std::string defaultBoxAnswer = "Yes";
+};
+
+class FakeShared : public IShared {
+ public:
+  GrantResult PosCheckGrant(const std::string&, int right) override {
+    std::lock_guard lock(mu);
+    grantsAsked.push_back(right);
+    if (refused.count(right))
+      return {false, "您没有[" + GetOperGrantName(right) + "]操作权限!", ""};
+    return {true, "", "1001"};
+  }
+  std::pair<int, std::string> PosCheckGrantBase(const std::string& operId, int right,
+                                                const std::string& password,
+                                                bool checkPassword) override {
+    std::lock_guard lock(mu);
+    baseChecks.push_back({operId, std::to_string(right), password, checkPassword ? "1" : "0"});
+    if (refused.count(right)) return {0, ""};
+    return {1, ""};
+  }
+  std::string GetOperGrantName(int right) override { return "权限" + std::to_string(right); }
+  void WatchFunc(const std::string& name) override {
+    std::lock_guard lock(mu);
+    watched.push_back(name);
+  }
+  Outcome SetFlowNo(bool advance) override {
+    if (advance) ++flowNo;
+    return Outcome::Ok();
+  }
+  std::string StockBranchNo() override { return "0001"; }
+  void GetCashierBindSaleMan() override {}
+  std::string TakeBankNotice() override { return ""; }
+  bool BankMerchantReady() override { return false; }
+  void CatchPanic(int, const std::function<void()>& body) override { body(); }
+
+  std::mutex mu;
+  std::set<int> refused;
+  std::vector<int> grantsAsked;
+  std::vector<std::vector<std::string>> baseChecks;
+  std::vector<std::string> watched;
+  std::atomic<int> flowNo{100};
+};
+
+class FakeConfig : public IConfig {
+ public:
+  std::pair<Outcome, std::vector<model::TRmFunction>> LoadSaleFuncList(bool) override {
+    return {saleListFails ? Outcome::Fail("读取功能键出错") : Outcome::Ok(), saleKeys};
+  }
+  std::pair<Outcome, std::vector<model::TRmFunction>> LoadPayFuncList(bool) override {
+    return {payListFails ? Outcome::Fail("读取支付功能键出错") : Outcome::Ok(), {}};
+  }
+  void SetConfig(const std::string& section, const std::string& key,
+                 const std::string& value) override {
+    std::lock_guard lock(mu);
+    written[section + "." + key] = value;
+  }
+  model::ResultData OpenHelp(const std::string& funcId) override {
+    std::lock_guard lock(mu);
+    opened.push_back("OpenHelp:" + funcId);
+    return {200, "", nullptr};
+  }
+  model::ResultData OpenSetting() override {
+    std::lock_guard lock(mu);
+    opened.push_back("OpenSetting");
+    return {200, "", nullptr};
+  }
+  void SetPluKeyChanged(std::function<void()>) override {}
+
+  std::mutex mu;
+  bool saleListFails = false, payListFails = false;
+  std::vector<model::TRmFunction> saleKeys;
+  std::map<std::string, std::string> written;
+  std::vector<std::string> opened;
+};
+
+// The payment core: records the hand-over and the scan-to-pay call; codes in `payCodes` are
+// payment codes with a configured channel.
+class FakePayment : public IPaymentCore {
+ public:
+  Outcome InitPay(PayCallbacks c) override {
+    std::lock_guard lock(mu);
+    callbacks = std::move(c);
+    return Outcome::Ok();
+  }
+  Outcome StartPay() override {
+    std::lock_guard lock(mu);
+    ++started;
+    if (gvar::PaySaleData) {
+      std::lock_guard bill(gvar::BillLock);
+      handedOver = *gvar::PaySaleData;
+      gvar::PaySaleData->PosState = "PAY";
+    }
+    return Outcome::Ok();
+  }
+  Outcome CalcPayAmt() override {
+    ++calculated;
+    return Outcome::Ok();
+  }
+  Outcome ShowPayUI() override {
+    ++shown;
+    return Outcome::Ok();
+  }
+  Outcome CheckPayWay(CallFuncParam& call) override {
+    std::lock_guard lock(mu);
+    offered.push_back(call.Input);
+    if (payCodes.count(call.Input)) {
+      call.FuncId = "qpay";
+      return Outcome::Ok();
+    }
+    return Outcome::Fail("不是支付码");
+  }
+  model::ResultData PayKeyCall(const CallFuncParam& call) override {
+    std::lock_guard lock(mu);
+    payCalls.push_back(call);
+    return {200, "", nullptr};
+  }
+  bool IsBusy() override { return false; }
+  void SetPreparing() override { ++preparing; }
+  void RenewRoles() override { ++renewed; }
+  void ClearVerifiedCoupons() override {}
+  Outcome VipRefreshPayData() override { return Outcome::Ok(); }
+
+  std::mutex mu;
+  PayCallbacks callbacks;
+  std::set<std::string> payCodes;
+  std::vector<std::string> offered;
+  std::vector<CallFuncParam> payCalls;
+  model::SaleData handedOver;
+  std::atomic<int> started{0}, calculated{0}, shown{0}, preparing{0}, renewed{0};
+};
+
+// The promotion engine: no plans unless a test gives a rule for the per-line or whole-bill pass.
+class FakePromotions : public IPromotions {
+ public:
+  std::vector<model::SaleFlow> PromCalculateSale(std::vector<model::SaleFlow> lines,
+                                                 const model::SaleFlow&) override {
+    ++linePasses;
+    if (lineRule) lineRule(lines);
+    return lines;
+  }
+  std::vector<model::SaleFlow> PromCalculateTot(std::vector<model::SaleFlow> lines) override {
+    ++billPasses;
+    if (billRule) billRule(lines);
+    return lines;
+  }
+  std::function<void(std::vector<model::SaleFlow>&)> lineRule, billRule;
+  std::atomic<int> linePasses{0}, billPasses{0};
+};
+
+class FakeMembership : public IMembership {
+ public:
+  void SelectFlavour(const std::string&) override { ++flavoured; }
+  VipLookup GetVipInfo(const std::string& code) override {
+    std::lock_guard lock(mu);
+    lookedUp.push_back(code);
+    if (auto it = members.find(code); it != members.end()) return {200, "", it->second};
+    return {400, "会员不存在", {}};
+  }
+  std::pair<int, std::string> GetCodePayInfo(const std::string&) override { return {0, ""}; }
+  bool JudgeWeiXinCardNo(const std::string&) override { return false; }
+  std::vector<Json> GetVipCouponList(const std::string&) override { return {}; }
+  void InputVip(const model::TRmVipInfo& m) override {
+    std::lock_guard lock(mu);
+    shown.push_back(m.CardNo);
+  }
+  model::ResultData VipCancel(bool) override { return {200, "", nullptr}; }
+  model::ResultData FunKeyVip() override {
+    ++vipKeys;
+    return {200, "", nullptr};
+  }
+  Outcome AccessToken() override { return Outcome::Ok(); }
+  void InitVipPay(std::function<Outcome()>, std::function<Outcome()>) override {}
+  void InitVipSale(std::function<void(const model::SaleFlow&, bool)>) override {}
+  void ClearSelectedCoupons() override {}
+
+  std::mutex mu;
+  std::map<std::string, model::TRmVipInfo> members;
+  std::vector<std::string> lookedUp, shown;
+  std::atomic<int> flavoured{0}, vipKeys{0};
+};
+
+class FakeDisplay : public IDisplay {
+ public:
+  void OriaviewAction(bool) override {}
+  void SendSellDataToViceOrEndSell() override { ++sent; }
+  void EndPay() override { ++ended; }
+  void PlayPay(const std::string& text, float) override {
+    std::lock_guard lock(mu);
+    spoken.push_back(text);
+  }
+  std::mutex mu;
+  std::vector<std::string> spoken;
+  std::atomic<int> sent{0}, ended{0};
+};
+
+class FakeExchange : public IExchange {
+ public:
+  void AutoExchangeData() override { ++exchanges; }
+  void AutoUpgrade() override { ++upgrades; }
+  bool UpgradeRestartPending() override { return false; }
+  void RestartProgram() override {}
+  std::atomic<int> exchanges{0}, upgrades{0};
+};
+
+class FakeQueries : public IQueries {
+ public:
+  model::ResultData ItemQuery(const std::string& code) override {
+    std::lock_guard lock(mu);
+    queried.push_back(code);
+    return {200, "", nullptr};
+  }
+  float getItemStockQty(const std::string&, const std::string& item) override {
+    auto it = stock.find(item);
+    return it == stock.end() ? 0 : it->second;
+  }
+  model::ResultData Forward(const std::string& method, const Json&) override {
+    std::lock_guard lock(mu);
+    forwarded.push_back(method);
+    return {200, "", nullptr};
+  }
+  std::mutex mu;
+  std::map<std::string, float> stock;
+  std::vector<std::string> queried, forwarded;
+};
+
+class FakeScale : public IScale {
+ public:
+  bool Configured() override { return configured; }
+  bool Stable() override { return stable; }
+  float Weight() override { return weight; }
+  void SetBalance() override {}
+  void ClearStopFlag() override {}
+  bool configured = false, stable = true;
+  float weight = 0;
+};
+
+class FakeAi : public IAi {
+ public:
+  bool Enabled() override { return false; }
+  bool Initialised() override { return false; }
+  bool Ready() override { return false; }
+  std::string LastRecognition() override { return ""; }
+  model::ResultData AiMark(int, const std::string&, const std::string&, bool) override {
+    return {200, "", nullptr};
+  }
+  model::ResultData AiMatching() override { return record("aimatch"); }
+  model::ResultData AiStudy() override { return record("AiStudy"); }
+  model::ResultData AiCorrectStudy() override { return record("AiCorrectStudy"); }
+  void SyncItemInfo(const std::vector<model::TBdItemInfo>&) override {}
+  model::ResultData record(const std::string& what) {
+    std::lock_guard lock(mu);
+    called.push_back(what);
+    return {200, "", nullptr};
+  }
+  std::mutex mu;
+  std::vector<std::string> called;
+};
+
+// An item of the test catalogue: its row, its branch price and its extra barcodes.
+struct TestItem {
+  TestItem(std::string itemNo, std::string name, float price, std::string measureFlag = "0",
+           std::string saleFlag = "0", std::vector<std::string> barcodes = {},
+           std::string combineSta = "0", std::string rem = "", std::string memo = "",
+           std::string snFlag = "", std::string stockFlag = "0")
+      : itemNo(std::move(itemNo)),
+        name(std::move(name)),
+        price(price),
+        measureFlag(std::move(measureFlag)),
+        saleFlag(std::move(saleFlag)),
+        barcodes(std::move(barcodes)),
+        combineSta(std::move(combineSta)),
+        rem(std::move(rem)),
+        memo(std::move(memo)),
+        snFlag(std::move(snFlag)),
+        stockFlag(std::move(stockFlag)) {}
+  std::string itemNo, name;
+  float price = 0;
+  std::string measureFlag;
+  std::string saleFlag;  // of the branch price row; "-" for no row
+  std::vector<std::string> barcodes;
+  std::string combineSta;
+  std::string rem;
+  std::string memo;
+  std::string snFlag;
+  std::string stockFlag;
+  float minPrice = 0;
+};
+
+// Creates item.db's tables the sale core reads (with the indexes its look-ups use) in `path`
+// and fills them with the items, in one transaction.
+void MakeItemDb(const std::string& path, const std::vector<TestItem>& items,
+                const std::string& branchNo = "0001");
+
+class SaleTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Loads the settings from these till and system parameters through the real loader.
+  void Settings(const Values& till, const Values& system = {});
+  // Replaces the catalogue.
+  void Catalogue(const std::vector<TestItem>& items);
+
+  // Shortcuts to the bill and to the dispatcher.
+  model::SaleData Bill();
+  ResultData Key(const std::string& funcId, const std::string& input = "");
+  ResultData Scan(const std::string& code) { return Key("plu", code); }
+
+  std::filesystem::path dir_;
+  std::shared_ptr<Sale> sale_;
+  FakePages* pages_ = nullptr;
+  FakeShared* shared_ = nullptr;
+  FakeConfig* config_ = nullptr;
+  FakePayment* payment_ = nullptr;
+  FakeMembership* members_ = nullptr;
+  FakePromotions* promos_ = nullptr;
+  FakeDisplay* display_ = nullptr;
+  FakeExchange* exchange_ = nullptr;
+  FakeQueries* queries_ = nullptr;
+  FakeScale* scale_ = nullptr;
+  FakeAi* ai_ = nullptr;
+};
+
+}  // namespace zavropos::sale::testing
