@@ -4,6 +4,7 @@
 // methods of the bound initialisation object that belong to them.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/webshell/registry.h"
+#include "zavropos/app/common/gvar/guarded.h"
 #include "zavropos/app/common/model/result_data.h"
 #include "zavropos/app/common/model/t_sys_pos_status.h"
 #include "zavropos/app/common/utils/logger/status.h"
@@ -48,6 +50,12 @@ struct Services {
   std::function<void()> StartAi = [] {};
 };
 Services& services();
+
+// Values the update check reads for the AI recognition and the customer display, and the
+// updater's answer kept for the update.
+inline gvar::Shared<std::string> AiBalanceType;  // "SF" or "YY"
+inline std::atomic<bool> DoubleModule{false};    // the customer display is used
+inline gvar::Shared<UpdateCheck> PendingUpdate;
 
 // How long the start-up task and the first login wait for the first download phase.
 inline constexpr std::chrono::seconds kFirstDownloadLimit{60};
