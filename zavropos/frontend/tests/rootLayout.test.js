@@ -294,9 +294,10 @@ describe('start of the root layout', () => {
 describe('kept pages', () => {
   it('a kept page keeps its instance across visits; another page is built anew', async () => {
     await start({}, '/sales');
+    const shown = (p) => (p === '/sales' ? '.sale-screen' : '.page-title');
     const go = async (p) => {
       await shell.router.push(p);
-      await vi.waitFor(() => expect(document.querySelector('.page-title')).not.toBeNull());
+      await vi.waitFor(() => expect(document.querySelector(shown(p))).not.toBeNull());
       await flushPromises();
     };
     const sales1 = shell.wrapper.findComponent({ name: 'Sales' }).vm.$.uid;

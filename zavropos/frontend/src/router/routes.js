@@ -8,7 +8,7 @@ export const pageRoutes = [
     component: () => import('@/pages/AppInit.vue') },
   { path: '/login', name: 'login', title: '登录', keepAlive: false, placeholder: false,
     component: () => import('@/pages/Login.vue') },
-  { path: '/sales', name: 'sales', title: '前台销售', keepAlive: true, placeholder: true,
+  { path: '/sales', name: 'sales', title: '前台销售', keepAlive: true, placeholder: false,
     component: () => import('@/pages/Sales.vue') },
   { path: '/changeInfo', name: 'changeInfo', title: '修改商品信息', keepAlive: false, placeholder: true,
     component: () => import('@/pages/ChangeInfo.vue') },

@@ -72,15 +72,18 @@ export function createKeyMapper({ sales, onPayScreen, notice = defaultNotice, in
 }
 
 let shared = null;
+let sharedStore = null;
 
 /**
  * For pages (in setup): the one key handler of the pages, so that the busy rule holds across the
- * sale screen, the payment screen, the menu and the minimised tile.
+ * sale screen, the payment screen, the menu and the minimised tile. One handler per store: a new
+ * application (a test's) gets its own.
  */
 export function useKeyMapper() {
-  if (!shared) {
-    const sales = useSalesStore();
+  const sales = useSalesStore();
+  if (!shared || sharedStore !== sales) {
     const router = useRouter();
+    sharedStore = sales;
     shared = createKeyMapper({ sales, onPayScreen: () => router.currentRoute.value.path === '/pay' });
   }
   return shared;

@@ -1,6 +1,8 @@
 // State of the sale and payment screens that the shell and several pages share: totals shown at
-// start, the function-key lists, the open dialogs and the online-payment popup.
+// start, the function-key lists, the open dialogs and the online-payment popup, and the bill the
+// sale screen shows.
 import { defineStore } from 'pinia';
+import { emptyBill } from '@/shell/saleScreen.js';
 
 export const useSalesStore = defineStore('sales', {
   state: () => ({
@@ -46,5 +48,7 @@ export const useSalesStore = defineStore('sales', {
     lineOperation: '',
     // The goods shown on the sale screen (PLU key buttons), for keys bound to an item.
     goodsList: [],
+    // The bill as the sale core last sent it ("RefreshSaleData").
+    saleData: emptyBill(),
   }),
 });

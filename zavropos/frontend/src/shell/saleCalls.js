@@ -1,0 +1,84 @@
+// The sale screen's handling of the sale core's calls ("CallFunc"): the bill and its totals,
+// the class and preset-key lists, the line editor and the item choice it waits for, the
+// quick-code search, the function menu and minimising. Every call that waits is answered once:
+// by the dialog it opens, or at once when the screen cannot show that dialog now (another one
+// is open, or the screen is not shown), so the sale core is never left waiting for nothing.
+import { answerOnce, cancelFormFor } from './answers.js';
+import { EDITOR_FUNCS, billOf, choiceCancel, choiceItems, classList, goodsList } from './saleScreen.js';
+
+/**
+ * The handlers of "CallFunc", by function id, for listenCalls. `screen` is the page's side:
+ *   isShown()          the sale screen is the current page;
+ *   dialogOpen()       its line editor or item choice is open;
+ *   touch()            touch mode is on;
+ *   showBill(bill)     shows a bill (the record of billOf);
+ *   setClasses(list), setPresets(list)   replace the class bar and the preset goods;
+ *   openEditor(rec), openChoice(rec, items)   open the dialogs (they answer the call);
+ *   openQuickSearch(), openMenus(), minimise().
+ */
+export function createSaleCalls(screen) {
+  // A call that waits although its function has no answer of its own is still released.
+  const release = (rec) => answerOnce(rec.CallBackName, { Code: 200, Msg: '', Data: '' });
+
+  // Dialog calls and the screen changes after them are ignored while a dialog is open; one
+  // that waits is answered with its cancel form then.
+  const guarded = (cancel, h) => (rec) => {
+    if (screen.dialogOpen() || !screen.isShown()) {
+      answerOnce(rec.CallBackName, cancel(rec));
+      return;
+    }
+    h(rec);
+  };
+  const released = (h) => (rec) => {
+    h(rec);
+    release(rec);
+  };
+
+  const handlers = {
+    RefreshSaleData: released((rec) => {
+      const bill = billOf(rec.Data);
+      if (!bill) {
+        console.error('RefreshSaleData without a bill record', rec.Data);
+        return;
+      }
+      screen.showBill(bill);
+    }),
+    ClsChanged: released((rec) => {
+      if (screen.touch() && Array.isArray(rec.Data)) screen.setClasses(classList(rec.Data));
+    }),
+    PLUKeyChanged: released((rec) => {
+      if (Array.isArray(rec.Data)) screen.setPresets(goodsList(rec.Data));
+    }),
+    min: released(() => screen.minimise()),
+    ZJMSelectItem: guarded(choiceCancel, (rec) => {
+      const items = choiceItems(rec.Data);
+      if (items.length === 0) {
+        answerOnce(rec.CallBackName, choiceCancel());
+        return;
+      }
+      screen.openChoice(rec, items);
+    }),
+    zjm: guarded(
+      () => ({ Code: 200, Msg: '', Data: '' }),
+      released(() => screen.openQuickSearch()),
+    ),
+    qt: guarded(
+      () => ({ Code: 200, Msg: '', Data: '' }),
+      released(() => screen.openMenus()),
+    ),
+  };
+  for (const id of EDITOR_FUNCS) {
+    handlers[id] = guarded(
+      () => cancelFormFor(id),
+      (rec) => {
+        // Without the line's record there is nothing to edit.
+        if (!rec.Data || typeof rec.Data !== 'object' || Array.isArray(rec.Data)) {
+          answerOnce(rec.CallBackName, cancelFormFor(id));
+          return;
+        }
+        screen.openEditor(rec);
+      },
+    );
+  }
+  return handlers;
+}
