@@ -17,6 +17,7 @@
 #include "platform/webshell/shell.h"
 #include "zavro_embed/pages.h"
 #include "zavro_embed/webshell_js.h"
+#include "zavropos/app/common/gfunc/panic.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/model/main_param.h"
 #include "zavropos/app/common/model/t_sys_pos_status.h"
@@ -25,6 +26,7 @@
 #include "zavropos/app/initialize/initialize.h"
 #include "zavropos/app/initialize/dataexchange/trans_data_api.h"
 #include "zavropos/app/initialize/login/login_api.h"
+#include "zavropos/app/initialize/upgrade/envelope.h"
 #include "zavropos/app/pay/pay_api.h"
 #include "zavropos/app/vip/vip_api.h"
 
@@ -358,8 +360,46 @@ std::vector<webshell::BoundObject> BoundObjects(App& app) {
       }};
   webshell::BoundObject initialize{"initialize", "App", initialize::AppMethods(),
                                    {loginClass, lockLoginClass, conf, ai, serverUD}};
-  return {
-      shell, initialize, {"sale", "Sale", {}, {}}, {"pay", "Pay", {}, {}}, {"vip", "Vip", {}, {}}};
+  std::vector<webshell::BoundObject> operations{
+      initialize, {"sale", "Sale", {}, {}}, {"pay", "Pay", {}, {}}, {"vip", "Vip", {}, {}}};
+  // The shell's own methods arm kind 1 themselves; the operations of the other four get kind 0
+  // here, so that none can be bound without it.
+  GuardMethods(operations, 0);
+  operations.insert(operations.begin(), shell);
+  return operations;
+}
+
+void GuardMethods(std::vector<webshell::BoundObject>& objects, int kind) {
+  auto guard = [kind](webshell::Methods& methods) {
+    for (auto& entry : methods) {
+      auto& method = entry.second;
+      method.run = [kind, run = std::move(method.run)](const Json& args) {
+        Json out;
+        services().CatchPanic(kind, [&] { out = run(args); });
+        return out;
+      };
+    }
+  };
+  for (auto& object : objects) {
+    guard(object.own);
+    for (auto& record : object.embedded) guard(record);
+  }
+}
+
+void InstallServices() {
+  services().CatchPanic = [](int kind, const std::function<void()>& body) {
+    gfunc::CatchPanic(kind, body);
+  };
+  gfunc::SetCrashReportTransport(
+      {[](const std::string& recordJson) -> Result<std::string> {
+         auto sealed = upgrade::SealServiceRequest(upgrade::GetMakerService(), recordJson);
+         if (!sealed.ok()) return sealed.status();
+         return std::move(sealed->Body);
+       },
+       [](const std::string& body, int seconds) {
+         return upgrade::PostServiceRequest(upgrade::GetMakerService(), "api/Panic", body, seconds)
+             .status();
+       }});
 }
 
 int PagesPort() {
@@ -385,6 +425,7 @@ int PagesPort() {
 }
 
 int RunMain(int argc, char** argv) {
+  InstallServices();
   int rc = 0;
   services().CatchPanic(1, [&] {
     gvar::InitGlobals();

@@ -88,8 +88,16 @@ void ReadRestartArg(const std::vector<std::string>& args);
 void BindFlavours(const std::string& productType);
 
 // The five objects the pages call, in binding order: main.App, initialize.App, sale.Sale,
-// pay.Pay, vip.Vip.
+// pay.Pay, vip.Vip. Every method of the last four runs under the panic guard of kind 0.
 std::vector<webshell::BoundObject> BoundObjects(App& app);
+
+// Wraps every method of the objects, own and embedded, in services().CatchPanic(kind, ...); a
+// method left by a fault answers null (when the guard lets the program go on at all).
+void GuardMethods(std::vector<webshell::BoundObject>& objects, int kind);
+
+// Installs the packages' services: the panic guard of the shared functions as
+// services().CatchPanic, and the maker's envelope as the guard's way to the crash service.
+void InstallServices();
 
 // The port of the pages: $ZAVRO_PORT, else the config.json key WebPort, else 20754.
 int PagesPort();

@@ -19,6 +19,7 @@
 #include "platform/webshell/testing/fake_page.h"
 #include "platform/webshell/testing/http_page.h"
 #include "zavropos/app.h"
+#include "zavropos/app/common/gfunc/panic.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/config/config.h"
@@ -212,6 +213,61 @@ TEST(BoundObjects, FiveObjectsInOrderWithTheShellsMethodsAndSaveConnection) {
   EXPECT_EQ(local->GetString("ServiceUrl"), "http://10.0.0.5:8080/");
   EXPECT_EQ(local->GetString("BranchName"), "一店");
   EXPECT_EQ(local->GetString("PosId"), "02");
+}
+
+TEST(BoundObjects, TheOperationsRunUnderKindZeroAndTheShellsMethodsUnderTheirOwnKindOne) {
+  std::vector<int> kinds;
+  auto saved = services().CatchPanic;
+  services().CatchPanic = [&](int kind, const std::function<void()>& body) {
+    kinds.push_back(kind);
+    body();
+  };
+  App app;
+  webshell::Registry r;
+  for (const auto& o : BoundObjects(app)) r.Bind(o);
+  r.Find("main.App.Greet")->run(Json::array({"x"}));
+  EXPECT_THAT(kinds, ElementsAre(1));
+
+  kinds.clear();
+  gvar::InitGlobals(scratch("guarded_operation"));
+  ASSERT_EQ(config::InitLocalConfig().Code, 200);
+  r.Find("initialize.App.SaveConnection")->run(Json::array({"10.0.0.5", Json::object()}));
+  EXPECT_THAT(kinds, ElementsAre(0));
+  services().CatchPanic = saved;
+}
+
+TEST(Services, TheInstalledGuardStopsAFaultOfAnOperationShowsItAndEndsTheProcess) {
+  std::string dir = scratch("installed_guard");
+  gvar::InitGlobals(dir);
+  logger::SetLogDir(dir + "/Log");
+  auto saved = services().CatchPanic;
+  InstallServices();
+  std::vector<int> ends;
+  std::vector<std::string> dialogs;
+  gfunc::SetProcessEndForTest([&](int status) { ends.push_back(status); });
+  gfunc::SetPanicDialog([&](const std::string& message, const std::string&, const std::string&) {
+    dialogs.push_back(message);
+    return std::string("OK");
+  });
+  std::vector<webshell::BoundObject> objects{{"sale", "Sale", {}, {}}};
+  objects[0].own["Boom"] =
+      webshell::Method{{}, [](const Json&) -> Json { throw std::logic_error("坏了"); }};
+  GuardMethods(objects, 0);
+
+  Json out = objects[0].own["Boom"].run(Json::array());
+
+  EXPECT_TRUE(out.is_null());
+  EXPECT_THAT(errorLog(dir + "/Log"), HasSubstr("exit: type:0,var:2024031802, "));
+  // No maker's key is configured in a fresh build and working folder: no report is sealed.
+  EXPECT_THAT(errorLog(dir + "/Log"), HasSubstr("rsa加密出错:key error"));
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_THAT(dialogs[0], HasSubstr("发生严重错误,程序即将退出!"));
+  EXPECT_THAT(dialogs[0], HasSubstr("坏了"));
+  EXPECT_THAT(ends, ElementsAre(2));
+  gfunc::SetProcessEndForTest(nullptr);
+  gfunc::SetPanicDialog(nullptr);
+  gfunc::SetCrashReportTransport({});
+  services().CatchPanic = saved;
 }
 
 TEST(AppHooks, StartupKeepsTheContextAndLogsTheDatabaseStart) {
