@@ -1,6 +1,7 @@
 // The start-up's steps on the shared services.
 #include "zavropos/app/initialize/startup_steps.h"
 
+#include "zavropos/app/common/gfunc/panic.h"
 #include "zavropos/app/common/gfunc/params.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/http/http.h"
@@ -8,7 +9,7 @@
 
 namespace zavropos::initialize::steps {
 
-void CatchPanic(int, const std::function<void()>& body) { body(); }
+void CatchPanic(int kind, const std::function<void()>& body) { gfunc::CatchPanic(kind, body); }
 
 void TestConnection() {
   auto r =
