@@ -355,3 +355,26 @@ describe('events, exit and first use', () => {
     expect(useThemeStore().scheme).toBe('dark');
   });
 });
+
+describe('from the sale screen', () => {
+  it.each([
+    ['lock', 'isLock'],
+    ['esc', 'isExit'],
+  ])('"%s" marks %s and opens the login page', async (funcId, mark) => {
+    const { initSaleAnswer, saleFuncs } = await import('./saleFixtures.js');
+    bridge = installFakeBridge(
+      readyTill({
+        'sale.Sale.InitSale': () => initSaleAnswer(),
+        'sale.Sale.CallKeyFunc': () => ({ code: 200, msg: '', data: 0 }),
+        'initialize.App.LoadHotKey': () => ({ code: 200, msg: '', data: { SaleFuncList: saleFuncs(), PayFuncList: [] } }),
+      }),
+    );
+    shell = await mountShell('/sales');
+    await flushPromises();
+    bridge.fire('CallFunc', { FuncId: funcId, CallBackName: '', Data: '' });
+    await flushPromises();
+    for (let i = 0; i < 50 && shell.router.currentRoute.value.path !== '/login'; i++) await wait(20);
+    expect(path()).toBe('/login');
+    expect(useBaseStore()[mark]).toBe(true);
+  });
+});
