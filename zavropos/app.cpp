@@ -24,6 +24,7 @@
 #include "zavropos/app/common/model/t_sys_pos_status.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/config/config.h"
+#include "zavropos/app/initialize/initialize.h"
 #include "zavropos/app/initialize/dataexchange/trans_data_api.h"
 #include "zavropos/app/initialize/login/login_api.h"
 #include "zavropos/app/initialize/upgrade/envelope.h"
@@ -360,8 +361,8 @@ std::vector<webshell::BoundObject> BoundObjects(App& app) {
         std::string address = args[0].is_string() ? args[0].get<std::string>() : "";
         return Json(config::SaveConnection(address, till).ToJson());
       }};
-  webshell::BoundObject initialize{
-      "initialize", "App", {}, {loginClass, lockLoginClass, conf, ai, serverUD}};
+  webshell::BoundObject initialize{"initialize", "App", initialize::AppMethods(),
+                                   {loginClass, lockLoginClass, conf, ai, serverUD}};
   std::vector<webshell::BoundObject> operations{
       initialize,
       {"sale", "Sale", sale::BoundMethods(sale::NewSale()), {}},

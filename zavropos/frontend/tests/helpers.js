@@ -73,6 +73,12 @@ export function readyTill(extra = {}) {
       msg: 'success',
       data: { lock_no: 'LK1001', version: '1.0.0', product_type: '1', product_id: '1', branch_no: '01', pos_id: '1001' },
     }),
+    // The login page's start: the password page, QR login not offered.
+    'initialize.App.BeginInit': () => null,
+    'initialize.App.SetStatus': () => null,
+    'initialize.App.SetReadStatus': () => null,
+    'initialize.App.QrImage': () => ({ code: 400, msg: '此功能不支持', data: null }),
+    'initialize.App.LockQrImage': () => ({ code: 400, msg: '此功能不支持', data: null }),
     ...extra,
   };
 }

@@ -115,11 +115,11 @@ describe('entry', () => {
   });
 
   it('the keys are loaded again when the settings changed them, and the sale core is not restarted', async () => {
-    await start({ path: '/help' });
+    await start({ path: '/test' });
     await shell.router.push('/sales');
     await flushPromises();
     localStorage.setItem('hotkeyIsupdate', '1');
-    await shell.router.push('/help');
+    await shell.router.push('/test');
     await shell.router.push('/sales');
     await flushPromises();
     expect(bridge.callsOf('initialize.App.LoadHotKey')).toHaveLength(1);
@@ -127,7 +127,7 @@ describe('entry', () => {
     expect(bridge.callsOf('sale.Sale.InitSale')).toHaveLength(1);
     // A new login prepares the screen again.
     useBaseStore().loginInfo = { operId: '1002' };
-    await shell.router.push('/help');
+    await shell.router.push('/test');
     await shell.router.push('/sales');
     await flushPromises();
     expect(bridge.callsOf('sale.Sale.InitSale')).toHaveLength(2);

@@ -73,6 +73,8 @@ inline Shared<std::string> CurProductID;
 inline Shared<std::string> CurMerchantId;  // default: the build's merchant number
 inline Shared<std::string> ProductName;    // default "棠舟V"
 inline Shared<std::string> CurTenantName;  // the cloud tenant; empty in the back-office flavour
+inline Shared<std::string> CurBranchName;  // the branch's name (config.json, then t_bd_branch_info)
+inline Shared<std::string> CurPosStore;    // the till's stock branch (StockBranchNo): pos_store
 inline Shared<std::shared_ptr<const model::TSysOperator>> CurOperator;
 inline Shared<std::string> CurOperId;
 inline Shared<std::string> CurOperName;

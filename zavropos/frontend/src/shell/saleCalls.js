@@ -14,7 +14,8 @@ import { EDITOR_FUNCS, billOf, choiceCancel, choiceItems, classList, goodsList }
  *   showBill(bill)     shows a bill (the record of billOf);
  *   setClasses(list), setPresets(list)   replace the class bar and the preset goods;
  *   openEditor(rec), openChoice(rec, items)   open the dialogs (they answer the call);
- *   openQuickSearch(), openMenus(), minimise().
+ *   openQuickSearch(), openMenus(), minimise();
+ *   toLogin(mark)      goes to the login page marked "exit" (the cashier left) or "lock".
  */
 export function createSaleCalls(screen) {
   // A call that waits although its function has no answer of its own is still released.
@@ -50,6 +51,8 @@ export function createSaleCalls(screen) {
       if (Array.isArray(rec.Data)) screen.setPresets(goodsList(rec.Data));
     }),
     min: released(() => screen.minimise()),
+    esc: released(() => screen.toLogin('exit')),
+    lock: released(() => screen.toLogin('lock')),
     ZJMSelectItem: guarded(choiceCancel, (rec) => {
       const items = choiceItems(rec.Data);
       if (items.length === 0) {

@@ -1,0 +1,48 @@
+// Fakes of the outside services for the end-to-end tests: the back-office fake program, started
+// on a free loopback port, its address read from its first line of output, stopped at the end.
+import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { limits } from './harness.mjs';
+
+/** The back-office fake: $ZAVRO_E2E_FAKE_BACKOFFICE, else the one built beside the program. */
+export function backofficeBinary(programBinary) {
+  if (process.env.ZAVRO_E2E_FAKE_BACKOFFICE) return process.env.ZAVRO_E2E_FAKE_BACKOFFICE;
+  // <build>/zavropos/ZavroPOS -> <build>/tests/fakes/backoffice_server
+  return resolve(dirname(programBinary), '..', 'tests', 'fakes', 'backoffice_server');
+}
+
+/** Starts the fake; resolves with {url, stop()} once it has printed its address. */
+export function startBackoffice(binary, args = []) {
+  if (!existsSync(binary)) return Promise.reject(new Error(`no back-office fake at ${binary}`));
+  const child = spawn(binary, args, { stdio: ['ignore', 'pipe', 'inherit'] });
+  let exited = false;
+  child.once('exit', () => (exited = true));
+  const stop = () =>
+    new Promise((r) => {
+      if (exited) return r();
+      child.once('exit', () => r());
+      child.kill('SIGTERM');
+    });
+  return new Promise((resolvePromise, reject) => {
+    let out = '';
+    const timer = setTimeout(() => {
+      stop();
+      reject(new Error('the back-office fake printed no address'));
+    }, limits.programStart);
+    child.stdout.on('data', (chunk) => {
+      out += chunk.toString('utf8');
+      const m = out.match(/(http:\/\/127\.0\.0\.1:\d+\/)/);
+      if (m) {
+        clearTimeout(timer);
+        resolvePromise({ url: m[1], stop });
+      }
+    });
+    child.once('error', (err) => {
+      clearTimeout(timer);
+      reject(err);
+    });
+  });
+}
+
+export { join };

@@ -1,0 +1,219 @@
+// The back-office fake's start-up and login endpoints, and the agreement record service.
+#include "tests/fakes/backoffice_login.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+
+namespace zavropos::fakes {
+namespace {
+
+FakeBackofficeLogin::Params paramsOf(const httplib::Request& req) {
+  FakeBackofficeLogin::Params out;
+  for (const auto& [k, v] : req.params) out[k] = v;
+  // A form body: the fields arrive in the query as well, but a body-only form counts too.
+  if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0) {
+    httplib::Params form;
+    httplib::detail::parse_query_text(req.body, form);
+    for (const auto& [k, v] : form) out.emplace(k, v);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string InReplyForm(const std::string& json, ReplyForm form) {
+  switch (form) {
+    case ReplyForm::Bare:
+      return json;
+    case ReplyForm::Quoted:
+      return nlohmann::json(json).dump();
+    case ReplyForm::Escaped: {
+      std::string out = "\"";
+      for (char c : json) {
+        if (c == '"') out += '\\';
+        out += c;
+      }
+      return out + "\"";
+    }
+  }
+  return json;
+}
+
+FakeBackofficeLogin::FakeBackofficeLogin() : server_(std::make_unique<httplib::Server>()) {
+  server_->set_keep_alive_max_count(1);
+}
+
+FakeBackofficeLogin::~FakeBackofficeLogin() { Stop(); }
+
+void FakeBackofficeLogin::Start(int port) {
+  if (started_) return;
+  Install(*server_);
+  if (!forwardTo_.empty()) {
+    auto forward = [this](const httplib::Request& req, httplib::Response& res) {
+      record({req.method, req.path, paramsOf(req), req.body});
+      httplib::Client client(forwardTo_);
+      client.set_read_timeout(std::chrono::seconds(120));
+      std::string target = req.target.empty() ? req.path : req.target;
+      httplib::Headers headers;
+      for (const auto& [k, v] : req.headers) {
+        if (k == "Content-Type" || k == "User-Agent" || k == "Pragma" || k == "Authorization") {
+          headers.emplace(k, v);
+        }
+      }
+      auto r = req.method == "GET" ? client.Get(target.c_str(), headers)
+                                   : client.Post(target.c_str(), headers, req.body,
+                                                 req.get_header_value("Content-Type").c_str());
+      if (!r) {
+        res.status = 502;
+        res.set_content("forward failed", "text/plain");
+        return;
+      }
+      res.status = r->status;
+      res.set_content(r->body, r->get_header_value("Content-Type").c_str());
+    };
+    server_->Get(".*", forward);
+    server_->Post(".*", forward);
+  }
+  port_ = port > 0 ? (server_->bind_to_port("127.0.0.1", port) ? port : -1)
+                   : server_->bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) return;
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  started_ = true;
+}
+
+void FakeBackofficeLogin::Stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  released_.notify_all();
+  if (!started_) return;
+  server_->stop();
+  if (thread_.joinable()) thread_.join();
+  started_ = false;
+}
+
+std::string FakeBackofficeLogin::BaseUrl() const {
+  return "http://127.0.0.1:" + std::to_string(port_) + "/";
+}
+
+void FakeBackofficeLogin::ForwardOthersTo(std::string baseUrl) {
+  while (!baseUrl.empty() && baseUrl.back() == '/') baseUrl.pop_back();
+  forwardTo_ = std::move(baseUrl);
+}
+
+void FakeBackofficeLogin::Install(httplib::Server& server) {
+  server.Post("/api/ZavroPos/GetBranchPosList",
+              [this](const httplib::Request& req, httplib::Response& res) {
+                record({req.method, req.path, paramsOf(req), req.body});
+                Answer a = branchPosList();
+                if (a.status == 0) return;  // held, then dropped
+                res.status = a.status;
+                res.set_content(a.body, "text/plain; charset=utf-8");
+              });
+  server.Post("/api/POS/PosLogin", [this](const httplib::Request& req, httplib::Response& res) {
+    record({req.method, req.path, paramsOf(req), req.body});
+    res.set_content("1", "text/plain; charset=utf-8");
+  });
+  server.Post("/api/POS/BindCashierLoginWxOpenId",
+              [this](const httplib::Request& req, httplib::Response& res) {
+                record({req.method, req.path, paramsOf(req), req.body});
+                std::lock_guard lock(mutex_);
+                res.status = bindAnswer_.status;
+                res.set_content(bindAnswer_.body, "text/plain; charset=utf-8");
+              });
+  server.Post("/api/POS/QrLoginRegist",
+              [this](const httplib::Request& req, httplib::Response& res) {
+                record({req.method, req.path, paramsOf(req), req.body});
+                res.set_content("1", "text/plain; charset=utf-8");
+              });
+  server.Post("/api/adduser", [this](const httplib::Request& req, httplib::Response& res) {
+    record({req.method, req.path, paramsOf(req), req.body});
+    std::lock_guard lock(mutex_);
+    res.set_content(agreementAnswer_, "application/json");
+  });
+}
+
+FakeBackofficeLogin::Answer FakeBackofficeLogin::branchPosList() {
+  std::unique_lock lock(mutex_);
+  if (hold_) {
+    int generation = releaseGeneration_;
+    released_.wait(lock, [&] { return stopping_ || releaseGeneration_ != generation; });
+    return {0, ""};
+  }
+  if (branchPosListAnswer_.status != 0) return branchPosListAnswer_;
+  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  int flow = 0;
+  for (const auto& t : tills_) {
+    rows.push_back({{"FlowId", ++flow},
+                    {"BranchNo", t.BranchNo},
+                    {"PosId", t.PosId},
+                    {"PosDesc", t.PosDesc},
+                    {"Status", t.Status},
+                    {"BranchName", t.BranchName}});
+  }
+  return {200, InReplyForm(rows.dump(), tillsForm_)};
+}
+
+void FakeBackofficeLogin::SetTills(std::vector<FakeTill> tills, ReplyForm form) {
+  std::lock_guard lock(mutex_);
+  tills_ = std::move(tills);
+  tillsForm_ = form;
+}
+
+void FakeBackofficeLogin::SetBranchPosListAnswer(int status, std::string body) {
+  std::lock_guard lock(mutex_);
+  branchPosListAnswer_ = {status, std::move(body)};
+}
+
+void FakeBackofficeLogin::HoldBranchPosList(bool hold) {
+  std::lock_guard lock(mutex_);
+  hold_ = hold;
+}
+
+void FakeBackofficeLogin::Release() {
+  {
+    std::lock_guard lock(mutex_);
+    ++releaseGeneration_;
+  }
+  released_.notify_all();
+}
+
+void FakeBackofficeLogin::SetBindAnswer(int status, std::string body) {
+  std::lock_guard lock(mutex_);
+  bindAnswer_ = {status, std::move(body)};
+}
+
+void FakeBackofficeLogin::SetAgreementAnswer(std::string body) {
+  std::lock_guard lock(mutex_);
+  agreementAnswer_ = std::move(body);
+}
+
+void FakeBackofficeLogin::record(Request r) {
+  std::lock_guard lock(mutex_);
+  requests_.push_back(std::move(r));
+}
+
+std::vector<FakeBackofficeLogin::Request> FakeBackofficeLogin::Requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+std::vector<FakeBackofficeLogin::Request> FakeBackofficeLogin::RequestsTo(
+    const std::string& path) const {
+  std::vector<Request> out;
+  for (auto& r : Requests()) {
+    if (r.path == path) out.push_back(r);
+  }
+  return out;
+}
+
+void FakeBackofficeLogin::ClearRequests() {
+  std::lock_guard lock(mutex_);
+  requests_.clear();
+}
+
+}  // namespace zavropos::fakes

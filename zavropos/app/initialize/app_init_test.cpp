@@ -1,0 +1,191 @@
+// The start-up over real settings files in a scratch working folder: the answers of AppInit
+// (missing address, missing branch or till, an offline back office), the values it sets, and the
+// update check's values and answers.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+#include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/initialize/config/config.h"
+#include "zavropos/app/initialize/initialize.h"
+
+namespace zavropos::initialize {
+namespace {
+
+namespace fs = std::filesystem;
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::current_path() /
+           ("till_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    gvar::InitGlobals(dir_.string());
+    logger::SetLogDir((dir_ / "Log").string());
+    logger::SetConsoleEcho(false);
+    gvar::CurProductType.Set("1");
+    gvar::CurServiceUrl.Set("");
+    gvar::CurBranchNo.Set("");
+    gvar::CurPosNo.Set("");
+    gvar::IsOnline = true;
+    services() = Services{};
+    services().StartDownload = [this] { ++downloads_; };
+    services().WaitFirstDownload = [this](std::chrono::milliseconds) {
+      ++waits_;
+      return true;
+    };
+  }
+  void TearDown() override {
+    WaitStartupTasksForTest();
+    services() = Services{};
+  }
+
+  void writeFiles(const std::string& config, const std::string& pos = "{}") {
+    std::ofstream(dir_ / "config.json", std::ios::binary) << config;
+    std::ofstream(dir_ / "pos.json", std::ios::binary) << pos;
+    ASSERT_EQ(config::InitLocalConfig().Code, 200);
+  }
+
+  std::string log(const std::string& kind) const {
+    std::string all;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir_ / "Log", ec)) {
+      if (e.path().filename().string().rfind(kind, 0) != 0) continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      std::ostringstream s;
+      s << in.rdbuf();
+      all += s.str();
+    }
+    return all;
+  }
+
+  fs::path dir_;
+  std::atomic<int> downloads_{0};
+  std::atomic<int> waits_{0};
+};
+
+TEST_F(StartupTest, IncompleteSettingsAnswer300AndStopThere) {
+  struct Case {
+    const char* name;
+    std::string config;
+    std::string msg;
+    std::string url, branch, till;
+  };
+  const Case cases[] = {
+      {"no address", R"({"BranchNo":"0001","PosId":"1001"})", "未设置后台服务地址!", "", "", ""},
+      {"branch without till", R"({"ServiceUrl":"http://127.0.0.1:9","BranchNo":"0001"})",
+       "门店编码或POS机号未设置!", "http://127.0.0.1:9/", "0001", ""},
+      {"till without branch", R"({"ServiceUrl":"http://127.0.0.1:9/","PosId":"1001"})",
+       "门店编码或POS机号未设置!", "http://127.0.0.1:9/", "", "1001"},
+  };
+  for (const auto& c : cases) {
+    writeFiles(c.config);
+    auto r = AppInit();
+    EXPECT_EQ(r.Code, 300) << c.name;
+    EXPECT_EQ(r.Msg, c.msg) << c.name;
+    EXPECT_TRUE(r.Data.is_null()) << c.name;
+    EXPECT_EQ(gvar::CurServiceUrl.Get(), c.url) << c.name;
+    EXPECT_EQ(gvar::CurBranchNo.Get(), c.branch) << c.name;
+    EXPECT_EQ(gvar::CurPosNo.Get(), c.till) << c.name;
+    EXPECT_NE(log("Error").find(c.msg), std::string::npos) << c.name;
+  }
+  EXPECT_EQ(downloads_, 0);
+}
+
+TEST_F(StartupTest, OfflineBackOfficeStillStartsTheTill) {
+  // Nothing listens at the address: offline, and the start goes on in the same way.
+  writeFiles(R"({"ServiceUrl":"http://127.0.0.1:9","BranchNo":"0001","PosId":"1001",
+                 "ProductID":"7","BranchName":"总店"})");
+  auto r = AppInit();
+  EXPECT_EQ(r.Code, 200) << r.Msg;
+  EXPECT_FALSE(gvar::IsOnline);
+  EXPECT_EQ(gvar::CurServiceUrl.Get(), "http://127.0.0.1:9/");
+  EXPECT_EQ(gvar::CurProductID.Get(), "7");
+  EXPECT_EQ(downloads_, 1);
+  WaitStartupTasksForTest();
+  EXPECT_EQ(waits_, 1);
+  EXPECT_NE(log("Trace").find("网络状态:false"), std::string::npos);
+  EXPECT_NE(log("Error").find("获取联网状态出错"), std::string::npos);
+}
+
+TEST_F(StartupTest, CloudFlavourRunsTheCloudStartUp) {
+  gvar::CurProductType.Set("3");
+  writeFiles("{}");
+  auto r = AppInit();
+  EXPECT_EQ(r.Code, 400);
+  EXPECT_EQ(r.Msg, "此功能不支持");
+  services().CyInitBaseData = [] { return std::pair<bool, std::string>{true, ""}; };
+  EXPECT_EQ(AppInit().Code, 200);
+  EXPECT_EQ(downloads_, 0);
+}
+
+TEST_F(StartupTest, UpdateCheckReadsTheTillAndItsAiSettings) {
+  struct Case {
+    const char* ai;      // till parameter ai_balance_type, "" absent
+    const char* before;  // AiBalanceType before
+    const char* after;
+  };
+  const Case cases[] = {
+      {"S", "kept", "kept"}, {"NONE", "kept", "YY"}, {"sf1", "kept", "YY"},
+      {"SF2", "kept", "SF"}, {"", "kept", "kept"},
+  };
+  for (const auto& c : cases) {
+    std::string pos = std::string(R"({"pos":{"double_module":"1")") +
+                      (*c.ai ? std::string(R"(,"ai_balance_type":")") + c.ai + "\"" : "") + "}}";
+    writeFiles(R"({"MerchantId":"M1","ProductID":"40","BranchNo":"0001","BranchName":"总店",
+                   "PosId":"1001","TenantName":"T"})",
+               pos);
+    AiBalanceType.Set(c.before);
+    auto r = CheckUpdate();
+    EXPECT_EQ(r.Code, 200);
+    EXPECT_EQ(AiBalanceType.Get(), c.after) << c.ai;
+  }
+  EXPECT_TRUE(DoubleModule);
+  EXPECT_EQ(gvar::CurMerchantId.Get(), "M1");
+  EXPECT_EQ(gvar::ProductName.Get(), "翠屿|棠舟版");
+  EXPECT_EQ(gvar::CurBranchName.Get(), "总店");
+  EXPECT_EQ(gvar::CurPosNo.Get(), "1001");
+  EXPECT_EQ(gvar::CurTenantName.Get(), "T");
+
+  for (const char* v : {"11", "true", "0"}) {
+    writeFiles("{}", std::string(R"({"pos":{"double_module":")") + v + "\"}}");
+    CheckUpdate();
+    EXPECT_FALSE(DoubleModule) << v;
+  }
+}
+
+TEST_F(StartupTest, UpdateDueAnswers300WithTheRecordAndStartsThatUpdate) {
+  writeFiles(R"({"MerchantId":"M1"})");
+  std::mutex mu;
+  std::vector<int> kinds;
+  services().Upgrade = [&](int kind) {
+    std::lock_guard lock(mu);
+    kinds.push_back(kind);
+  };
+  services().CheckForUpdate = [] { return UpdateCheck{true, "2024040101", ""}; };
+  auto due = CheckUpdate();
+  EXPECT_EQ(due.Code, 300);
+  EXPECT_EQ(due.Data["ExecCode"], "1");
+  EXPECT_EQ(due.Data["LockNo"], "M1");
+  EXPECT_EQ(due.Data["CurrVersion"], gvar::AppVersion);
+  EXPECT_EQ(due.Data["Msg"], "正在下载版本：2024040101");
+  EXPECT_TRUE(PendingUpdate.Get().Due);
+
+  services().CheckForUpdate = [] { return UpdateCheck{false, "", "网络异常"}; };
+  auto none = CheckUpdate();
+  EXPECT_EQ(none.Code, 200);
+  EXPECT_TRUE(none.Data.is_null());
+  WaitStartupTasksForTest();
+  std::lock_guard lock(mu);
+  EXPECT_EQ(kinds, (std::vector<int>{1, 2}));
+}
+
+}  // namespace
+}  // namespace zavropos::initialize
