@@ -1,6 +1,9 @@
 // The connection test and the cashier-bound salesperson.
 #include "zavropos/app/common/gfunc/connection.h"
 
+// g++ 12 reports a false overlap in std::string::replace at -O2 (its bug 105329).
+#pragma GCC diagnostic ignored "-Wrestrict"
+
 #include "zavropos/app/common/gfunc/panic.h"
 #include "zavropos/app/common/gfunc/sale_params.h"
 #include "zavropos/app/common/gvar/gvar.h"
@@ -50,7 +53,7 @@ void getCashierBindSaleMan() {
       // A lone quotation mark names nobody: it counts as an empty answer.
       if (text.empty() || text == "\"") {
         text = none;
-      } else if (text.front() == '"') {
+      } else if (text.size() >= 2 && text.front() == '"') {
         text = text.substr(1, text.size() - 2);
       }
       gvar::CashierBindSaleMan.Set(text);

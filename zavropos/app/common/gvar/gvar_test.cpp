@@ -72,6 +72,9 @@ TEST(Globals, SnapshotReadersNeverSeeAHalfTable) {
     }
     cache.Store(std::move(next));
   }
+  // On a busy machine the readers may not have run yet: give them a moment before stopping.
+  for (int i = 0; i < 500 && reads.load() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   stop = true;
   for (auto& r : readers) r.join();
   EXPECT_GT(reads.load(), 0);
