@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <tuple>
 
 #include "zavropos/app/common/model/describe.h"
 
@@ -22,10 +21,9 @@ struct MsgBoxParam {
 template <>
 struct Describe<MsgBoxParam> {
   static constexpr std::string_view table = "";
-  static constexpr auto fields =
-      std::make_tuple(Field{"Msg", &MsgBoxParam::Msg, "", "", "Msg"},
-                      Field{"Buttons", &MsgBoxParam::Buttons, "", "", "Buttons"},
-                      Field{"Default", &MsgBoxParam::Default, "", "", "Default"});
+  static constexpr auto fields = Fields(Field{"Msg", &MsgBoxParam::Msg, "", "", "Msg"},
+                                        Field{"Buttons", &MsgBoxParam::Buttons, "", "", "Buttons"},
+                                        Field{"Default", &MsgBoxParam::Default, "", "", "Default"});
 };
 
 // The progress of a download ("DownloadFile", "Upgrade"), forwarded unchanged.
@@ -48,7 +46,7 @@ template <>
 struct Describe<UpdateCallBackParam> {
   using T = UpdateCallBackParam;
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"FuncCode", &T::FuncCode, "", "", "FuncCode"},
       Field{"CallerId", &T::CallerId, "", "", "CallerId"},
       Field{"ExecCode", &T::ExecCode, "", "", "ExecCode"}, Field{"Msg", &T::Msg, "", "", "Msg"},
@@ -69,8 +67,8 @@ template <>
 struct Describe<GrantParam> {
   static constexpr std::string_view table = "";
   static constexpr auto fields =
-      std::make_tuple(Field{"Grant", &GrantParam::Grant, "", "", "Grant"},
-                      Field{"GrantName", &GrantParam::GrantName, "", "", "grantName"});
+      Fields(Field{"Grant", &GrantParam::Grant, "", "", "Grant"},
+             Field{"GrantName", &GrantParam::GrantName, "", "", "grantName"});
 };
 
 // The answer of "Grant": the outcome and the authorising operator.
@@ -83,8 +81,8 @@ template <>
 struct Describe<GrantResult> {
   static constexpr std::string_view table = "";
   static constexpr auto fields =
-      std::make_tuple(Field{"DialogResult", &GrantResult::DialogResult, "", "", "DialogResult"},
-                      Field{"OperId", &GrantResult::OperId, "", "", "OperId"});
+      Fields(Field{"DialogResult", &GrantResult::DialogResult, "", "", "DialogResult"},
+             Field{"OperId", &GrantResult::OperId, "", "", "OperId"});
 };
 
 // The payload of "Trans": the progress of a data exchange.
@@ -106,7 +104,7 @@ template <>
 struct Describe<TransParam> {
   using T = TransParam;
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"TransType", &T::TransType, "", "", "TransType"},
       Field{"ExecCode", &T::ExecCode, "", "", "ExecCode"},
       Field{"Count", &T::Count, "", "", "Count"}, Field{"Current", &T::Current, "", "", "Current"},

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <tuple>
 
 #include "zavropos/app/common/model/describe.h"
 
@@ -25,10 +24,10 @@ template <class P>
 struct Describe<EventParam<P>> {
   static constexpr std::string_view table = "";
   static constexpr auto fields =
-      std::make_tuple(Field{"FuncId", &EventParam<P>::FuncId, "", "", ""},
-                      Field{"EventName", &EventParam<P>::EventName, "", "", ""},
-                      Field{"Data", &EventParam<P>::Data, "", "", ""},
-                      Field{"WaitCallBack", &EventParam<P>::WaitCallBack, "", "", ""});
+      Fields(Field{"FuncId", &EventParam<P>::FuncId, "", "", ""},
+             Field{"EventName", &EventParam<P>::EventName, "", "", ""},
+             Field{"Data", &EventParam<P>::Data, "", "", ""},
+             Field{"WaitCallBack", &EventParam<P>::WaitCallBack, "", "", ""});
 };
 
 // The outcome of a call, and the record the page's answer {"Code", "Msg", "Data"} is decoded
@@ -43,10 +42,9 @@ struct EventResult {
 template <class R>
 struct Describe<EventResult<R>> {
   static constexpr std::string_view table = "";
-  static constexpr auto fields =
-      std::make_tuple(Field{"Code", &EventResult<R>::Code, "", "", "Code"},
-                      Field{"Msg", &EventResult<R>::Msg, "", "", "Msg"},
-                      Field{"Data", &EventResult<R>::Data, "", "", "Data"});
+  static constexpr auto fields = Fields(Field{"Code", &EventResult<R>::Code, "", "", "Code"},
+                                        Field{"Msg", &EventResult<R>::Msg, "", "", "Msg"},
+                                        Field{"Data", &EventResult<R>::Data, "", "", "Data"});
 };
 
 // The event's one argument: exactly these three keys. CallBackName is the answer event's name
@@ -61,10 +59,10 @@ struct CallUIMessage {
 template <class P>
 struct Describe<CallUIMessage<P>> {
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
-      Field{"FuncId", &CallUIMessage<P>::FuncId, "", "", "FuncId"},
-      Field{"CallBackName", &CallUIMessage<P>::CallBackName, "", "", "CallBackName"},
-      Field{"Data", &CallUIMessage<P>::Data, "", "", "Data"});
+  static constexpr auto fields =
+      Fields(Field{"FuncId", &CallUIMessage<P>::FuncId, "", "", "FuncId"},
+             Field{"CallBackName", &CallUIMessage<P>::CallBackName, "", "", "CallBackName"},
+             Field{"Data", &CallUIMessage<P>::Data, "", "", "Data"});
 };
 
 }  // namespace zavropos::model

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 #include "zavropos/app/common/model/describe.h"
@@ -38,15 +37,15 @@ template <>
 struct Describe<RefreshAmtParam> {
   using T = RefreshAmtParam;
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
-      Field{"TotalRemainAmt", &T::TotalRemainAmt, "", "", "TotalRemainAmt"},
-      Field{"RemainAmt", &T::RemainAmt, "", "", "RemainAmt"},
-      Field{"DctAmt", &T::DctAmt, "", "", "DctAmt"},
-      Field{"PaedAmt", &T::PaedAmt, "", "", "PaedAmt"},
-      Field{"ChgAmt", &T::ChgAmt, "", "", "ChgAmt"}, Field{"Qty", &T::Qty, "", "", "Qty"},
-      Field{"Status", &T::Status, "", "", "Status"},
-      Field{"OtherScan", &T::OtherScan, "", "", "OtherScan"},
-      Field{"Trmvipinfo", &T::Trmvipinfo, "", "", "trmvipInfo"});
+  static constexpr auto fields =
+      Fields(Field{"TotalRemainAmt", &T::TotalRemainAmt, "", "", "TotalRemainAmt"},
+             Field{"RemainAmt", &T::RemainAmt, "", "", "RemainAmt"},
+             Field{"DctAmt", &T::DctAmt, "", "", "DctAmt"},
+             Field{"PaedAmt", &T::PaedAmt, "", "", "PaedAmt"},
+             Field{"ChgAmt", &T::ChgAmt, "", "", "ChgAmt"}, Field{"Qty", &T::Qty, "", "", "Qty"},
+             Field{"Status", &T::Status, "", "", "Status"},
+             Field{"OtherScan", &T::OtherScan, "", "", "OtherScan"},
+             Field{"Trmvipinfo", &T::Trmvipinfo, "", "", "trmvipInfo"});
 };
 
 // The payload of "ShowPayUI": the figures of RefreshAmtParam at the top level.
@@ -57,7 +56,7 @@ struct ShowPayUIParam {
 template <>
 struct Describe<ShowPayUIParam> {
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"RefreshAmtParam", &ShowPayUIParam::RefreshAmtParam, "", "", "RefreshAmtParam", Embed});
 };
 
@@ -72,9 +71,9 @@ template <>
 struct Describe<ClosePayUIParam> {
   using T = ClosePayUIParam;
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
-      Field{"RefreshAmtParam", &T::RefreshAmtParam, "", "", "RefreshAmtParam", Embed},
-      Field{"PayFinished", &T::PayFinished, "", "", "PayFinished"});
+  static constexpr auto fields =
+      Fields(Field{"RefreshAmtParam", &T::RefreshAmtParam, "", "", "RefreshAmtParam", Embed},
+             Field{"PayFinished", &T::PayFinished, "", "", "PayFinished"});
 };
 
 // A discounted line listed by the whole-bill price and discount dialog.
@@ -89,11 +88,10 @@ template <>
 struct Describe<PrcOrDctGoodsItem> {
   using T = PrcOrDctGoodsItem;
   static constexpr std::string_view table = "";
-  static constexpr auto fields =
-      std::make_tuple(Field{"ItemName", &T::ItemName, "", "", "item_name"},
-                      Field{"SaleMoney", &T::SaleMoney, "", "", "sale_money"},
-                      Field{"SaleQnty", &T::SaleQnty, "", "", "sale_qnty"},
-                      Field{"PrefAmt", &T::PrefAmt, "", "", "pref_amt"});
+  static constexpr auto fields = Fields(Field{"ItemName", &T::ItemName, "", "", "item_name"},
+                                        Field{"SaleMoney", &T::SaleMoney, "", "", "sale_money"},
+                                        Field{"SaleQnty", &T::SaleQnty, "", "", "sale_qnty"},
+                                        Field{"PrefAmt", &T::PrefAmt, "", "", "pref_amt"});
 };
 
 // The payload of the whole-bill price and discount dialog ("prc_pay", "dct_pay").
@@ -109,10 +107,10 @@ struct Describe<PrcOrDctResp> {
   using T = PrcOrDctResp;
   static constexpr std::string_view table = "";
   static constexpr auto fields =
-      std::make_tuple(Field{"GoodsList", &T::GoodsList, "", "", "goods_list"},
-                      Field{"TotalAmt", &T::TotalAmt, "", "", "total_amt"},
-                      Field{"TotalNum", &T::TotalNum, "", "", "total_num"},
-                      Field{"TotalDiscount", &T::TotalDiscount, "", "", "total_discount"});
+      Fields(Field{"GoodsList", &T::GoodsList, "", "", "goods_list"},
+             Field{"TotalAmt", &T::TotalAmt, "", "", "total_amt"},
+             Field{"TotalNum", &T::TotalNum, "", "", "total_num"},
+             Field{"TotalDiscount", &T::TotalDiscount, "", "", "total_discount"});
 };
 
 // The answer of the whole-bill price and discount dialog (and its validation request).
@@ -126,7 +124,7 @@ template <>
 struct Describe<SavePrcOrDctReq> {
   using T = SavePrcOrDctReq;
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"FuncId", &T::FuncId, "", "", "func_id"}, Field{"Value", &T::Value, "", "", "value"},
       Field{"DialogResult", &T::DialogResult, "", "", "dialog_result"});
 };
@@ -146,12 +144,12 @@ struct Describe<MobilePayParam> {
   using T = MobilePayParam;
   static constexpr std::string_view table = "";
   static constexpr auto fields =
-      std::make_tuple(Field{"PayWay", &T::PayWay, "", "", "PayWay"},
-                      Field{"PayStatus", &T::PayStatus, "", "", "PayStatus"},
-                      Field{"PayUIStatus", &T::PayUIStatus, "", "", "PayUIStatus"},
-                      Field{"CancelTime", &T::CancelTime, "", "", "CancelTime"},
-                      Field{"CanChangeUI", &T::CanChangeUI, "", "", "CanChangeUI"},
-                      Field{"ErrMsg", &T::ErrMsg, "", "", "ErrMsg"});
+      Fields(Field{"PayWay", &T::PayWay, "", "", "PayWay"},
+             Field{"PayStatus", &T::PayStatus, "", "", "PayStatus"},
+             Field{"PayUIStatus", &T::PayUIStatus, "", "", "PayUIStatus"},
+             Field{"CancelTime", &T::CancelTime, "", "", "CancelTime"},
+             Field{"CanChangeUI", &T::CanChangeUI, "", "", "CanChangeUI"},
+             Field{"ErrMsg", &T::ErrMsg, "", "", "ErrMsg"});
 };
 
 // One pending online-payment order; all texts (the amount kept encrypted).
@@ -169,12 +167,12 @@ struct Describe<PayHistoryOrder> {
   using T = PayHistoryOrder;
   static constexpr std::string_view table = "";
   static constexpr auto fields =
-      std::make_tuple(Field{"OutTradeNo", &T::OutTradeNo, "", "", "out_trade_no"},
-                      Field{"TradeNo", &T::TradeNo, "", "", "trade_no"},
-                      Field{"FlowNo", &T::FlowNo, "", "", "flow_no"},
-                      Field{"TotalAmount", &T::TotalAmount, "", "", "total_amount"},
-                      Field{"OrderTime", &T::OrderTime, "", "", "order_time"},
-                      Field{"PayWay", &T::PayWay, "", "", "pay_way"});
+      Fields(Field{"OutTradeNo", &T::OutTradeNo, "", "", "out_trade_no"},
+             Field{"TradeNo", &T::TradeNo, "", "", "trade_no"},
+             Field{"FlowNo", &T::FlowNo, "", "", "flow_no"},
+             Field{"TotalAmount", &T::TotalAmount, "", "", "total_amount"},
+             Field{"OrderTime", &T::OrderTime, "", "", "order_time"},
+             Field{"PayWay", &T::PayWay, "", "", "pay_way"});
 };
 
 // The payload of the pending-order write-off ("MobilePayHX").
@@ -187,8 +185,8 @@ template <>
 struct Describe<MobilePayHXParam> {
   static constexpr std::string_view table = "";
   static constexpr auto fields =
-      std::make_tuple(Field{"PayWay", &MobilePayHXParam::PayWay, "", "", "PayWay"},
-                      Field{"Orders", &MobilePayHXParam::Orders, "", "", "Orders"});
+      Fields(Field{"PayWay", &MobilePayHXParam::PayWay, "", "", "PayWay"},
+             Field{"Orders", &MobilePayHXParam::Orders, "", "", "Orders"});
 };
 
 // The payload of the other-pay-way dialog ("OtherPay").
@@ -202,10 +200,10 @@ template <>
 struct Describe<OtherPayResp> {
   using T = OtherPayResp;
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
-      Field{"PaymentInfoNoList", &T::PaymentInfoNoList, "", "", "payment_info_no_list"},
-      Field{"FuncId", &T::FuncId, "", "", "func_id"},
-      Field{"Amount", &T::Amount, "", "", "amount"});
+  static constexpr auto fields =
+      Fields(Field{"PaymentInfoNoList", &T::PaymentInfoNoList, "", "", "payment_info_no_list"},
+             Field{"FuncId", &T::FuncId, "", "", "func_id"},
+             Field{"Amount", &T::Amount, "", "", "amount"});
 };
 
 // The answer of the other-pay-way dialog.
@@ -219,7 +217,7 @@ template <>
 struct Describe<OtherPayReq> {
   using T = OtherPayReq;
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"PayWay", &T::PayWay, "", "", "pay_way"}, Field{"Amount", &T::Amount, "", "", "amount"},
       Field{"DialogResult", &T::DialogResult, "", "", "dialog_result"});
 };
@@ -235,8 +233,8 @@ struct Describe<CouponPayResp> {
   using T = CouponPayResp;
   static constexpr std::string_view table = "";
   static constexpr auto fields =
-      std::make_tuple(Field{"DialogResult", &T::DialogResult, "", "", "dialogResult"},
-                      Field{"DvrList", &T::DvrList, "", "", "dvrList"});
+      Fields(Field{"DialogResult", &T::DialogResult, "", "", "dialogResult"},
+             Field{"DvrList", &T::DvrList, "", "", "dvrList"});
 };
 
 // The member dialog record: payload of "vip", "OKVip", "SavInput", "InputVip" and "SAV", and the
@@ -255,13 +253,13 @@ template <>
 struct Describe<SelectVipInfoReq> {
   using T = SelectVipInfoReq;
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
-      Field{"DialogResult", &T::DialogResult, "", "", "dialogResult"},
-      Field{"TRmVipInfo", &T::TRmVipInfo, "", "", "trmvipInfo"},
-      Field{"VipType", &T::VipType, "", "", "viptype"},
-      Field{"OrderMaxAmt", &T::OrderMaxAmt, "", "", "orderMaxAmt"},
-      Field{"Msg", &T::Msg, "", "", "msg"}, Field{"IsPay", &T::IsPay, "", "", "ispay"},
-      Field{"RefreshAmtParam", &T::RefreshAmtParam, "", "", "refreshAmtParam"});
+  static constexpr auto fields =
+      Fields(Field{"DialogResult", &T::DialogResult, "", "", "dialogResult"},
+             Field{"TRmVipInfo", &T::TRmVipInfo, "", "", "trmvipInfo"},
+             Field{"VipType", &T::VipType, "", "", "viptype"},
+             Field{"OrderMaxAmt", &T::OrderMaxAmt, "", "", "orderMaxAmt"},
+             Field{"Msg", &T::Msg, "", "", "msg"}, Field{"IsPay", &T::IsPay, "", "", "ispay"},
+             Field{"RefreshAmtParam", &T::RefreshAmtParam, "", "", "refreshAmtParam"});
 };
 
 // One stored-value tender as the stored-value dialog hands it back (the record membership's
@@ -293,7 +291,7 @@ template <>
 struct Describe<SavTempDTO> {
   using T = SavTempDTO;
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"BranchNo", &T::BranchNo, "", "", "branchNo"},
       Field{"IsManageByArea", &T::IsManageByArea, "", "", "isManageByArea"},
       Field{"CardId", &T::CardId, "", "", "cardId"}, Field{"CardNo", &T::CardNo, "", "", "cardNo"},
@@ -325,9 +323,9 @@ struct Describe<SelectSAVReq> {
   using T = SelectSAVReq;
   static constexpr std::string_view table = "";
   static constexpr auto fields =
-      std::make_tuple(Field{"DialogResult", &T::DialogResult, "", "", "dialogResult"},
-                      Field{"SavTempDTO", &T::SavTempDTO, "", "", "savTempDTO"},
-                      Field{"DvrList", &T::DvrList, "", "", "dvrList"});
+      Fields(Field{"DialogResult", &T::DialogResult, "", "", "dialogResult"},
+             Field{"SavTempDTO", &T::SavTempDTO, "", "", "savTempDTO"},
+             Field{"DvrList", &T::DvrList, "", "", "dvrList"});
 };
 
 }  // namespace zavropos::model

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 #include "zavropos/app/common/model/describe.h"
@@ -29,12 +28,11 @@ template <>
 struct Describe<ItemBtn> {
   using T = ItemBtn;
   static constexpr std::string_view table = "";
-  static constexpr auto fields =
-      std::make_tuple(Field{"ItemNo", &T::ItemNo, "", "", "ItemNo"},
-                      Field{"ItemName", &T::ItemName, "", "", "ItemName"},
-                      Field{"UnitNo", &T::UnitNo, "", "", "UnitNo"},
-                      Field{"SalePrice", &T::SalePrice, "", "", "SalePrice"},
-                      Field{"Clsno", &T::Clsno, "", "", "ItemClsno"});
+  static constexpr auto fields = Fields(Field{"ItemNo", &T::ItemNo, "", "", "ItemNo"},
+                                        Field{"ItemName", &T::ItemName, "", "", "ItemName"},
+                                        Field{"UnitNo", &T::UnitNo, "", "", "UnitNo"},
+                                        Field{"SalePrice", &T::SalePrice, "", "", "SalePrice"},
+                                        Field{"Clsno", &T::Clsno, "", "", "ItemClsno"});
 };
 
 // A preset key button ("PLUKeyChanged").
@@ -53,14 +51,14 @@ template <>
 struct Describe<PluKeyBtn> {
   using T = PluKeyBtn;
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
-      Field{"ItemNo", &T::ItemNo, "", "", "ItemNo"},
-      Field{"ItemName", &T::ItemName, "", "", "ItemName"},
-      Field{"ItemType", &T::ItemType, "", "", "ItemType"},
-      Field{"ItemSort", &T::ItemSort, "", "", "ItemSort"},
-      Field{"PluKey", &T::PluKey, "", "", "PluKey"}, Field{"Memo", &T::Memo, "", "", "Memo"},
-      Field{"UnitNo", &T::UnitNo, "", "", "UnitNo"},
-      Field{"SalePrice", &T::SalePrice, "", "", "SalePrice"});
+  static constexpr auto fields =
+      Fields(Field{"ItemNo", &T::ItemNo, "", "", "ItemNo"},
+             Field{"ItemName", &T::ItemName, "", "", "ItemName"},
+             Field{"ItemType", &T::ItemType, "", "", "ItemType"},
+             Field{"ItemSort", &T::ItemSort, "", "", "ItemSort"},
+             Field{"PluKey", &T::PluKey, "", "", "PluKey"}, Field{"Memo", &T::Memo, "", "", "Memo"},
+             Field{"UnitNo", &T::UnitNo, "", "", "UnitNo"},
+             Field{"SalePrice", &T::SalePrice, "", "", "SalePrice"});
 };
 
 // The salesperson shown ("RefreshSaleMan").
@@ -74,10 +72,9 @@ template <>
 struct Describe<QueryInputSalerRet> {
   using T = QueryInputSalerRet;
   static constexpr std::string_view table = "";
-  static constexpr auto fields =
-      std::make_tuple(Field{"SaleMan", &T::SaleMan, "", "", "saleMan"},
-                      Field{"SaleName", &T::SaleName, "", "", "saleName"},
-                      Field{"SaleStatus", &T::SaleStatus, "", "", "saleStatus"});
+  static constexpr auto fields = Fields(Field{"SaleMan", &T::SaleMan, "", "", "saleMan"},
+                                        Field{"SaleName", &T::SaleName, "", "", "saleName"},
+                                        Field{"SaleStatus", &T::SaleStatus, "", "", "saleStatus"});
 };
 
 // One line of the bill shown.
@@ -100,7 +97,7 @@ template <>
 struct Describe<SaleRow> {
   using T = SaleRow;
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"FlowId", &T::FlowId, "", "", "flowId"}, Field{"ItemNo", &T::ItemNo, "", "", "itemNo"},
       Field{"ItemName", &T::ItemName, "", "", "itemName"},
       Field{"SaleQnty", &T::SaleQnty, "", "", "saleQnty"},
@@ -127,12 +124,11 @@ template <>
 struct Describe<SaleUIData> {
   using T = SaleUIData;
   static constexpr std::string_view table = "";
-  static constexpr auto fields =
-      std::make_tuple(Field{"SaleList", &T::SaleList, "", "", "SaleList"},
-                      Field{"RowIndex", &T::RowIndex, "", "", "RowIndex"},
-                      Field{"TotalAmt", &T::TotalAmt, "", "", "TotalAmt"},
-                      Field{"TotalQty", &T::TotalQty, "", "", "TotalQty"},
-                      Field{"CurSaleWay", &T::CurSaleWay, "", "", "CurSaleWay"});
+  static constexpr auto fields = Fields(Field{"SaleList", &T::SaleList, "", "", "SaleList"},
+                                        Field{"RowIndex", &T::RowIndex, "", "", "RowIndex"},
+                                        Field{"TotalAmt", &T::TotalAmt, "", "", "TotalAmt"},
+                                        Field{"TotalQty", &T::TotalQty, "", "", "TotalQty"},
+                                        Field{"CurSaleWay", &T::CurSaleWay, "", "", "CurSaleWay"});
 };
 
 // The scale reading ("RefreshBalance").
@@ -149,11 +145,11 @@ struct Describe<BalanceInfo> {
   using T = BalanceInfo;
   static constexpr std::string_view table = "";
   static constexpr auto fields =
-      std::make_tuple(Field{"BalanceWD", &T::BalanceWD, "", "", "balanceWd"},
-                      Field{"BalanceWeight", &T::BalanceWeight, "", "", "balanceWeight"},
-                      Field{"SalePrice", &T::SalePrice, "", "", "salePrice"},
-                      Field{"SaleMoney", &T::SaleMoney, "", "", "saleMoney"},
-                      Field{"BalanceTare", &T::BalanceTare, "", "", "balanceTare"});
+      Fields(Field{"BalanceWD", &T::BalanceWD, "", "", "balanceWd"},
+             Field{"BalanceWeight", &T::BalanceWeight, "", "", "balanceWeight"},
+             Field{"SalePrice", &T::SalePrice, "", "", "salePrice"},
+             Field{"SaleMoney", &T::SaleMoney, "", "", "saleMoney"},
+             Field{"BalanceTare", &T::BalanceTare, "", "", "balanceTare"});
 };
 
 // The counts on the sale screen ("RefreshOrderNumbers").
@@ -167,10 +163,9 @@ template <>
 struct Describe<OrderNumbers> {
   using T = OrderNumbers;
   static constexpr std::string_view table = "";
-  static constexpr auto fields =
-      std::make_tuple(Field{"BillNum", &T::BillNum, "", "", "BillNum"},
-                      Field{"WxOrderNum", &T::WxOrderNum, "", "", "WxOrderNum"},
-                      Field{"WmOrderNum", &T::WmOrderNum, "", "", "WmOrderNum"});
+  static constexpr auto fields = Fields(Field{"BillNum", &T::BillNum, "", "", "BillNum"},
+                                        Field{"WxOrderNum", &T::WxOrderNum, "", "", "WxOrderNum"},
+                                        Field{"WmOrderNum", &T::WmOrderNum, "", "", "WmOrderNum"});
 };
 
 // The reconciliation period ("caa"); the times travel as RFC 3339 texts.
@@ -185,10 +180,10 @@ template <>
 struct Describe<QueryPeriodRet> {
   using T = QueryPeriodRet;
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(Field{"DtFrom", &T::DtFrom, "", "", "dtFrom"},
-                                                 Field{"DtTo", &T::DtTo, "", "", "dtTo"},
-                                                 Field{"HasData", &T::HasData, "", "", "hasData"},
-                                                 Field{"PosType", &T::PosType, "", "", "PosType"});
+  static constexpr auto fields =
+      Fields(Field{"DtFrom", &T::DtFrom, "", "", "dtFrom"}, Field{"DtTo", &T::DtTo, "", "", "dtTo"},
+             Field{"HasData", &T::HasData, "", "", "hasData"},
+             Field{"PosType", &T::PosType, "", "", "PosType"});
 };
 
 // A salesperson offered by the line-edit dialog.
@@ -201,8 +196,8 @@ template <>
 struct Describe<SaleInfo> {
   static constexpr std::string_view table = "";
   static constexpr auto fields =
-      std::make_tuple(Field{"SaleMan", &SaleInfo::SaleMan, "", "", "sale_man"},
-                      Field{"SaleName", &SaleInfo::SaleName, "", "", "sale_name"});
+      Fields(Field{"SaleMan", &SaleInfo::SaleMan, "", "", "sale_man"},
+             Field{"SaleName", &SaleInfo::SaleName, "", "", "sale_name"});
 };
 
 // The payload of the line-edit dialogs ("num", "prc", "dct", "amt", "weight").
@@ -233,7 +228,7 @@ template <>
 struct Describe<GoodsDetailResp> {
   using T = GoodsDetailResp;
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"ItemNo", &T::ItemNo, "", "", "item_no"},
       Field{"ItemName", &T::ItemName, "", "", "item_name"},
       Field{"MeasureType", &T::MeasureType, "", "", "measure_type"},
@@ -270,7 +265,7 @@ template <>
 struct Describe<SaveDetailReq> {
   using T = SaveDetailReq;
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"Number", &T::Number, "", "", "number"}, Field{"Price", &T::Price, "", "", "price"},
       Field{"Discount", &T::Discount, "", "", "discount"},
       Field{"SaleMan", &T::SaleMan, "", "", "sale_man"},
@@ -295,15 +290,14 @@ template <>
 struct Describe<HungBillMaster> {
   using T = HungBillMaster;
   static constexpr std::string_view table = "";
-  static constexpr auto fields =
-      std::make_tuple(Field{"FlowNo", &T::FlowNo, "", "", "flowNo"},
-                      Field{"SaleMan", &T::SaleMan, "", "", "saleMan"},
-                      Field{"SaleName", &T::SaleName, "", "", "saleName"},
-                      Field{"OperId", &T::OperId, "", "", "operId"},
-                      Field{"OperName", &T::OperName, "", "", "operName"},
-                      Field{"OperDate", &T::OperDate, "", "", "operDate"},
-                      Field{"SaleMoney", &T::SaleMoney, "", "", "saleMoney"},
-                      Field{"PrefAmt", &T::PrefAmt, "", "", "prefAmt"});
+  static constexpr auto fields = Fields(Field{"FlowNo", &T::FlowNo, "", "", "flowNo"},
+                                        Field{"SaleMan", &T::SaleMan, "", "", "saleMan"},
+                                        Field{"SaleName", &T::SaleName, "", "", "saleName"},
+                                        Field{"OperId", &T::OperId, "", "", "operId"},
+                                        Field{"OperName", &T::OperName, "", "", "operName"},
+                                        Field{"OperDate", &T::OperDate, "", "", "operDate"},
+                                        Field{"SaleMoney", &T::SaleMoney, "", "", "saleMoney"},
+                                        Field{"PrefAmt", &T::PrefAmt, "", "", "prefAmt"});
 };
 
 // A line of a held bill in the recall dialog.
@@ -323,7 +317,7 @@ template <>
 struct Describe<HungBillDetail> {
   using T = HungBillDetail;
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"FlowNo", &T::FlowNo, "", "", "flowNo"}, Field{"ItemNo", &T::ItemNo, "", "", "itemNo"},
       Field{"ItemName", &T::ItemName, "", "", "itemName"},
       Field{"SaleQnty", &T::SaleQnty, "", "", "saleQnty"},
@@ -344,8 +338,8 @@ template <>
 struct Describe<GetHungBillRet> {
   static constexpr std::string_view table = "";
   static constexpr auto fields =
-      std::make_tuple(Field{"Master", &GetHungBillRet::Master, "", "", "master"},
-                      Field{"DetailList", &GetHungBillRet::DetailList, "", "", "detailList"});
+      Fields(Field{"Master", &GetHungBillRet::Master, "", "", "master"},
+             Field{"DetailList", &GetHungBillRet::DetailList, "", "", "detailList"});
 };
 
 // The payload of the held-bill recall ("gdj").
@@ -358,8 +352,8 @@ template <>
 struct Describe<HungInfoRet> {
   static constexpr std::string_view table = "";
   static constexpr auto fields =
-      std::make_tuple(Field{"HungInfoList", &HungInfoRet::HungInfoList, "", "", "hungInfoList"},
-                      Field{"BillNum", &HungInfoRet::BillNum, "", "", "billNum"});
+      Fields(Field{"HungInfoList", &HungInfoRet::HungInfoList, "", "", "hungInfoList"},
+             Field{"BillNum", &HungInfoRet::BillNum, "", "", "billNum"});
 };
 
 // The answer of the held-bill recall: the outcome and the chosen bill's flow number.
@@ -373,8 +367,8 @@ struct Describe<SelectHungBillReq> {
   using T = SelectHungBillReq;
   static constexpr std::string_view table = "";
   static constexpr auto fields =
-      std::make_tuple(Field{"DialogResult", &T::DialogResult, "", "", "dialogResult"},
-                      Field{"HungInfoFlow", &T::HungInfoFlow, "", "", "hungInfoFlow"});
+      Fields(Field{"DialogResult", &T::DialogResult, "", "", "dialogResult"},
+             Field{"HungInfoFlow", &T::HungInfoFlow, "", "", "hungInfoFlow"});
 };
 
 // The answer of the salesperson dialog ("dou").
@@ -389,9 +383,9 @@ struct Describe<InputSalerResult> {
   using T = InputSalerResult;
   static constexpr std::string_view table = "";
   static constexpr auto fields =
-      std::make_tuple(Field{"DialogResult", &T::DialogResult, "", "", "DialogResult"},
-                      Field{"SaleMan", &T::SaleMan, "", "", "SaleMan"},
-                      Field{"SaleName", &T::SaleName, "", "", "SaleName"});
+      Fields(Field{"DialogResult", &T::DialogResult, "", "", "DialogResult"},
+             Field{"SaleMan", &T::SaleMan, "", "", "SaleMan"},
+             Field{"SaleName", &T::SaleName, "", "", "SaleName"});
 };
 
 // The proposal and the answer of the new-item dialog ("AddGoods").
@@ -408,12 +402,12 @@ template <>
 struct Describe<AddGoodsResp> {
   using T = AddGoodsResp;
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
-      Field{"ItemNo", &T::ItemNo, "", "", "ItemNo"},
-      Field{"ItemName", &T::ItemName, "", "", "ItemName"},
-      Field{"ItemClsNo", &T::ItemClsNo, "", "", "ItemClsNo"},
-      Field{"SalePrice", &T::SalePrice, "", "", "SalePrice"},
-      Field{"Price", &T::Price, "", "", "Price"}, Field{"ClsList", &T::ClsList, "", "", "ItemCls"});
+  static constexpr auto fields = Fields(Field{"ItemNo", &T::ItemNo, "", "", "ItemNo"},
+                                        Field{"ItemName", &T::ItemName, "", "", "ItemName"},
+                                        Field{"ItemClsNo", &T::ItemClsNo, "", "", "ItemClsNo"},
+                                        Field{"SalePrice", &T::SalePrice, "", "", "SalePrice"},
+                                        Field{"Price", &T::Price, "", "", "Price"},
+                                        Field{"ClsList", &T::ClsList, "", "", "ItemCls"});
 };
 
 // The payload of the item choice ("ZJMSelectItem"): the items that match the code.
@@ -424,8 +418,7 @@ struct SelectItemParam {
 template <>
 struct Describe<SelectItemParam> {
   static constexpr std::string_view table = "";
-  static constexpr auto fields =
-      std::make_tuple(Field{"Items", &SelectItemParam::Items, "", "", "Items"});
+  static constexpr auto fields = Fields(Field{"Items", &SelectItemParam::Items, "", "", "Items"});
 };
 
 // The answer of the item choice.
@@ -439,8 +432,8 @@ struct Describe<SelectItemResult> {
   using T = SelectItemResult;
   static constexpr std::string_view table = "";
   static constexpr auto fields =
-      std::make_tuple(Field{"ItemNo", &T::ItemNo, "", "", "ItemNo"},
-                      Field{"DialogResult", &T::DialogResult, "", "", "DialogResult"});
+      Fields(Field{"ItemNo", &T::ItemNo, "", "", "ItemNo"},
+             Field{"DialogResult", &T::DialogResult, "", "", "DialogResult"});
 };
 
 // The payload of the serial-number dialog ("SetItemSn").
@@ -453,9 +446,8 @@ template <>
 struct Describe<SetItemSnParam> {
   using T = SetItemSnParam;
   static constexpr std::string_view table = "";
-  static constexpr auto fields =
-      std::make_tuple(Field{"ItemNo", &T::ItemNo, "", "", "ItemNo"},
-                      Field{"ItemName", &T::ItemName, "", "", "ItemName"});
+  static constexpr auto fields = Fields(Field{"ItemNo", &T::ItemNo, "", "", "ItemNo"},
+                                        Field{"ItemName", &T::ItemName, "", "", "ItemName"});
 };
 
 // The answer of the serial-number dialog.
@@ -469,8 +461,8 @@ struct Describe<SetItemSnResult> {
   using T = SetItemSnResult;
   static constexpr std::string_view table = "";
   static constexpr auto fields =
-      std::make_tuple(Field{"ItemSn", &T::ItemSn, "", "", "ItemSn"},
-                      Field{"DialogResult", &T::DialogResult, "", "", "DialogResult"});
+      Fields(Field{"ItemSn", &T::ItemSn, "", "", "ItemSn"},
+             Field{"DialogResult", &T::DialogResult, "", "", "DialogResult"});
 };
 
 // The answer of the deposit dialog ("jc").
@@ -484,8 +476,8 @@ struct Describe<SaveDepositReq> {
   using T = SaveDepositReq;
   static constexpr std::string_view table = "";
   static constexpr auto fields =
-      std::make_tuple(Field{"InputValue", &T::InputValue, "", "", "inputValue"},
-                      Field{"DialogResult", &T::DialogResult, "", "", "DialogResult"});
+      Fields(Field{"InputValue", &T::InputValue, "", "", "inputValue"},
+             Field{"DialogResult", &T::DialogResult, "", "", "DialogResult"});
 };
 
 // The answer of the batch dialog ("pcxg"): the batch barcode and its dates, as typed.
@@ -501,10 +493,10 @@ struct Describe<ItemBarCodeModResult> {
   using T = ItemBarCodeModResult;
   static constexpr std::string_view table = "";
   static constexpr auto fields =
-      std::make_tuple(Field{"DialogResult", &T::DialogResult, "", "", "DialogResult"},
-                      Field{"ItemBarcode", &T::ItemBarcode, "", "", "item_barcode"},
-                      Field{"ProduceDate", &T::ProduceDate, "", "", "produce_date"},
-                      Field{"ValidDate", &T::ValidDate, "", "", "valid_date"});
+      Fields(Field{"DialogResult", &T::DialogResult, "", "", "DialogResult"},
+             Field{"ItemBarcode", &T::ItemBarcode, "", "", "item_barcode"},
+             Field{"ProduceDate", &T::ProduceDate, "", "", "produce_date"},
+             Field{"ValidDate", &T::ValidDate, "", "", "valid_date"});
 };
 
 // The answer of the catering dialog ("food").
@@ -520,10 +512,10 @@ struct Describe<FoodSaleResult> {
   using T = FoodSaleResult;
   static constexpr std::string_view table = "";
   static constexpr auto fields =
-      std::make_tuple(Field{"DialogResult", &T::DialogResult, "", "", "DialogResult"},
-                      Field{"FoodCardNo", &T::FoodCardNo, "", "", "FoodCardNo"},
-                      Field{"FoodStyle", &T::FoodStyle, "", "", "FoodStyle"},
-                      Field{"FoodMark", &T::FoodMark, "", "", "FoodMark"});
+      Fields(Field{"DialogResult", &T::DialogResult, "", "", "DialogResult"},
+             Field{"FoodCardNo", &T::FoodCardNo, "", "", "FoodCardNo"},
+             Field{"FoodStyle", &T::FoodStyle, "", "", "FoodStyle"},
+             Field{"FoodMark", &T::FoodMark, "", "", "FoodMark"});
 };
 
 }  // namespace zavropos::model
