@@ -193,9 +193,13 @@ TEST(BoundObjects, FiveObjectsInOrderWithTheShellsMethodsAndSaveConnection) {
   EXPECT_THAT(names, ElementsAre("main.App", "initialize.App", "sale.Sale", "pay.Pay", "vip.Vip"));
   webshell::Registry r;
   for (const auto& o : objects) r.Bind(o);
-  EXPECT_THAT(r.Names(), ElementsAre("initialize.App.SaveConnection", "main.App.BalanceTest",
-                                     "main.App.FuncTest", "main.App.GoodsList", "main.App.Greet",
-                                     "main.App.OpenCashBoxTest", "main.App.PrintText"));
+  EXPECT_THAT(r.Names(),
+              ElementsAre("initialize.App.GetCurBankInfo", "initialize.App.GetDefaultHotKey",
+                          "initialize.App.LoadBankInfo", "initialize.App.LoadHotKey",
+                          "initialize.App.SaveBankInfo", "initialize.App.SaveConnection",
+                          "initialize.App.SaveHotKey", "main.App.BalanceTest", "main.App.FuncTest",
+                          "main.App.GoodsList", "main.App.Greet", "main.App.OpenCashBoxTest",
+                          "main.App.PrintText"));
   EXPECT_TRUE(r.Check("main.App.Greet", Json::array({"x"})).ok());
   EXPECT_FALSE(r.Check("main.App.Greet", Json::array({1})).ok());
 
