@@ -18,6 +18,7 @@
 #include "zavro_embed/pages.h"
 #include "zavro_embed/webshell_js.h"
 #include "zavropos/app/common/gfunc/dialogs.h"
+#include "zavropos/app/common/gfunc/bound.h"
 #include "zavropos/app/common/gfunc/panic.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/model/main_param.h"
@@ -361,6 +362,7 @@ std::vector<webshell::BoundObject> BoundObjects(App& app) {
         std::string address = args[0].is_string() ? args[0].get<std::string>() : "";
         return Json(config::SaveConnection(address, till).ToJson());
       }};
+  gfunc::BindConfMethods(conf);
   webshell::BoundObject initialize{"initialize", "App", initialize::AppMethods(),
                                    {loginClass, lockLoginClass, conf, ai, serverUD}};
   std::vector<webshell::BoundObject> operations{

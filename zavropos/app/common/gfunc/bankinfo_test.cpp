@@ -32,7 +32,8 @@ class BankInfoTest : public ServicesTest {
   void SetUp() override {
     ServicesTest::SetUp();
     gvar::CurMerchantId.Set("M100");
-    SetPayServiceSettings({gate_.BaseUrl(), gate_.PublicKeyBase64()});
+    SetPayServiceSettings(
+        {gate_.BaseUrl(), gate_.PublicKeyBase64(), "9d3f5b7e1c2a4860", "e4c8a2f6b1d3075f"});
     SetBankInfoRetryDelayForTest(std::chrono::milliseconds(1));
     resetState();
     gate_.SetAccounts("M100",
@@ -348,6 +349,24 @@ TEST_F(BankInfoTest, AccountsReadFromJsonKeepTheRestWhenOneValueMisfits) {
   EXPECT_EQ(b.MchNo, "X1");
   EXPECT_EQ(b.MchType, "");
   EXPECT_EQ(b.MchName, "n");
+}
+
+TEST_F(BankInfoTest, SettingsComeFromConfigJsonElseTheBuildsDefaults) {
+  SetPayServiceSettings({});
+  PayServiceSettings d = GetPayServiceSettings();
+  EXPECT_EQ(d.bankInfoKey, "9d3f5b7e1c2a4860");
+  EXPECT_EQ(d.bankInfoIv, "e4c8a2f6b1d3075f");
+  WriteConfig(R"({"PayServiceBase":"http://127.0.0.1:9/pay","paypublickey":"KEY"})");
+  PayServiceSettings s = GetPayServiceSettings();
+  EXPECT_EQ(s.gatewayUrl, "http://127.0.0.1:9/pay/");
+  EXPECT_EQ(s.publicKey, "KEY");
+  EXPECT_EQ(s.bankInfoKey, "9d3f5b7e1c2a4860");
+
+  // Through the settings the load reaches the gateway.
+  WriteConfig("{\"PayServiceBase\":\"" + gate_.BaseUrl() + "\",\"PayPublicKey\":\"" +
+              gate_.PublicKeyBase64() + "\"}");
+  LoadAndWait();
+  EXPECT_EQ(GetBankInfoState(), 1);
 }
 
 TEST(PayEnvelopeKeysTest, ComeFromOneIdentifier) {

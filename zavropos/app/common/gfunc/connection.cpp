@@ -45,10 +45,10 @@ void getCashierBindSaleMan() {
     if (!body.ok()) {
       logger::Error("获取收银员绑定的营业员异常,%s", body.status());
     } else {
-      std::string text = *body;
-      for (size_t at = 0; (at = text.find("\\\"", at)) != std::string::npos;) {
-        text.replace(at, 2, "\"");
-        ++at;
+      std::string text;
+      for (size_t i = 0; i < body->size(); ++i) {
+        if ((*body)[i] == '\\' && i + 1 < body->size() && (*body)[i + 1] == '"') continue;
+        text.push_back((*body)[i]);
       }
       // A lone quotation mark names nobody: it counts as an empty answer.
       if (text.empty() || text == "\"") {

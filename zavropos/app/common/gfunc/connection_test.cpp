@@ -66,7 +66,7 @@ TEST_F(ConnectionTest, SilenceIsOfflineWithOneErrorLine) {
   limits.fixedSeconds = 1;
   http::SetTimeLimitsForTest(limits);
   office_.SetFault("/api/ZavroPos/TestConnection",
-                     {fakes::Fault::Timeout, 0, std::chrono::milliseconds(3000), -1});
+                   {fakes::Fault::Timeout, 0, std::chrono::milliseconds(3000), -1});
   gvar::IsOnline = true;
   EXPECT_FALSE(TestConnection());
   EXPECT_FALSE(gvar::IsOnline.load());

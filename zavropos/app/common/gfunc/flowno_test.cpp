@@ -93,7 +93,9 @@ TEST_P(CorrectionTest, ResumesAfterTheHighestSource) {
   for (const auto& n : c.saved) SaveBill(n);
   EXPECT_TRUE(SetFlowNo(false).ok());
   EXPECT_EQ(GetFlowCounter(), c.expected);
-  if (*c.logged) EXPECT_THAT(Log("Info") + Log("Error"), HasSubstr(c.logged));
+  if (*c.logged) {
+    EXPECT_THAT(Log("Info") + Log("Error"), HasSubstr(c.logged));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -122,7 +122,7 @@ TEST_F(FuncKeysTest, AFailedWriteKeepsTheKeysMarked) {
   EXPECT_TRUE(Map()["dct"].IsChanged);
 
   // The next successful save writes it.
-  ServicesDbTest::Create<TRmFunction>(*db::ItemDb());
+  OpenDatabases();
   ASSERT_EQ(SaveHotKey({Key("num", "0", "*")}).Code, 200);
   EXPECT_EQ(Stored().size(), 2u);
 }
@@ -162,11 +162,14 @@ TEST_P(DefaultFormTest, DefaultsMergeOverTheSavedKeys) {
   EXPECT_EQ(g.Location, "1|5");
   EXPECT_EQ(g.FuncIndex, 8);
   EXPECT_EQ(g.FuncType, "0");
-  EXPECT_EQ(g.HotKey, "g");  // the back office's name and hot key
-  EXPECT_EQ(g.FuncName, std::string("默认\"giv\"") + (GetParam() == TextForm::Escaped ? "" : "\\"));
+  EXPECT_EQ(g.HotKey, "g");  // the back office's hot key
   EXPECT_TRUE(g.IsChanged);
   EXPECT_EQ(map.at("prc").FuncType, "0");
   EXPECT_EQ(map.at("PRC").FuncType, "1");
+  // A key no built list holds keeps the back office's row whole, its texts intact.
+  EXPECT_EQ(map.at("PRC").FuncName,
+            std::string("默认\"PRC\"") + (GetParam() == TextForm::Escaped ? "" : "\\"));
+  EXPECT_EQ(map.at("PRC").FuncFullName, "PRC全名");
   EXPECT_TRUE(Stored().empty());  // stored only by the next save
 
   // The sale list shown takes the default hot key of giv.
@@ -213,7 +216,7 @@ TEST_F(FuncKeysTest, DefaultsRefusedOrUnreadable) {
   limits.postSeconds = 1;
   http::SetTimeLimitsForTest(limits);
   office_.SetFault("/api/ZavroPos/GetDefaultHotKey",
-                     {fakes::Fault::Timeout, 0, std::chrono::milliseconds(3000), -1});
+                   {fakes::Fault::Timeout, 0, std::chrono::milliseconds(3000), -1});
   auto silent = GetDefaultHotKey();
   EXPECT_EQ(silent.Code, 400);
   EXPECT_NE(silent.Msg, "");
@@ -235,7 +238,8 @@ TEST_F(FuncKeysTest, TheBoundSaveRefusesAKeyThatDoesNotDecodeWhole) {
                            "GetCurBankInfo", "SaveBankInfo"}) {
     EXPECT_TRUE(methods.count(name)) << name;
   }
-  Json bad = Json::array({Json::array({{{"FuncId", "dct"}, {"FuncType", "0"}, {"FuncIndex", "x"}}})});
+  Json bad =
+      Json::array({Json::array({{{"FuncId", "dct"}, {"FuncType", "0"}, {"FuncIndex", "x"}}})});
   Json refused = methods["SaveHotKey"].run(bad);
   EXPECT_EQ(refused["code"], 400);
   EXPECT_TRUE(Stored().empty());

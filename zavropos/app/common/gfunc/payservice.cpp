@@ -8,6 +8,7 @@
 
 #include "zavropos/app/common/gfunc/text.h"
 #include "zavropos/app/common/utils/crypto/crypto.h"
+#include "zavropos/app/initialize/config/config.h"
 
 namespace zavropos::gfunc {
 namespace {
@@ -15,18 +16,33 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 std::mutex settingsMutex;
-PayServiceSettings settings;
+PayServiceSettings installed;  // a test's settings; empty gatewayUrl: none
+
+std::string setting(const char* key, const char* fallback) {
+  auto local = config::LocalConfig();
+  std::string value = local ? local->GetString(key) : "";
+  return value.empty() ? fallback : value;
+}
 
 }  // namespace
 
 PayServiceSettings GetPayServiceSettings() {
-  std::lock_guard lock(settingsMutex);
-  return settings;
+  {
+    std::lock_guard lock(settingsMutex);
+    if (!installed.gatewayUrl.empty()) return installed;
+  }
+  PayServiceSettings s;
+  s.gatewayUrl = setting("PayServiceBase", ZAVRO_PAY_SERVICE_BASE);
+  if (!s.gatewayUrl.empty() && s.gatewayUrl.back() != '/') s.gatewayUrl += '/';
+  s.publicKey = setting("PayPublicKey", ZAVRO_PAY_PUBLIC_KEY);
+  s.bankInfoKey = setting("PayBankInfoKey", ZAVRO_PAY_BANK_INFO_KEY);
+  s.bankInfoIv = setting("PayBankInfoIV", ZAVRO_PAY_BANK_INFO_IV);
+  return s;
 }
 
 void SetPayServiceSettings(PayServiceSettings next) {
   std::lock_guard lock(settingsMutex);
-  settings = std::move(next);
+  installed = std::move(next);
 }
 
 PayEnvelopeKeys NewPayEnvelopeKeys() {

@@ -16,15 +16,18 @@ namespace zavropos::gfunc {
 
 // Settings of the pay service: the gateway's base address (ending with "/", the paths are
 // appended), its RSA-1024 public key of index 36517051 (PEM text or the bare base64 body), and
-// the AES key and vector of the stored account choice pos_bank_info. The gateway address has no
-// usable default (a host that never resolves) and the key none at all: set-up installs them.
+// the AES key and vector of the stored account choice pos_bank_info.
 struct PayServiceSettings {
-  std::string gatewayUrl = "https://vrelpay.zavro.invalid/";
+  std::string gatewayUrl;
   std::string publicKey;
-  std::string bankInfoKey = "9d3f5b7e1c2a4860";
-  std::string bankInfoIv = "e4c8a2f6b1d3075f";
+  std::string bankInfoKey;
+  std::string bankInfoIv;
 };
+// The config.json settings PayServiceBase, PayPublicKey, PayBankInfoKey and PayBankInfoIV, each
+// taking the build's default when absent or empty (a base address gets its trailing "/"); or the
+// settings a test installed. Thread-safe.
 PayServiceSettings GetPayServiceSettings();
+// Tests: installs settings that replace those of config.json; an empty gatewayUrl restores them.
 void SetPayServiceSettings(PayServiceSettings settings);
 
 // The four random texts of one request, all 16 characters of one fresh GetGuid: K (key) from the

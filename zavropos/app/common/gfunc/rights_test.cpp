@@ -189,7 +189,9 @@ TEST_F(RightsTest, OperatorLookupByBranchAndSharing) {
     OperInfo info = GetOperInfo(c.oper, "0001");
     EXPECT_TRUE(info.Ok);
     EXPECT_EQ(!info.Oper.OperId.empty(), c.found) << c.allUse << c.headShared << " " << c.oper;
-    if (c.found) EXPECT_EQ(info.Oper.OperPw, Encrypt("1"));  // trimmed
+    if (c.found) {
+      EXPECT_EQ(info.Oper.OperPw, Encrypt("1"));  // trimmed
+    }
   }
 }
 
@@ -228,7 +230,9 @@ TEST_F(RightsTest, DiscountRightsNeedAnAllowance) {
     AddOperator("0010", "折扣", "1", "正常", "0001", "1", "1111", c.dctOne, c.dctAll, c.rate);
     GrantOutcome got = PosCheckGrant("0010", c.right);
     EXPECT_EQ(got.Granted, c.granted) << c.right << " " << c.dctOne << " " << c.rate;
-    if (c.granted) EXPECT_EQ(got.OperId, "0010");
+    if (c.granted) {
+      EXPECT_EQ(got.OperId, "0010");
+    }
   }
 }
 

@@ -1,6 +1,6 @@
 // Test fixture of the shared services that read item.db and sale.db: the scratch working folder of
-// ServicesTest with real database files whose tables are created from the record descriptors,
-// installed as the run's ItemDb and SaleDb, and a fake page as the window context.
+// ServicesTest with real database files made by the program's own creation and upgrade, installed
+// as the run's ItemDb and SaleDb, and a fake page as the window context.
 #pragma once
 
 #include <memory>
@@ -11,8 +11,9 @@
 #include "zavropos/app/common/model/item_tables.h"
 #include "zavropos/app/common/model/oper_tables.h"
 #include "zavropos/app/common/model/sale_tables.h"
-#include "zavropos/app/common/model/sql_text.h"
+#include "zavropos/app/common/utils/db/access.h"
 #include "zavropos/app/common/utils/db/database.h"
+#include "zavropos/app/initialize/dataexchange/initdb.h"
 
 namespace zavropos::gfunc {
 
@@ -34,32 +35,16 @@ class ServicesDbTest : public ServicesTest {
     ServicesTest::TearDown();
   }
 
-  // Opens item.db and sale.db of the working folder (again: a restart) as the run's handles.
+  // Creates item.db and sale.db in the working folder when missing and opens them (again: a
+  // restart) as the run's handles.
   void OpenDatabases() {
-    auto item = db::Database::Open(gvar::ItemDbPath());
-    auto sale = db::Database::Open(gvar::SaleDbPath(), db::Options{.fullSync = true});
+    dataexchange::RunInitDb();
+    auto item = db::OpenDB(gvar::ItemDbPath());
+    auto sale = db::OpenDB(gvar::SaleDbPath());
     ASSERT_TRUE(item.ok()) << item.status().message();
     ASSERT_TRUE(sale.ok()) << sale.status().message();
     db::SetItemDb(*item);
     db::SetSaleDb(*sale);
-    Create<model::TSysOperator>(**item);
-    Create<model::TRmFunction>(**item);
-    Create<model::TBdPaymentInfo>(**item);
-    Create<model::TFpGroupInfo>(**item);
-    Create<model::TFpBranchGroup>(**item);
-    Create<model::TFpPaymentSet>(**item);
-    Create<model::TRmPayflow>(**sale);
-    Create<model::TPosFunc>(**sale);
-  }
-
-  template <class R>
-  static void Create(db::Database& handle) {
-    auto made = handle.Exec(model::CreateTableSql<R>());
-    ASSERT_TRUE(made.ok()) << made.status().message();
-    for (const auto& sql : model::CreateIndexSqls<R>()) {
-      auto index = handle.Exec(sql);
-      ASSERT_TRUE(index.ok()) << index.status().message();
-    }
   }
 
   // The page answers every later call of the function id on "CallCommonFunc" with the code, the
