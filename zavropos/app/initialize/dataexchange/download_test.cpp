@@ -20,6 +20,8 @@ extern "C" const char* __tsan_default_suppressions() { return "race:libcpp-httpl
 namespace zavropos::dataexchange {
 namespace {
 
+namespace fs = std::filesystem;
+
 using fakes::BaseDataCatalogue;
 using fakes::Cell;
 using Json = nlohmann::ordered_json;

@@ -28,8 +28,11 @@ struct VipPart {
 template <model::Described R>
 VipPart vipPart(std::vector<std::string> keys, std::string readError, std::string noData,
                 std::string mergeError) {
-  return {MakeTable<R>(std::move(keys), std::move(readError), std::move(mergeError)),
-          std::string(model::Describe<R>::table), std::move(noData)};
+  VipPart p;
+  p.table = MakeTable<R>(std::move(keys), std::move(readError), std::move(mergeError));
+  p.name = std::string(model::Describe<R>::table);
+  p.noData = std::move(noData);
+  return p;
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ std::vector<std::vector<std::string>> PlanRuleRowsForTest();
 
 namespace {
 
+namespace fs = std::filesystem;
+
 using fakes::Cell;
 using fakes::SqlTable;
 
@@ -41,7 +43,10 @@ class Imports : public xtest::ExchangeTest {
     EXPECT_EQ(fakes::WriteSqliteFile(path, tables, extraSql), "");
     return path;
   }
-  void exec(const std::string& sql) { ASSERT_TRUE(db::ItemDb()->Exec(sql).ok()) << sql; }
+  void exec(const std::string& sql) {
+    auto r = db::ItemDb()->Exec(sql);
+    ASSERT_TRUE(r.ok()) << sql << ": " << r.status().message();
+  }
   std::string value(const std::string& sql) {
     auto v = db::ItemDb()->QueryValue(sql);
     EXPECT_TRUE(v.ok()) << sql;
@@ -108,7 +113,7 @@ TEST_F(Imports, FullDownloadsDeleteOnlyWhatTheirTablesSay) {
   exec(
       "insert into t_pc_branch_price (branch_no, item_no) values ('0001', 'I1'), ('0001', 'GONE')");
   exec("insert into t_sys_operator (oper_id, oper_name) values ('1001', 'a')");
-  exec("insert into t_rm_saleman (sale_id, sale_name) values ('9', 's')");
+  exec("insert into t_rm_saleman (branch_no, sale_id, sale_name) values ('0001', '9', 's')");
   exec("insert into t_sys_system (sys_var_id, sys_var_value) values ('keep', '1')");
 
   ImportItemCls(file({{"t_bd_item_cls", {"item_clsno"}, {{std::string("C")}}}}), true);
@@ -144,7 +149,10 @@ TEST_F(Imports, FullDownloadsDeleteOnlyWhatTheirTablesSay) {
 }
 
 TEST_F(Imports, AFailedMergeUndoesTheWholeImportWithItsDeletesAndBreakpoint) {
-  exec("insert into t_rm_plan_master (plan_no) values ('P0')");
+  exec(
+      "insert into t_rm_plan_master (plan_no, plan_name, plan_memo, begin_date, end_date, week, "
+      "oper_date, approve_flag, rule_no, range_flag, stop_flag) values ('P0', '', '', '', '', "
+      "'', '', '', '', '', '')");
   exec("insert into t_rm_plan_detail (plan_no, row_id, rule_para) values ('P0', 1, 'x')");
   exec(
       "CREATE TRIGGER refuse BEFORE INSERT ON t_rm_plan_detail WHEN NEW.plan_no = 'BAD' BEGIN "
@@ -201,7 +209,9 @@ TEST_F(Imports, MemberTypesGoInTableByTableAndAFullDownloadEmptiesOnlyThree) {
   EXPECT_NE(Errors().find("读取会员等级数据错误,"), std::string::npos);
   EXPECT_EQ(value("select type_id from t_rm_vip_type"), "OLD") << "unreadable: not emptied";
   EXPECT_EQ(value("select group_concat(vip_type) from t_rm_vip_cls_discount"), "N");
-  EXPECT_EQ(value("select group_concat(vip_type) from t_rm_vip_reference"), "OLD,N")
+  EXPECT_EQ(value("select group_concat(vip_type) from (select vip_type from t_rm_vip_reference "
+                  "order by 1)"),
+            "N,OLD")
       << "not one of the three a full download empties";
   EXPECT_EQ(flowOf("t_rm_vip_set"), 11);
   EXPECT_EQ(flowOf("t_rm_vip_type"), -1);
@@ -307,7 +317,9 @@ TEST(PlanRules, SeventyOneRowsInTheirOrder) {
 }
 
 TEST_F(Imports, SeedingOverAnExistingRuleInsertsNothingAndLogs) {
-  exec("insert into t_pub_plan_rule (rule_no, range_flag) values ('DA', 'A')");
+  exec(
+      "insert into t_pub_plan_rule (rule_no, range_flag, rule_describe, rule_result, plu_flag) "
+      "values ('DA', 'A', 'x', 'y', '1')");
   InsertPlanRule(nullptr);
   EXPECT_EQ(xtest::RowCount("t_pub_plan_rule"), 1);
   EXPECT_NE(Errors().find("写入t_pub_plan_rule数据出错"), std::string::npos);

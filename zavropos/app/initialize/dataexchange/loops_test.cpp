@@ -21,6 +21,8 @@ extern "C" const char* __tsan_default_suppressions() { return "race:libcpp-httpl
 namespace zavropos::dataexchange {
 namespace {
 
+namespace fs = std::filesystem;
+
 using Json = nlohmann::ordered_json;
 using std::chrono::seconds;
 

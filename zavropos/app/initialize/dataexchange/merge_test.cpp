@@ -12,6 +12,8 @@
 namespace zavropos::dataexchange {
 namespace {
 
+namespace fs = std::filesystem;
+
 using model::TBdItemBarcode;
 
 std::vector<TBdItemBarcode> barcodes(int n, int from = 0, const std::string& item = "I") {

@@ -18,6 +18,8 @@ extern "C" const char* __tsan_default_suppressions() { return "race:libcpp-httpl
 namespace zavropos::dataexchange {
 namespace {
 
+namespace fs = std::filesystem;
+
 using Json = nlohmann::json;
 
 std::string ago(std::chrono::seconds s) {
