@@ -1,7 +1,24 @@
-// Test entry point shared by every test program: plain GoogleTest with GoogleMock.
+// Test entry point shared by every test program: GoogleTest with GoogleMock, and a temporary
+// folder of this process's own, so test programs of several builds running at once never share
+// scratch files (testing::TempDir() reads TEST_TMPDIR).
 #include <gmock/gmock.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
 
 int main(int argc, char** argv) {
+  char templ[] = "/tmp/zavro-test-XXXXXX";
+  std::string tmp;
+  if (::mkdtemp(templ)) {
+    tmp = templ;
+    ::setenv("TEST_TMPDIR", (tmp + "/").c_str(), 1);
+  }
   testing::InitGoogleMock(&argc, argv);
-  return RUN_ALL_TESTS();
+  int rc = RUN_ALL_TESTS();
+  if (!tmp.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(tmp, ec);
+  }
+  return rc;
 }

@@ -44,8 +44,10 @@ std::string shortScratch() {
   return ::mkdtemp(templ) ? std::string(templ) : std::string();
 }
 
+// A fresh folder per test: ctest runs the tests of one program side by side in one folder.
 std::string scratch(const std::string& name) {
-  fs::path dir = fs::current_path() / name;
+  fs::path dir = fs::current_path() /
+                 (name + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
   fs::remove_all(dir);
   fs::create_directories(dir);
   ::chmod(dir.c_str(), 0700);

@@ -133,7 +133,7 @@ class GtkWindowTest : public ::testing::Test {
     if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
-    xvfb = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
+    xvfb = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"}, {},
                  fds[1]);
     ::close(fds[1]);
     std::string number;

@@ -1,0 +1,160 @@
+// The scalar half of the JSON codec: the forms of texts, numbers, date-times and UUIDs, the key
+// lookup, and the misfit rules.
+#include "zavropos/app/common/model/json_codec.h"
+
+#include <cmath>
+#include <limits>
+
+namespace zavropos::model::json_detail {
+
+namespace {
+
+Json real(double d) {
+  if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9007199254740992.0) {
+    return Json(static_cast<int64_t>(d));
+  }
+  return Json(d);
+}
+
+template <class I>
+bool fitInteger(const Json& j, I& out) {
+  if (j.is_number_unsigned()) {
+    auto u = j.get<uint64_t>();
+    if (u > static_cast<uint64_t>(std::numeric_limits<I>::max())) return false;
+    out = static_cast<I>(u);
+    return true;
+  }
+  if (j.is_number_integer()) {
+    auto s = j.get<int64_t>();
+    if (s < static_cast<int64_t>(std::numeric_limits<I>::min()) ||
+        s > static_cast<int64_t>(std::numeric_limits<I>::max())) {
+      return false;
+    }
+    out = static_cast<I>(s);
+    return true;
+  }
+  if (j.is_number_float()) {  // 3.0 from a writer that keeps the point
+    double d = j.get<double>();
+    if (std::trunc(d) != d || d < static_cast<double>(std::numeric_limits<I>::min()) ||
+        d > static_cast<double>(std::numeric_limits<I>::max())) {
+      return false;
+    }
+    out = static_cast<I>(d);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Json scalar(const std::string& v) { return Json(v); }
+Json scalar(bool v) { return Json(v); }
+Json scalar(int32_t v) { return Json(v); }
+Json scalar(int64_t v) { return Json(v); }
+Json scalar(float v) { return real(FloatAsDecimal(v)); }
+Json scalar(double v) { return real(v); }
+Json scalar(TimePoint v) { return Json(TimeJsonText(v)); }
+Json scalar(const Uuid& v) { return Json(v.ToString()); }
+
+void appendKey(Json& obj, std::string_view key, Json&& value) {
+  auto& map = obj.get_ref<Json::object_t&>();
+  static_cast<Json::object_t::Container&>(map).emplace_back(std::string(key), std::move(value));
+}
+
+const Json* findKey(const Json::object_t::Container& items, size_t& hint, std::string_view key) {
+  if (hint < items.size() && items[hint].first == key) return &items[hint++].second;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].first == key) {
+      hint = i + 1;
+      return &items[i].second;
+    }
+  }
+  for (const auto& [k, e] : items) {
+    if (EqualFoldAscii(k, key)) return &e;
+  }
+  return nullptr;
+}
+
+void Decoder::misfit(std::string_view where, std::string_view want, const Json& got) {
+  if (!first.ok()) return;
+  first = Status::Error("json: value " + got.dump(-1, ' ', false, Json::error_handler_t::replace) +
+                        " of \"" + std::string(where) + "\" does not fit " + std::string(want));
+}
+
+void Decoder::scalar(const Json& j, std::string& v, std::string_view where) {
+  if (j.is_null()) return;
+  if (j.is_string()) {
+    v = j.get_ref<const Json::string_t&>();
+    return;
+  }
+  v.clear();
+  misfit(where, "text", j);
+}
+
+void Decoder::scalar(const Json& j, bool& v, std::string_view where) {
+  if (j.is_null()) return;
+  if (j.is_boolean()) {
+    v = j.get<bool>();
+    return;
+  }
+  v = false;
+  misfit(where, "boolean", j);
+}
+
+void Decoder::scalar(const Json& j, int32_t& v, std::string_view where) {
+  if (j.is_null() || fitInteger(j, v)) return;
+  v = 0;
+  misfit(where, "32-bit integer", j);
+}
+
+void Decoder::scalar(const Json& j, int64_t& v, std::string_view where) {
+  if (j.is_null() || fitInteger(j, v)) return;
+  v = 0;
+  misfit(where, "64-bit integer", j);
+}
+
+void Decoder::scalar(const Json& j, float& v, std::string_view where) {
+  if (j.is_null()) return;
+  if (j.is_number()) {
+    double d = j.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) <= std::numeric_limits<float>::max()) {
+      v = static_cast<float>(d);
+      return;
+    }
+  }
+  v = 0;
+  misfit(where, "float", j);
+}
+
+void Decoder::scalar(const Json& j, double& v, std::string_view where) {
+  if (j.is_null()) return;
+  if (j.is_number()) {
+    v = j.get<double>();
+    return;
+  }
+  v = 0;
+  misfit(where, "double", j);
+}
+
+void Decoder::scalar(const Json& j, TimePoint& v, std::string_view where) {
+  if (j.is_null()) return;
+  if (j.is_string() && ParseTime(j.get_ref<const Json::string_t&>(), v)) return;
+  v = TimePoint{};
+  misfit(where, "date-time", j);
+}
+
+void Decoder::scalar(const Json& j, Uuid& v, std::string_view where) {
+  if (j.is_null()) return;
+  if (j.is_string()) {
+    const auto& s = j.get_ref<const Json::string_t&>();
+    if (s.empty()) {
+      v = Uuid{};
+      return;
+    }
+    if (Uuid::Parse(s, v)) return;
+  }
+  v = Uuid{};
+  misfit(where, "UUID", j);
+}
+
+}  // namespace zavropos::model::json_detail

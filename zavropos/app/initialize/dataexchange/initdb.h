@@ -1,0 +1,68 @@
+// Creation and upgrade of item.db and sale.db at every start: the tables that are missing are
+// created, older files are upgraded column by column to item.db version 4 and sale.db version 3,
+// and the device catalogue is seeded. Each file is changed in one transaction per step, so a
+// failure never leaves half a step applied.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "zavropos/app/common/utils/db/database.h"
+#include "zavropos/app/common/utils/logger/status.h"
+
+namespace zavropos::dataexchange {
+
+inline constexpr int kItemDbVersion = 4;
+inline constexpr int kSaleDbVersion = 3;
+
+// Held by the creation task for its whole run, and by the back-office download while it starts,
+// so the two never overlap.
+inline std::mutex DbMutex;
+
+// Runs a background task's body under the caller's panic guard.
+using TaskGuard = std::function<void(const std::function<void()>& body)>;
+
+// Starts the creation task (RunInitDb) on its own thread and returns success at once; the outcome
+// is only logged. `guard` wraps the task (the start-up's panic guard); without one an exception
+// is logged at error level and the task ends. DbMutex is released on every way out.
+Status InitDb(TaskGuard guard = nullptr);
+
+// The creation task itself, run on the caller's thread: under DbMutex, creates and upgrades
+// item.db, seeds the device catalogue, then creates and upgrades sale.db. A failed item.db step
+// ends the item.db steps only: sale.db is brought up to date whatever happened to item.db, since
+// finished bills must be saved.
+void RunInitDb();
+
+// One creation statement and the table it belongs to (for the log line of a failure).
+struct CreateStatement {
+  std::string table;
+  std::string sql;
+};
+
+// The statements that create item.db (68 tables and the indexes of the sale screen's lookups) and
+// sale.db (10 tables and their indexes), all "IF NOT EXISTS".
+const std::vector<CreateStatement>& ItemDbCreateStatements();
+const std::vector<CreateStatement>& SaleDbCreateStatements();
+
+// Creates the tables of item.db in one transaction, on `handle` (the cloud download's temporary
+// database) or, when null, on ItemDbPath opened for the call. The first failing statement is
+// logged ("%s创建表执行错误:%s"), everything is rolled back, and its error returned.
+Status CreateItemDb(db::Database* handle);
+
+// Upgrades an item.db whose stored version is `version` (on `handle`, or ItemDbPath when null):
+// each due step's column test, then the collected statements and "PRAGMA user_version=4;" in one
+// transaction. A failing statement is logged ("%s执行错误:%s"), rolled back, and returned.
+Status UpdateItemDb(int version, db::Database* handle);
+
+// The same for sale.db (always SaleDbPath), to version 3.
+Status CreateSaleDb();
+Status UpdateSaleDb(int version);
+
+// Seeds the device catalogue of item.db: adds the 85 built-in rows that are missing (rows already
+// there keep what they hold) and deletes the withdrawn PC-scale models. Failures are logged and
+// swallowed.
+void initPosDevice();
+
+}  // namespace zavropos::dataexchange

@@ -1,0 +1,80 @@
+// Creation and upgrade of item.db.
+#include <string>
+#include <vector>
+
+#include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/model/item_db_tables.h"
+#include "zavropos/app/common/utils/db/access.h"
+#include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/initialize/dataexchange/initdb.h"
+#include "zavropos/app/initialize/dataexchange/initdb_internal.h"
+
+namespace zavropos::dataexchange {
+
+namespace {
+
+// Lookups of the sale screen at every scan; the tables' keys serve the others.
+const std::vector<internal::ExtraIndex>& itemIndexes() {
+  static const std::vector<internal::ExtraIndex> list = {
+      // An extra barcode scanned: "select item_no from t_bd_item_barcode where item_barcode = ?".
+      // The key (item_no, item_barcode) leads with the item, so it cannot serve this.
+      {"t_bd_item_barcode", "idx_t_bd_item_barcode_item_barcode", "item_barcode"},
+      // The combinations an item belongs to: "... from t_bd_item_combsplit where item_no = ?".
+      {"t_bd_item_combsplit", "idx_t_bd_item_combsplit_item_no", "item_no"},
+      // The branch price of a line, "... where branch_no = ? and item_no = ?", is served by the
+      // table's key (branch_no, item_no): a second index on it would only slow the merges.
+  };
+  return list;
+}
+
+}  // namespace
+
+const std::vector<CreateStatement>& ItemDbCreateStatements() {
+  static const std::vector<CreateStatement> list =
+      internal::statementsOf(std::type_identity<model::ItemDbTables>{}, itemIndexes());
+  return list;
+}
+
+Status CreateItemDb(db::Database* handle) {
+  std::shared_ptr<db::Database> own;
+  if (handle == nullptr) {
+    auto opened = db::OpenDB(gvar::ItemDbPath());
+    if (!opened.ok()) return opened.status();
+    own = *opened;
+    handle = own.get();
+  }
+  Status st = internal::runCreation(*handle, ItemDbCreateStatements());
+  if (!st.ok()) return st;
+  if (own) logger::Trace("item.db created");
+  return Status();
+}
+
+Status UpdateItemDb(int version, db::Database* handle) {
+  std::shared_ptr<db::Database> own;
+  if (handle == nullptr) {
+    auto opened = db::OpenDB(gvar::ItemDbPath());
+    if (!opened.ok()) return opened.status();
+    own = *opened;
+    handle = own.get();
+  }
+  std::vector<std::string> steps;
+  if (version <= 1 && !internal::hasColumn(*handle, "t_sys_operator", "oper_wxid")) {
+    steps.emplace_back(
+        "alter table t_sys_operator add column oper_wxid varchar(60) null default('')  collate "
+        "nocase;");
+  }
+  if (version <= 2 && !internal::hasColumn(*handle, "t_bd_item_info", "ImagePath")) {
+    steps.emplace_back(
+        "alter table t_bd_item_info add column ImagePath varchar(255) collate nocase;");
+  }
+  if (version <= 3 && !internal::hasColumn(*handle, "t_pub_plan_multime", "plan_no")) {
+    steps.push_back(model::CreateTableSql<model::TPubPlanMulTime>());
+  }
+  steps.push_back("PRAGMA user_version=" + std::to_string(kItemDbVersion) + ";");
+  Status st = internal::runUpgrade(*handle, steps);
+  if (!st.ok()) return st;
+  if (own) logger::Trace("item.db updated");
+  return Status();
+}
+
+}  // namespace zavropos::dataexchange

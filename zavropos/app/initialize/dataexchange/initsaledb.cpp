@@ -1,0 +1,97 @@
+// Creation and upgrade of sale.db, and the steps both files share.
+#include <string>
+#include <vector>
+
+#include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/model/sale_tables.h"
+#include "zavropos/app/common/utils/db/access.h"
+#include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/initialize/dataexchange/initdb.h"
+#include "zavropos/app/initialize/dataexchange/initdb_internal.h"
+
+namespace zavropos::dataexchange {
+
+namespace internal {
+
+Status runCreation(db::Database& handle, const std::vector<CreateStatement>& statements) {
+  return handle.Transaction([&](db::Conn& tx) -> Status {
+    for (const auto& s : statements) {
+      auto done = tx.Exec(s.sql);
+      if (!done.ok()) {
+        logger::Error("%s创建表执行错误:%s", s.table, done.status());
+        return done.status();
+      }
+    }
+    return Status();
+  });
+}
+
+Status runUpgrade(db::Database& handle, const std::vector<std::string>& statements) {
+  return handle.Transaction([&](db::Conn& tx) -> Status {
+    for (const auto& sql : statements) {
+      auto done = tx.Exec(sql);
+      if (!done.ok()) {
+        logger::Error("%s执行错误:%s", sql, done.status());
+        return done.status();
+      }
+    }
+    return Status();
+  });
+}
+
+bool hasColumn(db::Database& handle, std::string_view table, std::string_view column) {
+  auto rows = handle.Query("SELECT name FROM pragma_table_info(?)", {table});
+  if (!rows.ok()) return false;
+  for (const auto& row : *rows) {
+    auto it = row.find("name");
+    if (it != row.end() && model::EqualFoldAscii(db::ValueText(it->second), column)) return true;
+  }
+  return false;
+}
+
+}  // namespace internal
+
+namespace {
+
+// Each column test opens sale.db for itself, as the upgrade of this file always did.
+bool saleHasColumn(std::string_view table, std::string_view column) {
+  auto opened = db::OpenDB(gvar::SaleDbPath());
+  if (!opened.ok()) return false;
+  return internal::hasColumn(**opened, table, column);
+}
+
+}  // namespace
+
+const std::vector<CreateStatement>& SaleDbCreateStatements() {
+  static const std::vector<CreateStatement> list =
+      internal::statementsOf(std::type_identity<model::SaleDbTables>{}, {});
+  return list;
+}
+
+Status CreateSaleDb() {
+  auto opened = db::OpenDB(gvar::SaleDbPath());
+  if (!opened.ok()) return opened.status();
+  Status st = internal::runCreation(**opened, SaleDbCreateStatements());
+  if (!st.ok()) return st;
+  logger::Trace("sale.db created");
+  return Status();
+}
+
+Status UpdateSaleDb(int version) {
+  std::vector<std::string> steps;
+  if (version <= 2 && !saleHasColumn("t_rm_vip_acclist", "remain_acc")) {
+    steps.emplace_back("ALTER TABLE t_rm_vip_acclist ADD remain_acc numeric(16,2) null");
+  }
+  if (version <= 2 && !saleHasColumn("t_rm_payflow", "voucher_hexid")) {
+    steps.emplace_back("ALTER TABLE t_rm_payflow ADD voucher_hexid varchar(30) default('')");
+  }
+  steps.push_back("PRAGMA user_version=" + std::to_string(kSaleDbVersion) + ";");
+  auto opened = db::OpenDB(gvar::SaleDbPath());
+  if (!opened.ok()) return opened.status();
+  Status st = internal::runUpgrade(**opened, steps);
+  if (!st.ok()) return st;
+  logger::Trace("sale.db updated");
+  return Status();
+}
+
+}  // namespace zavropos::dataexchange

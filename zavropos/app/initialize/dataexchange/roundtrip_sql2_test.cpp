@@ -1,0 +1,16 @@
+// Every record type of sale.db, and the narrower ones, written and read back through SQL.
+#include "gtest/gtest.h"
+#include "zavropos/app/initialize/dataexchange/schema_test_util.h"
+
+namespace zavropos::dataexchange {
+namespace {
+
+TEST_F(SchemaTest, EverySaleDbAndNarrowRecordTravelsThroughSqlUnchanged) {
+  forEach(std::type_identity<model::SaleDbTables>{},
+          [&]<class R>(std::type_identity<R>) { expectSqlRoundTrip<R>(*saleDb); });
+  forEach(std::type_identity<OtherTableRecords>{},
+          [&]<class R>(std::type_identity<R>) { expectSqlRoundTrip<R>(fileOf<R>()); });
+}
+
+}  // namespace
+}  // namespace zavropos::dataexchange
