@@ -33,7 +33,7 @@ void startupTask() {
     if (!services().WaitFirstDownload(kFirstDownloadLimit)) {
       logger::Error("%s", "等待首次下载数据超时,门店名称与仓库沿用原值");
     }
-    steps::ReadBranchValues();
+    ReadBranchValues();
   });
 }
 

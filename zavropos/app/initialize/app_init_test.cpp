@@ -11,8 +11,12 @@
 #include <vector>
 
 #include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/utils/db/access.h"
+#include "zavropos/app/common/utils/db/database.h"
+#include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/config/config.h"
+#include "zavropos/app/initialize/dataexchange/initdb.h"
 #include "zavropos/app/initialize/initialize.h"
 
 namespace zavropos::initialize {
@@ -36,6 +40,8 @@ class StartupTest : public ::testing::Test {
     gvar::CurPosNo.Set("");
     gvar::IsOnline = true;
     services() = Services{};
+    db::SetItemDb(nullptr);
+    db::SetSaleDb(nullptr);
     services().StartDownload = [this] { ++downloads_; };
     services().WaitFirstDownload = [this](std::chrono::milliseconds) {
       ++waits_;
@@ -45,6 +51,8 @@ class StartupTest : public ::testing::Test {
   void TearDown() override {
     WaitStartupTasksForTest();
     services() = Services{};
+    db::SetItemDb(nullptr);
+    db::SetSaleDb(nullptr);
   }
 
   void writeFiles(const std::string& config, const std::string& pos = "{}") {
@@ -113,6 +121,80 @@ TEST_F(StartupTest, OfflineBackOfficeStillStartsTheTill) {
   EXPECT_EQ(waits_, 1);
   EXPECT_NE(log("Trace").find("网络状态:false"), std::string::npos);
   EXPECT_NE(log("Error").find("获取联网状态出错"), std::string::npos);
+}
+
+TEST_F(StartupTest, DatabasesOpenedOnceForTheRunAndTheStartUpTaskReadsTheFirstDownload) {
+  dataexchange::RunInitDb();
+  writeFiles(R"({"ServiceUrl":"http://127.0.0.1:9/","BranchNo":"0001","PosId":"1001",
+                 "BranchName":"旧名"})");
+  gvar::CurBranchName.Set("旧名");
+  gvar::CurPosStore.Set("0001");
+  // The first download phase brings the branch and the till; the start-up task waits for it.
+  services().WaitFirstDownload = [this](std::chrono::milliseconds limit) {
+    EXPECT_EQ(limit, kFirstDownloadLimit);
+    auto item = db::OpenDB(gvar::ItemDbPath());
+    EXPECT_TRUE(item.ok());
+    auto a = (*item)->Exec(
+        "insert or replace into t_bd_branch_info (branch_no, branch_name) values ('0001', "
+        "'样例门店')");
+    EXPECT_TRUE(a.ok()) << a.status().message();
+    auto b = (*item)->Exec(
+        "insert or replace into t_sys_pos_status (branch_no, pos_id, pos_store, oper_date) "
+        "values ('0001', '1001', '0009', '20240318')");
+    EXPECT_TRUE(b.ok()) << b.status().message();
+    ++waits_;
+    return true;
+  };
+  ASSERT_EQ(AppInit().Code, 200);
+  auto item = db::ItemDb();
+  auto sale = db::SaleDb();
+  ASSERT_TRUE(item && sale);
+  WaitStartupTasksForTest();
+  EXPECT_EQ(gvar::CurBranchName.Get(), "样例门店");
+  EXPECT_EQ(gvar::CurPosStore.Get(), "0009");
+
+  // The connection page runs the start-up again: the handles that tasks may hold stay.
+  ASSERT_EQ(AppInit().Code, 200);
+  EXPECT_EQ(db::ItemDb(), item);
+  EXPECT_EQ(db::SaleDb(), sale);
+  EXPECT_EQ(downloads_, 2);  // asked twice; the download itself starts no second run
+}
+
+TEST_F(StartupTest, AStalledFirstDownloadDoesNotHoldTheStartUpTask) {
+  writeFiles(R"({"ServiceUrl":"http://127.0.0.1:9/","BranchNo":"0001","PosId":"1001"})");
+  gvar::CurBranchName.Set("旧名");
+  services().WaitFirstDownload = [](std::chrono::milliseconds) { return false; };
+  ASSERT_EQ(AppInit().Code, 200);
+  WaitStartupTasksForTest();
+  EXPECT_EQ(gvar::CurBranchName.Get(), "旧名");
+  EXPECT_NE(log("Error").find("等待首次下载数据超时"), std::string::npos);
+}
+
+TEST_F(StartupTest, UnopenableDatabaseAnswers400AndTheDownloadGoesOn) {
+  writeFiles(R"({"ServiceUrl":"http://127.0.0.1:9/","BranchNo":"0001","PosId":"1001"})");
+  fs::create_directories(dir_ / "item.db");  // a folder where the file should be
+  auto r = AppInit();
+  EXPECT_EQ(r.Code, 400);
+  EXPECT_EQ(r.Msg, "打开数据库item.db错误!");
+  EXPECT_EQ(downloads_, 1);
+  EXPECT_NE(log("Error").find("打开数据库item.db错误!,"), std::string::npos);
+}
+
+TEST_F(StartupTest, UpdateCheckReadsTheProxyOnlyFromAnExistingItemDb) {
+  http::SetHttpProxy("");
+  writeFiles("{}");
+  CheckUpdate();
+  EXPECT_FALSE(fs::exists(dir_ / "item.db"));
+  dataexchange::RunInitDb();
+  auto item = db::OpenDB(gvar::ItemDbPath());
+  ASSERT_TRUE(item.ok());
+  auto put = (*item)->Exec(
+      "insert into t_sys_system (sys_var_id, sys_var_value) values "
+      "('http_wgc_proxy', 'http://127.0.0.1:3128'), ('http_wgc_proxy2', 'x')");
+  ASSERT_TRUE(put.ok()) << put.status().message();
+  CheckUpdate();
+  EXPECT_EQ(http::HttpProxy(), "http://127.0.0.1:3128");
+  http::SetHttpProxy("");
 }
 
 TEST_F(StartupTest, CloudFlavourRunsTheCloudStartUp) {

@@ -80,6 +80,11 @@ Result<std::vector<model::TSysPosStatus>> getBranchPosList(const std::string& ad
 // The rows as the pages receive them.
 nlohmann::ordered_json PosStatusRowsToJson(const std::vector<model::TSysPosStatus>& rows);
 
+// CurBranchName from the t_bd_branch_info row of CurBranchNo and CurPosStore from the
+// t_sys_pos_status row of CurPosNo (the first download brings them), each unchanged when there is
+// no row or item.db is not open.
+void ReadBranchValues();
+
 // The edition label of a product id: the platform's name, "|" and the edition's name; "" for an
 // id not in the table.
 std::string EditionLabel(const std::string& productId);

@@ -23,10 +23,6 @@ Status OpenSaleDb();
 void InitHotKey();
 void LoadBankInfo();
 
-// CurBranchName from t_bd_branch_info and CurPosStore from t_sys_pos_status, each unchanged when
-// there is no row.
-void ReadBranchValues();
-
 // ai_balance_type and double_module from the till parameters.
 void ReadAiSettings();
 // HttpProxy from the system parameter http_wgc_proxy of item.db, when the file exists.
