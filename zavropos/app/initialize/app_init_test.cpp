@@ -3,6 +3,8 @@
 // update check's values and answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -266,6 +268,8 @@ TEST_F(StartupTest, UpdateDueAnswers300WithTheRecordAndStartsThatUpdate) {
   EXPECT_TRUE(none.Data.is_null());
   WaitStartupTasksForTest();
   std::lock_guard lock(mu);
+  // The two guarded tasks run side by side: either may report first.
+  std::sort(kinds.begin(), kinds.end());
   EXPECT_EQ(kinds, (std::vector<int>{1, 2}));
 }
 
