@@ -1,5 +1,5 @@
 // Runs the end-to-end tests: the program named by ZAVRO_E2E_BINARY is started once in headless
-// mode in a scratch folder, Chromium is launched, and every tests/e2e/*.spec.mjs (or the files
+// mode in a scratch folder, Chromium is launched, and every tests/e2e/*.test.mjs (or the files
 // named on the command line) runs against them with node's test runner. Without a program the
 // run is skipped.
 import { readdirSync, existsSync } from 'node:fs';
@@ -20,9 +20,9 @@ if (!existsSync(binary)) {
   process.exit(1);
 }
 
-const specs = process.argv.slice(2).length
+const testFiles = process.argv.slice(2).length
   ? process.argv.slice(2).map((f) => resolve(f))
-  : readdirSync(here).filter((f) => f.endsWith('.spec.mjs')).sort().map((f) => join(here, f));
+  : readdirSync(here).filter((f) => f.endsWith(".test.mjs")).sort().map((f) => join(here, f));
 
 // The whole run is bounded too: a hung program or browser must not hold CI.
 const watchdog = setTimeout(() => {
@@ -49,4 +49,4 @@ after(async () => {
   await program.stop();
 });
 
-for (const spec of specs) await import(pathToFileURL(spec).href);
+for (const file of testFiles) await import(pathToFileURL(file).href);
