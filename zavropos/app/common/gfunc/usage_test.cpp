@@ -55,11 +55,12 @@ TEST_F(UsageTest, FirstUseOfTheDayMakesARowLaterUsesCountIt) {
   WatchFunc(Func("开钱箱"));
   WatchFunc(Func("开钱箱"));
   WatchFunc(Func("挂单"));
-  rows = Rows();
+  rows = Rows();  // by function id: 挂单 is 01-20, 开钱箱 01-25
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].HitNum, 3);
-  EXPECT_EQ(rows[1].FuncName, "挂单");
-  EXPECT_EQ(rows[1].HitNum, 1);
+  EXPECT_EQ(rows[0].FuncName, "挂单");
+  EXPECT_EQ(rows[0].HitNum, 1);
+  EXPECT_EQ(rows[1].FuncName, "开钱箱");
+  EXPECT_EQ(rows[1].HitNum, 3);
 }
 
 TEST_F(UsageTest, AUseAfterMidnightStartsANewDay) {
