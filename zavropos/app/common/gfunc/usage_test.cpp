@@ -132,6 +132,16 @@ TEST_F(UsageTest, TrainingModeAsksForTheDateOnce) {
   EXPECT_EQ(Calls("studydate").size(), 1u);
 }
 
+TEST_F(UsageTest, TheSaleParameterLoaderAsksForTheDate) {
+  StorePosParams({{"studydisplay", "1", false}});
+  AnswerCommon("studydate", 200, "选择培训日期", "2024-02-29");
+  LoadSaleParams("0");
+  EXPECT_TRUE(Calls("studydate").empty());
+  LoadSaleParams("1");
+  EXPECT_EQ(gvar::StudyProDate.Get(), "2024-02-29");
+  EXPECT_EQ(Calls("studydate").size(), 1u);
+}
+
 TEST_F(UsageTest, ACancelledDateIsAskedAgainNextTime) {
   StorePosParams({{"StudyDisplay", "1", false}});
   AnswerCommon("studydate", 400, "选择培训日期", "");
