@@ -2,9 +2,11 @@
 #include "zavropos/app/common/gfunc/rights.h"
 
 #include <cstdio>
-#include <deque>
+#include <algorithm>
+#include <list>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "zavropos/app/common/gfunc/bridge.h"
 #include "zavropos/app/common/gfunc/dialogs.h"
@@ -125,39 +127,60 @@ std::string upper(std::string s) {
 
 std::string format1(const char* fmt, const std::string& a) { return logger::Format(fmt, a); }
 
-// Password checks that passed, so that the answer of the authorisation dialog (which only names
-// the operator) is accepted only for an operator who really passed one for that right while the
-// dialog was open. Each is used once.
-struct PassedCheck {
-  std::string operId;
+// One-use grant tickets. While the authorisation dialog for a right is open, a password check that
+// passes for that right (the dialog's own check of the typed operator) issues a ticket for the
+// operator into that request; the dialog's "OK" names only the operator, so it is accepted only
+// when the request holds a ticket for him. A request ends with its dialog, and its tickets with it.
+// With several dialogs open for the same right, the newest (the one in front) gets the ticket.
+struct GrantRequest {
+  uint64_t id = 0;
   int right = 0;
-  uint64_t seq = 0;
+  std::vector<std::string> tickets;
 };
-std::mutex passedMutex;
-std::deque<PassedCheck> passedChecks;
-uint64_t passedSeq = 0;
+std::mutex requestsMutex;
+std::list<GrantRequest> openRequests;
+uint64_t lastRequestId = 0;
 
-void notePassed(const std::string& operId, int right) {
-  std::lock_guard lock(passedMutex);
-  passedChecks.push_back({operId, right, ++passedSeq});
-  while (passedChecks.size() > 64) passedChecks.pop_front();
-}
-
-uint64_t passedMark() {
-  std::lock_guard lock(passedMutex);
-  return passedSeq;
-}
-
-bool takePassed(const std::string& operId, int right, uint64_t since) {
-  std::lock_guard lock(passedMutex);
-  for (auto it = passedChecks.begin(); it != passedChecks.end(); ++it) {
-    if (it->seq > since && it->right == right && it->operId == operId) {
-      passedChecks.erase(it);
-      return true;
+void issueTicket(const std::string& operId, int right) {
+  std::lock_guard lock(requestsMutex);
+  for (auto it = openRequests.rbegin(); it != openRequests.rend(); ++it) {
+    if (it->right == right) {
+      it->tickets.push_back(operId);
+      return;
     }
   }
-  return false;
 }
+
+// An open request for the right while it lives; Take uses up the operator's ticket.
+class GrantRequestScope {
+ public:
+  explicit GrantRequestScope(int right) {
+    std::lock_guard lock(requestsMutex);
+    id_ = ++lastRequestId;
+    openRequests.push_back({id_, right, {}});
+  }
+  ~GrantRequestScope() {
+    std::lock_guard lock(requestsMutex);
+    openRequests.remove_if([this](const GrantRequest& r) { return r.id == id_; });
+  }
+  GrantRequestScope(const GrantRequestScope&) = delete;
+  GrantRequestScope& operator=(const GrantRequestScope&) = delete;
+
+  bool Take(const std::string& operId) {
+    std::lock_guard lock(requestsMutex);
+    for (auto& r : openRequests) {
+      if (r.id != id_) continue;
+      auto t = std::find(r.tickets.begin(), r.tickets.end(), operId);
+      if (t == r.tickets.end()) return false;
+      r.tickets.erase(t);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  uint64_t id_ = 0;
+};
 
 GrantBase checkBase(const std::string& operId, int right, const std::string& password,
                     GrantMode mode, bool settlementException) {
@@ -206,7 +229,7 @@ GrantBase checkBase(const std::string& operId, int right, const std::string& pas
     out.Result = heldByDefault(right) ? 1 : 0;
   }
   if (out.Result == 1) {
-    if (mode == GrantMode::Password) notePassed(operId, right);
+    if (mode == GrantMode::Password) issueTicket(operId, right);
     out.Oper = std::move(oper);
   }
   return out;
@@ -229,7 +252,7 @@ GrantOutcome askAuthorisation(const std::string& operId, int right, const std::s
                               const std::string& refusal) {
   GrantOutcome out;
   out.Msg = refusal;
-  const uint64_t mark = passedMark();
+  GrantRequestScope request(right);
   model::EventParam<model::GrantParam> call;
   call.FuncId = "Grant";
   call.EventName = "CallCommonFunc";
@@ -249,7 +272,7 @@ GrantOutcome askAuthorisation(const std::string& operId, int right, const std::s
     out.Msg = format1("您没有[%s]操作权限!", name);
     return out;
   }
-  if (!takePassed(authoriser, right, mark)) {
+  if (!request.Take(authoriser)) {
     logger::Error("%s",
                   logger::Format("[%s]未通过[%s]操作权限的密码校验,授权无效", authoriser, name));
     out.Msg = format1("您没有[%s]操作权限!", name);

@@ -36,8 +36,8 @@ struct GrantBase {
 };
 
 // Whether the operator (the logged-in one in memory, any other from the branch CurBranchNo) holds
-// the right. In the cloud flavour right 22 is always held. A password check that returns 1 is
-// noted for the authorisation dialog of PosCheckGrant.
+// the right. In the cloud flavour right 22 is always held. A password check that returns 1 while
+// an authorisation dialog for the right is open issues the operator a one-use ticket for it.
 GrantBase PosCheckGrantBase(const std::string& operId, int right, const std::string& password,
                             GrantMode mode);
 // The same without the cloud flavour's exception for right 22.
@@ -52,9 +52,9 @@ struct GrantOutcome {
 
 // The operator's own right (rights 3 and 4 also need a discount allowance); when refused, asks
 // whether another cashier shall authorise (only for a non-empty operId; an empty one opens the
-// dialog at once) and opens the authorisation dialog. The dialog's answer counts only for an
-// operator who passed the password check for this right while it was open. Blocks until the
-// cashier answers.
+// dialog at once) and opens the authorisation dialog. The dialog's "OK" counts only with the
+// named operator's ticket from a password check for this right while the dialog was open; the
+// ticket is used up. Blocks until the cashier answers.
 GrantOutcome PosCheckGrant(const std::string& operId, int right);
 
 // As PosCheckGrant with PosCheckGrantBaseALL: a missing discount allowance opens the dialog

@@ -304,6 +304,82 @@ TEST_F(RightsTest, ADialogAnswerWithoutAPassedCheckGrantsNothing) {
   EXPECT_FALSE(PosCheckGrant("0001", 9).Granted);
 }
 
+// The one-use grant ticket: each round opens the authorisation dialog for right 9, in which the
+// page runs the password checks listed and then answers "OK" (or "Cancel") naming an operator.
+struct TicketCheck {
+  const char* oper;
+  const char* password;
+  int right;
+};
+struct TicketRound {
+  std::vector<TicketCheck> checks;
+  const char* answerOper;
+  const char* dialogResult;
+  bool granted;
+};
+struct TicketCase {
+  const char* name;
+  std::vector<TicketCheck> beforeAnyDialog;
+  std::vector<TicketRound> rounds;
+};
+
+class GrantTicketTest : public RightsTest, public ::testing::WithParamInterface<TicketCase> {};
+
+TEST_P(GrantTicketTest, OnlyATicketOfTheSameRequestCounts) {
+  const TicketCase& c = GetParam();
+  AddOperator("9002", "主管二", "7777", "正常", "0001", "1", std::string(70, '1'));
+  for (const auto& check : c.beforeAnyDialog) {
+    PosCheckGrantBase(check.oper, check.right, check.password, GrantMode::Password);
+  }
+  for (size_t i = 0; i < c.rounds.size(); ++i) {
+    const TicketRound& round = c.rounds[i];
+    page_ = std::make_unique<webshell::testing::FakePage>();
+    gvar::WindowContext = page_.get();
+    auto* p = page_.get();
+    page_->On("CallCommonFunc", [p, &round](const Json& got) {
+      const Json& msg = got[0];
+      std::string back = msg["CallBackName"];
+      if (msg["FuncId"] == "ShowDialog") {
+        p->Answer(back, Json::array({{{"Code", 200}, {"Msg", "确定"}, {"Data", "Yes"}}}));
+        return;
+      }
+      for (const auto& check : round.checks) {
+        PosCheckGrantBase(check.oper, check.right, check.password, GrantMode::Password);
+      }
+      p->Answer(back, Json::array({{{"Code", 200},
+                                    {"Msg", ""},
+                                    {"Data",
+                                     {{"OperId", round.answerOper},
+                                      {"DialogResult", round.dialogResult}}}}}));
+    });
+    GrantOutcome got = PosCheckGrant("0001", 9);
+    EXPECT_EQ(got.Granted, round.granted) << "round " << i;
+    EXPECT_EQ(got.OperId, round.granted ? round.answerOper : "") << "round " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flows, GrantTicketTest,
+    ::testing::Values(
+        TicketCase{"CheckedInTheDialog", {}, {{{{"9001", "8888", 9}}, "9001", "OK", true}}},
+        TicketCase{"NoCheck", {}, {{{}, "9001", "OK", false}}},
+        TicketCase{"CheckedBeforeTheDialog", {{"9001", "8888", 9}}, {{{}, "9001", "OK", false}}},
+        TicketCase{"FailedCheck", {}, {{{{"9001", "1111", 9}}, "9001", "OK", false}}},
+        TicketCase{"EmptyPassword", {}, {{{{"9001", "", 9}}, "9001", "OK", false}}},
+        TicketCase{"CheckedForAnotherRight", {}, {{{{"9001", "8888", 1}}, "9001", "OK", false}}},
+        TicketCase{"AnotherOperatorChecked", {}, {{{{"9002", "7777", 9}}, "9001", "OK", false}}},
+        TicketCase{"EitherOfTwoChecked",
+                   {},
+                   {{{{"9002", "7777", 9}, {"9001", "8888", 9}}, "9001", "OK", true}}},
+        // A ticket is used up, and one left over from a cancelled dialog does not carry over.
+        TicketCase{"UsedOnce",
+                   {},
+                   {{{{"9001", "8888", 9}}, "9001", "OK", true}, {{}, "9001", "OK", false}}},
+        TicketCase{"LeftOverFromACancel",
+                   {},
+                   {{{{"9001", "8888", 9}}, "", "Cancel", false}, {{}, "9001", "OK", false}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RightsTest, OtherAnswersOfTheDialog) {
   AnswerCommon("ShowDialog", 200, "确定", "Yes");
   AnswerCommon("Grant", 200, "", Json{{"OperId", ""}, {"DialogResult", "OK"}});

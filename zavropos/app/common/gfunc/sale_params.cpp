@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "zavropos/app/common/gfunc/params.h"
+#include "zavropos/app/common/gfunc/usage.h"
 
 namespace zavropos::gfunc {
 namespace {
@@ -18,7 +19,8 @@ gvar::Shared<SaleServiceAddresses> addresses{SaleServiceAddresses{
     "https://mall88.zavropos.example", "https://mall.zavropos.example",
     "https://mall88-test.zavropos.example", "https://mall-test.zavropos.example"}};
 
-gvar::Shared<std::function<void()>> trainingDateAsker;
+// The training-date question of the shared services until another one is installed.
+gvar::Shared<std::function<void()>> trainingDateAsker{std::function<void()>(SetStudyProDate)};
 
 // ---- Rules of the special rows ----
 

@@ -193,7 +193,7 @@ SaleServiceAddresses GetSaleServiceAddresses();
 void SetSaleServiceAddresses(SaleServiceAddresses addresses);
 
 // Installs the training-date question that LoadSaleParams("1") asks before loading (it blocks
-// until the cashier answers); without one no question is asked.
+// until the cashier answers); SetStudyProDate until another is installed, none after nullptr.
 void SetTrainingDateAsker(std::function<void()> ask);
 
 // With "1" first asks the training date, then reads every sale parameter from the caches in the

@@ -55,11 +55,12 @@ TEST_F(UsageTest, FirstUseOfTheDayMakesARowLaterUsesCountIt) {
   WatchFunc(Func("开钱箱"));
   WatchFunc(Func("开钱箱"));
   WatchFunc(Func("挂单"));
-  rows = Rows();
+  rows = Rows();  // by function id: 挂单 is 01-20, 开钱箱 01-25
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].HitNum, 3);
-  EXPECT_EQ(rows[1].FuncName, "挂单");
-  EXPECT_EQ(rows[1].HitNum, 1);
+  EXPECT_EQ(rows[0].FuncName, "挂单");
+  EXPECT_EQ(rows[0].HitNum, 1);
+  EXPECT_EQ(rows[1].FuncName, "开钱箱");
+  EXPECT_EQ(rows[1].HitNum, 3);
 }
 
 TEST_F(UsageTest, AUseAfterMidnightStartsANewDay) {
@@ -128,6 +129,16 @@ TEST_F(UsageTest, TrainingModeAsksForTheDateOnce) {
   ASSERT_EQ(Calls("studydate").size(), 1u);
   EXPECT_EQ(Calls("studydate")[0]["Data"], "");
   SetStudyProDate();  // a date is kept: no second question
+  EXPECT_EQ(Calls("studydate").size(), 1u);
+}
+
+TEST_F(UsageTest, TheSaleParameterLoaderAsksForTheDate) {
+  StorePosParams({{"studydisplay", "1", false}});
+  AnswerCommon("studydate", 200, "选择培训日期", "2024-02-29");
+  LoadSaleParams("0");
+  EXPECT_TRUE(Calls("studydate").empty());
+  LoadSaleParams("1");
+  EXPECT_EQ(gvar::StudyProDate.Get(), "2024-02-29");
   EXPECT_EQ(Calls("studydate").size(), 1u);
 }
 
