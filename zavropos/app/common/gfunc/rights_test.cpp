@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "zavropos/app/common/gfunc/services_db_test_fixture.h"
 #include "zavropos/app/common/gfunc/text.h"
 
@@ -343,9 +345,12 @@ TEST_P(GrantTicketTest, OnlyATicketOfTheSameRequestCounts) {
         p->Answer(back, Json::array({{{"Code", 200}, {"Msg", "确定"}, {"Data", "Yes"}}}));
         return;
       }
-      for (const auto& check : round.checks) {
-        PosCheckGrantBase(check.oper, check.right, check.password, GrantMode::Password);
-      }
+      // The page's check arrives as a bound call on a thread of its own.
+      std::thread([&round] {
+        for (const auto& check : round.checks) {
+          PosCheckGrantBase(check.oper, check.right, check.password, GrantMode::Password);
+        }
+      }).join();
       p->Answer(back, Json::array({{{"Code", 200},
                                     {"Msg", ""},
                                     {"Data",
