@@ -1,8 +1,11 @@
 // The payment core of the end-to-end tests, bound in place of the missing one only when the
-// environment asks for it: ZAVRO_E2E_PROBE is "1" and ZAVRO_E2E_PAYMENT_URL names an address on
-// the loopback interface. It posts every bill handed over to payment, as JSON, to that address and
-// leaves the bill in payment. A till never binds it.
+// environment asks for it (ZAVRO_E2E_PROBE is "1"; a till never binds it). At each hand-over it
+// reads the address the test listens on from the file "e2e-payment-url" of the working folder
+// (an address on the loopback interface only) and posts the bill handed over, as JSON, to it,
+// leaving the bill in payment. Without such an address it starts no payment, as the missing
+// payment core does.
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 
 #include "zavropos/app/common/gvar/gvar.h"
@@ -15,11 +18,33 @@
 namespace zavropos::sale {
 namespace {
 
+std::string testAddress() {
+  std::ifstream in("e2e-payment-url");
+  std::string address;
+  std::getline(in, address);
+  if (address.rfind("http://127.0.0.1:", 0) != 0) return "";
+  return address;
+}
+
 class RecordingPayment final : public IPaymentCore {
  public:
-  explicit RecordingPayment(std::string url) : url_(std::move(url)) {}
-  Outcome InitPay(PayCallbacks) override { return Outcome::Ok(); }
+  Outcome InitPay(PayCallbacks callbacks) override {
+    std::lock_guard lock(mu_);
+    callbacks_ = std::move(callbacks);
+    return Outcome::Ok();
+  }
   Outcome StartPay() override {
+    const std::string url = testAddress();
+    if (url.empty()) {
+      std::function<Outcome(const std::string&)> exit;
+      {
+        std::lock_guard lock(mu_);
+        exit = callbacks_.EXitPay;
+      }
+      if (Pages) Pages->ShowMessage(NotBuilt("结算"));
+      if (exit) exit("1");
+      return Outcome::Fail(NotBuilt("结算"));
+    }
     Json bill;
     {
       std::lock_guard lock(gvar::BillLock);
@@ -27,7 +52,7 @@ class RecordingPayment final : public IPaymentCore {
       gvar::PaySaleData->PosState = "PAY";
       bill = model::ToJson(*gvar::PaySaleData);
     }
-    auto sent = http::PostOk(url_, bill.dump());
+    auto sent = http::PostOk(url, bill.dump());
     if (!sent.ok()) {
       logger::Error("测试支付核心未收到单据:%s", sent.status().message());
       return Outcome::Fail(sent.status().message());
@@ -47,21 +72,16 @@ class RecordingPayment final : public IPaymentCore {
   Outcome VipRefreshPayData() override { return Outcome::Ok(); }
 
  private:
-  std::string url_;
+  std::mutex mu_;
+  PayCallbacks callbacks_;
 };
 
 }  // namespace
 
 void BindTestPaymentIfAsked() {
   const char* probe = std::getenv("ZAVRO_E2E_PROBE");
-  const char* url = std::getenv("ZAVRO_E2E_PAYMENT_URL");
-  if (!probe || std::string(probe) != "1" || !url) return;
-  const std::string address = url;
-  if (address.rfind("http://127.0.0.1:", 0) != 0) {
-    logger::Error("测试支付核心的地址[%s]不在本机,未启用", address);
-    return;
-  }
-  PaymentCore.SetIfUnset(std::make_unique<RecordingPayment>(address));
+  if (!probe || std::string(probe) != "1") return;
+  PaymentCore.SetIfUnset(std::make_unique<RecordingPayment>());
 }
 
 }  // namespace zavropos::sale
