@@ -167,31 +167,32 @@ pageTest('a sale: three scans, a quantity, a deletion and the total reach the pa
     return;
   }
   await logIn(page);
-  const right = await page.evaluate(async () => {
-    const bridge = await import('/webshell/bridge.js');
-    return bridge.call('sale.Sale.PosCheckGrant', 22);
-  });
-  if (Number(right.code) !== 200) {
-    t.skip(`the cashier cannot total yet: ${right.msg}`);
-    return;
+  // Deleting a line and the total need the rights 10 and 22 of the logged-in cashier.
+  for (const code of [10, 22]) {
+    const right = await page.evaluate(async (c) => {
+      const bridge = await import('/webshell/bridge.js');
+      return bridge.call('sale.Sale.PosCheckGrant', c);
+    }, code);
+    if (Number(right.code) !== 200) {
+      t.skip(`the cashier does not hold right ${code} yet: ${right.msg}`);
+      return;
+    }
   }
   addScaleItem(till().workdir);
 
   await scan(page, '6900000000001', 1); // the barcode of item 100001, 2.00
   await scan(page, '100002', 2); // an item number, 2.50
   await scan(page, ean13(`22${SCALE_ITEM}01280`), 3); // 12.80 of the weighed item
-  assert.equal((await page.locator('.bill-line .col-name').nth(2).textContent()).trim().length > 0, true);
+  assert.equal((await page.locator('.bill-line').nth(2).locator('.col-money').textContent()).trim(), '12.80');
 
   // One more of the first line.
   await page.locator('.bill-line').nth(0).locator('.qty-plus').click();
   await page.locator('.bill-line').nth(0).locator('.qty-value', { hasText: /^2/ }).waitFor();
 
-  // Delete the second line (an asked confirmation is answered with its default).
+  // Delete the second line.
   await page.locator('.bill-line').nth(1).click();
   await page.locator('.bill-line.current[data-index="1"]').waitFor();
   await page.keyboard.press('u');
-  const dialog = page.locator('.common-dialog');
-  if (await dialog.isVisible().catch(() => false)) await page.keyboard.press('Enter');
   await page.waitForFunction(() => document.querySelectorAll('.bill-line').length === 2, null, {
     timeout: limits.action,
   });
