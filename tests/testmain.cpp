@@ -4,10 +4,17 @@
 #include <gmock/gmock.h>
 #include <stdlib.h>
 
+#include <time.h>
+
 #include <filesystem>
 #include <string>
 
 int main(int argc, char** argv) {
+  // Name the system's time zone and read it once before any test thread converts a time. With
+  // TZ unset the C library reloads the zone on every conversion, under a lock of its own that
+  // ThreadSanitizer cannot see; a named zone is read once.
+  ::setenv("TZ", ":/etc/localtime", 0);
+  ::tzset();
   char templ[] = "/tmp/zavro-test-XXXXXX";
   std::string tmp;
   if (::mkdtemp(templ)) {
