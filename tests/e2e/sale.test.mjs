@@ -149,7 +149,17 @@ async function logIn(page) {
   const box = page.locator('.agreement-box');
   if (!(await box.isChecked())) await box.check();
   await page.keyboard.press('Enter');
-  await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
+  // A login that asks for a shift shows the shift list first: the shift offered is confirmed.
+  const shift = page.locator('.shift-chooser');
+  const reached = await Promise.race([
+    page.waitForURL(/\/sales$/, { timeout: limits.navigation }).then(() => 'sales'),
+    shift.waitFor({ timeout: limits.navigation }).then(() => 'shift'),
+  ]);
+  if (reached === 'shift') {
+    if (!(await page.locator('.shift-entry.selected').count())) await page.keyboard.press('1');
+    await page.keyboard.press('Enter');
+    await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
+  }
 }
 
 async function scan(page, code, lines) {
