@@ -152,9 +152,10 @@ async function logIn(page) {
   // A login that asks for a shift shows the shift list first: the shift offered is confirmed.
   const shift = page.locator('.shift-chooser');
   const reached = await Promise.race([
-    page.waitForURL(/\/sales$/, { timeout: limits.navigation }).then(() => 'sales'),
-    shift.waitFor({ timeout: limits.navigation }).then(() => 'shift'),
+    page.waitForURL(/\/sales$/, { timeout: limits.navigation }).then(() => 'sales', () => null),
+    shift.waitFor({ timeout: limits.navigation }).then(() => 'shift', () => null),
   ]);
+  assert.ok(reached, 'the login reached neither the sale screen nor the shift list');
   if (reached === 'shift') {
     if (!(await page.locator('.shift-entry.selected').count())) await page.keyboard.press('1');
     await page.keyboard.press('Enter');
