@@ -191,7 +191,7 @@ double micros(std::chrono::steady_clock::duration d) {
 void BM_Scan(benchmark::State& state, const Kind& kind, int lines) {
   static const std::vector<int> order = picks();
   Bench& b = results[kind.name + "/" + std::to_string(lines)];
-  b.name = kind.name + ", bill of " + std::to_string(lines == 0 ? 1 : lines) + " lines";
+  b.name = kind.name + (lines == 0 ? ", bill of 1 line" : ", bill of " + std::to_string(lines) + " lines");
   size_t n = 0;
   for (auto _ : state) {
     const int i = order[n++ % order.size()];
@@ -311,6 +311,10 @@ int main(int argc, char** argv) {
                   bare > 0 ? med / bare : 0);
     }
   }
+  // The goal: an ordinary code onto a 300-line bill within 5 ms at the 99th percentile.
+  const double goal = percentile(results["ordinary/300"].scanMicros, 0.99);
+  std::printf("ordinary code onto 300 lines, p99 %.1f us: %s the 5 ms goal\n", goal,
+              goal < 5000 ? "within" : "OVER");
   struct rusage usage {};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("peak resident memory: %.1f MB (catalogue of %d items in SQLite)\n",

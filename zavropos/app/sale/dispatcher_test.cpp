@@ -416,3 +416,55 @@ TEST_F(DispatcherTest, TheLogMasksPaymentAndMemberCodes) {
 
 }  // namespace
 }  // namespace zavropos::sale::testing
+
+namespace zavropos::sale::testing {
+namespace {
+
+class LockTest : public SaleTest {
+ protected:
+  void TearDown() override {
+    SetScreenLockedCheck({});
+    SaleTest::TearDown();
+  }
+  Json Call(const webshell::Methods& m, const std::string& name, const Json& args) {
+    return m.at(name).run(args);
+  }
+};
+
+// While the screen is locked the methods that change the bill are refused and leave it as it
+// was; the others still answer; unlocked, the same calls go through.
+TEST_F(LockTest, BillMethodsAreRefusedWhileTheScreenIsLocked) {
+  webshell::Methods m = BoundMethods(sale_);
+  ASSERT_EQ(Call(m, "CallKeyFunc", Json::array({{{"FuncId", "plu"}, {"Input", "6901234567892"}}}))
+                .at("code"),
+            200);
+  bool locked = true;
+  SetScreenLockedCheck([&locked] { return locked; });
+  struct Case {
+    std::string method;
+    Json args;
+  };
+  const std::vector<Case> refused = {
+      {"CallKeyFunc", Json::array({{{"FuncId", "plu"}, {"Input", "6901234567892"}}})},
+      {"CallKeyFunc", Json::array({{{"FuncId", "can"}, {"Input", ""}}})},
+      {"ChangeSelectedIndex", Json::array({0})},
+      {"FunKeyCLE", Json::array()},
+      {"FunKeyAQP", Json::array()},
+      {"SetSaleMan", Json::array()},
+  };
+  for (const auto& c : refused) {
+    Json r = Call(m, c.method, c.args);
+    EXPECT_EQ(r.at("code"), 400) << c.method;
+    EXPECT_EQ(r.at("msg"), ScreenLockedMsg) << c.method;
+  }
+  EXPECT_EQ(Bill().SaleList.size(), 1u);
+  EXPECT_NE(Call(m, "PosCheckGrant", Json::array({22})).at("msg"), ScreenLockedMsg);
+
+  locked = false;
+  Json r = Call(m, "CallKeyFunc", Json::array({{{"FuncId", "plu"}, {"Input", "6901234567892"}}}));
+  EXPECT_EQ(r.at("code"), 200) << r.dump();
+  EXPECT_EQ(Bill().SaleList.size(), 2u);
+}
+
+}  // namespace
+}  // namespace zavropos::sale::testing

@@ -286,4 +286,7 @@ std::string NotBuilt(const std::string& name);
 // None of them reports a success it did not have.
 void BindUnbuiltNeighbours();
 
+// Binds the end-to-end tests' payment core when the environment asks for it (e2e_payment.cpp).
+void BindTestPaymentIfAsked();
+
 }  // namespace zavropos::sale

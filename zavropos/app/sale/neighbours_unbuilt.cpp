@@ -1,13 +1,17 @@
-// The neighbours as they stand while their subsystems are missing from the program (the panic
-// guard and the pos.json writer, which are there, are the real ones). Each does only what is
-// true without its subsystem: calls into the pages fail, no right is granted, no
-// flow number is handed out, promotions change nothing, no member is found, the display link is
+// The neighbours as they stand while their subsystems are missing from the program. The calls
+// into the pages, the flow numbers, the function-key lists, the panic guard
+// and the pos.json writer, which are there, are the real ones. The rest does only what is
+// true without its subsystem: no right is granted, promotions change nothing, no member is found, the display link is
 // off, no payment starts, no scale or AI answers. Where an operation is asked for and cannot be
 // done it says so; none reports a success it did not have.
 #include <cstdlib>
 #include <map>
 #include <mutex>
 
+#include "zavropos/app/common/gfunc/bridge.h"
+#include "zavropos/app/common/gfunc/dialogs.h"
+#include "zavropos/app/common/gfunc/flowno.h"
+#include "zavropos/app/common/gfunc/funclists.h"
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/gfunc/panic.h"
 #include "zavropos/app/common/gvar/gvar.h"
@@ -22,20 +26,20 @@ std::string NotBuilt(const std::string& name) { return "[" + name + "]功能尚�
 
 namespace {
 
-class UnbuiltPages final : public IPages {
+// The pages through the program's bridge: the sale screen and its dialogs.
+class BridgePages final : public IPages {
  public:
-  PageAnswer CallUIFunc(const std::string& funcId, const std::string& event, const Json&,
-                        bool) override {
-    logger::Error("调用页面功能[%s/%s]失败:页面调用尚未提供", event, funcId);
-    return {400, NotBuilt("页面调用"), nullptr};
+  PageAnswer CallUIFunc(const std::string& funcId, const std::string& event, const Json& data,
+                        bool wait) override {
+    gfunc::UICall call{funcId, event, data, wait, {}};
+    model::EventResult<model::Json> r = gfunc::CallUIFuncJson(call);
+    return {r.Code, r.Msg, std::move(r.Data)};
   }
-  std::string MsgBox(const std::string& text, const std::string&, const std::string&) override {
-    logger::Error("发送弹框消息出错:%+v", NotBuilt("页面调用") + " " + text);
-    return "";
+  std::string MsgBox(const std::string& text, const std::string& buttons,
+                     const std::string& defaultButton) override {
+    return gfunc::MsgBox(text, buttons, defaultButton);
   }
-  void ShowMessage(const std::string& text) override {
-    logger::Error("发送提示信息出错:%+v", NotBuilt("页面调用") + " " + text);
-  }
+  void ShowMessage(const std::string& text) override { gfunc::ShowMessageText(text); }
 };
 
 class UnbuiltShared final : public IShared {
@@ -58,7 +62,10 @@ class UnbuiltShared final : public IShared {
     return it == names.end() ? std::to_string(right) : it->second;
   }
   void WatchFunc(const std::string&) override {}
-  Outcome SetFlowNo(bool) override { return Outcome::Fail(NotBuilt("单号")); }
+  Outcome SetFlowNo(bool advance) override {
+    Status st = gfunc::SetFlowNo(advance);
+    return st.ok() ? Outcome::Ok() : Outcome::Fail(st.message());
+  }
   std::string StockBranchNo() override { return gvar::CurBranchNo.Get(); }
   void GetCashierBindSaleMan() override {}
   std::string TakeBankNotice() override { return ""; }
@@ -70,11 +77,11 @@ class UnbuiltShared final : public IShared {
 
 class UnbuiltConfig final : public IConfig {
  public:
-  std::pair<Outcome, std::vector<model::TRmFunction>> LoadSaleFuncList(bool) override {
-    return {Outcome::Fail(NotBuilt("功能键列表")), {}};
+  std::pair<Outcome, std::vector<model::TRmFunction>> LoadSaleFuncList(bool all) override {
+    return answer(gfunc::LoadSaleFuncList(all));
   }
-  std::pair<Outcome, std::vector<model::TRmFunction>> LoadPayFuncList(bool) override {
-    return {Outcome::Fail(NotBuilt("功能键列表")), {}};
+  std::pair<Outcome, std::vector<model::TRmFunction>> LoadPayFuncList(bool all) override {
+    return answer(gfunc::LoadPayFuncList(all));
   }
   void SetConfig(const std::string& section, const std::string& key,
                  const std::string& value) override {
@@ -96,6 +103,9 @@ class UnbuiltConfig final : public IConfig {
   }
 
  private:
+  static std::pair<Outcome, std::vector<model::TRmFunction>> answer(gfunc::FuncList l) {
+    return {l.Ok ? Outcome::Ok(l.Msg) : Outcome::Fail(l.Msg), std::move(l.List)};
+  }
   std::mutex mu_;
   std::function<void()> callback_;
 };
@@ -241,7 +251,7 @@ class NoAi final : public IAi {
 }  // namespace
 
 void BindUnbuiltNeighbours() {
-  Pages.SetIfUnset(std::make_unique<UnbuiltPages>());
+  Pages.SetIfUnset(std::make_unique<BridgePages>());
   SharedFuncs.SetIfUnset(std::make_unique<UnbuiltShared>());
   Config.SetIfUnset(std::make_unique<UnbuiltConfig>());
   PaymentCore.SetIfUnset(std::make_unique<UnbuiltPayment>());

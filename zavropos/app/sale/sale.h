@@ -44,7 +44,15 @@ class Sale {
 // the entry point before the window opens; later calls give the same object.
 std::shared_ptr<Sale> NewSale();
 
-// The methods of "sale.Sale" for the web-view registry.
+// The methods of "sale.Sale" for the web-view registry. While the screen is locked the methods
+// that change the bill (CallKeyFunc, ChangeSelectedIndex, FunKeyCLE, FunKeyAQP, SetSaleMan)
+// answer 400 ScreenLockedMsg and do nothing.
 webshell::Methods BoundMethods(std::shared_ptr<Sale> sale);
+
+// The screen lock as the login subsystem keeps it: the lock's owner sets a function that answers
+// whether the screen is locked now (empty: never locked). Thread-safe.
+void SetScreenLockedCheck(std::function<bool()> locked);
+bool ScreenLocked();
+inline constexpr const char* ScreenLockedMsg = "屏幕已锁定,请先解锁!";
 
 }  // namespace zavropos::sale

@@ -1,5 +1,6 @@
 // The methods of "sale.Sale" as the pages call them, and the table of the methods that hand
 // their argument to a role.
+#include <mutex>
 #include <set>
 
 #include "zavropos/app/common/gfunc/sale_params.h"
@@ -54,6 +55,16 @@ const std::set<std::string>& noArgument() {
   return s;
 }
 
+// The methods that change the bill, refused while the screen is locked.
+const std::set<std::string>& billMethods() {
+  static const std::set<std::string> s = {"CallKeyFunc", "ChangeSelectedIndex", "FunKeyCLE",
+                                          "FunKeyAQP", "SetSaleMan"};
+  return s;
+}
+
+std::mutex lockCheckMu;
+std::function<bool()> lockCheck;
+
 template <class R>
 R decode(const Json& j) {
   R r{};
@@ -62,6 +73,20 @@ R decode(const Json& j) {
 }
 
 }  // namespace
+
+void SetScreenLockedCheck(std::function<bool()> locked) {
+  std::lock_guard lock(lockCheckMu);
+  lockCheck = std::move(locked);
+}
+
+bool ScreenLocked() {
+  std::function<bool()> check;
+  {
+    std::lock_guard lock(lockCheckMu);
+    check = lockCheck;
+  }
+  return check && check();
+}
 
 ResultData Sale::Forward(const std::string& method, const Json& arg) {
   ResultData out{400, NotBuilt(method), nullptr};
@@ -148,6 +173,13 @@ webshell::Methods BoundMethods(std::shared_ptr<Sale> sale) {
                                    return result(sale->Forward(name, args[0]));
                                  }};
     }
+  }
+  for (auto& [name, method] : m) {
+    if (!billMethods().count(name)) continue;
+    method.run = [inner = std::move(method.run), result](const Json& args) {
+      if (ScreenLocked()) return result(ResultData{400, ScreenLockedMsg, nullptr});
+      return inner(args);
+    };
   }
   return m;
 }

@@ -1,0 +1,222 @@
+// One sale on a till that downloaded the back-office fake's sample store: log in, scan a barcode,
+// an item number and a scale barcode, raise a line's quantity, delete a line and press the total
+// key; the payment core (the program's test payment core, which posts the bill to the address in
+// "e2e-payment-url" of the working folder) receives the bill with the right lines and totals.
+//
+// The scale item is this test's own: it is
+// added to the till's downloaded item.db (a copy of the sample store's weighed item under a number
+// that fits the default scale-code layout "22" + five digits), since the catalogue is read from
+// SQLite at every scan.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { join } from 'node:path';
+import { after, before } from 'node:test';
+import { context } from './context.mjs';
+import { limits, pageTest } from './harness.mjs';
+import { backofficeBinary, startBackoffice } from './fakes.mjs';
+
+const browser = () => context().browser;
+const SCALE_ITEM = '12345';
+let office;
+let payment;
+const till = () => context().program;
+
+/** A loopback HTTP server that keeps every bill posted to it. */
+function startPaymentCore() {
+  const bills = [];
+  const waiters = [];
+  const server = createServer((req, res) => {
+    let body = '';
+    req.on('data', (c) => (body += c));
+    req.on('end', () => {
+      try {
+        bills.push(JSON.parse(body));
+      } catch {
+        bills.push({ unreadable: body });
+      }
+      res.writeHead(200, { 'content-type': 'application/json' });
+      res.end('{"code":200}');
+      while (waiters.length) waiters.shift()();
+    });
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => {
+      const url = `http://127.0.0.1:${server.address().port}/pay`;
+      resolve({
+        url,
+        bills,
+        /** The first bill, waiting for it within the bound. */
+        async firstBill() {
+          if (!bills.length) {
+            await new Promise((r, reject) => {
+              const timer = setTimeout(() => reject(new Error('the payment core received no bill')), limits.action);
+              waiters.push(() => {
+                clearTimeout(timer);
+                r();
+              });
+            });
+          }
+          return bills[0];
+        },
+        stop: () => new Promise((r) => server.close(() => r())),
+      });
+    });
+  });
+}
+
+/** The EAN-13 check digit of twelve digits. */
+function ean13(twelve) {
+  let sum = 0;
+  for (let i = 0; i < 12; i++) sum += Number(twelve[i]) * (i % 2 ? 3 : 1);
+  return twelve + String((10 - (sum % 10)) % 10);
+}
+
+function findFile(dir, name) {
+  for (const entry of readdirSync(dir)) {
+    const p = join(dir, entry);
+    if (entry === name) return p;
+    if (statSync(p).isDirectory()) {
+      const found = findFile(p, name);
+      if (found) return found;
+    }
+  }
+  return null;
+}
+
+/** Adds this test's scale item to the till's item.db: a copy of the store's weighed item. */
+function addScaleItem(workdir) {
+  const itemDb = findFile(workdir, 'item.db');
+  assert.ok(itemDb && existsSync(itemDb), 'the till downloaded no item.db');
+  const sql = `
+    CREATE TEMP TABLE i AS SELECT * FROM t_bd_item_info WHERE measure_flag = '1' LIMIT 1;
+    UPDATE i SET item_no = '${SCALE_ITEM}', item_subno = '${SCALE_ITEM}', sale_price = 12.8;
+    INSERT INTO t_bd_item_info SELECT * FROM i;
+    CREATE TEMP TABLE p AS SELECT * FROM t_pc_branch_price
+      WHERE item_no = (SELECT item_no FROM t_bd_item_info WHERE measure_flag = '1' AND item_no <> '${SCALE_ITEM}' LIMIT 1);
+    UPDATE p SET item_no = '${SCALE_ITEM}', sale_price = 12.8;
+    INSERT INTO t_pc_branch_price SELECT * FROM p;
+    SELECT count(*) FROM t_bd_item_info WHERE item_no = '${SCALE_ITEM}';`;
+  const out = execFileSync('sqlite3', [itemDb, sql], { encoding: 'utf8' }).trim();
+  assert.equal(out, '1', `the scale item was not added to ${itemDb}`);
+}
+
+/** Whether the program binds the named method: a call without arguments is refused by its count. */
+async function bound(page, method) {
+  return page.evaluate(async (m) => {
+    const bridge = await import('/webshell/bridge.js');
+    try {
+      await bridge.call(m);
+      return true;
+    } catch (err) {
+      return !/unknown method/.test(String(err && err.message ? err.message : err));
+    }
+  }, method);
+}
+
+before(async () => {
+  office = await startBackoffice(backofficeBinary(context().binary));
+  payment = await startPaymentCore();
+  writeFileSync(join(till().workdir, 'e2e-payment-url'), payment.url);
+});
+after(async () => {
+  rmSync(join(till().workdir, 'e2e-payment-url'), { force: true });
+  if (payment) await payment.stop();
+  if (office) await office.stop();
+});
+
+/** Opens the pages and, on a till not yet connected, connects it to the fake's sample till. */
+async function connectTill(page) {
+  await page.goto(till().url);
+  await page.waitForURL(/\/(appInit|login)$/, { timeout: limits.navigation });
+  if (page.url().endsWith('/login')) return;
+  await page.keyboard.press('F1');
+  await page.locator('.address-input').fill(office.url.replace(/^http:\/\//, '').replace(/\/$/, ''));
+  await page.keyboard.press('F4');
+  await page.locator('.branch-entry', { hasText: '样例门店' }).waitFor();
+  await page.keyboard.press('F3');
+  await page.keyboard.press('Enter');
+  await page.locator('.common-dialog').waitFor();
+  await page.keyboard.press('Enter');
+  await page.waitForURL(/\/login$/, { timeout: limits.navigation });
+}
+
+async function logIn(page) {
+  if (!(await page.locator('.account-field').isVisible())) await page.keyboard.press('F2');
+  await page.locator('.account-field').fill('1001');
+  await page.locator('.password-field').fill('1234');
+  const box = page.locator('.agreement-box');
+  if (!(await box.isChecked())) await box.check();
+  await page.keyboard.press('Enter');
+  // A login that asks for a shift shows the shift list first: the shift offered is confirmed.
+  const shift = page.locator('.shift-chooser');
+  const reached = await Promise.race([
+    page.waitForURL(/\/sales$/, { timeout: limits.navigation }).then(() => 'sales', () => null),
+    shift.waitFor({ timeout: limits.navigation }).then(() => 'shift', () => null),
+  ]);
+  assert.ok(reached, 'the login reached neither the sale screen nor the shift list');
+  if (reached === 'shift') {
+    if (!(await page.locator('.shift-entry.selected').count())) await page.keyboard.press('1');
+    await page.keyboard.press('Enter');
+    await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
+  }
+}
+
+async function scan(page, code, lines) {
+  await page.locator('.sale-input').fill(code);
+  await page.locator('.sale-input').press('Enter');
+  await page.locator('.bill-line').nth(lines - 1).waitFor();
+}
+
+const money = (v) => Math.round(Number(v) * 100) / 100;
+
+pageTest('a sale: three scans, a quantity, a deletion and the total reach the payment core', browser, async (page, t) => {
+  await connectTill(page);
+  if (!(await bound(page, 'initialize.App.LoginProcess'))) {
+    t.skip('the program binds no LoginProcess yet');
+    return;
+  }
+  await logIn(page);
+  // Deleting a line and the total need the rights 10 and 22 of the logged-in cashier.
+  for (const code of [10, 22]) {
+    const right = await page.evaluate(async (c) => {
+      const bridge = await import('/webshell/bridge.js');
+      return bridge.call('sale.Sale.PosCheckGrant', c);
+    }, code);
+    if (Number(right.code) !== 200) {
+      t.skip(`the cashier does not hold right ${code} yet: ${right.msg}`);
+      return;
+    }
+  }
+  addScaleItem(till().workdir);
+
+  await scan(page, '6900000000001', 1); // the barcode of item 100001, 2.00
+  await scan(page, '100002', 2); // an item number, 2.50
+  await scan(page, ean13(`22${SCALE_ITEM}01280`), 3); // 12.80 of the weighed item
+  assert.equal((await page.locator('.bill-line').nth(2).locator('.col-money').textContent()).trim(), '12.80');
+
+  // One more of the first line.
+  await page.locator('.bill-line').nth(0).locator('.qty-plus').click();
+  await page.locator('.bill-line').nth(0).locator('.qty-value', { hasText: /^2/ }).waitFor();
+
+  // Delete the second line.
+  await page.locator('.bill-line').nth(1).click();
+  await page.locator('.bill-line.current[data-index="1"]').waitFor();
+  await page.keyboard.press('u');
+  await page.waitForFunction(() => document.querySelectorAll('.bill-line').length === 2, null, {
+    timeout: limits.action,
+  });
+  assert.equal((await page.locator('.total-amt').textContent()).trim(), '¥16.80');
+
+  await page.keyboard.press('+');
+  const bill = await payment.firstBill();
+  const lines = bill.SaleList.map((l) => [l.itemNo, money(l.saleQnty), money(l.saleMoney)]);
+  assert.deepEqual(lines, [
+    ['100001', 2, 4],
+    [SCALE_ITEM, 1, 12.8],
+  ]);
+  assert.equal(money(bill.TotalAmt), 16.8);
+  assert.equal(money(bill.TotalQty), 3);
+  assert.equal(payment.bills.length, 1);
+});
