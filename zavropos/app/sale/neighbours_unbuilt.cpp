@@ -1,11 +1,10 @@
 // The neighbours as they stand while their subsystems are missing from the program. The calls
-// into the pages, the flow numbers, the function-key lists, the panic guard
-// and the pos.json writer, which are there, are the real ones. The rest does only what is
-// true without its subsystem: no right is granted, promotions change nothing, no member is found, the display link is
-// off, no payment starts, no scale or AI answers. Where an operation is asked for and cannot be
+// into the pages, the right checks, the usage counts, the flow numbers, the function-key lists,
+// the panic guard and the pos.json writer, which are there, are the real ones. The rest does only
+// what is true without its subsystem: promotions change nothing, no member is found, the display
+// link is off, no payment starts, no scale or AI answers. Where an operation is asked for and cannot be
 // done it says so; none reports a success it did not have.
 #include <cstdlib>
-#include <map>
 #include <mutex>
 
 #include "zavropos/app/common/gfunc/bridge.h"
@@ -14,6 +13,8 @@
 #include "zavropos/app/common/gfunc/funclists.h"
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/gfunc/panic.h"
+#include "zavropos/app/common/gfunc/rights.h"
+#include "zavropos/app/common/gfunc/usage.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/config/config.h"
@@ -44,24 +45,22 @@ class BridgePages final : public IPages {
 
 class UnbuiltShared final : public IShared {
  public:
-  GrantResult PosCheckGrant(const std::string&, int right) override {
-    return {false, "您没有[" + GetOperGrantName(right) + "]操作权限!" + NotBuilt("权限检查"), ""};
+  GrantResult PosCheckGrant(const std::string& operId, int right) override {
+    gfunc::GrantOutcome g = gfunc::PosCheckGrant(operId, right);
+    return {g.Granted, g.Msg, g.OperId};
   }
-  std::pair<int, std::string> PosCheckGrantBase(const std::string&, int, const std::string&,
-                                                bool) override {
-    return {0, NotBuilt("权限检查")};
+  std::pair<int, std::string> PosCheckGrantBase(const std::string& operId, int right,
+                                                const std::string& password,
+                                                bool checkPassword) override {
+    gfunc::GrantBase g = gfunc::PosCheckGrantBase(
+        operId, right, password, checkPassword ? gfunc::GrantMode::Password : gfunc::GrantMode::Own);
+    return {g.Result, g.Msg};
   }
-  std::string GetOperGrantName(int right) override {
-    static const std::map<int, std::string> names = {
-        {1, "退货"},        {2, "赠送"},      {3, "单笔议价/折扣"}, {7, "收银对账"},
-        {8, "挂单"},        {9, "开钱箱"},    {10, "单笔取消"},     {12, "交易查询"},
-        {13, "前台设置"},   {16, "减少数量"}, {17, "商品查询"},     {19, "更改收银员密码"},
-        {20, "本店库存"},   {21, "跨店库存"}, {22, "前台结算"},     {35, "挂单删除"},
-        {37, "负库存销售"}, {54, "批次修改"}};
-    auto it = names.find(right);
-    return it == names.end() ? std::to_string(right) : it->second;
+  std::string GetOperGrantName(int right) override { return gfunc::GetOperGrantName(right); }
+  void WatchFunc(const std::string& name) override {
+    const auto& funcs = gvar::PosFuncTable();
+    if (auto it = funcs.find(name); it != funcs.end()) gfunc::WatchFunc(it->second);
   }
-  void WatchFunc(const std::string&) override {}
   Outcome SetFlowNo(bool advance) override {
     Status st = gfunc::SetFlowNo(advance);
     return st.ok() ? Outcome::Ok() : Outcome::Fail(st.message());
