@@ -217,6 +217,37 @@ TEST_F(Download, ASecondRunFetchesOnlyWhatChanged) {
   EXPECT_EQ(xtest::RowCount("t_bd_item_barcode"), 36);
 }
 
+TEST_F(Download, TheSignedInOperatorIsRefreshedOnlyWhenTheBackOfficeHoldsIt) {
+  const struct {
+    const char* operId;
+    const char* nameAfter;
+  } cases[] = {
+      {"1001", "张三"},  // held by the back office: its fresh row
+      {"9999", "留下"},  // no longer held: everything stays
+  };
+  for (const auto& c : cases) {
+    model::TSysOperator signedIn;
+    signedIn.OperId = c.operId;
+    signedIn.OperName = "留下";
+    gvar::CurOperator.Set(std::make_shared<const model::TSysOperator>(signedIn));
+    gvar::CurOperId.Set(c.operId);
+    gvar::CurOperName.Set("留下");
+    run(true);
+    auto now = gvar::CurOperator.Get();
+    ASSERT_TRUE(now) << c.operId;
+    EXPECT_EQ(now->OperId, c.operId);
+    EXPECT_EQ(now->OperName, c.nameAfter) << c.operId;
+    EXPECT_EQ(gvar::CurOperName.Get(), c.nameAfter) << c.operId;
+    EXPECT_EQ(gvar::CurOperId.Get(), c.operId);
+  }
+  EXPECT_NE(Infos().find("DownLoadDataFirst:CashierNo[1001],OperId[1001],BranchNo[0001]"),
+            std::string::npos);
+  EXPECT_EQ(Infos().find("CashierNo[9999]"), std::string::npos);
+  gvar::CurOperator.Set(nullptr);
+  gvar::CurOperId.Set("");
+  gvar::CurOperName.Set("");
+}
+
 TEST_F(Download, TheFirstPlanDownloadOfAProgramRunIsFull) {
   PubPlanFullLoaded.store(false);
   run(false);
