@@ -83,18 +83,18 @@ class Download : public xtest::ExchangeTest {
     WaitDownloadIdleForTest();
   }
   // The "Trans" records the page received, in order.
-  std::vector<Json> transRecords() const {
+  std::vector<Json> transRecords() {
     std::vector<Json> out;
-    for (const auto& [name, args] : page_.Received()) {
+    for (const auto& [name, args] : xtest::ReceivedAll(page_)) {
       if (name != "CallCommonFunc") continue;
       const Json rec = args.at(0);
       if (rec.value("FuncId", "") == "Trans") out.push_back(rec.at("Data"));
     }
     return out;
   }
-  std::vector<std::string> notices() const {
+  std::vector<std::string> notices() {
     std::vector<std::string> out;
-    for (const auto& [name, args] : page_.Received()) {
+    for (const auto& [name, args] : xtest::ReceivedAll(page_)) {
       if (name == "CallCommonFunc" && args.at(0).value("FuncId", "") == "ShowMsg") {
         out.push_back(args.at(0).at("Data").get<std::string>());
       }

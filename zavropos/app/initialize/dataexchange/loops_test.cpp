@@ -62,26 +62,15 @@ class Loops : public xtest::ExchangeTest {
     xtest::CloseTillDatabases();
     ExchangeTest::TearDown();
   }
-  // The events the page received with the function id, as (event, data). Events reach the page
-  // in the order they were sent, so a marker sent now arrives after everything sent before.
+  // The events the page received with the function id, as (event, data).
   std::vector<std::pair<std::string, Json>> calls(const std::string& funcId) {
-    const std::string marker = "marker" + std::to_string(++markers_);
-    page_.Emit(marker, Json::array());
-    std::vector<std::pair<std::string, Json>> received;
-    for (size_t n = 1;; ++n) {
-      received = page_.WaitReceived(n);
-      if (received.back().first == marker) break;
-    }
-    page_.WaitIdle();
     std::vector<std::pair<std::string, Json>> out;
-    for (const auto& [name, args] : received) {
-      if (name.rfind("marker", 0) == 0) continue;
+    for (const auto& [name, args] : xtest::ReceivedAll(page_)) {
       if (args.at(0).value("FuncId", "") == funcId) out.emplace_back(name, args.at(0).at("Data"));
     }
     return out;
   }
   webshell::testing::FakePage page_;
-  int markers_ = 0;
 };
 
 TEST_F(Loops, TheUploadLoopRunsAtOnceThenEveryFiveMinutes) {
