@@ -83,6 +83,8 @@ describe('the page', () => {
   it('shows the steps as they come and goes back when the exchange ends', async () => {
     await startExchange(true);
     expect(document.querySelector('.download-caption').textContent).toBe('数据下载中');
+    // The start record counts no steps: 0 %, not a division by zero.
+    expect(document.querySelector('.el-progress__text').textContent.trim()).toBe('0%');
     await trans({ TransType: '1', ExecCode: '3', Count: 4, Current: 0, ItemCode: 'A', Msg: '下载机构信息 开始' });
     await trans({ TransType: '1', ExecCode: '5', Count: 4, Current: 1, ItemCode: 'A', Msg: '下载机构信息 完成' });
     await trans({ TransType: '1', ExecCode: '5', Count: 4, Current: 2, ItemCode: 'B', Msg: '下载付款方式 完成' });

@@ -15,7 +15,11 @@
 #include "zavropos/app/initialize/dataexchange/loops.h"
 #include "zavropos/app/initialize/dataexchange/pages.h"
 
-extern "C" const char* __tsan_default_suppressions() { return "race:libcpp-httplib.so\n"; }
+// glibc's time-zone set-up, which libzip reaches when it converts entry times from parallel
+// table steps, runs under glibc's own lock, which the race detector cannot see.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:libcpp-httplib.so\nrace:tzset_internal\n";
+}
 
 namespace zavropos::dataexchange {
 namespace {
@@ -83,18 +87,18 @@ class Download : public xtest::ExchangeTest {
     WaitDownloadIdleForTest();
   }
   // The "Trans" records the page received, in order.
-  std::vector<Json> transRecords() const {
+  std::vector<Json> transRecords() {
     std::vector<Json> out;
-    for (const auto& [name, args] : page_.Received()) {
+    for (const auto& [name, args] : xtest::ReceivedAll(page_)) {
       if (name != "CallCommonFunc") continue;
       const Json rec = args.at(0);
       if (rec.value("FuncId", "") == "Trans") out.push_back(rec.at("Data"));
     }
     return out;
   }
-  std::vector<std::string> notices() const {
+  std::vector<std::string> notices() {
     std::vector<std::string> out;
-    for (const auto& [name, args] : page_.Received()) {
+    for (const auto& [name, args] : xtest::ReceivedAll(page_)) {
       if (name == "CallCommonFunc" && args.at(0).value("FuncId", "") == "ShowMsg") {
         out.push_back(args.at(0).at("Data").get<std::string>());
       }
@@ -215,6 +219,37 @@ TEST_F(Download, ASecondRunFetchesOnlyWhatChanged) {
   EXPECT_EQ(db::ValueText(*price), "9.9");
   EXPECT_EQ(xtest::RowCount("t_bd_item_info"), 36);
   EXPECT_EQ(xtest::RowCount("t_bd_item_barcode"), 36);
+}
+
+TEST_F(Download, TheSignedInOperatorIsRefreshedOnlyWhenTheBackOfficeHoldsIt) {
+  const struct {
+    const char* operId;
+    const char* nameAfter;
+  } cases[] = {
+      {"1001", "张三"},  // held by the back office: its fresh row
+      {"9999", "留下"},  // no longer held: everything stays
+  };
+  for (const auto& c : cases) {
+    model::TSysOperator signedIn;
+    signedIn.OperId = c.operId;
+    signedIn.OperName = "留下";
+    gvar::CurOperator.Set(std::make_shared<const model::TSysOperator>(signedIn));
+    gvar::CurOperId.Set(c.operId);
+    gvar::CurOperName.Set("留下");
+    run(true);
+    auto now = gvar::CurOperator.Get();
+    ASSERT_TRUE(now) << c.operId;
+    EXPECT_EQ(now->OperId, c.operId);
+    EXPECT_EQ(now->OperName, c.nameAfter) << c.operId;
+    EXPECT_EQ(gvar::CurOperName.Get(), c.nameAfter) << c.operId;
+    EXPECT_EQ(gvar::CurOperId.Get(), c.operId);
+  }
+  EXPECT_NE(Infos().find("DownLoadDataFirst:CashierNo[1001],OperId[1001],BranchNo[0001]"),
+            std::string::npos);
+  EXPECT_EQ(Infos().find("CashierNo[9999]"), std::string::npos);
+  gvar::CurOperator.Set(nullptr);
+  gvar::CurOperId.Set("");
+  gvar::CurOperName.Set("");
 }
 
 TEST_F(Download, TheFirstPlanDownloadOfAProgramRunIsFull) {

@@ -21,8 +21,11 @@ namespace zavropos::dataexchange::xtest {
 
 // Creates item.db and sale.db with every table and sets them as ItemDb and SaleDb.
 inline void OpenTillDatabases() {
+  // As the start-up leaves them: created, then brought to the current version.
   ASSERT_TRUE(CreateItemDb(nullptr).ok());
+  ASSERT_TRUE(UpdateItemDb(0, nullptr).ok());
   ASSERT_TRUE(CreateSaleDb().ok());
+  ASSERT_TRUE(UpdateSaleDb(0).ok());
   auto item = db::Database::Open(gvar::ItemDbPath());
   auto sale = db::Database::Open(gvar::SaleDbPath(), db::Options{true, 4});
   ASSERT_TRUE(item.ok() && sale.ok());

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "platform/os/clock.h"
+#include "platform/webshell/testing/fake_page.h"
 #include "tests/fakes/backoffice_exchange.h"
 #include "zavropos/app/common/gfunc/dates.h"
 #include "zavropos/app/common/gvar/gvar.h"
@@ -36,6 +38,23 @@ inline std::string LogText(const fs::path& work, const std::string& kind) {
     if (e.path().filename().string().rfind(kind, 0) == 0) all += ReadText(e.path());
   }
   return all;
+}
+
+// Every event the page received so far, once everything sent before this call has arrived:
+// events reach the page in the order they were sent, so a marker sent now comes after them all.
+inline std::vector<std::pair<std::string, webshell::Json>> ReceivedAll(
+    webshell::testing::FakePage& page) {
+  static std::atomic<int> markers{0};
+  const std::string marker = "test-marker-" + std::to_string(++markers);
+  page.Emit(marker, webshell::Json::array());
+  std::vector<std::pair<std::string, webshell::Json>> received;
+  for (size_t n = 1;; ++n) {
+    received = page.WaitReceived(n);
+    if (received.back().first == marker) break;
+  }
+  page.WaitIdle();
+  std::erase_if(received, [](const auto& e) { return e.first.rfind("test-marker-", 0) == 0; });
+  return received;
 }
 
 class ExchangeTest : public ::testing::Test {

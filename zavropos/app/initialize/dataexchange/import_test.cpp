@@ -4,6 +4,7 @@
 #include "zavropos/app/initialize/dataexchange/import.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "zavropos/app/initialize/dataexchange/breakpoint.h"
 #include "zavropos/app/initialize/dataexchange/dbfile.h"
@@ -20,6 +21,9 @@ namespace fs = std::filesystem;
 
 using fakes::Cell;
 using fakes::SqlTable;
+
+// Flow ids of a long-running back office pass 2^32.
+constexpr int64_t kBeyond32Bits = 6'000'000'120;
 
 SqlTable flowBp(const std::string& table, int64_t flow) {
   return {"t_sys_cm_breakpoint",
@@ -66,13 +70,13 @@ TEST_F(Imports, ASingleTableIsMergedWithItsBreakpointUnderThisTillsNumbers) {
       file({{"t_bd_item_cls",
              {"item_clsno", "item_clsname"},
              {{std::string("01"), std::string("饮料")}, {std::string("02"), std::string("零食")}}},
-            flowBp("t_bd_item_cls", 120)});
+            flowBp("t_bd_item_cls", kBeyond32Bits)});
   EXPECT_EQ(ImportItemCls(path, false), ImportOutcome::Imported);
   EXPECT_EQ(xtest::RowCount("t_bd_item_cls"), 2);
   EXPECT_EQ(value("select item_clsname from t_bd_item_cls where item_clsno = '01'"), "饮料");
   EXPECT_EQ(value("select item_flag from t_bd_item_cls where item_clsno = '01'"), "")
       << "every non-key column replaced, also by an empty value";
-  EXPECT_EQ(flowOf("t_bd_item_cls"), 120) << "the file's flow, under 0001/1001";
+  EXPECT_EQ(flowOf("t_bd_item_cls"), kBeyond32Bits) << "the file's flow, whole, under 0001/1001";
   EXPECT_EQ(value("select count(*) from t_sys_cm_breakpoint where branch_no = '9999'"), "0");
   EXPECT_FALSE(fs::exists(path));
   EXPECT_NE(Traces().find("商品类别数据2条"), std::string::npos);
@@ -331,6 +335,20 @@ TEST_F(Imports, ADownloadedFileIsOnlyRead) {
   auto f = DownloadedDb::Open(path);
   ASSERT_TRUE(f.ok());
   EXPECT_FALSE((*f)->Sqlite().tryExec("delete from t_bd_item_cls") == 0);
+  // Nothing the file declares is trusted: defensive, no trusted schema, no triggers or views.
+  const struct {
+    int op;
+    int want;
+    const char* name;
+  } flags[] = {{SQLITE_DBCONFIG_DEFENSIVE, 1, "defensive"},
+               {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, "trusted_schema"},
+               {SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, "triggers"},
+               {SQLITE_DBCONFIG_ENABLE_VIEW, 0, "views"}};
+  for (const auto& flag : flags) {
+    int now = -1;
+    sqlite3_db_config((*f)->Sqlite().getHandle(), flag.op, -1, &now);
+    EXPECT_EQ(now, flag.want) << flag.name;
+  }
   auto rows = (*f)->Read<model::TbdItemCls>();
   ASSERT_TRUE(rows.ok());
   EXPECT_EQ(rows->size(), 1u);

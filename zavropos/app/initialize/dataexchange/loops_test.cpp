@@ -9,6 +9,7 @@
 
 #include "platform/webshell/testing/fake_page.h"
 #include "zavropos/app/common/gfunc/params.h"
+#include "zavropos/app/common/model/sale_tables.h"
 #include "zavropos/app/initialize/dataexchange/background.h"
 #include "zavropos/app/initialize/dataexchange/basedata.h"
 #include "zavropos/app/initialize/dataexchange/exchange_control.h"
@@ -64,9 +65,8 @@ class Loops : public xtest::ExchangeTest {
   }
   // The events the page received with the function id, as (event, data).
   std::vector<std::pair<std::string, Json>> calls(const std::string& funcId) {
-    page_.WaitIdle();
     std::vector<std::pair<std::string, Json>> out;
-    for (const auto& [name, args] : page_.Received()) {
+    for (const auto& [name, args] : xtest::ReceivedAll(page_)) {
       if (args.at(0).value("FuncId", "") == funcId) out.emplace_back(name, args.at(0).at("Data"));
     }
     return out;
@@ -143,6 +143,35 @@ TEST_F(Loops, TheKeyOfflineOnlySaysSo) {
   auto used = db::SaleDb()->QueryValue("select hit_num from t_pos_func");
   ASSERT_TRUE(used.ok());
   EXPECT_EQ(db::ValueText(*used), "1") << "one use of 数据交换 counted";
+}
+
+TEST_F(Loops, TheBackOfficeKeySendsTheBillsThenDownloadsEverything) {
+  model::TRmPayflow pay;
+  pay.FlowNo = "K1";
+  pay.FlowId = 1;
+  pay.PayWay = "RMB";
+  pay.OperDate = gfunc::FormatLayout(os::Now() - seconds(60), "%Y-%m-%d %H:%M:%S");
+  pay.ComFlag = "0";
+  ASSERT_TRUE(db::SaleDb()->Insert(pay).ok());
+  ExchangeData(nullptr);
+  WaitDownloadIdleForTest();
+  auto shown = calls("ShowMsg");
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown[0].second, "数据正在交换中，请稍候...");
+  EXPECT_EQ(fake_.AcceptedBills(), (std::map<std::string, int>{{"K1", 1}}));
+  // One after the other in the key's task: the bill went before the first table was asked for.
+  const auto requests = fake_.Requests();
+  auto firstOf = [&](const std::string& prefix) {
+    for (size_t i = 0; i < requests.size(); ++i) {
+      if (requests[i].path.rfind(prefix, 0) == 0) return i;
+    }
+    return requests.size();
+  };
+  ASSERT_LT(firstOf("/api/DownLoad/"), requests.size());
+  EXPECT_LT(firstOf("//api/ZavroPos/UploadSaleData"), firstOf("/api/DownLoad/"));
+  auto cls = fake_.RequestsTo("/api/DownLoad/GetZipItemCls");
+  ASSERT_EQ(cls.size(), 1u);
+  EXPECT_EQ(cls[0].params.at("isGetAll"), "true") << "a full download";
 }
 
 // A cloud flavour whose runs end as soon as they start.

@@ -189,8 +189,7 @@ TEST_F(UploadPass, ARefusedBillHoldsUpNothingElseAndIsToldAfterAFewPasses) {
   EXPECT_EQ(fake_.OperatorLogUploads().size(), 1u);
   EXPECT_NE(Errors().find("单号[R1]销售数据上传失败,单据重复"), std::string::npos);
   int told = 0;
-  page_.WaitIdle();
-  for (const auto& [name, args] : page_.Received()) {
+  for (const auto& [name, args] : xtest::ReceivedAll(page_)) {
     if (args.at(0).value("FuncId", "") == "ShowMsg" &&
         args.at(0).at("Data") == "单号[R1]销售数据上传失败!") {
       ++told;
