@@ -15,10 +15,8 @@
 #include "zavropos/app/initialize/dataexchange/loops.h"
 #include "zavropos/app/initialize/dataexchange/pages.h"
 
-// glibc's time-zone set-up, which libzip reaches when it converts entry times from parallel
-// table steps, runs under glibc's own lock, which the race detector cannot see.
 extern "C" const char* __tsan_default_suppressions() {
-  return "race:libcpp-httplib.so\nrace:tzset_internal\n";
+  return "race:libcpp-httplib.so\n";
 }
 
 namespace zavropos::dataexchange {
