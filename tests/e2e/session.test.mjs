@@ -131,7 +131,7 @@ pageTest('the lock key locks; another cashier cannot unlock, the locked cashier 
   await page.keyboard.press('F11');
   const answer = await Promise.race([
     page.waitForURL(/\/login$/, { timeout: limits.navigation }).then(() => 'locked'),
-    page.locator('.el-notification__content', { hasText: '功能尚未提供' }).first().waitFor().then(() => 'not built'),
+    page.locator('.el-notification__content', { hasText: '[lock]功能尚未提供' }).first().waitFor().then(() => 'not built'),
   ]);
   if (answer === 'not built') {
     t.skip('the sale screen has no lock key in this build');
