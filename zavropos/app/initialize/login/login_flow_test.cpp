@@ -64,7 +64,7 @@ class LoginFlowTest : public ::testing::Test {
                                                  {"1003", "王五", "9012", "停用"}}) {
       ASSERT_TRUE(db::ItemDb()
                       ->Exec("insert into t_sys_operator (oper_id, oper_name, oper_pw, oper_status, "
-                             "branch_no) values (?, ?, ?, ?, '0001')",
+                             "branch_no, cashier_flag) values (?, ?, ?, ?, '0001', '1')",
                              {id, name, gfunc::Encrypt(pw), status})
                       .ok());
     }
@@ -270,6 +270,9 @@ TEST_F(LoginFlowTest, BindingOutcomes) {
       {"the back office is down", "Yes", 200, "1", false, 400, "绑定失败", ""},
   };
   for (const auto& c : cases) {
+    WaitLoginTasksForTest();
+    page_ = std::make_unique<FakePage>();
+    gvar::WindowContext = page_.get();
     ASSERT_TRUE(db::ItemDb()->Exec("update t_sys_operator set oper_wxid = ''").ok());
     office_.ClearRequests();
     office_.SetBindAnswer(c.bindStatus, c.bindBody);
@@ -367,6 +370,7 @@ TEST_F(LoginFlowTest, ExitOutcomes) {
       {"unsent, the dialog fails", true, true, "", 300, 0, 1, 1},
   };
   for (const auto& c : cases) {
+    WaitLoginTasksForTest();
     page_ = std::make_unique<FakePage>();
     gvar::WindowContext = page_.get();
     ended_ = uploads_ = 0;
