@@ -35,7 +35,7 @@ void SetLockMode(bool locked);
 void LockScreen();
 
 // The refusal of a bill-changing method while the screen is locked.
-inline constexpr const char* kScreenLockedText = "屏幕已锁定，请先解锁!";
+inline constexpr const char* kScreenLockedText = "屏幕已锁定,请先解锁!";
 // 400 kScreenLockedText.
 model::ResultData ScreenLockedRefusal();
 
