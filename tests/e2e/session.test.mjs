@@ -158,12 +158,8 @@ pageTest('the lock key locks; another cashier cannot unlock, the locked cashier 
   await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
 });
 
-pageTest('the exit asks while bills are unsent; "No" keeps the till running', browser, async (page, t) => {
+pageTest('the exit asks while bills are unsent; "No" keeps the till running', browser, async (page) => {
   await openLogin(page);
-  if (downloadMissing()) {
-    t.skip('this build has no base-data download');
-    return;
-  }
   execFileSync('sqlite3', [
     join(till.workdir, 'sale.db'),
     "insert into t_rm_payflow (flow_no, flow_id, branch_no, oper_id, com_flag) values ('E2E0001', 1, '0001', '1001', '0')",
