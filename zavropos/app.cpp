@@ -26,6 +26,7 @@
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/initialize/initialize.h"
+#include "zavropos/app/initialize/dataexchange/initdb.h"
 #include "zavropos/app/initialize/dataexchange/trans_data_api.h"
 #include "zavropos/app/initialize/login/login_api.h"
 #include "zavropos/app/initialize/upgrade/envelope.h"
@@ -398,6 +399,8 @@ void InstallServices() {
   services().CatchPanic = [](int kind, const std::function<void()>& body) {
     gfunc::CatchPanic(kind, body);
   };
+  // Both databases are created (or brought up to date) at start, before a page can call.
+  services().InitDb = [] { return dataexchange::InitDb(); };
   // The fatal-failure dialog of kinds 0 and 2 is the program's message box in the pages.
   gfunc::SetPanicDialog(
       [](const std::string& message, const std::string& buttons, const std::string& def) {

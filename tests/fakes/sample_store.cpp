@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cstdio>
@@ -349,8 +350,21 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
   c.Put("t_sys_system", {"sys_var_id", "sys_var_value"},
         {{std::string("pos_prn_title1"), branchName},
          {std::string("cashier_all_use"), std::string("1")}});
+  // Three shifts around the clock, the night one ending on the next day; the cashier may choose.
+  std::vector<std::vector<Cell>> shifts;
+  for (const auto& [id, name, value] : std::vector<std::array<std::string, 3>>{
+           {"shift_ctrl", "班次控制", "1"},
+           {"shift_manual", "手工选择班次", "1"},
+           {"pos_m_starttime", "早班开始", "06:00:001"},
+           {"pos_m_endtime", "早班结束", "14:00:001"},
+           {"pos_a_starttime", "中班开始", "14:00:001"},
+           {"pos_a_endtime", "中班结束", "22:00:001"},
+           {"pos_n_starttime", "晚班开始", "22:00:001"},
+           {"pos_n_endtime", "晚班结束", "06:00:002"}}) {
+    shifts.push_back({branchNo, id, name, value});
+  }
   c.Put("t_sys_system_branch_shift", {"branch_no", "sys_var_id", "sys_var_name", "sys_var_value"},
-        {{branchNo, std::string("shift_1"), std::string("早班"), std::string("08:00-16:00")}});
+        shifts);
   c.Put(
       "t_bd_payment_info", {"pay_way", "pay_flag", "pay_name", "rate", "acc_flag"},
       {{std::string("RMB"), std::string("0"), std::string("人民币"), double{1}, std::string("0")},

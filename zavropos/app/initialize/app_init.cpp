@@ -8,6 +8,8 @@
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/initialize/initialize.h"
+#include "zavropos/app/initialize/login/login_class.h"
+#include "zavropos/app/initialize/login/services.h"
 #include "zavropos/app/initialize/startup_steps.h"
 
 namespace zavropos::initialize {
@@ -132,7 +134,14 @@ model::ResultData AppInit() {
 
 webshell::Methods AppMethods() {
   using webshell::MakeMethod;
-  webshell::Methods m;
+  auto& login = login::loginServices();
+  login.WaitFirstDownload = [](std::chrono::milliseconds limit) {
+    return services().WaitFirstDownload(limit);
+  };
+  login.ReadBranchValues = ReadBranchValues;
+  login.StartUpload = StartUploadTask;
+  webshell::Methods m = login::LoginClassMethods();
+  m.merge(login::LockLoginClassMethods());
   m["CheckUpdate"] = MakeMethod([] { return CheckUpdate(); });
   m["AppInit"] = MakeMethod([] { return AppInit(); });
   m["AppConnect"] = MakeMethod([](std::string address) {

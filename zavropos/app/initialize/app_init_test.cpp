@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/config/config.h"
+#include "zavropos/app/initialize/dataexchange/background.h"
 #include "zavropos/app/initialize/dataexchange/initdb.h"
 #include "zavropos/app/initialize/initialize.h"
 
@@ -271,6 +273,42 @@ TEST_F(StartupTest, UpdateDueAnswers300WithTheRecordAndStartsThatUpdate) {
   // The two guarded tasks run side by side: either may report first.
   std::sort(kinds.begin(), kinds.end());
   EXPECT_EQ(kinds, (std::vector<int>{1, 2}));
+}
+
+}  // namespace
+}  // namespace zavropos::initialize
+
+namespace zavropos::initialize {
+namespace {
+
+// A second start-up while the first download runs starts none, and the waits give up at their
+// limit while the first phase stalls.
+TEST(FirstDownload, OneRunAtATimeAndABoundedWait) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool release = false;
+  std::atomic<int> runs{0};
+  auto run = [&] {
+    ++runs;
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return release; });
+  };
+  StartFirstDownload(run);
+  StartFirstDownload(run);
+  EXPECT_FALSE(WaitFirstDownloadPhase(std::chrono::milliseconds(20)));
+  {
+    std::lock_guard lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  EXPECT_TRUE(WaitFirstDownloadPhase(std::chrono::seconds(30)));
+  dataexchange::WaitBackgroundForTest();
+  EXPECT_EQ(runs, 1);
+  // Once it ended, a later start-up may download again.
+  StartFirstDownload(run);
+  EXPECT_TRUE(WaitFirstDownloadPhase(std::chrono::seconds(30)));
+  dataexchange::WaitBackgroundForTest();
+  EXPECT_EQ(runs, 2);
 }
 
 }  // namespace

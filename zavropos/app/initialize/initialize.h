@@ -16,6 +16,7 @@
 #include "zavropos/app/common/model/result_data.h"
 #include "zavropos/app/common/model/t_sys_pos_status.h"
 #include "zavropos/app/common/utils/logger/status.h"
+#include "zavropos/app/initialize/first_download.h"
 
 namespace zavropos::initialize {
 
@@ -37,11 +38,11 @@ struct Services {
   // Starts the update task: kind 1 the due update found by the check, kind 2 the updater's own.
   std::function<void(int kind)> Upgrade = [](int) {};
   // Starts the first base-data download (the full flag off) unless one is running already.
-  std::function<void()> StartDownload = [] {};
+  std::function<void()> StartDownload = StartBaseDataDownload;
   // Blocks until the first phase of the running download has ended, or until `limit` passed;
   // whether it ended. No running first phase: true at once.
   std::function<bool(std::chrono::milliseconds limit)> WaitFirstDownload =
-      [](std::chrono::milliseconds) { return true; };
+      WaitFirstDownloadPhase;
   // The cloud platform's start-up: success, or the message.
   std::function<std::pair<bool, std::string>()> CyInitBaseData = [] {
     return std::pair<bool, std::string>{false, "此功能不支持"};
@@ -89,7 +90,8 @@ void ReadBranchValues();
 // id not in the table.
 std::string EditionLabel(const std::string& productId);
 
-// The initialisation object's own methods: CheckUpdate, AppInit, AppConnect.
+// The initialisation object's own methods: CheckUpdate, AppInit, AppConnect, and the methods of
+// its login records (LoginClass, LockLoginClass), whose services it installs here.
 webshell::Methods AppMethods();
 
 // Tests: blocks until the tasks the start-up started have ended.

@@ -21,6 +21,8 @@ enum LoginCheckCode : int {
 bool KnownLoginMode(int mode);
 // The refusal of an unknown login mode.
 inline constexpr const char* kUnknownModeText = "不支持的登录方式!";
+// The refusal of an unlock by another operator than the one who locked the screen.
+inline constexpr const char* kNotLockedOperatorText = "只能由锁屏的收银员解锁!";
 
 // Trims blanks from both texts (in place), then refuses, in this order: an account longer than 4
 // bytes, an account holding a character outside ASCII, an empty password. nullopt when the entry

@@ -1,28 +1,112 @@
 // The login roles: the operator login and the screen-lock login, one flavour for the merchant's
 // back office (Zv) and one for the cloud platform (Cy). The entry point binds them once by the
-// product type; the login code only reads them. The operations come with the login package.
+// product type; the login code only reads them. The cloud flavour and the QR operations answer
+// that they are not built yet.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
 #include "zavropos/app/common/gvar/role.h"
+#include "zavropos/app/common/model/result_data.h"
 
 namespace zavropos::login {
+
+// The page's login record.
+struct LoginReq {
+  std::string Account;     // "account"
+  std::string Password;    // "password"
+  int PrivacyTag = 0;      // "privacyTag": 1 with the agreement box ticked
+  std::string WxOpenId;    // "wxOpenId"
+  int LoginMode = 0;       // "loginMode": 0 account, 1 binding, 2 scanned operator, 3 with right 13
+  std::string LockNo;      // "LockNo"
+};
+// The page's unlock record.
+struct LockLoginReq {
+  std::string Account;   // "account"
+  std::string Password;  // "password"
+  int LoginMode = 0;     // "loginMode"
+};
+// Both read their keys exactly, then regardless of letter case; a missing key leaves the field.
+void from_json(const nlohmann::ordered_json& j, LoginReq& r);
+void from_json(const nlohmann::json& j, LoginReq& r);
+void from_json(const nlohmann::ordered_json& j, LockLoginReq& r);
+void from_json(const nlohmann::json& j, LockLoginReq& r);
+
+// The answer of an operation not built in a flavour.
+inline constexpr const char* kNotBuiltText = "此功能不支持";
 
 class ILoginApi {
  public:
   virtual ~ILoginApi() = 0;
+  virtual void addUserAgreement() = 0;
+  // true: the exit may go on.
+  virtual bool checkNeedUploadData() = 0;
+  virtual model::ResultData exitApp() = 0;
+  virtual model::ResultData getCommonParams() = 0;
+  virtual int32_t handleShiftTime(const std::string& date, const std::string& time) = 0;
+  // 1 accepted, -1 no such operator, -2 wrong password, -4 disabled.
+  virtual int loginCheck(const std::string& account, const std::string& password) = 0;
+  virtual model::ResultData loginProcess(LoginReq req) = 0;
+  virtual model::ResultData qrImage() = 0;
+  virtual model::ResultData saveShiftNo(const std::string& date, const std::string& shift) = 0;
+  virtual void setStatus(bool qr) = 0;
 };
 inline ILoginApi::~ILoginApi() = default;
 
 class ILockLoginApi {
  public:
   virtual ~ILockLoginApi() = 0;
+  virtual void lockBindAccount(const std::string& scan) = 0;
+  virtual model::ResultData lockLoginProcess(LockLoginReq req) = 0;
 };
 inline ILockLoginApi::~ILockLoginApi() = default;
 
-class loginZvImpl final : public ILoginApi {};
-class loginCyImpl final : public ILoginApi {};
-class lockLoginZvImpl final : public ILockLoginApi {};
-class lockLoginCyImpl final : public ILockLoginApi {};
+// The back-office flavour: the operator table of item.db.
+class loginZvImpl final : public ILoginApi {
+ public:
+  void addUserAgreement() override;
+  bool checkNeedUploadData() override;
+  model::ResultData exitApp() override;
+  model::ResultData getCommonParams() override;
+  int32_t handleShiftTime(const std::string& date, const std::string& time) override;
+  int loginCheck(const std::string& account, const std::string& password) override;
+  model::ResultData loginProcess(LoginReq req) override;
+  model::ResultData qrImage() override;
+  model::ResultData saveShiftNo(const std::string& date, const std::string& shift) override;
+  void setStatus(bool qr) override;
+};
+
+// The cloud flavour: not built yet; every operation answers kNotBuiltText (or refuses).
+class loginCyImpl final : public ILoginApi {
+ public:
+  void addUserAgreement() override {}
+  bool checkNeedUploadData() override { return true; }
+  model::ResultData exitApp() override { return model::ResultData::Fail(400, kNotBuiltText); }
+  model::ResultData getCommonParams() override;
+  int32_t handleShiftTime(const std::string& date, const std::string& time) override;
+  int loginCheck(const std::string&, const std::string&) override { return -1; }
+  model::ResultData loginProcess(LoginReq) override {
+    return model::ResultData::Fail(400, kNotBuiltText);
+  }
+  model::ResultData qrImage() override { return model::ResultData::Fail(400, kNotBuiltText); }
+  model::ResultData saveShiftNo(const std::string& date, const std::string& shift) override;
+  void setStatus(bool) override {}
+};
+
+class lockLoginZvImpl final : public ILockLoginApi {
+ public:
+  void lockBindAccount(const std::string&) override {}
+  model::ResultData lockLoginProcess(LockLoginReq req) override;
+};
+class lockLoginCyImpl final : public ILockLoginApi {
+ public:
+  void lockBindAccount(const std::string&) override {}
+  model::ResultData lockLoginProcess(LockLoginReq) override {
+    return model::ResultData::Fail(400, kNotBuiltText);
+  }
+};
 
 inline gvar::Role<ILoginApi> loginApi;
 inline gvar::Role<ILockLoginApi> lockLoginApi;

@@ -1,0 +1,212 @@
+// A cashier's session on a till of its own against the back office with the sample store: the
+// till downloads the store, a wrong password is refused and counted, the right one picks a shift
+// and reaches the sale screen, the lock key locks and only the locked cashier unlocks, and the
+// exit asks while bills are unsent. The last test ends this till.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { after, before } from 'node:test';
+import { context } from './context.mjs';
+import { limits, pageTest, startProgram } from './harness.mjs';
+import { backofficeBinary, startBackoffice } from './fakes.mjs';
+
+const browser = () => context().browser;
+const cashier = { id: '1001', name: '张三', password: '1234' };
+const otherCashier = { id: '1002', password: '5678' };
+let store;
+let office;
+let till;
+
+function freePort() {
+  return new Promise((r, reject) => {
+    const s = createServer();
+    s.once('error', reject);
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => r(port));
+    });
+  });
+}
+
+before(async () => {
+  const { binary } = context();
+  store = await startBackoffice(resolve(dirname(backofficeBinary(binary)), 'sample_backoffice'));
+  office = await startBackoffice(backofficeBinary(binary), ['--forward', store.url]);
+  // A till set up before (connection, theme, password page), with pages on a port of its own and
+  // its own instance lock, beside the till the other tests share.
+  till = await startProgram(binary, {
+    files: {
+      'config.json': JSON.stringify({
+        ServiceUrl: office.url,
+        BranchNo: '0001',
+        BranchName: '样例门店',
+        PosId: '1001',
+        ProductType: '1',
+      }),
+      'pos.json': JSON.stringify({ pos: { pos_theme_mode: '2', touchmode: '0', login_qr_status: '0' } }),
+    },
+    env: { ZAVRO_PORT: String(await freePort()), XDG_RUNTIME_DIR: mkdtempSync(join(tmpdir(), 'zavro-e2e-')) },
+  });
+});
+after(async () => {
+  if (till) await till.stop();
+  if (office) await office.stop();
+  if (store) await store.stop();
+});
+
+async function notice(page, text) {
+  await page.locator('.el-notification__content', { hasText: text }).first().waitFor({ timeout: limits.action });
+}
+
+// The base-data download joins the program with the data exchange's work; a build without it
+// logs so at start-up and cannot log a cashier in.
+function downloadMissing() {
+  const log = join(till.workdir, 'program.log');
+  const logDir = join(till.workdir, 'Log');
+  const texts = [log, ...(existsSync(logDir) ? execFileSync('ls', [logDir]).toString().split('\n').filter(Boolean).map((f) => join(logDir, f)) : [])];
+  return texts.some((f) => existsSync(f) && readFileSync(f, 'utf8').includes('基础资料下载尚未提供'));
+}
+
+async function openLogin(page) {
+  await page.goto(till.url);
+  await page.waitForURL(/\/login$/, { timeout: limits.navigation });
+  await page.locator('.password-field').waitFor();
+  if (!(await page.locator('.agreement-box').isChecked())) await page.locator('.agreement-box').click();
+}
+
+async function logIn(page, account, password) {
+  await page.locator('.account-field').fill(account);
+  await page.locator('.password-field').fill(password);
+  await page.keyboard.press('Enter');
+}
+
+function callProgram(page, method, ...args) {
+  return page.evaluate(
+    async ([m, a]) => {
+      const bridge = await import('/webshell/bridge.js');
+      return bridge.call(m, ...a);
+    },
+    [method, args],
+  );
+}
+
+pageTest('a wrong password is refused; the right one picks a shift and reaches the sale screen', browser, async (page, t) => {
+  await openLogin(page);
+  if (downloadMissing()) {
+    t.skip('this build has no base-data download');
+    return;
+  }
+  await logIn(page, cashier.id, 'wrong');
+  await notice(page, '密码错误，请重新输入密码!');
+  assert.equal(await page.locator('.password-field').inputValue(), '', 'the password is cleared');
+
+  await logIn(page, cashier.id, cashier.password);
+  const chooser = page.locator('.shift-chooser');
+  await chooser.waitFor();
+  assert.deepEqual(await chooser.locator('.shift-text').allTextContents(), ['早班', '中班', '晚班']);
+  assert.match(await chooser.locator('.shift-date').textContent(), /\d{8}$/);
+  await page.keyboard.press('2'); // the branch lets the cashier choose
+  assert.equal(await chooser.locator('.shift-entry.selected .shift-no').textContent(), '2');
+  await page.keyboard.press('Enter');
+  await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
+  const pos = JSON.parse(readFileSync(join(till.workdir, 'pos.json'), 'utf8')).pos;
+  assert.equal(pos.login_account, cashier.id);
+  assert.equal(pos.down_data, '1');
+});
+
+pageTest('the lock key locks; another cashier cannot unlock, the locked cashier can', browser, async (page, t) => {
+  await openLogin(page);
+  if (downloadMissing()) {
+    t.skip('this build has no base-data download');
+    return;
+  }
+  await logIn(page, cashier.id, cashier.password);
+  await page.locator('.shift-chooser').waitFor();
+  await page.keyboard.press('Enter');
+  await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
+
+  await page.keyboard.press('F11');
+  const answer = await Promise.race([
+    page.waitForURL(/\/login$/, { timeout: limits.navigation }).then(() => 'locked'),
+    page.locator('.el-notification__content', { hasText: '[lock]功能尚未提供' }).first().waitFor().then(() => 'not built'),
+  ]);
+  if (answer === 'not built') {
+    t.skip('the sale screen has no lock key in this build');
+    return;
+  }
+  assert.equal(await page.locator('.page-title').textContent(), '锁屏');
+  assert.equal(await page.locator('.lock-oper-id').textContent(), cashier.id);
+  assert.equal(await page.locator('.account-field').count(), 0, 'the account is fixed');
+
+  // Another cashier's password, and another cashier's account sent directly, are refused.
+  await page.locator('.password-field').fill(otherCashier.password);
+  await page.keyboard.press('Enter');
+  await notice(page, '密码输入错误，请重新输入!');
+  assert.equal(await page.locator('.page-title').textContent(), '锁屏');
+  const other = await callProgram(page, 'initialize.App.LockLoginProcess', {
+    account: otherCashier.id,
+    password: otherCashier.password,
+    loginMode: 0,
+  });
+  assert.equal(other.code, 400);
+
+  await page.locator('.password-field').fill(cashier.password);
+  await page.keyboard.press('Enter');
+  await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
+});
+
+pageTest('the exit asks while bills are unsent; "No" keeps the till running', browser, async (page) => {
+  await openLogin(page);
+  execFileSync('sqlite3', [
+    join(till.workdir, 'sale.db'),
+    "insert into t_rm_payflow (flow_no, flow_id, branch_no, oper_id, com_flag) values ('E2E0001', 1, '0001', '1001', '0')",
+  ]);
+  await page.keyboard.press('Escape');
+  const dialog = page.locator('.common-dialog');
+  await dialog.waitFor();
+  const lines = (await dialog.locator('.dialog-line').allTextContents()).join('\n');
+  assert.match(lines, /为确保数据能成功同步至服务器/);
+  assert.match(lines, /确定要退出前台吗？/);
+  assert.equal(await dialog.locator('button').count(), 3);
+  await dialog.locator('button[data-name="No"]').click();
+  await dialog.waitFor({ state: 'detached' });
+  assert.equal(till.child.exitCode, null, 'the till still runs');
+  await page.locator('.password-field').waitFor();
+});
+
+pageTest('three counted failures: the program refuses the next login; the page closes the till', browser, async (page, t) => {
+  await openLogin(page);
+  if (downloadMissing()) {
+    t.skip('this build has no base-data download');
+    return;
+  }
+  for (let i = 0; i < 3; i++) {
+    await logIn(page, cashier.id, `wrong${i}`);
+    await notice(page, '密码错误，请重新输入密码!');
+    await page.locator('.el-notification').first().waitFor({ state: 'detached', timeout: limits.action }).catch(() => {});
+  }
+  // The program counts for itself: even the right password is refused now.
+  await callProgram(page, 'initialize.App.SetReadStatus', true);
+  const refused = await callProgram(page, 'initialize.App.LoginProcess', {
+    account: cashier.id,
+    password: cashier.password,
+    loginMode: 0,
+    privacyTag: 1,
+  });
+  assert.equal(refused.code, 400);
+  assert.match(refused.msg, /^密码错误次数过多，请\d+秒后再试!$/);
+
+  await logIn(page, cashier.id, cashier.password);
+  const dialog = page.locator('.common-dialog');
+  await dialog.waitFor();
+  assert.match(await dialog.textContent(), /试图以非法口令登录3次以上，系统将关闭！/);
+  await page.keyboard.press('Enter');
+  const ended = await new Promise((r) => {
+    if (till.child.exitCode !== null) return r(till.child.exitCode);
+    till.child.once('exit', (code) => r(code));
+  });
+  assert.equal(ended, 0);
+});

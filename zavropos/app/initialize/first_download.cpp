@@ -1,0 +1,64 @@
+// The start-up's first base-data download of the back-office flavour: started once by AppInit on
+// a task of its own, its first phase waited for (bounded) by the start-up task and the first
+// login. A second AppInit while it runs starts nothing. The download and the upload come with the
+// data exchange's own work; a build without them logs that they are missing.
+#include <condition_variable>
+#include <mutex>
+
+#include "zavropos/app/common/gfunc/panic.h"
+#include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/initialize/dataexchange/background.h"
+#include "zavropos/app/initialize/dataexchange/basedata.h"
+#include "zavropos/app/initialize/dataexchange/upload.h"
+#include "zavropos/app/initialize/first_download.h"
+
+namespace zavropos::initialize {
+namespace {
+
+std::mutex mu;
+std::condition_variable ended;
+bool running = false;
+
+}  // namespace
+
+void StartFirstDownload(std::function<void()> run) {
+  {
+    std::lock_guard lock(mu);
+    if (running) return;
+    running = true;
+  }
+  dataexchange::Go([run = std::move(run)] {
+    gfunc::CatchPanic(1, run);
+    std::lock_guard lock(mu);
+    running = false;
+    ended.notify_all();
+  });
+}
+
+void StartBaseDataDownload() {
+#if ZAVRO_HAVE_BASEDATA
+  StartFirstDownload([] { dataexchange::DownloadData(false); });
+#else
+  logger::Error("%s", "基础资料下载尚未提供");
+#endif
+}
+
+bool WaitFirstDownloadPhase(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mu);
+  return ended.wait_for(lock, limit, [] { return !running; });
+}
+
+void StartUploadTask() {
+#if ZAVRO_HAVE_UPLOAD
+  dataexchange::Go([] {
+    gfunc::CatchPanic(0, [] {
+      auto r = dataexchange::DataUpload();
+      if (r.Code != 200) logger::Error("退出前上传数据出错:%s", r.Msg);
+    });
+  });
+#else
+  logger::Error("%s", "数据上传尚未提供");
+#endif
+}
+
+}  // namespace zavropos::initialize

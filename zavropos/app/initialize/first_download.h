@@ -1,0 +1,21 @@
+// The start-up's first base-data download and the upload the exit asks for, on background tasks.
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace zavropos::initialize {
+
+// Runs `run` (the first phase of a download; it returns when that phase has ended) on a task of
+// its own, unless one started here is still running.
+void StartFirstDownload(std::function<void()> run);
+// StartFirstDownload of the back-office base-data download (changes since the breakpoints).
+void StartBaseDataDownload();
+// Blocks until no first phase started by StartFirstDownload runs, or until `limit` passed;
+// whether none runs.
+bool WaitFirstDownloadPhase(std::chrono::milliseconds limit);
+
+// Starts the back-office upload pass on a task of its own (a failure is logged).
+void StartUploadTask();
+
+}  // namespace zavropos::initialize

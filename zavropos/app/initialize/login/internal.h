@@ -1,0 +1,41 @@
+// Pieces of the login package shared by its flavours and its bound methods.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "zavropos/app/common/gfunc/rights.h"
+#include "zavropos/app/common/model/result_data.h"
+#include "zavropos/app/initialize/login/services.h"
+
+namespace zavropos::login {
+
+// GetOperInfo and PosCheckGrant of the shared functions.
+gfunc::OperInfo FindOperator(const std::string& operId, const std::string& branchNo);
+gfunc::GrantOutcome CheckOperRight(const std::string& operId, int right);
+
+// Runs body on a background task of the login under the panic guard of `kind`.
+void Spawn(int kind, std::function<void()> body);
+
+// The first login's wait for the start-up's first download phase (bounded); after it
+// "down_data" = "1" in pos.json and the branch values read. Once per run.
+void WaitFirstDownloadOnce();
+bool firstDownloadDone();
+void markFirstDownloadDone();
+
+// The end of a successful login or unlock: "login_qr_status" from QrPollState, QrPollState 2, the
+// lock off.
+void EndQrAndLock();
+
+// saveShiftNo of both flavours: the checks, then CurShiftNo.
+model::ResultData SaveShift(const std::string& date, const std::string& shift);
+// getCommonParams of both flavours: 200 with the till identity.
+model::ResultData CommonParams();
+// addUserAgreement of both flavours: posts the record when the service's address is set.
+void RecordUserAgreement();
+// checkNeedUploadData of both flavours.
+bool CheckUnsentBills();
+// exitApp of the back-office flavour: 300 when the exit does not go on, else the program ends.
+model::ResultData ExitProgram();
+
+}  // namespace zavropos::login

@@ -1,0 +1,36 @@
+// What the login calls of the packages above it: the start-up's download, the upload, the end
+// of the program and the devices. The start-up installs its own functions here when it binds its
+// methods; until then these defaults act as a till without those services.
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace zavropos::login {
+
+struct LoginServices {
+  // Blocks until the first phase of the start-up's download has ended, or until `limit` passed;
+  // whether it ended.
+  std::function<bool(std::chrono::milliseconds limit)> WaitFirstDownload =
+      [](std::chrono::milliseconds) { return true; };
+  // The branch name and the till's stock branch from item.db, after the first download.
+  std::function<void()> ReadBranchValues = [] {};
+  // Starts the upload of unsent data to the back office in the background.
+  std::function<void()> StartUpload = [] {};
+  // Switches the customer display off and closes the AI recognition program when in use.
+  std::function<void()> CloseDevices = [] {};
+  // Ends the program with exit code 0: the window is told to quit (no window: the process ends).
+  std::function<void()> EndProgram;
+  // The daily function-usage report.
+  std::function<void()> SendFunc = [] {};
+};
+LoginServices& loginServices();
+
+// How long the first login waits for the start-up's first download phase: a stalled back office
+// must not freeze the login.
+inline constexpr std::chrono::seconds kFirstLoginWait{60};
+
+// Tests: blocks until every background task the login started has ended.
+void WaitLoginTasksForTest();
+
+}  // namespace zavropos::login
