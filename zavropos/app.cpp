@@ -29,6 +29,7 @@
 #include "zavropos/app/initialize/dataexchange/initdb.h"
 #include "zavropos/app/initialize/dataexchange/trans_data_api.h"
 #include "zavropos/app/initialize/login/login_api.h"
+#include "zavropos/app/initialize/login/session.h"
 #include "zavropos/app/initialize/upgrade/envelope.h"
 #include "zavropos/app/pay/pay_api.h"
 #include "zavropos/app/sale/sale.h"
@@ -399,6 +400,9 @@ void InstallServices() {
   services().CatchPanic = [](int kind, const std::function<void()>& body) {
     gfunc::CatchPanic(kind, body);
   };
+  // The screen lock is the login's: the sale core asks it and hands the lock key over to it.
+  sale::SetScreenLockedCheck(login::IsScreenLocked);
+  sale::SetScreenLocker(login::LockScreen);
   // Both databases are created (or brought up to date) at start, before a page can call.
   services().InitDb = [] { return dataexchange::InitDb(); };
   // The fatal-failure dialog of kinds 0 and 2 is the program's message box in the pages.

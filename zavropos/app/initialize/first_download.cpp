@@ -36,11 +36,7 @@ void StartFirstDownload(std::function<void()> run) {
 }
 
 void StartBaseDataDownload() {
-#if ZAVRO_HAVE_BASEDATA
   StartFirstDownload([] { dataexchange::DownloadData(false); });
-#else
-  logger::Error("%s", "基础资料下载尚未提供");
-#endif
 }
 
 bool WaitFirstDownloadPhase(std::chrono::milliseconds limit) {
@@ -49,16 +45,12 @@ bool WaitFirstDownloadPhase(std::chrono::milliseconds limit) {
 }
 
 void StartUploadTask() {
-#if ZAVRO_HAVE_UPLOAD
   dataexchange::Go([] {
     gfunc::CatchPanic(0, [] {
       auto r = dataexchange::DataUpload();
       if (r.Code != 200) logger::Error("退出前上传数据出错:%s", r.Msg);
     });
   });
-#else
-  logger::Error("%s", "数据上传尚未提供");
-#endif
 }
 
 }  // namespace zavropos::initialize

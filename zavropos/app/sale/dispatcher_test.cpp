@@ -5,11 +5,15 @@
 #include <fstream>
 
 #include "zavropos/app/common/gfunc/numbers.h"
+#include "zavropos/app/common/model/sale_tables.h"
+#include "zavropos/app/common/utils/db/database.h"
+#include "zavropos/app/sale/lookup.h"
 #include "zavropos/app/sale/sale_test_support.h"
 
 namespace zavropos::sale::testing {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -464,6 +468,44 @@ TEST_F(LockTest, BillMethodsAreRefusedWhileTheScreenIsLocked) {
   Json r = Call(m, "CallKeyFunc", Json::array({{{"FuncId", "plu"}, {"Input", "6901234567892"}}}));
   EXPECT_EQ(r.at("code"), 200) << r.dump();
   EXPECT_EQ(Bill().SaleList.size(), 2u);
+}
+
+// The lock key refuses in payment state and with held bills, and without a lock to hand over to;
+// otherwise it shows the lock screen, counts its use and hands over to the lock's owner.
+TEST_F(LockTest, LockKeyRefusesOrHandsOverToTheLock) {
+  int locks = 0;
+  auto lockCalls = [&] {
+    int n = 0;
+    for (const auto& c : pages_->calls) n += c.funcId == "lock" && c.event == "CallFunc";
+    return n;
+  };
+  ResultData r = Key("lock");
+  EXPECT_EQ(r.Code, 400) << "no lock to hand over to";
+  SetScreenLocker([&] { ++locks; });
+  {
+    std::lock_guard lock(gvar::BillLock);
+    gvar::CurSaleData->PosState = "PAY";
+  }
+  EXPECT_EQ(Key("lock").Msg, "当前状态，此功能键无效!");
+  {
+    std::lock_guard lock(gvar::BillLock);
+    gvar::CurSaleData->PosState = "PLU";
+  }
+  auto saleDb = SaleDbHandle();
+  ASSERT_TRUE(saleDb.ok());
+  ASSERT_TRUE((*saleDb)->Exec(model::CreateTableSql<model::TRmHungbill>()).ok());
+  ASSERT_TRUE((*saleDb)->Exec("insert into t_rm_hungbill (flow_no) values ('A1'), ('A2')").ok());
+  EXPECT_EQ(Key("lock").Msg, "存在2挂单记录，请先对挂单进行处理后再继续");
+  EXPECT_EQ(locks, 0);
+  EXPECT_EQ(lockCalls(), 0);
+
+  ASSERT_TRUE((*saleDb)->Exec("delete from t_rm_hungbill").ok());
+  r = Key("lock");
+  EXPECT_EQ(r.Code, 200) << r.Msg;
+  EXPECT_EQ(locks, 1);
+  EXPECT_EQ(lockCalls(), 1);
+  EXPECT_THAT(shared_->watched, Contains("锁屏"));
+  SetScreenLocker({});
 }
 
 }  // namespace

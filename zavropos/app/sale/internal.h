@@ -12,6 +12,9 @@
 
 namespace zavropos::sale {
 
+// The lock key's follow-up as set by SetScreenLocker (empty when none is set).
+std::function<void()> ScreenLocker();
+
 using logger::Format;
 
 // The refresh after a change of the current bill: setTotalAmt, then refreshSaleData, then

@@ -59,7 +59,6 @@ ResultData SaleCommonImpl::FunKeyLOK() { return notBuilt("lok"); }
 ResultData SaleCommonImpl::FunKeyJC() { return notBuilt("jc"); }
 ResultData SaleCommonImpl::FunKeyOPD() { return notBuilt("opd"); }
 ResultData SaleCommonImpl::CashAccount() { return notBuilt("caa"); }
-ResultData SaleCommonImpl::LockScreen() { return notBuilt("lock"); }
 ResultData SaleCommonImpl::FunKeyESC() { return notBuilt("exit"); }
 ResultData SaleCommonImpl::funcKeyNetChg() { return notBuilt("netchg"); }
 ResultData SaleCommonImpl::FunKeySystem() { return notBuilt("system"); }

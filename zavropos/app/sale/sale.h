@@ -53,6 +53,11 @@ webshell::Methods BoundMethods(std::shared_ptr<Sale> sale);
 // whether the screen is locked now (empty: never locked). Thread-safe.
 void SetScreenLockedCheck(std::function<bool()> locked);
 bool ScreenLocked();
+// What the lock key leaves behind once the page shows the lock screen (the lock on, its owner
+// and the QR poll state), set by the lock's owner. Empty: the key refuses to lock.
+void SetScreenLocker(std::function<void()> lock);
+// The number of held bills (every held bill counts, whoever held it); a failed read counts 0.
+int CheckOperIdHungFlow(const std::string& operId);
 inline constexpr const char* ScreenLockedMsg = "屏幕已锁定,请先解锁!";
 
 }  // namespace zavropos::sale

@@ -64,6 +64,7 @@ const std::set<std::string>& billMethods() {
 
 std::mutex lockCheckMu;
 std::function<bool()> lockCheck;
+std::function<void()> screenLocker;
 
 template <class R>
 R decode(const Json& j) {
@@ -77,6 +78,16 @@ R decode(const Json& j) {
 void SetScreenLockedCheck(std::function<bool()> locked) {
   std::lock_guard lock(lockCheckMu);
   lockCheck = std::move(locked);
+}
+
+void SetScreenLocker(std::function<void()> lock) {
+  std::lock_guard guard(lockCheckMu);
+  screenLocker = std::move(lock);
+}
+
+std::function<void()> ScreenLocker() {
+  std::lock_guard guard(lockCheckMu);
+  return screenLocker;
 }
 
 bool ScreenLocked() {

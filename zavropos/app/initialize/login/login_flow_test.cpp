@@ -138,12 +138,6 @@ class LoginFlowTest : public ::testing::Test {
   std::atomic<int> usageReports_{0};
 };
 
-#if ZAVRO_HAVE_OPER_RIGHTS
-#define NEEDS_OPERATORS()
-#else
-#define NEEDS_OPERATORS() GTEST_SKIP() << "this build has no operator lookup"
-#endif
-
 TEST_F(LoginFlowTest, AgreementGateWritesTheBoxAndStopsThere) {
   SetReadStatus(false);
   auto r = LoginProcess(req("1001", "1234"));
@@ -158,7 +152,6 @@ TEST_F(LoginFlowTest, AgreementGateWritesTheBoxAndStopsThere) {
   WaitLoginTasksForTest();
   EXPECT_EQ(usageReports_, 0);
 
-  NEEDS_OPERATORS();
   SetReadStatus(true);
   EXPECT_EQ(LoginProcess(req("1001", "1234")).Code, 200);
   EXPECT_EQ(pos("login_read_status"), "1");
@@ -167,7 +160,6 @@ TEST_F(LoginFlowTest, AgreementGateWritesTheBoxAndStopsThere) {
 }
 
 TEST_F(LoginFlowTest, AccountAndPasswordTable) {
-  NEEDS_OPERATORS();
   struct Case {
     std::string account, password;
     int mode;
@@ -204,7 +196,6 @@ TEST_F(LoginFlowTest, AccountAndPasswordTable) {
 }
 
 TEST_F(LoginFlowTest, TheLoginAnswersTheBranchShiftsAtASetClock) {
-  NEEDS_OPERATORS();
   for (const auto& [id, value] : std::vector<std::pair<std::string, std::string>>{
            {"shift_ctrl", "1"},
            {"pos_m_starttime", "08:00:001"},
@@ -240,7 +231,6 @@ TEST_F(LoginFlowTest, TheLoginAnswersTheBranchShiftsAtASetClock) {
 }
 
 TEST_F(LoginFlowTest, ThreeFailuresRefuseEvenTheRightPasswordForAWhile) {
-  NEEDS_OPERATORS();
   os::TimePoint now = os::FromLocal(2024, 3, 18, 9);
   os::SetClockForTest([&now] { return now; });
   for (int i = 0; i < 3; ++i) EXPECT_EQ(LoginProcess(req("1001", "bad")).Code, 400);
@@ -252,7 +242,6 @@ TEST_F(LoginFlowTest, ThreeFailuresRefuseEvenTheRightPasswordForAWhile) {
 }
 
 TEST_F(LoginFlowTest, BindingOutcomes) {
-  NEEDS_OPERATORS();
   struct Case {
     const char* name;
     std::string pressed;
@@ -303,7 +292,6 @@ TEST_F(LoginFlowTest, BindingOutcomes) {
 }
 
 TEST_F(LoginFlowTest, OnlineLoginReportsToTheBackOffice) {
-  NEEDS_OPERATORS();
   gvar::IsOnline = true;
   ASSERT_EQ(LoginProcess(req("1001", "1234")).Code, 200);
   WaitLoginTasksForTest();
@@ -316,7 +304,6 @@ TEST_F(LoginFlowTest, OnlineLoginReportsToTheBackOffice) {
 }
 
 TEST_F(LoginFlowTest, OnlyTheLockedOperatorUnlocks) {
-  NEEDS_OPERATORS();
   ASSERT_EQ(LoginProcess(req("1001", "1234")).Code, 200);
   ASSERT_TRUE(config::SetConfig(*config::PosConfig(), "pos", "login_qr_status", "1").ok());
   LockScreen();
