@@ -486,6 +486,17 @@ describe('the screen and the shell', () => {
     expect(keyCalls()).toEqual([]);
   });
 
+  it('under the tour the function keys still work; leaving the screen ends its tour', async () => {
+    await start();
+    await send({ FuncId: 'GuideSale', CallBackName: '', Data: '' }, 'CallCommonFunc');
+    await press('F11');
+    expect(keyCalls()).toEqual([{ FuncId: 'lock', Input: '', Code: '', LastKey: 'f11' }]);
+    await shell.router.push('/help');
+    await flushPromises();
+    expect($('.guide-tour')).toBeNull();
+    expect(useBaseStore().newUserInfo.needPage).toEqual([]);
+  });
+
   it('an unknown item reported by the sale core clears the input; the input is cleared when the screen is left', async () => {
     await start();
     await typeInto(saleInput(), '123');

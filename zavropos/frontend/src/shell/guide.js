@@ -50,7 +50,8 @@ export function guideButtons(step, count, quitOnly) {
 /**
  * The tour controller over the base and sales stores. start(page, {onStep, onFinish}) shows the
  * tour when the page has pending ids and returns whether it did; press(label), next() and quit()
- * drive it; key(name) handles Enter, Esc, Left and Right.
+ * drive it; key(name) handles Enter, Esc, Left and Right and says whether it took the key;
+ * leave(page) ends the tour of a page that is left.
  */
 export function createGuide(base, sales) {
   let steps = [];
@@ -132,6 +133,10 @@ export function createGuide(base, sales) {
     text: () => (steps[info().step] ? steps[info().step].text : ''),
     next,
     quit: end,
+    /** Ends the tour when it is `pageName`'s: a page that is left takes its tour with it. */
+    leave(pageName) {
+      if (info().show && page === pageName) end();
+    },
     press(label) {
       if (label === QUIT) end();
       else next();
