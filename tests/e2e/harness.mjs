@@ -2,6 +2,7 @@
 // the address it prints, and drives its pages in Debian's Chromium through playwright-core. Every
 // wait is bounded; a failing test leaves a screenshot under build/e2e/screenshots/.
 import { spawn } from 'node:child_process';
+import { createServer } from 'node:net';
 import { createWriteStream, existsSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -100,6 +101,18 @@ export function startProgram(binary, { files = {}, env = {} } = {}) {
       if (found) return;
       clearTimeout(timer);
       reject(new Error(`the program ended before printing its address (${JSON.stringify(r)}); log: ${workdir}/program.log`));
+    });
+  });
+}
+
+/** A free loopback port, for a till that serves its pages beside the shared one. */
+export function freePort() {
+  return new Promise((r, reject) => {
+    const s = createServer();
+    s.once('error', reject);
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => r(port));
     });
   });
 }

@@ -1,7 +1,9 @@
-// One sale on a till that downloaded the back-office fake's sample store: log in, scan a barcode,
+// One sale on a till of its own that downloaded the sample store: log in, scan a barcode,
 // an item number and a scale barcode, raise a line's quantity, delete a line and press the total
 // key; the payment core (the program's test payment core, which posts the bill to the address in
 // "e2e-payment-url" of the working folder) receives the bill with the right lines and totals.
+// The till is set up before (connection, theme, password page) against this test's own back
+// office: the shared till is connected by another test to a back office that is gone by now.
 //
 // The scale item is this test's own: it is
 // added to the till's downloaded item.db (a copy of the sample store's weighed item under a number
@@ -9,19 +11,22 @@
 // SQLite at every scan.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { join } from 'node:path';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
 import { after, before } from 'node:test';
 import { context } from './context.mjs';
-import { limits, pageTest } from './harness.mjs';
+import { freePort, limits, pageTest, startProgram } from './harness.mjs';
 import { backofficeBinary, startBackoffice } from './fakes.mjs';
 
 const browser = () => context().browser;
 const SCALE_ITEM = '12345';
+let store;
 let office;
 let payment;
-const till = () => context().program;
+let program;
+const till = () => program;
 
 /** A loopback HTTP server that keeps every bill posted to it. */
 function startPaymentCore() {
@@ -116,29 +121,34 @@ async function bound(page, method) {
 }
 
 before(async () => {
-  office = await startBackoffice(backofficeBinary(context().binary));
+  const { binary } = context();
+  store = await startBackoffice(resolve(dirname(backofficeBinary(binary)), 'sample_backoffice'));
+  office = await startBackoffice(backofficeBinary(binary), ['--forward', store.url]);
   payment = await startPaymentCore();
-  writeFileSync(join(till().workdir, 'e2e-payment-url'), payment.url);
+  program = await startProgram(binary, {
+    files: {
+      'config.json': JSON.stringify({
+        ServiceUrl: office.url,
+        BranchNo: '0001',
+        BranchName: '样例门店',
+        PosId: '1001',
+        ProductType: '1',
+      }),
+      'pos.json': JSON.stringify({ pos: { pos_theme_mode: '2', touchmode: '0', login_qr_status: '0' } }),
+      'e2e-payment-url': payment.url,
+    },
+    env: { ZAVRO_PORT: String(await freePort()), XDG_RUNTIME_DIR: mkdtempSync(join(tmpdir(), 'zavro-e2e-')) },
+  });
 });
 after(async () => {
-  rmSync(join(till().workdir, 'e2e-payment-url'), { force: true });
+  if (program) await program.stop();
   if (payment) await payment.stop();
   if (office) await office.stop();
+  if (store) await store.stop();
 });
 
-/** Opens the pages and, on a till not yet connected, connects it to the fake's sample till. */
-async function connectTill(page) {
+async function openLogin(page) {
   await page.goto(till().url);
-  await page.waitForURL(/\/(appInit|login)$/, { timeout: limits.navigation });
-  if (page.url().endsWith('/login')) return;
-  await page.keyboard.press('F1');
-  await page.locator('.address-input').fill(office.url.replace(/^http:\/\//, '').replace(/\/$/, ''));
-  await page.keyboard.press('F4');
-  await page.locator('.branch-entry', { hasText: '样例门店' }).waitFor();
-  await page.keyboard.press('F3');
-  await page.keyboard.press('Enter');
-  await page.locator('.common-dialog').waitFor();
-  await page.keyboard.press('Enter');
   await page.waitForURL(/\/login$/, { timeout: limits.navigation });
 }
 
@@ -172,12 +182,17 @@ async function scan(page, code, lines) {
 const money = (v) => Math.round(Number(v) * 100) / 100;
 
 pageTest('a sale: three scans, a quantity, a deletion and the total reach the payment core', browser, async (page, t) => {
-  await connectTill(page);
+  await openLogin(page);
   if (!(await bound(page, 'initialize.App.LoginProcess'))) {
     t.skip('the program binds no LoginProcess yet');
     return;
   }
   await logIn(page);
+  // A cashier new to this till is shown the sale screen's tour first: Esc quits it.
+  const tour = page.locator('.guide-tour');
+  await tour.waitFor();
+  await page.keyboard.press('Escape');
+  await tour.waitFor({ state: 'detached' });
   // Deleting a line and the total need the rights 10 and 22 of the logged-in cashier.
   for (const code of [10, 22]) {
     const right = await page.evaluate(async (c) => {

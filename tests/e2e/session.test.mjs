@@ -5,12 +5,11 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { after, before } from 'node:test';
 import { context } from './context.mjs';
-import { limits, pageTest, startProgram } from './harness.mjs';
+import { freePort, limits, pageTest, startProgram } from './harness.mjs';
 import { backofficeBinary, startBackoffice } from './fakes.mjs';
 
 const browser = () => context().browser;
@@ -19,17 +18,6 @@ const otherCashier = { id: '1002', password: '5678' };
 let store;
 let office;
 let till;
-
-function freePort() {
-  return new Promise((r, reject) => {
-    const s = createServer();
-    s.once('error', reject);
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => r(port));
-    });
-  });
-}
 
 before(async () => {
   const { binary } = context();
@@ -127,6 +115,9 @@ pageTest('the lock key locks; another cashier cannot unlock, the locked cashier 
   await page.locator('.shift-chooser').waitFor();
   await page.keyboard.press('Enter');
   await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
+  // The screen knows its keys once the sale core has started: a cashier presses the lock key
+  // when it is shown, whether or not the tour for new cashiers is shown over the screen.
+  await page.locator('.func-key[data-func="lock"]').first().waitFor();
 
   await page.keyboard.press('F11');
   const answer = await Promise.race([
