@@ -334,14 +334,16 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
         {{branchNo, branchName, std::string("0"), std::string("1")}});
   c.Put("t_sys_pos_status", {"flow_id", "branch_no", "pos_id", "pos_desc", "status"},
         {{int64_t{1}, branchNo, posId, std::string("一号收银台"), std::string("0")}});
+  // The back office writes an operator's status as its text; only "正常" may act at the till.
+  // The store's cashiers hold every right of the till (one "1" per right number).
   std::vector<std::vector<Cell>> opers;
   for (const auto& k : cashiers) {
-    opers.push_back({k.id, k.name, gfunc::Encrypt(k.password), std::string("1"), branchNo,
-                     std::string("1"), double{1}, double{1}});
+    opers.push_back({k.id, k.name, gfunc::Encrypt(k.password), std::string("正常"), branchNo,
+                     std::string("1"), double{1}, double{1}, std::string(100, '1')});
   }
   c.Put("t_sys_operator",
         {"oper_id", "oper_name", "oper_pw", "oper_status", "branch_no", "cashier_flag",
-         "save_discount", "discount_rate"},
+         "save_discount", "discount_rate", "cashier_grant"},
         opers);
   c.Put("t_sys_oper_data_grant", {"oper_id", "data_type", "data_no"},
         {{cashiers[0].id, std::string("2"), std::string("01")}});
