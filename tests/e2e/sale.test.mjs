@@ -226,7 +226,7 @@ pageTest('a sale: three scans, a quantity, a deletion and the total reach the pa
 
   await page.keyboard.press('+');
   const bill = await payment.firstBill();
-  const lines = bill.SaleList.map((l) => [l.itemNo, money(l.saleQnty), money(l.saleMoney)]);
+  const lines = bill.SaleList.map((l) => [l.item_no, money(l.sale_qnty), money(l.sale_money)]);
   assert.deepEqual(lines, [
     ['100001', 2, 4],
     [SCALE_ITEM, 1, 12.8],
