@@ -334,12 +334,13 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
         {{branchNo, branchName, std::string("0"), std::string("1")}});
   c.Put("t_sys_pos_status", {"flow_id", "branch_no", "pos_id", "pos_desc", "status"},
         {{int64_t{1}, branchNo, posId, std::string("一号收银台"), std::string("0")}});
-  // The back office writes an operator's status as its text; only "正常" may act at the till.
-  // The store's cashiers hold every right of the till (one "1" per right number).
+  // The first cashier holds every right of the till (one "1" per right number); the others
+  // only the rights held without a grant.
   std::vector<std::vector<Cell>> opers;
   for (const auto& k : cashiers) {
-    opers.push_back({k.id, k.name, gfunc::Encrypt(k.password), std::string("正常"), branchNo,
-                     std::string("1"), double{1}, double{1}, std::string(100, '1')});
+    const bool first = &k == &cashiers.front();
+    opers.push_back({k.id, k.name, gfunc::Encrypt(k.password), std::string("1"), branchNo,
+                     std::string("1"), double{1}, double{1}, std::string(first ? 100 : 0, '1')});
   }
   c.Put("t_sys_operator",
         {"oper_id", "oper_name", "oper_pw", "oper_status", "branch_no", "cashier_flag",
