@@ -133,6 +133,10 @@ pageTest('the lock key locks; another cashier cannot unlock, the locked cashier 
   assert.equal(await page.locator('.account-field').count(), 0, 'the account is fixed');
 
   // Another cashier's password, and another cashier's account sent directly, are refused.
+  // The lock page is ready once it has read the till's details and put the cursor in the password.
+  await page.waitForFunction(() => document.activeElement?.classList.contains('password-field'), null, {
+    timeout: limits.navigation,
+  });
   await page.locator('.password-field').fill(otherCashier.password);
   await page.keyboard.press('Enter');
   await notice(page, '密码输入错误，请重新输入!');

@@ -339,7 +339,7 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
   std::vector<std::vector<Cell>> opers;
   for (const auto& k : cashiers) {
     const bool first = &k == &cashiers.front();
-    opers.push_back({k.id, k.name, gfunc::Encrypt(k.password), std::string("1"), branchNo,
+    opers.push_back({k.id, k.name, gfunc::Encrypt(k.password), std::string("正常"), branchNo,
                      std::string("1"), double{1}, double{1}, std::string(first ? 100 : 0, '1')});
   }
   c.Put("t_sys_operator",
