@@ -1,9 +1,10 @@
 // Fakes of the outside services for the end-to-end tests: the back-office fake program, started
 // on a free loopback port, its address read from its first line of output, stopped at the end.
 import { spawn } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
-import { limits } from './harness.mjs';
+import { freePort, limits, startProgram } from './harness.mjs';
 
 /** The back-office fake: $ZAVRO_E2E_FAKE_BACKOFFICE, else the one built beside the program. */
 export function backofficeBinary(programBinary) {
@@ -43,6 +44,38 @@ export function startBackoffice(binary, args = []) {
       reject(err);
     });
   });
+}
+
+// A till set up before (connection, theme, password page) against a back office of its own that
+// serves the sample store, with pages on a port of its own and its own instance lock, beside the
+// till the other tests share. `files` adds files to its working folder. stop() ends all three.
+export async function startStoreTill(programBinary, files = {}) {
+  const store = await startBackoffice(resolve(dirname(backofficeBinary(programBinary)), 'sample_backoffice'));
+  const office = await startBackoffice(backofficeBinary(programBinary), ['--forward', store.url]);
+  const program = await startProgram(programBinary, {
+    files: {
+      'config.json': JSON.stringify({
+        ServiceUrl: office.url,
+        BranchNo: '0001',
+        BranchName: '样例门店',
+        PosId: '1001',
+        ProductType: '1',
+      }),
+      'pos.json': JSON.stringify({ pos: { pos_theme_mode: '2', touchmode: '0', login_qr_status: '0' } }),
+      ...files,
+    },
+    env: { ZAVRO_PORT: String(await freePort()), XDG_RUNTIME_DIR: mkdtempSync(join(tmpdir(), 'zavro-e2e-')) },
+  });
+  return {
+    url: program.url,
+    workdir: program.workdir,
+    child: program.child,
+    async stop() {
+      await program.stop();
+      await office.stop();
+      await store.stop();
+    },
+  };
 }
 
 export { join };

@@ -11,19 +11,16 @@
 // SQLite at every scan.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, statSync } from 'node:fs';
+import { existsSync, readdirSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { after, before } from 'node:test';
 import { context } from './context.mjs';
-import { freePort, limits, pageTest, startProgram } from './harness.mjs';
-import { backofficeBinary, startBackoffice } from './fakes.mjs';
+import { limits, pageTest } from './harness.mjs';
+import { startStoreTill } from './fakes.mjs';
 
 const browser = () => context().browser;
 const SCALE_ITEM = '12345';
-let store;
-let office;
 let payment;
 let program;
 const till = () => program;
@@ -121,30 +118,12 @@ async function bound(page, method) {
 }
 
 before(async () => {
-  const { binary } = context();
-  store = await startBackoffice(resolve(dirname(backofficeBinary(binary)), 'sample_backoffice'));
-  office = await startBackoffice(backofficeBinary(binary), ['--forward', store.url]);
   payment = await startPaymentCore();
-  program = await startProgram(binary, {
-    files: {
-      'config.json': JSON.stringify({
-        ServiceUrl: office.url,
-        BranchNo: '0001',
-        BranchName: '样例门店',
-        PosId: '1001',
-        ProductType: '1',
-      }),
-      'pos.json': JSON.stringify({ pos: { pos_theme_mode: '2', touchmode: '0', login_qr_status: '0' } }),
-      'e2e-payment-url': payment.url,
-    },
-    env: { ZAVRO_PORT: String(await freePort()), XDG_RUNTIME_DIR: mkdtempSync(join(tmpdir(), 'zavro-e2e-')) },
-  });
+  program = await startStoreTill(context().binary, { 'e2e-payment-url': payment.url });
 });
 after(async () => {
   if (program) await program.stop();
   if (payment) await payment.stop();
-  if (office) await office.stop();
-  if (store) await store.stop();
 });
 
 async function openLogin(page) {

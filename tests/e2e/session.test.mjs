@@ -4,58 +4,27 @@
 // exit asks while bills are unsent. The last test ends this till.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before } from 'node:test';
 import { context } from './context.mjs';
-import { freePort, limits, pageTest, startProgram } from './harness.mjs';
-import { backofficeBinary, startBackoffice } from './fakes.mjs';
+import { limits, pageTest } from './harness.mjs';
+import { startStoreTill } from './fakes.mjs';
 
 const browser = () => context().browser;
 const cashier = { id: '1001', name: '张三', password: '1234' };
 const otherCashier = { id: '1002', password: '5678' };
-let store;
-let office;
 let till;
 
 before(async () => {
-  const { binary } = context();
-  store = await startBackoffice(resolve(dirname(backofficeBinary(binary)), 'sample_backoffice'));
-  office = await startBackoffice(backofficeBinary(binary), ['--forward', store.url]);
-  // A till set up before (connection, theme, password page), with pages on a port of its own and
-  // its own instance lock, beside the till the other tests share.
-  till = await startProgram(binary, {
-    files: {
-      'config.json': JSON.stringify({
-        ServiceUrl: office.url,
-        BranchNo: '0001',
-        BranchName: '样例门店',
-        PosId: '1001',
-        ProductType: '1',
-      }),
-      'pos.json': JSON.stringify({ pos: { pos_theme_mode: '2', touchmode: '0', login_qr_status: '0' } }),
-    },
-    env: { ZAVRO_PORT: String(await freePort()), XDG_RUNTIME_DIR: mkdtempSync(join(tmpdir(), 'zavro-e2e-')) },
-  });
+  till = await startStoreTill(context().binary);
 });
 after(async () => {
   if (till) await till.stop();
-  if (office) await office.stop();
-  if (store) await store.stop();
 });
 
 async function notice(page, text) {
   await page.locator('.el-notification__content', { hasText: text }).first().waitFor({ timeout: limits.action });
-}
-
-// The base-data download joins the program with the data exchange's work; a build without it
-// logs so at start-up and cannot log a cashier in.
-function downloadMissing() {
-  const log = join(till.workdir, 'program.log');
-  const logDir = join(till.workdir, 'Log');
-  const texts = [log, ...(existsSync(logDir) ? execFileSync('ls', [logDir]).toString().split('\n').filter(Boolean).map((f) => join(logDir, f)) : [])];
-  return texts.some((f) => existsSync(f) && readFileSync(f, 'utf8').includes('基础资料下载尚未提供'));
 }
 
 async function openLogin(page) {
@@ -83,10 +52,6 @@ function callProgram(page, method, ...args) {
 
 pageTest('a wrong password is refused; the right one picks a shift and reaches the sale screen', browser, async (page, t) => {
   await openLogin(page);
-  if (downloadMissing()) {
-    t.skip('this build has no base-data download');
-    return;
-  }
   await logIn(page, cashier.id, 'wrong');
   await notice(page, '密码错误，请重新输入密码!');
   assert.equal(await page.locator('.password-field').inputValue(), '', 'the password is cleared');
@@ -107,10 +72,6 @@ pageTest('a wrong password is refused; the right one picks a shift and reaches t
 
 pageTest('the lock key locks; another cashier cannot unlock, the locked cashier can', browser, async (page, t) => {
   await openLogin(page);
-  if (downloadMissing()) {
-    t.skip('this build has no base-data download');
-    return;
-  }
   await logIn(page, cashier.id, cashier.password);
   await page.locator('.shift-chooser').waitFor();
   await page.keyboard.press('Enter');
@@ -174,10 +135,6 @@ pageTest('the exit asks while bills are unsent; "No" keeps the till running', br
 
 pageTest('three counted failures: the program refuses the next login; the page closes the till', browser, async (page, t) => {
   await openLogin(page);
-  if (downloadMissing()) {
-    t.skip('this build has no base-data download');
-    return;
-  }
   for (let i = 0; i < 3; i++) {
     await logIn(page, cashier.id, `wrong${i}`);
     await notice(page, '密码错误，请重新输入密码!');

@@ -41,9 +41,7 @@ class RecordingPayment final : public IPaymentCore {
         std::lock_guard lock(mu_);
         exit = callbacks_.EXitPay;
       }
-      if (Pages) Pages->ShowMessage(NotBuilt("结算"));
-      if (exit) exit("1");
-      return Outcome::Fail(NotBuilt("结算"));
+      return PaymentCannotStart(exit);
     }
     Json bill;
     {

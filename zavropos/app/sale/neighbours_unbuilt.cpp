@@ -25,6 +25,12 @@ namespace zavropos::sale {
 
 std::string NotBuilt(const std::string& name) { return "[" + name + "]功能尚未提供!"; }
 
+Outcome PaymentCannotStart(const std::function<Outcome(const std::string&)>& exitPay) {
+  if (Pages) Pages->ShowMessage(NotBuilt("结算"));
+  if (exitPay) exitPay("1");
+  return Outcome::Fail(NotBuilt("结算"));
+}
+
 namespace {
 
 // The pages through the program's bridge: the sale screen and its dialogs.
@@ -124,9 +130,7 @@ class UnbuiltPayment final : public IPaymentCore {
       std::lock_guard lock(mu_);
       exit = callbacks_.EXitPay;
     }
-    if (Pages) Pages->ShowMessage(NotBuilt("结算"));
-    if (exit) exit("1");
-    return Outcome::Fail(NotBuilt("结算"));
+    return PaymentCannotStart(exit);
   }
   Outcome CalcPayAmt() override { return Outcome::Fail(NotBuilt("结算")); }
   Outcome ShowPayUI() override { return Outcome::Fail(NotBuilt("结算")); }
