@@ -1,7 +1,7 @@
 // Fakes of the outside services for the end-to-end tests: the back-office fake program, started
 // on a free loopback port, its address read from its first line of output, stopped at the end.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { freePort, limits, startProgram } from './harness.mjs';
@@ -52,6 +52,7 @@ export function startBackoffice(binary, args = []) {
 export async function startStoreTill(programBinary, files = {}) {
   const store = await startBackoffice(resolve(dirname(backofficeBinary(programBinary)), 'sample_backoffice'));
   const office = await startBackoffice(backofficeBinary(programBinary), ['--forward', store.url]);
+  const runtimeDir = mkdtempSync(join(tmpdir(), 'zavro-e2e-'));
   const program = await startProgram(programBinary, {
     files: {
       'config.json': JSON.stringify({
@@ -64,7 +65,7 @@ export async function startStoreTill(programBinary, files = {}) {
       'pos.json': JSON.stringify({ pos: { pos_theme_mode: '2', touchmode: '0', login_qr_status: '0' } }),
       ...files,
     },
-    env: { ZAVRO_PORT: String(await freePort()), XDG_RUNTIME_DIR: mkdtempSync(join(tmpdir(), 'zavro-e2e-')) },
+    env: { ZAVRO_PORT: String(await freePort()), XDG_RUNTIME_DIR: runtimeDir },
   });
   return {
     url: program.url,
@@ -74,6 +75,7 @@ export async function startStoreTill(programBinary, files = {}) {
       await program.stop();
       await office.stop();
       await store.stop();
+      rmSync(runtimeDir, { recursive: true, force: true });
     },
   };
 }
