@@ -269,10 +269,7 @@ std::string FakeBackofficeExchange::BaseUrl() const {
   return "http://127.0.0.1:" + std::to_string(port_) + "/";
 }
 
-void FakeBackofficeExchange::record(Request r) {
-  std::lock_guard lock(mutex_);
-  requests_.push_back(std::move(r));
-}
+void FakeBackofficeExchange::record(Request r) { requests_.Add(std::move(r)); }
 
 FakeBackofficeExchange::Answer FakeBackofficeExchange::nameRequest(const std::string& path,
                                                                    const Params& params) {
@@ -427,23 +424,13 @@ std::vector<nlohmann::json> FakeBackofficeExchange::OperatorLogUploads() const {
   return operatorLogs_;
 }
 
-std::vector<FakeBackofficeExchange::Request> FakeBackofficeExchange::Requests() const {
-  std::lock_guard lock(mutex_);
-  return requests_;
-}
+std::vector<FakeBackofficeExchange::Request> FakeBackofficeExchange::Requests() const { return requests_.All(); }
 
 std::vector<FakeBackofficeExchange::Request> FakeBackofficeExchange::RequestsTo(
     const std::string& path) const {
-  std::vector<Request> out;
-  for (auto& r : Requests()) {
-    if (r.path == path) out.push_back(r);
-  }
-  return out;
+  return requests_.To(path);
 }
 
-void FakeBackofficeExchange::ClearRequests() {
-  std::lock_guard lock(mutex_);
-  requests_.clear();
-}
+void FakeBackofficeExchange::ClearRequests() { requests_.Clear(); }
 
 }  // namespace zavropos::fakes

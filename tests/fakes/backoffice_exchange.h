@@ -23,6 +23,8 @@
 #include <variant>
 #include <vector>
 
+#include "tests/fakes/request_journal.h"
+
 namespace httplib {
 class Server;
 }  // namespace httplib
@@ -154,7 +156,7 @@ class FakeBackofficeExchange {
   std::condition_variable released_;
   bool stopping_ = false;
   int releaseGeneration_ = 0;
-  std::vector<Request> requests_;
+  RequestJournal<Request> requests_;
   std::map<std::string, Source> sources_;
   std::map<std::string, Answer> nameReplies_;
   std::map<std::string, std::string> zips_;

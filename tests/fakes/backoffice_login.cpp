@@ -192,28 +192,15 @@ void FakeBackofficeLogin::SetAgreementAnswer(std::string body) {
   agreementAnswer_ = std::move(body);
 }
 
-void FakeBackofficeLogin::record(Request r) {
-  std::lock_guard lock(mutex_);
-  requests_.push_back(std::move(r));
-}
+void FakeBackofficeLogin::record(Request r) { requests_.Add(std::move(r)); }
 
-std::vector<FakeBackofficeLogin::Request> FakeBackofficeLogin::Requests() const {
-  std::lock_guard lock(mutex_);
-  return requests_;
-}
+std::vector<FakeBackofficeLogin::Request> FakeBackofficeLogin::Requests() const { return requests_.All(); }
 
 std::vector<FakeBackofficeLogin::Request> FakeBackofficeLogin::RequestsTo(
     const std::string& path) const {
-  std::vector<Request> out;
-  for (auto& r : Requests()) {
-    if (r.path == path) out.push_back(r);
-  }
-  return out;
+  return requests_.To(path);
 }
 
-void FakeBackofficeLogin::ClearRequests() {
-  std::lock_guard lock(mutex_);
-  requests_.clear();
-}
+void FakeBackofficeLogin::ClearRequests() { requests_.Clear(); }
 
 }  // namespace zavropos::fakes

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/fakes/request_journal.h"
+
 namespace httplib {
 class Server;
 }  // namespace httplib
@@ -110,7 +112,7 @@ class FakeBackofficeLogin {
   bool stopping_ = false;
   bool hold_ = false;
   int releaseGeneration_ = 0;
-  std::vector<Request> requests_;
+  RequestJournal<Request> requests_;
   std::vector<FakeTill> tills_;
   ReplyForm tillsForm_ = ReplyForm::Bare;
   Answer branchPosListAnswer_{0, ""};

@@ -21,23 +21,13 @@ void RecordingFake::Stop() {
   server_.Stop();
 }
 
-std::vector<Received> RecordingFake::Requests() const {
-  std::lock_guard lock(mutex_);
-  return received_;
-}
+std::vector<Received> RecordingFake::Requests() const { return received_.All(); }
 
 std::vector<Received> RecordingFake::RequestsTo(const std::string& path) const {
-  std::vector<Received> out;
-  for (auto& r : Requests()) {
-    if (r.path == path) out.push_back(r);
-  }
-  return out;
+  return received_.To(path);
 }
 
-void RecordingFake::ClearRequests() {
-  std::lock_guard lock(mutex_);
-  received_.clear();
-}
+void RecordingFake::ClearRequests() { received_.Clear(); }
 
 void RecordingFake::SetFault(const std::string& path, FaultMode mode) {
   std::lock_guard lock(mutex_);
@@ -76,10 +66,7 @@ void RecordingFake::serve(const Handler& handler, const httplib::Request& req,
   for (const auto& [k, v] : req.params) r.params[k] = v;
   for (const auto& [k, v] : req.headers) r.headers.emplace(k, v);
   r.body = req.body;
-  {
-    std::lock_guard lock(mutex_);
-    received_.push_back(r);
-  }
+  received_.Add(r);
 
   FaultMode fault;
   if (takeFault(req.path, fault)) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/fakes/fake_server.h"
+#include "tests/fakes/request_journal.h"
 
 namespace zavropos::fakes {
 
@@ -94,7 +95,7 @@ class RecordingFake {
   mutable std::mutex mutex_;
   std::condition_variable stopping_;
   bool stopped_ = false;
-  std::vector<Received> received_;
+  RequestJournal<Received> received_;
   std::map<std::string, FaultMode> faults_;
 };
 

@@ -9,25 +9,6 @@
 namespace zavropos::dataexchange {
 namespace detail {
 
-std::string UpsertTail(const std::vector<std::string>& columns, std::span<const std::string> keys) {
-  std::string sql = " ON CONFLICT (";
-  for (size_t i = 0; i < keys.size(); ++i) {
-    if (i) sql += ", ";
-    sql += model::QuoteName(keys[i]);
-  }
-  sql += ") DO ";
-  std::string set;
-  for (const auto& c : columns) {
-    bool isKey = false;
-    for (const auto& k : keys) isKey = isKey || model::EqualFoldAscii(k, c);
-    if (isKey) continue;
-    if (!set.empty()) set += ", ";
-    set += model::QuoteName(c) + " = excluded." + model::QuoteName(c);
-  }
-  sql += set.empty() ? "NOTHING" : "UPDATE SET " + set;
-  return sql;
-}
-
 Result<std::shared_ptr<db::Database>> OpenItemDbForMerge() {
   return db::OpenDB(gvar::ItemDbPath());
 }

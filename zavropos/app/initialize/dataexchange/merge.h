@@ -46,10 +46,6 @@ void DelPluKey();
 
 namespace detail {
 
-// " ON CONFLICT (keys) DO UPDATE SET c = excluded.c, ..." over the columns that are not keys
-// (DO NOTHING when every column is a key).
-std::string UpsertTail(const std::vector<std::string>& columns, std::span<const std::string> keys);
-
 // Opens item.db for a merge of its own.
 Result<std::shared_ptr<db::Database>> OpenItemDbForMerge();
 
@@ -69,7 +65,7 @@ Status MergeRows(db::Conn& conn, std::span<const R> rows, std::span<const std::s
     target.assign(keys.begin(), keys.end());
   }
   if (target.empty()) return Status::Error("no key to merge on in " + info.table);
-  const std::string tail = detail::UpsertTail(info.columns, target);
+  const std::string tail = db::detail::OnConflictClause(info.columns, target, false);
   batch = std::max<size_t>(1, batch);
   return conn.Transaction([&](db::Conn& tx) -> Status {
     return db::detail::Guard([&]() -> Status {

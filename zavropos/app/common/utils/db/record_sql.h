@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -50,6 +51,31 @@ void addColumn(std::vector<std::string>& columns, std::vector<std::string>& keys
 std::vector<int> matchColumns(const SQLite::Statement& st,
                               const std::vector<std::string_view>& fieldColumns);
 
+// " ON CONFLICT (keys) DO UPDATE SET c = excluded.c, ..." over `columns` that are not keys
+// (compared regardless of ASCII case); DO NOTHING when every column is a key, or when
+// `skipExisting`.
+inline std::string OnConflictClause(std::span<const std::string> columns,
+                                    std::span<const std::string> keys, bool skipExisting) {
+  std::string sql = " ON CONFLICT (";
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (i) sql += ", ";
+    sql += model::QuoteName(keys[i]);
+  }
+  sql += ") DO ";
+  std::string set;
+  if (!skipExisting) {
+    for (const auto& c : columns) {
+      bool isKey = false;
+      for (const auto& k : keys) isKey = isKey || model::EqualFoldAscii(k, c);
+      if (isKey) continue;
+      if (!set.empty()) set += ", ";
+      set += model::QuoteName(c) + " = excluded." + model::QuoteName(c);
+    }
+  }
+  sql += set.empty() ? "NOTHING" : "UPDATE SET " + set;
+  return sql;
+}
+
 // What the mapper needs of a record type, computed once.
 template <class R>
 struct RecordSql {
@@ -89,26 +115,7 @@ struct RecordSql {
 
   // " ON CONFLICT (keys) DO UPDATE SET c = excluded.c, ..." over every written non-key column
   // (DO NOTHING when there is none, or when `skipExisting`).
-  std::string OnConflict(bool skipExisting) const {
-    std::string sql = " ON CONFLICT (";
-    for (size_t i = 0; i < keys.size(); ++i) {
-      if (i) sql += ", ";
-      sql += model::QuoteName(keys[i]);
-    }
-    sql += ") DO ";
-    std::string set;
-    if (!skipExisting) {
-      for (const auto& c : columns) {
-        bool isKey = false;
-        for (const auto& k : keys) isKey = isKey || model::EqualFoldAscii(k, c);
-        if (isKey) continue;
-        if (!set.empty()) set += ", ";
-        set += model::QuoteName(c) + " = excluded." + model::QuoteName(c);
-      }
-    }
-    sql += set.empty() ? "NOTHING" : "UPDATE SET " + set;
-    return sql;
-  }
+  std::string OnConflict(bool skipExisting) const { return OnConflictClause(columns, keys, skipExisting); }
 
   size_t WrittenCount(bool omitAuto) const {
     return columns.size() - (omitAuto && autoIncIndex >= 0 ? 1 : 0);

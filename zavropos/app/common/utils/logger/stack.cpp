@@ -4,6 +4,7 @@
 #include <execinfo.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -52,6 +53,12 @@ bool sourceOf(uintptr_t addr, std::string& file, int& line) {
     const char* src = dwfl_lineinfo(dl, nullptr, &lineNo, nullptr, nullptr, nullptr);
     if (!src) return false;
     file = src;
+    // A compiler cache may write source names relative to the compile's folder.
+    if (!file.empty() && file.front() != '/') {
+      if (const char* dir = dwfl_line_comp_dir(dl)) {
+        file = (std::filesystem::path(dir) / file).lexically_normal().string();
+      }
+    }
     line = lineNo;
     return true;
   }
