@@ -15,6 +15,8 @@
 #include <memory>
 #include <string_view>
 
+#include "zavropos/app/common/utils/logger/stack.h"
+
 namespace zavropos::gfunc::panic_detail {
 namespace {
 
@@ -91,11 +93,9 @@ std::string functionOf(Dwarf_Die* die) {
 }
 
 std::string absolute(const char* path, Dwarf_Die* cu) {
-  if (!path) return "";
-  if (path[0] == '/') return path;
   Dwarf_Attribute attr;
   const char* dir = dwarf_attr(cu, DW_AT_comp_dir, &attr) ? dwarf_formstring(&attr) : nullptr;
-  return dir ? std::string(dir) + "/" + path : std::string(path);
+  return logger::SourcePath(path, dir);
 }
 
 bool isHookFile(std::string_view file) {
@@ -112,7 +112,7 @@ void describe(Dwfl* dwfl, uintptr_t addr, std::vector<SourceFrame>& out) {
   int line = 0;
   const char* src = dwfl_lineinfo(dl, nullptr, &line, nullptr, nullptr, nullptr);
   if (!src) return;
-  SourceFrame frame{src, line, ""};
+  SourceFrame frame{logger::SourcePath(src, dwfl_line_comp_dir(dl)), line, ""};
 
   Dwarf_Addr bias = 0;
   Dwarf_Die* cu = dwfl_module_addrdie(mod, addr, &bias);

@@ -60,13 +60,32 @@ TEST(Stack, FrameTexts) {
   for (const auto& c : cases) EXPECT_EQ(FrameText(c.path, c.line), c.want) << c.path;
 }
 
+TEST(Stack, SourcePathsAreAbsoluteAndNormal) {
+  struct Case {
+    const char* name;
+    const char* compDir;
+    const char* want;
+  } cases[] = {
+      {"/src/zavropos/app.cpp", "/src/build/default", "/src/zavropos/app.cpp"},
+      {"../../zavropos/app.cpp", "/src/build/default", "/src/zavropos/app.cpp"},
+      {"/src/build/default/../../zavropos/app.cpp", nullptr, "/src/zavropos/app.cpp"},
+      {"zavropos/./main.cpp", "/src", "/src/zavropos/main.cpp"},
+      {"../csu/libc-start.c", nullptr, "../csu/libc-start.c"},
+      {"", "/src", ""},
+      {nullptr, "/src", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SourcePath(c.name, c.compDir), c.want) << (c.name ? c.name : "(null)");
+  }
+}
+
 Status failDeep() { return WithStack(Status::Error("deep")); }  // the first frame's line
 
 TEST(Stack, WithStackRecordsOwnFramesInnermostFirst) {
   EXPECT_TRUE(WithStack(Status()).ok());
   Status s = failDeep();
   ASSERT_FALSE(s.frames().empty()) << "built without line tables?";
-  EXPECT_EQ(s.frames()[0], "common_utils_logger_format_test_63");
+  EXPECT_EQ(s.frames()[0], "common_utils_logger_format_test_82");
   EXPECT_LE(s.frames().size(), 32u);
   EXPECT_EQ(s.message(), "deep");
 }

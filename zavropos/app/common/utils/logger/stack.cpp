@@ -52,13 +52,7 @@ bool sourceOf(uintptr_t addr, std::string& file, int& line) {
     int lineNo = 0;
     const char* src = dwfl_lineinfo(dl, nullptr, &lineNo, nullptr, nullptr, nullptr);
     if (!src) return false;
-    file = src;
-    // A compiler cache may write source names relative to the compile's folder.
-    if (!file.empty() && file.front() != '/') {
-      if (const char* dir = dwfl_line_comp_dir(dl)) {
-        file = (std::filesystem::path(dir) / file).lexically_normal().string();
-      }
-    }
+    file = SourcePath(src, dwfl_line_comp_dir(dl));
     line = lineNo;
     return true;
   }
@@ -71,6 +65,13 @@ bool isThisFile(std::string_view file) {
 }
 
 }  // namespace
+
+std::string SourcePath(const char* name, const char* compDir) {
+  if (!name || !*name) return "";
+  std::filesystem::path p(name);
+  if (p.is_relative() && compDir && *compDir) p = std::filesystem::path(compDir) / p;
+  return p.lexically_normal().string();
+}
 
 std::string FrameText(std::string_view path, int line) {
   std::string p(path);

@@ -13,6 +13,11 @@ namespace zavropos::logger {
 // is outside the program's source tree.
 std::string FrameText(std::string_view path, int line);
 
+// The absolute, normal path of a source name as debug information writes it: a relative name
+// (a compiler cache writes "../../zavropos/app.cpp") is taken from `compDir`, the folder of its
+// compile, when that is known.
+std::string SourcePath(const char* name, const char* compDir);
+
 // Frames of the current call chain, innermost first, at most 32, beginning with the caller of
 // CallerFrames (or of WithStack), after passing over `skip` further frames.
 std::vector<std::string> CallerFrames(int skip = 0);
