@@ -5,22 +5,17 @@
 // The till is set up before (connection, theme, password page) against this test's own back
 // office: the shared till is connected by another test to a back office that is gone by now.
 //
-// The scale item is this test's own: it is
-// added to the till's downloaded item.db (a copy of the sample store's weighed item under a number
-// that fits the default scale-code layout "22" + five digits), since the catalogue is read from
-// SQLite at every scan.
+// The scale barcode names the sample store's weighed item, whose number fits the default
+// scale-code layout ("22" + five digits of the item + five of the amount + the check digit).
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { existsSync, readdirSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { join } from 'node:path';
 import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { startStoreTill } from './fakes.mjs';
 
 const browser = () => context().browser;
-const SCALE_ITEM = '12345';
+const SCALE_ITEM = '20001';
 let payment;
 let program;
 const till = () => program;
@@ -73,35 +68,6 @@ function ean13(twelve) {
   let sum = 0;
   for (let i = 0; i < 12; i++) sum += Number(twelve[i]) * (i % 2 ? 3 : 1);
   return twelve + String((10 - (sum % 10)) % 10);
-}
-
-function findFile(dir, name) {
-  for (const entry of readdirSync(dir)) {
-    const p = join(dir, entry);
-    if (entry === name) return p;
-    if (statSync(p).isDirectory()) {
-      const found = findFile(p, name);
-      if (found) return found;
-    }
-  }
-  return null;
-}
-
-/** Adds this test's scale item to the till's item.db: a copy of the store's weighed item. */
-function addScaleItem(workdir) {
-  const itemDb = findFile(workdir, 'item.db');
-  assert.ok(itemDb && existsSync(itemDb), 'the till downloaded no item.db');
-  const sql = `
-    CREATE TEMP TABLE i AS SELECT * FROM t_bd_item_info WHERE measure_flag = '1' LIMIT 1;
-    UPDATE i SET item_no = '${SCALE_ITEM}', item_subno = '${SCALE_ITEM}', sale_price = 12.8;
-    INSERT INTO t_bd_item_info SELECT * FROM i;
-    CREATE TEMP TABLE p AS SELECT * FROM t_pc_branch_price
-      WHERE item_no = (SELECT item_no FROM t_bd_item_info WHERE measure_flag = '1' AND item_no <> '${SCALE_ITEM}' LIMIT 1);
-    UPDATE p SET item_no = '${SCALE_ITEM}', sale_price = 12.8;
-    INSERT INTO t_pc_branch_price SELECT * FROM p;
-    SELECT count(*) FROM t_bd_item_info WHERE item_no = '${SCALE_ITEM}';`;
-  const out = execFileSync('sqlite3', [itemDb, sql], { encoding: 'utf8' }).trim();
-  assert.equal(out, '1', `the scale item was not added to ${itemDb}`);
 }
 
 /** Whether the program binds the named method: a call without arguments is refused by its count. */
@@ -183,7 +149,6 @@ pageTest('a sale: three scans, a quantity, a deletion and the total reach the pa
       return;
     }
   }
-  addScaleItem(till().workdir);
 
   await scan(page, '6900000000001', 1); // the barcode of item 100001, 2.00
   await scan(page, '100002', 2); // an item number, 2.50

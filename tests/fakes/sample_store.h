@@ -74,7 +74,8 @@ struct SampleStore {
     std::string id, name, password;
   };
   std::vector<Cashier> cashiers{{"1001", "张三", "1234"}, {"1002", "李四", "5678"}};
-  std::string scaleItemNo = "200001";  // sold by weight
+  // Sold by weight; five digits, as a scale barcode "22" + item + amount carries them.
+  std::string scaleItemNo = "20001";
 
   // Puts every table of the sample store into the catalogue (one change per table).
   void Fill(BaseDataCatalogue& catalogue) const;
