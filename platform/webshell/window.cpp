@@ -1,8 +1,6 @@
 // Choosing the window kind, the pages' window commands, and the dialog options' JSON.
 #include "platform/webshell/window.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
 #include "platform/webshell/gtk_window.h"
@@ -11,27 +9,12 @@
 namespace zavropos::webshell {
 namespace {
 
-bool sameKey(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower((unsigned char)x) == std::tolower((unsigned char)y);
-         });
-}
-
-const Json* member(const Json& obj, std::string_view key) {
-  if (!obj.is_object()) return nullptr;
-  if (auto it = obj.find(std::string(key)); it != obj.end()) return &*it;
-  for (auto it = obj.begin(); it != obj.end(); ++it) {
-    if (sameKey(it.key(), key)) return &it.value();
-  }
-  return nullptr;
-}
-
 void readText(const Json& obj, std::string_view key, std::string& out) {
-  if (const Json* v = member(obj, key); v && v->is_string()) out = v->get<std::string>();
+  if (const Json* v = Member(obj, key); v && v->is_string()) out = v->get<std::string>();
 }
 
 void readBool(const Json& obj, std::string_view key, bool& out) {
-  if (const Json* v = member(obj, key); v && v->is_boolean()) out = v->get<bool>();
+  if (const Json* v = Member(obj, key); v && v->is_boolean()) out = v->get<bool>();
 }
 
 Result<int> intArg(const Json& args, size_t i) {
@@ -52,7 +35,7 @@ OpenDialogOptions OpenDialogOptionsFromJson(const Json& json) {
   readBool(json, "CanCreateDirectories", o.CanCreateDirectories);
   readBool(json, "ResolvesAliases", o.ResolvesAliases);
   readBool(json, "TreatPackagesAsDirectories", o.TreatPackagesAsDirectories);
-  if (const Json* filters = member(json, "Filters"); filters && filters->is_array()) {
+  if (const Json* filters = Member(json, "Filters"); filters && filters->is_array()) {
     for (const Json& f : *filters) {
       FileFilter filter;
       readText(f, "DisplayName", filter.DisplayName);

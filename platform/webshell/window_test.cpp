@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/webshell/headless_window.h"
+#include "platform/webshell/json.h"
 
 namespace zavropos::webshell {
 namespace {
@@ -99,6 +100,29 @@ TEST(OpenDialogOptions, ReadsThePagesKeysRegardlessOfCase) {
   EXPECT_EQ(o.Filters[0].Pattern, "*.jpg;*.png");
   EXPECT_TRUE(o.ShowHiddenFiles);
   EXPECT_FALSE(o.CanCreateDirectories);
+}
+
+TEST(JsonMember, ExactKeyFirstThenAsciiCaseForEitherJsonType) {
+  Json j = Json::parse(R"({"Name":"exact","name":"lower","PAY_WAY":"upper","数量":"1"})");
+  struct Row {
+    const char* key;
+    const char* want;  // nullptr: no member
+  } rows[] = {{"Name", "exact"}, {"name", "lower"}, {"NAME", "exact"}, {"pay_way", "upper"},
+              {"数量", "1"},      {"Nam", nullptr},  {"", nullptr}};
+  for (const auto& r : rows) {
+    const Json* v = Member(j, r.key);
+    if (!r.want) {
+      EXPECT_EQ(v, nullptr) << r.key;
+    } else {
+      ASSERT_NE(v, nullptr) << r.key;
+      EXPECT_EQ(*v, r.want) << r.key;
+    }
+  }
+  EXPECT_EQ(Member(Json::array({1, 2}), "a"), nullptr);
+  EXPECT_EQ(Member(Json("text"), "a"), nullptr);
+  nlohmann::json plain = {{"IsChanged", true}};
+  ASSERT_NE(Member(plain, "ischanged"), nullptr);
+  EXPECT_TRUE(Member(plain, "ischanged")->get<bool>());
 }
 
 TEST(WindowKind, FromTheEnvironment) {

@@ -2,11 +2,11 @@
 // and the settings page's methods.
 #include "zavropos/app/common/gfunc/bankinfo.h"
 
-#include <strings.h>
 
 #include <condition_variable>
 
 #include "platform/os/clock.h"
+#include "platform/webshell/json.h"
 #include "platform/webshell/tasks.h"
 #include "zavropos/app/common/gfunc/panic.h"
 #include "zavropos/app/common/gfunc/params.h"
@@ -57,18 +57,9 @@ bool pause() {
 std::mutex savePosParamMutex;
 SavePosParamFn savePosParam;
 
-const Json* member(const Json& j, const char* key) {
-  auto it = j.find(key);
-  if (it != j.end()) return &*it;
-  for (auto i = j.begin(); i != j.end(); ++i) {
-    if (strcasecmp(i.key().c_str(), key) == 0) return &*i;
-  }
-  return nullptr;
-}
-
 // Reads a text member into out; the first misfit is kept in `misfit`.
 void readText(const Json& j, const char* key, std::string& out, std::string& misfit) {
-  const Json* v = member(j, key);
+  const Json* v = webshell::Member(j, key);
   if (!v || v->is_null()) return;
   if (v->is_string()) {
     out = v->get<std::string>();
@@ -93,7 +84,7 @@ Status readBankAesData(const std::string& text, BankAesData& out) {
   readText(j, "random_str_a", out.random_str_a, misfit);
   readText(j, "random_str_b", out.random_str_b, misfit);
   readText(j, "rsp_time", out.rsp_time, misfit);
-  if (const Json* list = member(j, "mch_nos"); list && !list->is_null()) {
+  if (const Json* list = webshell::Member(j, "mch_nos"); list && !list->is_null()) {
     if (!list->is_array()) {
       if (misfit.empty())
         misfit = "cannot read a JSON " + std::string(list->type_name()) + " into mch_nos";

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/webshell/json.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/common/utils/logger/logger.h"
@@ -23,28 +24,12 @@ std::string nameRequest(const std::string& path, const QueryParams& params) {
   return UnquoteReply(*reply);
 }
 
-// The value under `key`, matched exactly first and then regardless of ASCII case.
-const Json* member(const Json& obj, std::string_view key) {
-  if (auto it = obj.find(key); it != obj.end()) return &*it;
-  for (auto it = obj.begin(); it != obj.end(); ++it) {
-    const std::string& k = it.key();
-    if (k.size() != key.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < k.size() && same; ++i) {
-      same = std::tolower(static_cast<unsigned char>(k[i])) ==
-             std::tolower(static_cast<unsigned char>(key[i]));
-    }
-    if (same) return &*it;
-  }
-  return nullptr;
-}
-
 // One parameter row; a value of the wrong kind leaves its field empty and reports the first one.
 Status decodeRow(const Json& obj, model::TSysSystem& row) {
   if (!obj.is_object()) return Status::Error("参数行不是对象: " + obj.dump());
   Status first;
   auto text = [&](std::string_view key, std::string& out) {
-    const Json* v = member(obj, key);
+    const Json* v = webshell::Member(obj, key);
     if (v == nullptr || v->is_null()) return;
     if (v->is_string()) {
       out = v->get<std::string>();
@@ -54,7 +39,7 @@ Status decodeRow(const Json& obj, model::TSysSystem& row) {
   };
   text("SysVarId", row.SysVarId);
   text("SysVarValue", row.SysVarValue);
-  if (const Json* v = member(obj, "IsChanged"); v != nullptr && !v->is_null()) {
+  if (const Json* v = webshell::Member(obj, "IsChanged"); v != nullptr && !v->is_null()) {
     if (v->is_boolean()) {
       row.IsChanged = v->get<bool>();
     } else if (first.ok()) {

@@ -5,6 +5,7 @@
 
 #include "platform/webshell/bind.h"
 #include "platform/webshell/host.h"
+#include "platform/webshell/json.h"
 #include "platform/webshell/tasks.h"
 #include "zavropos/app/common/gfunc/bridge.h"
 #include "zavropos/app/common/gfunc/connection.h"
@@ -54,30 +55,14 @@ std::pair<bool, std::string> getSalerName(const std::string& id) {
   return {true, db::ValueText(*v)};
 }
 
-// Reads key k of the record exactly, then regardless of letter case.
-template <class J>
-const J* field(const J& j, const std::string& k) {
-  if (!j.is_object()) return nullptr;
-  if (auto it = j.find(k); it != j.end()) return &*it;
-  for (auto it = j.begin(); it != j.end(); ++it) {
-    const std::string& key = it.key();
-    if (key.size() == k.size() &&
-        std::equal(key.begin(), key.end(), k.begin(),
-                   [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
-      return &*it;
-    }
-  }
-  return nullptr;
-}
-
 template <class J>
 void readText(const J& j, const std::string& k, std::string& out) {
-  if (auto v = field(j, k); v && v->is_string()) out = v->template get<std::string>();
+  if (auto v = webshell::Member(j, k); v && v->is_string()) out = v->template get<std::string>();
 }
 
 template <class J>
 void readInt(const J& j, const std::string& k, int& out) {
-  auto v = field(j, k);
+  auto v = webshell::Member(j, k);
   if (!v) return;
   if (v->is_number_integer()) {
     out = v->template get<int>();
