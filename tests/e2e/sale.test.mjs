@@ -118,7 +118,14 @@ async function logIn(page) {
   }
 }
 
+/** Waits until no key call of the sale screen runs: a key pressed meanwhile is refused (and a
+ *  scanned code stays in the input), although the bill on screen may already show the change. */
+async function idle(page) {
+  await page.locator('.sale-screen[aria-busy="false"]').waitFor({ timeout: limits.action });
+}
+
 async function scan(page, code, lines) {
+  await idle(page);
   await page.locator('.sale-input').fill(code);
   await page.locator('.sale-input').press('Enter');
   await page.locator('.bill-line').nth(lines - 1).waitFor();
@@ -156,18 +163,22 @@ pageTest('a sale: three scans, a quantity, a deletion and the total reach the pa
   assert.equal((await page.locator('.bill-line').nth(2).locator('.col-money').textContent()).trim(), '12.80');
 
   // One more of the first line.
+  await idle(page);
   await page.locator('.bill-line').nth(0).locator('.qty-plus').click();
   await page.locator('.bill-line').nth(0).locator('.qty-value', { hasText: /^2/ }).waitFor();
 
   // Delete the second line.
+  await idle(page);
   await page.locator('.bill-line').nth(1).click();
   await page.locator('.bill-line.current[data-index="1"]').waitFor();
+  await idle(page);
   await page.keyboard.press('u');
   await page.waitForFunction(() => document.querySelectorAll('.bill-line').length === 2, null, {
     timeout: limits.action,
   });
   assert.equal((await page.locator('.total-amt').textContent()).trim(), '¥16.80');
 
+  await idle(page);
   await page.keyboard.press('+');
   const bill = await payment.firstBill();
   const lines = bill.SaleList.map((l) => [l.item_no, money(l.sale_qnty), money(l.sale_money)]);

@@ -62,12 +62,15 @@ describe('key mapper', () => {
     let release;
     const invoke = vi.fn(() => new Promise((r) => (release = r)));
     const mapper = createKeyMapper({ sales, onPayScreen: () => false, notice, invoke });
+    expect(mapper.busy.value).toBe(false);
     const first = mapper.runKey('F2');
+    expect(mapper.busy.value).toBe(true);
     expect(await mapper.runKey('F2')).toBeUndefined();
     expect(notice).toHaveBeenCalledWith(BUSY_TEXT, expect.anything());
     expect(invoke).toHaveBeenCalledTimes(1);
     release({ code: 200, msg: 'success' });
     await first;
+    expect(mapper.busy.value).toBe(false);
     const third = mapper.runKey('F2');
     expect(invoke).toHaveBeenCalledTimes(2);
     release({ code: 200, msg: 'success' });

@@ -1,6 +1,7 @@
 // Keys and buttons of the sale screen, the payment screen, the menu and the minimised tile become
 // function-key calls of the sale or payment object. One call runs at a time: a key pressed while
 // one is running only says so.
+import { computed, ref } from 'vue';
 import { useRouter } from 'vue-router';
 import { call } from '@bridge';
 import { useSalesStore } from '@/stores/sales.js';
@@ -16,13 +17,13 @@ function text(v) {
  * Makes the key handler. `sales` is the sales store; `onPayScreen()` tells whether the payment
  * screen is shown. Returns runKey(key, opts) resolving with the call's result (undefined when
  * nothing was called). opts: {FuncId, Code, Input, InputSpace, type}; a button passes
- * {FuncId, type: "click", Code}.
+ * {FuncId, type: "click", Code}. `busy` tells, reactively, whether a call runs.
  */
 export function createKeyMapper({ sales, onPayScreen, notice = defaultNotice, invoke = call }) {
-  let busy = false;
+  const running = ref(false);
 
   async function runKey(key, opts = {}) {
-    if (busy) {
+    if (running.value) {
       notice(BUSY_TEXT, { type: 'warning' });
       return undefined;
     }
@@ -55,7 +56,7 @@ export function createKeyMapper({ sales, onPayScreen, notice = defaultNotice, in
     const param = { FuncId: funcId, Input: input, Code: code, LastKey: opts.type === 'click' ? '' : name };
     if (pay) param.InputSpace = text(opts.InputSpace);
 
-    busy = true;
+    running.value = true;
     try {
       const result = await invoke(pay ? 'pay.Pay.CallKeyFunc' : 'sale.Sale.CallKeyFunc', param);
       if (result && Number(result.code) !== 200 && result.msg) notice(result.msg);
@@ -64,11 +65,11 @@ export function createKeyMapper({ sales, onPayScreen, notice = defaultNotice, in
       notice(err && err.message ? err.message : String(err));
       return undefined;
     } finally {
-      busy = false;
+      running.value = false;
     }
   }
 
-  return { runKey, isBusy: () => busy };
+  return { runKey, isBusy: () => running.value, busy: computed(() => running.value) };
 }
 
 let shared = null;
