@@ -29,6 +29,7 @@ struct PageSetup {
   int32_t sizePt = 9;
 };
 
+// Pages share one font map: lay out, write and drop them from one thread at a time.
 class ReceiptPage {
  public:
   // Measures every line: text in `setup.face` at sizePt × dpi / 72 pixels, pictures at their

@@ -77,9 +77,6 @@ TEST_F(QuillportDll, ExportsTheFiveFunctionsAndNothingElse) {
   EXPECT_EQ(exportedSymbols(path_),
             (std::set<std::string>{"AddPrintData", "WinDrvPrint", "WinDrvPrintResult",
                                    "UsbDeviceList", "UsbDeviceWrite"}));
-  EXPECT_FALSE(lib_.Symbol("_ZN8zavropos10usbprinter14QueuePrintLineENSt7__cxx1112basic_"
-                           "stringIcSt11char_traitsIcESaIcEEEi")
-                   .ok());
 }
 
 TEST_F(QuillportDll, PrintsThreeQueuedLinesToAFilePrinterOnceAndThenNothing) {

@@ -106,3 +106,9 @@ std::string NewFolder(const std::string& name) {
 }
 
 }  // namespace zavropos::usbprinter::pagecheck
+
+// Pango's font caches drop font patterns that fontconfig allocated for them without freeing them
+// (Debian 12's pango 1.50 with fontconfig 2.14); the leak checker is told to pass over those.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}

@@ -3,6 +3,7 @@
 #include "UsbPrinter/winprint.h"
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "UsbPrinter/page.h"
@@ -12,6 +13,12 @@ namespace zavropos::usbprinter {
 namespace {
 
 std::atomic<int32_t> lastResult{kNothingPending};
+
+// Pages share one font map, which is not thread-safe.
+std::mutex& pageLock() {
+  static std::mutex mu;
+  return mu;
+}
 
 int32_t printOn(const std::string& printer, const std::vector<PrintLine>& lines,
                 const std::string& face, int32_t sizePt, Spooler& spooler) {
@@ -30,12 +37,14 @@ int32_t printOn(const std::string& printer, const std::vector<PrintLine>& lines,
     setup.widthPx = g->widthPx;
     setup.dpi = g->dpi;
   }
-  ReceiptPage page = ReceiptPage::Layout(lines, setup);
-  std::string pdf;
-  if (!page.WritePdf(kDocumentTitle, &pdf)) return kPageFailed;
+  std::string pdf, png;
+  {
+    std::lock_guard lock(pageLock());
+    ReceiptPage page = ReceiptPage::Layout(lines, setup);
+    if (!page.WritePdf(kDocumentTitle, &pdf)) return kPageFailed;
+    if (file && !page.WritePng(&png)) return kPageFailed;
+  }
   if (!file) return spooler.Submit(printer, kDocumentTitle, pdf) ? kPrinted : kPageFailed;
-  std::string png;
-  if (!page.WritePng(&png)) return kPageFailed;
   return StoreDocument(*file, pdf, png) ? kPrinted : kPageFailed;
 }
 
