@@ -1,6 +1,8 @@
 // The print system's spooler: CUPS destinations, their media and resolution, PDF jobs.
 #include <cups/cups.h>
 
+#include <algorithm>
+
 #include "UsbPrinter/spooler.h"
 
 namespace zavropos::usbprinter {
@@ -11,27 +13,25 @@ class Cups final : public Spooler {
   std::optional<PrinterGeometry> Lookup(const std::string& name) override {
     cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
     if (!dest) return std::nullopt;
-    PrinterGeometry g;
-    int widthHundredthsMm = 0;
+    int width = 0, left = 0, right = 0, dots = 0;
+    bool perCm = false;
     if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
       cups_size_t size{};
       if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, 0, &size)) {
-        widthHundredthsMm = size.width - size.left - size.right;
+        width = size.width;
+        left = size.left;
+        right = size.right;
       }
       if (ipp_attribute_t* res =
               cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution")) {
         int yres = 0;
         ipp_res_t units = IPP_RES_PER_INCH;
-        int xres = ippGetResolution(res, 0, &yres, &units);
-        if (units == IPP_RES_PER_CM) xres = xres * 254 / 100;
-        if (xres >= 50 && xres <= 2400) g.dpi = xres;
+        dots = ippGetResolution(res, 0, &yres, &units);
+        perCm = units == IPP_RES_PER_CM;
       }
       cupsFreeDestInfo(info);
     }
-    if (widthHundredthsMm > 0) {
-      long px = static_cast<long>(widthHundredthsMm) * g.dpi / 2540;
-      if (px >= 1 && px <= 10000) g.widthPx = static_cast<int>(px);
-    }
+    PrinterGeometry g = GeometryOf(width, left, right, dots, perCm);
     cupsFreeDests(1, dest);
     return g;
   }
@@ -59,6 +59,19 @@ class Cups final : public Spooler {
 };
 
 }  // namespace
+
+PrinterGeometry GeometryOf(int mediaWidth, int left, int right, int dotsPerUnit, bool perCm) {
+  PrinterGeometry g;
+  int dpi =
+      perCm ? static_cast<int>((static_cast<long>(dotsPerUnit) * 254 + 50) / 100) : dotsPerUnit;
+  if (dpi >= 50 && dpi <= 2400) g.dpi = dpi;
+  long printable = static_cast<long>(mediaWidth) - std::max(0, left) - std::max(0, right);
+  if (mediaWidth > 0 && printable > 0) {
+    long px = printable * g.dpi / 2540;
+    if (px >= 1 && px <= 10000) g.widthPx = static_cast<int>(px);
+  }
+  return g;
+}
 
 Spooler& CupsSpooler() {
   static Cups cups;

@@ -47,7 +47,8 @@ int mulDiv(int64_t a, int64_t b, int64_t c) {
 // A non-positive size asks for the driver's default; the till's own default is 9 points.
 int32_t effectiveSize(int32_t sizePt) { return sizePt > 0 ? sizePt : (sizePt < 0 ? -sizePt : 9); }
 
-// One font map for the process, so fonts are loaded once; it lives as long as the library.
+// One font map for the process, so fonts are loaded once; it lives as long as the library, which
+// stays loaded once loaded.
 PangoFontMap* fontMap() {
   static PangoFontMap* map = pango_cairo_font_map_new();
   return map;

@@ -95,6 +95,16 @@ TEST_F(QuillportDll, PrintsThreeQueuedLinesToAFilePrinterOnceAndThenNothing) {
   EXPECT_THAT(pagecheck::FilesIn(folder), ElementsAre("1.pdf", "1.png"));
 }
 
+TEST_F(QuillportDll, StaysLoadedWithItsPendingLinesWhenItsHandleIsClosed) {
+  EXPECT_EQ(add_(u"一", 0), 1);
+  lib_.Close();
+  ASSERT_EQ(lib_.Open(path_), "");
+  add_ = bind<AddPrintDataFn>("AddPrintData");
+  print_ = bind<WinDrvPrintFn>("WinDrvPrint");
+  EXPECT_EQ(add_(u"二", 0), 2);
+  EXPECT_EQ(print_(nullptr, nullptr, 9), 2);
+}
+
 TEST_F(QuillportDll, NullTextsAndNamesNeitherCrashNorPrint) {
   const std::string folder = pagecheck::NewFolder("nulls");
   const std::u16string printer = u"file:" + std::u16string(folder.begin(), folder.end());

@@ -24,6 +24,11 @@ class Spooler {
                       const std::string& pdf) = 0;
 };
 
+// The geometry of a destination whose default media is `mediaWidth` wide with these margins (all
+// in hundredths of a millimetre; 0 or less: unknown) at `dotsPerUnit` dots per inch, or per
+// centimetre when `perCm` (0: unknown). What is unknown or out of range keeps the defaults.
+PrinterGeometry GeometryOf(int mediaWidth, int left, int right, int dotsPerUnit, bool perCm);
+
 // The CUPS spooler (the server named by CUPS_SERVER or the client configuration).
 Spooler& CupsSpooler();
 

@@ -121,6 +121,28 @@ TEST(WinDrvPrint, NothingPendingTouchesNoPrinter) {
   EXPECT_THAT(spooler.lookups, IsEmpty());
 }
 
+TEST(GeometryOf, TakesThePrintableWidthAndResolutionOfTheDefaultMedia) {
+  struct Case {
+    const char* name;
+    int media, left, right, dots;
+    bool perCm;
+    int wantWidth, wantDpi;
+  } cases[] = {
+      {"80 mm paper without margins at 203 dpi", 8000, 0, 0, 203, false, 639, 203},
+      {"80 mm paper with 4 mm margins", 8000, 400, 400, 203, false, 575, 203},
+      {"58 mm paper at 80 dots per cm", 5800, 0, 0, 80, true, 463, 203},
+      {"nothing known", 0, 0, 0, 0, false, 576, 203},
+      {"a resolution out of range keeps 203", 8000, 0, 0, 9600, false, 639, 203},
+      {"margins wider than the media", 1000, 600, 600, 300, false, 576, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrinterGeometry g = GeometryOf(c.media, c.left, c.right, c.dots, c.perCm);
+    EXPECT_EQ(g.widthPx, c.wantWidth);
+    EXPECT_EQ(g.dpi, c.wantDpi);
+  }
+}
+
 TEST(WinDrvPrint, APrintSystemThatCannotBeReachedMeansNoPrinter) {
   // CUPS reads its server once per thread: a thread of its own sees this one.
   const std::string socket = pagecheck::NewFolder("cups") + "/no-server.sock";
