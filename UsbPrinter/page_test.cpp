@@ -120,6 +120,22 @@ TEST_F(ReceiptPageTest, PicturesAreCentredWhenNarrowerThanThePageAndTextStartsAt
   }
 }
 
+TEST_F(ReceiptPageTest, PrintsPicturesOfEachFormatAtTheirNaturalSize) {
+  for (const std::string format : {"png", "jpeg", "bmp", "gif"}) {
+    SCOPED_TRACE(format);
+    const std::string picture = folder_ + "-picture." + format;
+    pagecheck::WriteBlackPicture(picture, format, 40, 12);
+    Printed p = print(folder_, {{path16(picture), 2}});
+    ASSERT_EQ(p.result, kPrinted);
+    EXPECT_EQ(p.image.height, 12);
+    Ink ink = InkOf(p.image, 0, p.image.height);
+    EXPECT_EQ(ink.left, (576 - 40) / 2);
+    EXPECT_EQ(ink.right, (576 - 40) / 2 + 39);
+    EXPECT_EQ(ink.top, 0);
+    EXPECT_EQ(ink.bottom, 11);
+  }
+}
+
 TEST_F(ReceiptPageTest, ABoldLineIsCentredDarkerAndTaller) {
   Printed normal = print(folder_, {{u"HHHHHH", 0}});
   Printed bold = print(folder_, {{u"HHHHHH", 3}});

@@ -2,11 +2,13 @@
 #include "UsbPrinter/test_pages.h"
 
 #include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace zavropos::usbprinter::pagecheck {
@@ -60,6 +62,72 @@ void WriteBlackPng(const std::string& path, int width, int height) {
   cairo_destroy(cr);
   EXPECT_EQ(cairo_surface_write_to_png(s, path.c_str()), CAIRO_STATUS_SUCCESS);
   cairo_surface_destroy(s);
+}
+
+namespace {
+
+// A GIF of one colour, black: every pixel is a literal code after a clear code, so the codes
+// stay three bits wide.
+std::string blackGif(int width, int height) {
+  std::string gif = "GIF89a";
+  auto u16 = [&](int v) {
+    gif += static_cast<char>(v & 0xFF);
+    gif += static_cast<char>((v >> 8) & 0xFF);
+  };
+  u16(width);
+  u16(height);
+  gif += '\x80';  // a global table of two colours
+  gif += '\0';
+  gif += '\0';
+  gif += std::string("\0\0\0\xFF\xFF\xFF", 6);
+  gif += ',';
+  u16(0);
+  u16(0);
+  u16(width);
+  u16(height);
+  gif += '\0';
+  gif += '\x02';  // minimum code size
+  std::string data;
+  unsigned bits = 0, nbits = 0;
+  auto put = [&](unsigned code) {
+    bits |= code << nbits;
+    nbits += 3;
+    while (nbits >= 8) {
+      data += static_cast<char>(bits & 0xFF);
+      bits >>= 8;
+      nbits -= 8;
+    }
+  };
+  for (int i = 0; i < width * height; ++i) {
+    put(4);
+    put(0);
+  }
+  put(5);
+  if (nbits) data += static_cast<char>(bits & 0xFF);
+  for (std::size_t i = 0; i < data.size(); i += 255) {
+    std::string block = data.substr(i, 255);
+    gif += static_cast<char>(block.size());
+    gif += block;
+  }
+  gif += '\0';
+  gif += ';';
+  return gif;
+}
+
+}  // namespace
+
+void WriteBlackPicture(const std::string& path, const std::string& format, int width, int height) {
+  if (format == "png") return WriteBlackPng(path, width, height);
+  if (format == "gif") {
+    std::ofstream(path, std::ios::binary) << blackGif(width, height);
+    return;
+  }
+  GdkPixbuf* pix = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+  gdk_pixbuf_fill(pix, 0x000000FF);
+  GError* err = nullptr;
+  EXPECT_TRUE(gdk_pixbuf_save(pix, path.c_str(), format.c_str(), &err, nullptr)) << format;
+  if (err) g_error_free(err);
+  g_object_unref(pix);
 }
 
 std::string RunCommand(const std::string& command) {

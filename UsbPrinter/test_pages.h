@@ -27,6 +27,8 @@ Image ReadPng(const std::string& path);
 Ink InkOf(const Image& image, int top, int bottom);
 // A PNG of a black rectangle of this size at `path`.
 void WriteBlackPng(const std::string& path, int width, int height);
+// A black picture of this size at `path` in `format`: "png", "jpeg", "bmp" or "gif".
+void WriteBlackPicture(const std::string& path, const std::string& format, int width, int height);
 // The standard output of a command run by the shell (the tests' own fixed commands).
 std::string RunCommand(const std::string& command);
 // The text pdftotext reads from the PDF, in reading order.
