@@ -38,14 +38,19 @@ struct ReceiptPage::Item {
 namespace {
 
 // MulDiv: the product over the divisor, rounded half away from zero.
-int mulDiv(int64_t a, int64_t b, int64_t c) {
+int64_t mulDiv(int64_t a, int64_t b, int64_t c) {
   int64_t p = a * b;
-  int64_t q = (p >= 0 ? p + c / 2 : p - c / 2) / c;
-  return static_cast<int>(q);
+  return (p >= 0 ? p + c / 2 : p - c / 2) / c;
 }
 
-// A non-positive size asks for the driver's default; the till's own default is 9 points.
-int32_t effectiveSize(int32_t sizePt) { return sizePt > 0 ? sizePt : (sizePt < 0 ? -sizePt : 9); }
+// A negative size is a cell height, taken as its magnitude; 0 asks for the driver's default,
+// and the till's own default is 9 points.
+int64_t effectiveSize(int32_t sizePt) {
+  return sizePt > 0 ? sizePt : (sizePt < 0 ? -int64_t{sizePt} : 9);
+}
+
+// No text line can be taller than the tallest page cairo draws.
+constexpr int64_t kMaxTextPx = 32767;
 
 // One font map for the process, so fonts are loaded once; it lives as long as the library, which
 // stays loaded once loaded.
@@ -70,8 +75,8 @@ PangoFontDescription* fontFor(const PageSetup& setup, bool bold) {
   // Variable pitch, Swiss family: a sans face stands in for a face that is not installed.
   std::string family = setup.face.empty() ? "sans-serif" : setup.face + ",sans-serif";
   pango_font_description_set_family(desc, family.c_str());
-  int32_t size = effectiveSize(setup.sizePt) + (bold ? 1 : 0);
-  int px = std::max(1, mulDiv(size, setup.dpi, 72));
+  int64_t size = effectiveSize(setup.sizePt) + (bold ? 1 : 0);
+  int64_t px = std::clamp<int64_t>(mulDiv(size, setup.dpi, 72), 1, kMaxTextPx);
   pango_font_description_set_absolute_size(desc, double(px) * PANGO_SCALE);
   pango_font_description_set_weight(desc, static_cast<PangoWeight>(bold ? 956 : 400));
   pango_font_description_set_style(desc, PANGO_STYLE_NORMAL);

@@ -1,6 +1,7 @@
 // Receipt pages printed to a file printer and read back: heights, places, weights, texts.
 #include <gmock/gmock.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -234,10 +235,22 @@ TEST_F(ReceiptPageTest, TheResolutionSetsTheTextSize) {
   EXPECT_NEAR(bigger.image.height, high.image.height, 1);
 }
 
-TEST_F(ReceiptPageTest, ASizeOfZeroPrintsAtTheDefaultNinePoints) {
+TEST_F(ReceiptPageTest, ASizeOfZeroPrintsAtTheDefaultNinePointsAndANegativeOneAtItsMagnitude) {
   Printed nine = print(folder_, {{u"HH", 0}}, "", 9);
   Printed zero = print(folder_, {{u"HH", 0}}, "", 0);
+  Printed minusNine = print(folder_, {{u"HH", 0}}, "", -9);
   EXPECT_EQ(zero.image.gray, nine.image.gray);
+  EXPECT_EQ(minusNine.image.gray, nine.image.gray);
+}
+
+TEST_F(ReceiptPageTest, AnAbsurdSizeFailsThePageInsteadOfTheProcess) {
+  for (int32_t size : {INT32_MAX, INT32_MIN}) {
+    SCOPED_TRACE(size);
+    Printed p = print(folder_, {{u"HH", 0}}, "", size);
+    EXPECT_EQ(p.count, 1);
+    EXPECT_EQ(p.result, kPageFailed);
+  }
+  EXPECT_THAT(pagecheck::FilesIn(folder_), ::testing::IsEmpty());
 }
 
 }  // namespace
