@@ -1,10 +1,15 @@
-// Two writers at once: the USB lock keeps the second out until the first has returned.
+// Callers on several threads at once: the USB lock keeps a second writer out until the first has
+// returned, and the pending-line queue loses no line.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "UsbPrinter/print_queue.h"
 #include "UsbPrinter/usb.h"
 #include "UsbPrinter/usb_fake.h"
 
@@ -42,6 +47,26 @@ TEST(UsbDeviceWrite, ASecondWriterStartsOnlyAfterTheFirstHasReturned) {
   auto firstExit = std::find(calls.begin(), calls.end(), "exit");
   auto secondStart = std::find(calls.begin() + 1, calls.end(), "start");
   EXPECT_LT(firstExit, secondStart);
+}
+
+TEST(PrintQueue, LinesQueuedFromSeveralThreadsAreAllKeptInEachThreadsOrder) {
+  constexpr int kThreads = 4, kLines = 200;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < kLines; ++i)
+        QueuePrintLine(std::to_string(t) + ":" + std::to_string(i), t);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  std::vector<PrintLine> lines = TakePrintLines();
+  ASSERT_EQ(lines.size(), std::size_t{kThreads * kLines});
+  std::vector<int> next(kThreads, 0);
+  for (const PrintLine& l : lines) {
+    EXPECT_EQ(l.text, std::to_string(l.kind) + ":" + std::to_string(next[l.kind]));
+    ++next[l.kind];
+  }
+  EXPECT_EQ(PendingPrintLines(), 0);
 }
 
 }  // namespace
