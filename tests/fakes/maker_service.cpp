@@ -109,12 +109,28 @@ MakerServiceFake::MakerServiceFake(std::string iv) : iv_(std::move(iv)), keys_(n
     std::string reply;
     {
       std::lock_guard lock(mutex_);
+      if (auto raw = rawReplies_.find(req.path.substr(1)); raw != rawReplies_.end()) {
+        res.status = 200;
+        res.set_content(raw->second, "application/json");
+        return;
+      }
       auto it = replies_.find(req.path.substr(1));
       if (it != replies_.end()) reply = it->second;
     }
     res.status = 200;
     res.set_content(reply.empty() || key.empty() ? "{}" : SealReply(reply, key),
                     "application/json");
+  });
+  server_.Routes().Get(R"(/files/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+    if (server_.AnswerFailure(res)) return;
+    std::lock_guard lock(mutex_);
+    auto it = files_.find(req.matches[1].str());
+    if (it == files_.end()) {
+      res.status = 404;
+      return;
+    }
+    res.status = 200;
+    res.set_content(it->second, "application/zip");
   });
   server_.Start();
 }
@@ -169,6 +185,16 @@ MakerRequest MakerServiceFake::open(const std::string& path, const std::string& 
 void MakerServiceFake::SetReply(const std::string& path, std::string replyJson) {
   std::lock_guard lock(mutex_);
   replies_[path] = std::move(replyJson);
+}
+
+void MakerServiceFake::SetRawReply(const std::string& path, std::string body) {
+  std::lock_guard lock(mutex_);
+  rawReplies_[path] = std::move(body);
+}
+
+void MakerServiceFake::ServeFile(const std::string& name, std::string bytes) {
+  std::lock_guard lock(mutex_);
+  files_[name] = std::move(bytes);
 }
 
 std::vector<MakerRequest> MakerServiceFake::Requests() const {

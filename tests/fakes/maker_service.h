@@ -51,6 +51,11 @@ class MakerServiceFake {
   // The reply record (JSON text) for a path ("api/Version"); the fake seals it under the
   // request's session key. A path without one answers 200 with "{}".
   void SetReply(const std::string& path, std::string replyJson);
+  // The body a path answers as it stands, unsealed (an envelope the test makes, or garbage).
+  void SetRawReply(const std::string& path, std::string body);
+  // A file served by GET at BaseUrl() + "files/" + name (the packages of a release).
+  void ServeFile(const std::string& name, std::string bytes);
+  std::string FileUrl(const std::string& name) const { return BaseUrl() + "files/" + name; }
 
   std::vector<MakerRequest> Requests() const;
   // Waits until at least n requests have arrived, at most `limit`; whether they did.
@@ -75,6 +80,8 @@ class MakerServiceFake {
   mutable std::condition_variable arrived_;
   std::vector<MakerRequest> requests_;
   std::map<std::string, std::string> replies_;
+  std::map<std::string, std::string> rawReplies_;
+  std::map<std::string, std::string> files_;
   FakeServer server_;  // last: stops first, before what its handlers use goes away
 };
 
