@@ -27,6 +27,7 @@
 #include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/initialize/initialize.h"
 #include "zavropos/app/initialize/dataexchange/initdb.h"
+#include "zavropos/app/initialize/dataexchange/serverupdown/serverupdown.h"
 #include "zavropos/app/initialize/dataexchange/trans_data_api.h"
 #include "zavropos/app/initialize/login/login_api.h"
 #include "zavropos/app/initialize/login/session.h"
@@ -371,6 +372,7 @@ std::vector<webshell::BoundObject> BoundObjects(App& app) {
         return Json(config::SaveConnection(address, till).ToJson());
       }};
   gfunc::BindConfMethods(conf);
+  serverupdown::BindServerUDMethods(serverUD);
   webshell::BoundObject initialize{"initialize", "App", initialize::AppMethods(),
                                    {loginClass, lockLoginClass, conf, ai, serverUD}};
   std::vector<webshell::BoundObject> operations{

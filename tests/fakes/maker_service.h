@@ -56,6 +56,11 @@ class MakerServiceFake {
   // A file served by GET at BaseUrl() + "files/" + name (the packages of a release).
   void ServeFile(const std::string& name, std::string bytes);
   std::string FileUrl(const std::string& name) const { return BaseUrl() + "files/" + name; }
+  // Keeps settings templates per merchant: "api/UpSettings" saves (over the merchant's template of
+  // that name, else as a new one), "api/GetProgrammes" lists the merchant's (or, by name alone,
+  // every template whose name holds the text) as a quoted list, "api/GetSettings" answers the
+  // template text, "api/UpdateName" renames. A reply set for one of the paths still wins.
+  void EnableTemplateStore();
 
   std::vector<MakerRequest> Requests() const;
   // Waits until at least n requests have arrived, at most `limit`; whether they did.
@@ -82,6 +87,13 @@ class MakerServiceFake {
   std::map<std::string, std::string> replies_;
   std::map<std::string, std::string> rawReplies_;
   std::map<std::string, std::string> files_;
+  struct StoredTemplate {
+    int pkId;
+    std::string merchant, name, text, lastDate;
+  };
+  bool templates_ = false;
+  std::vector<StoredTemplate> stored_;
+  std::string templateReply(const std::string& path, const nlohmann::ordered_json& record);
   FakeServer server_;  // last: stops first, before what its handlers use goes away
 };
 
