@@ -33,6 +33,7 @@
 #include "zavropos/app/initialize/login/session.h"
 #include "zavropos/app/initialize/login/services.h"
 #include "zavropos/app/initialize/upgrade/envelope.h"
+#include "zavropos/app/initialize/upgrade/components.h"
 #include "zavropos/app/initialize/upgrade/update.h"
 #include "zavropos/app/initialize/upgrade/usage.h"
 #include "zavropos/app/pay/pay_api.h"
@@ -373,6 +374,7 @@ std::vector<webshell::BoundObject> BoundObjects(App& app) {
       }};
   gfunc::BindConfMethods(conf);
   serverupdown::BindServerUDMethods(serverUD);
+  upgrade::BindComponentMethods(conf);
   webshell::BoundObject initialize{"initialize", "App", initialize::AppMethods(),
                                    {loginClass, lockLoginClass, conf, ai, serverUD}};
   std::vector<webshell::BoundObject> operations{

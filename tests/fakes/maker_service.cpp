@@ -129,18 +129,39 @@ MakerServiceFake::MakerServiceFake(std::string iv) : iv_(std::move(iv)), keys_(n
   server_.Routes().Get(R"(/files/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
     if (server_.AnswerFailure(res)) return;
     std::lock_guard lock(mutex_);
+    ++fileRequests_;
     auto it = files_.find(req.matches[1].str());
     if (it == files_.end()) {
       res.status = 404;
       return;
     }
     res.status = 200;
-    res.set_content(it->second, "application/zip");
+    if (!holdFiles_) {
+      res.set_content(it->second, "application/zip");
+      return;
+    }
+    std::string bytes = it->second;
+    res.set_content_provider(
+        bytes.size(), "application/zip",
+        [this, bytes](size_t offset, size_t, httplib::DataSink& sink) {
+          if (offset == 0) {
+            sink.write(bytes.data(), 1);
+            return true;
+          }
+          std::unique_lock wait(mutex_);
+          filesReleased_.wait(wait, [this] { return !holdFiles_; });
+          wait.unlock();
+          sink.write(bytes.data() + offset, bytes.size() - offset);
+          return true;
+        });
   });
   server_.Start();
 }
 
-MakerServiceFake::~MakerServiceFake() { server_.Stop(); }
+MakerServiceFake::~MakerServiceFake() {
+  ReleaseFiles();
+  server_.Stop();
+}
 
 MakerRequest MakerServiceFake::open(const std::string& path, const std::string& body) const {
   MakerRequest r;
@@ -195,6 +216,24 @@ void MakerServiceFake::SetReply(const std::string& path, std::string replyJson) 
 void MakerServiceFake::SetRawReply(const std::string& path, std::string body) {
   std::lock_guard lock(mutex_);
   rawReplies_[path] = std::move(body);
+}
+
+void MakerServiceFake::HoldFiles() {
+  std::lock_guard lock(mutex_);
+  holdFiles_ = true;
+}
+
+void MakerServiceFake::ReleaseFiles() {
+  {
+    std::lock_guard lock(mutex_);
+    holdFiles_ = false;
+  }
+  filesReleased_.notify_all();
+}
+
+size_t MakerServiceFake::FileRequests() const {
+  std::lock_guard lock(mutex_);
+  return fileRequests_;
 }
 
 void MakerServiceFake::EnableTemplateStore() {

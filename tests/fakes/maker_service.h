@@ -56,6 +56,11 @@ class MakerServiceFake {
   // A file served by GET at BaseUrl() + "files/" + name (the packages of a release).
   void ServeFile(const std::string& name, std::string bytes);
   std::string FileUrl(const std::string& name) const { return BaseUrl() + "files/" + name; }
+  // While held, a file is answered with its first bytes and then nothing until released.
+  void HoldFiles();
+  void ReleaseFiles();
+  // How many file requests have arrived.
+  size_t FileRequests() const;
   // Keeps settings templates per merchant: "api/UpSettings" saves (over the merchant's template of
   // that name, else as a new one), "api/GetProgrammes" lists the merchant's (or, by name alone,
   // every template whose name holds the text) as a quoted list, "api/GetSettings" answers the
@@ -92,6 +97,9 @@ class MakerServiceFake {
     std::string merchant, name, text, lastDate;
   };
   bool templates_ = false;
+  bool holdFiles_ = false;
+  size_t fileRequests_ = 0;
+  mutable std::condition_variable filesReleased_;
   std::vector<StoredTemplate> stored_;
   std::string templateReply(const std::string& path, const nlohmann::ordered_json& record);
   FakeServer server_;  // last: stops first, before what its handlers use goes away

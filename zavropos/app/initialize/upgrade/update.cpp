@@ -38,6 +38,7 @@
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/common/utils/zip/zip.h"
 #include "zavropos/app/initialize/config/config.h"
+#include "zavropos/app/initialize/upgrade/release_files.h"
 #include "zavropos/app/initialize/upgrade/service_call.h"
 
 namespace zavropos::upgrade {
@@ -148,32 +149,9 @@ std::string lower(std::string s) {
   return s;
 }
 
-// The name without a final ".zip" of any case.
-std::string withoutZip(const std::string& name) {
-  if (name.size() >= 4 && lower(name.substr(name.size() - 4)) == ".zip")
-    return name.substr(0, name.size() - 4);
-  return name;
-}
-
-// A release path must stay inside the working folder: no root, no drive, no "..".
-bool escapesFolder(std::string path) {
-  if (path.find('\0') != std::string::npos) return true;
-  std::replace(path.begin(), path.end(), '\\', '/');
-  if (!path.empty() && path[0] == '/') return true;
-  if (path.size() >= 2 && path[1] == ':') return true;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    if (path.compare(start, end - start, "..") == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 // The installed file of an entry.
 std::string installedPath(const ReleaseFile& f) {
-  return os::JoinPath(os::JoinPath(gvar::AppDir(), f.FilePath), withoutZip(f.FileName));
+  return os::JoinPath(os::JoinPath(gvar::AppDir(), f.FilePath), WithoutZip(f.FileName));
 }
 
 // The cache's AES key: the adapter's MAC in lower case and the key constant, trimmed, 16 long.
@@ -236,14 +214,6 @@ void restoreFile(const std::string& path, const std::optional<std::string>& byte
   out << *bytes;
 }
 
-// Whether the file starts like a program (ELF).
-bool looksExecutable(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  char head[4] = {};
-  in.read(head, 4);
-  return in.gcount() == 4 && head[0] == 0x7f && head[1] == 'E' && head[2] == 'L' && head[3] == 'F';
-}
-
 void setRunMode(const std::string& posType) {
   if (auto local = config::LocalConfig()) {
     Status st = local->SetAndWrite({{"PosType", posType}});
@@ -301,17 +271,6 @@ void callBack(const http::DownloadProgress& p) {
   emitLocked(r);
 }
 
-// The part of the address after its last "/", or a new name when that part is no file name or
-// could leave the download folder.
-std::string packageName(const std::string& url) {
-  size_t slash = url.rfind('/');
-  std::string name = slash == std::string::npos ? url : url.substr(slash + 1);
-  bool unusable = name.empty() || name.find('.', 1) == std::string::npos ||
-                  name.find_first_of(std::string("\\:\0", 3)) != std::string::npos ||
-                  name.find("..") != std::string::npos;
-  return unusable ? gfunc::GetGuid() + ".zip" : name;
-}
-
 struct Install {
   std::map<std::string, std::string> backups;
   std::string programTarget;  // "" when the release brings no program
@@ -364,14 +323,9 @@ bool installOne(const ReleaseFile& f, const std::string& target, Install& run) {
     logger::Error("升级包替换[%s]文件失败，原因：%s", target, copied);
     return false;
   }
-  mode_t mode = 0644;
-  if (target == run.programTarget) {
-    mode = 0755;
-  } else if (replaces) {
-    mode = (old.st_mode & 0111) ? 0755 : 0644;
-  } else if (looksExecutable(target)) {
-    mode = 0755;
-  }
+  mode_t mode = target == run.programTarget
+                    ? 0755
+                    : InstalledMode(target, replaces ? static_cast<int>(old.st_mode) : -1);
   ::chmod(target.c_str(), mode);
   if (f.FileName == kDisplayProgram) run.displayReplaced = true;
   return true;
@@ -485,7 +439,7 @@ std::vector<ReleaseFile> GetUpdateFiles(const std::vector<ReleaseFile>& files) {
   std::vector<LocalFileInfo> cache = readCache();
   std::vector<ReleaseFile> needed;
   for (const auto& f : files) {
-    std::string name = withoutZip(f.FileName);
+    std::string name = WithoutZip(f.FileName);
     auto cached = std::find_if(cache.begin(), cache.end(), [&](const LocalFileInfo& c) {
       return c.FileName == name && c.FilePath == f.FilePath;
     });
@@ -520,7 +474,7 @@ void SaveUpdateFiles(const std::vector<ReleaseFile>& files) {
   }
   if (!cacheConfigured()) return;
   std::vector<LocalFileInfo> entries;
-  for (const auto& f : files) entries.push_back({withoutZip(f.FileName), f.FilePath, f.Md5});
+  for (const auto& f : files) entries.push_back({WithoutZip(f.FileName), f.FilePath, f.Md5});
   auto sealed = crypto::AesEncrypt(model::ToJsonText(entries), cacheKey(), setting("UpdateCacheIV"));
   if (!sealed.ok()) {
     logger::Error("写入文件信息缓存出错:%+v", WithStack(sealed.status()));
@@ -576,7 +530,7 @@ void Upgrade(int mode) {
       reply.Files.erase(display);
     }
     for (const auto& f : reply.Files) {
-      if (escapesFolder(f.FilePath) || escapesFolder(f.FileName)) {
+      if (EscapesFolder(f.FilePath) || EscapesFolder(f.FileName)) {
         logger::Error("升级文件[%s]的路径[%s]无效", f.FileName, f.FilePath);
         if (mode == 1) emitLocked(finalRecord("升级失败"));
         return;
@@ -624,7 +578,7 @@ void Upgrade(int mode) {
     madeFolder = true;
     for (auto& f : list) {
       f.DownDir = os::WithTrailingSeparator(os::JoinPath(updateDir, f.FilePath));
-      f.ZipName = packageName(f.DownUrl);
+      f.ZipName = PackageName(f.DownUrl);
       f.Err = Status::Error("defaultErr");
     }
     downloadAll(list, programUpdate);
