@@ -47,10 +47,15 @@ namespace fs = std::filesystem;
 UpdateHooks& updateHooks() {
   static UpdateHooks hooks = [] {
     UpdateHooks h;
+    // Read once: once the update has moved the running file aside, /proc/self/exe names the
+    // backup.
     h.ProgramPath = [] {
-      std::error_code ec;
-      fs::path self = fs::read_symlink("/proc/self/exe", ec);
-      return ec ? std::string() : self.string();
+      static const std::string self = [] {
+        std::error_code ec;
+        fs::path p = fs::read_symlink("/proc/self/exe", ec);
+        return ec ? std::string() : p.string();
+      }();
+      return self;
     };
     h.Launch = [](const std::string& path, const std::vector<std::string>& args) {
       auto started = os::StartProgram(path, args, gvar::AppDir());
@@ -356,19 +361,25 @@ std::string restartArgument() {
 }
 
 // Starts the installed program and waits for its launch to reach the hand-over.
-bool launchNewCopy() {
+bool launchNewCopy(const std::string& program) {
   {
     std::lock_guard lock(handOverLock);
     handOver = false;
   }
   gvar::IsRestarting = true;
-  std::string program = updateHooks().ProgramPath();
   if (!updateHooks().Launch || !updateHooks().Launch(program, {restartArgument()})) {
     gvar::IsRestarting = false;
     return false;
   }
+  // config.json's RestartWaitSeconds (a slow till may need longer), else the hooks' bound.
+  std::chrono::milliseconds wait = updateHooks().RestartWait;
+  if (std::string text = setting("RestartWaitSeconds");
+      !text.empty() && text.size() < 6 && text.find_first_not_of("0123456789") == std::string::npos &&
+      std::stoi(text) > 0) {
+    wait = std::chrono::seconds(std::stoi(text));
+  }
   std::unique_lock lock(handOverLock);
-  bool seen = handOverSeen.wait_for(lock, updateHooks().RestartWait, [] { return handOver; });
+  bool seen = handOverSeen.wait_for(lock, wait, [] { return handOver; });
   if (!seen) {
     gvar::IsRestarting = false;
     logger::Error("新版本程序[%s]未能启动", program);
@@ -612,7 +623,7 @@ void Upgrade(int mode) {
     };
 
     if (mode == 1 && programUpdate) {
-      if (launchNewCopy()) {
+      if (launchNewCopy(run.programTarget)) {
         dropBackups(run.backups);
         emitLocked(finalRecord("升级完成"));
         fs::remove_all(updateDir, ec);
@@ -668,7 +679,9 @@ void RestartProgram() {
     std::lock_guard lock(keptLock);
     kept = keptInstall;
   }
-  if (launchNewCopy()) {
+  std::string program =
+      kept && !kept->backups.empty() ? kept->backups.begin()->first : updateHooks().ProgramPath();
+  if (launchNewCopy(program)) {
     if (kept) dropBackups(kept->backups);
     updateHooks().Exit(0);
     return;

@@ -36,7 +36,8 @@ struct UpdateHooks {
   std::function<std::string()> AiBalanceType;
   // CanStartNewPro of the program's own start record, handed on to the restarted copy.
   std::function<bool()> CanStartNewPro;
-  // How long a new copy has to reach the hand-over of its launch before the restart is given up.
+  // How long a new copy has to reach the hand-over of its launch before the restart is given up
+  // (config.json's RestartWaitSeconds, when set, instead).
   std::chrono::milliseconds RestartWait{30000};
 };
 UpdateHooks& updateHooks();
