@@ -27,10 +27,15 @@
 #include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/initialize/initialize.h"
 #include "zavropos/app/initialize/dataexchange/initdb.h"
+#include "zavropos/app/initialize/dataexchange/serverupdown/serverupdown.h"
 #include "zavropos/app/initialize/dataexchange/trans_data_api.h"
 #include "zavropos/app/initialize/login/login_api.h"
 #include "zavropos/app/initialize/login/session.h"
+#include "zavropos/app/initialize/login/services.h"
 #include "zavropos/app/initialize/upgrade/envelope.h"
+#include "zavropos/app/initialize/upgrade/components.h"
+#include "zavropos/app/initialize/upgrade/update.h"
+#include "zavropos/app/initialize/upgrade/usage.h"
 #include "zavropos/app/pay/pay_api.h"
 #include "zavropos/app/sale/sale.h"
 #include "zavropos/app/vip/vip_api.h"
@@ -202,7 +207,10 @@ void App::shutdown(webshell::Host&) {
 
 bool App::onSecondInstanceLaunch(const webshell::SecondLaunchData& data) {
   // The launch the program's own restart causes is ignored once.
-  if (gvar::IsRestarting.exchange(false)) return false;
+  if (gvar::IsRestarting.exchange(false)) {
+    upgrade::NoteRestartHandOver();
+    return false;
+  }
   webshell::Host* ctx = ctx_.load();
   if (!ctx) return true;
   ctx->Unminimise();
@@ -365,6 +373,8 @@ std::vector<webshell::BoundObject> BoundObjects(App& app) {
         return Json(config::SaveConnection(address, till).ToJson());
       }};
   gfunc::BindConfMethods(conf);
+  serverupdown::BindServerUDMethods(serverUD);
+  upgrade::BindComponentMethods(conf);
   webshell::BoundObject initialize{"initialize", "App", initialize::AppMethods(),
                                    {loginClass, lockLoginClass, conf, ai, serverUD}};
   std::vector<webshell::BoundObject> operations{
@@ -396,10 +406,26 @@ void GuardMethods(std::vector<webshell::BoundObject>& objects, int kind) {
   }
 }
 
+// The program update and the usage report of the maker's service.
+void installUpdateServices() {
+  initialize::services().CheckForUpdate = [] {
+    upgrade::VersionCheck check = upgrade::CheckUpdate(1);
+    upgrade::SetLastVersionReply(check.Reply);
+    return initialize::UpdateCheck{check.Due, check.Reply.Version, check.Msg};
+  };
+  initialize::services().Upgrade = [](int mode) { upgrade::Upgrade(mode); };
+  login::loginServices().SendFunc = [] { upgrade::SendFunc(); };
+  auto& hooks = upgrade::updateHooks();
+  hooks.Exit = [](int) { login::loginServices().EndProgram(); };
+  hooks.DisplayUsed = [] { return initialize::DoubleModule.load(); };
+  hooks.AiBalanceType = [] { return initialize::AiBalanceType.Get(); };
+}
+
 void InstallServices() {
   services().CatchPanic = [](int kind, const std::function<void()>& body) {
     gfunc::CatchPanic(kind, body);
   };
+  installUpdateServices();
   // The screen lock is the login's: the sale core asks it and hands the lock key over to it.
   sale::SetScreenLockedCheck(login::IsScreenLocked);
   sale::SetScreenLocker(login::LockScreen);

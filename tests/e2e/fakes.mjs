@@ -1,7 +1,7 @@
 // Fakes of the outside services for the end-to-end tests: the back-office fake program, started
 // on a free loopback port, its address read from its first line of output, stopped at the end.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { freePort, limits, startProgram } from './harness.mjs';
@@ -46,10 +46,29 @@ export function startBackoffice(binary, args = []) {
   });
 }
 
+// The maker's service fake (settings templates; with `args` a release): resolves with {url,
+// settings: the config.json keys that point a till at it, stop()}.
+export async function startMaker(programBinary, args = []) {
+  const dir = mkdtempSync(join(tmpdir(), 'zavro-maker-'));
+  const configPath = join(dir, 'config.json');
+  const binary = resolve(dirname(backofficeBinary(programBinary)), 'maker_server');
+  const fake = await startBackoffice(binary, ['--config', configPath, ...args]);
+  const settings = JSON.parse(readFileSync(configPath, 'utf8'));
+  return {
+    url: fake.url,
+    settings,
+    async stop() {
+      await fake.stop();
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
 // A till set up before (connection, theme, password page) against a back office of its own that
 // serves the sample store, with pages on a port of its own and its own instance lock, beside the
-// till the other tests share. `files` adds files to its working folder. stop() ends all three.
-export async function startStoreTill(programBinary, files = {}) {
+// till the other tests share. `files` adds files to its working folder, `config` keys to its
+// config.json. stop() ends all three.
+export async function startStoreTill(programBinary, files = {}, config = {}) {
   const store = await startBackoffice(resolve(dirname(backofficeBinary(programBinary)), 'sample_backoffice'));
   const office = await startBackoffice(backofficeBinary(programBinary), ['--forward', store.url]);
   const runtimeDir = mkdtempSync(join(tmpdir(), 'zavro-e2e-'));
@@ -61,6 +80,7 @@ export async function startStoreTill(programBinary, files = {}) {
         BranchName: '样例门店',
         PosId: '1001',
         ProductType: '1',
+        ...config,
       }),
       'pos.json': JSON.stringify({ pos: { pos_theme_mode: '2', touchmode: '0', login_qr_status: '0' } }),
       ...files,
@@ -69,6 +89,7 @@ export async function startStoreTill(programBinary, files = {}) {
   });
   return {
     url: program.url,
+    origin: new URL(program.url).origin,
     workdir: program.workdir,
     child: program.child,
     async stop() {

@@ -7,6 +7,7 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace zavropos::fakes {
@@ -109,17 +110,58 @@ MakerServiceFake::MakerServiceFake(std::string iv) : iv_(std::move(iv)), keys_(n
     std::string reply;
     {
       std::lock_guard lock(mutex_);
+      if (auto raw = rawReplies_.find(req.path.substr(1)); raw != rawReplies_.end()) {
+        res.status = 200;
+        res.set_content(raw->second, "application/json");
+        return;
+      }
       auto it = replies_.find(req.path.substr(1));
-      if (it != replies_.end()) reply = it->second;
+      if (it != replies_.end()) {
+        reply = it->second;
+      } else if (templates_ && !requests_.empty()) {
+        reply = templateReply(req.path.substr(1), requests_.back().record);
+      }
     }
     res.status = 200;
     res.set_content(reply.empty() || key.empty() ? "{}" : SealReply(reply, key),
                     "application/json");
   });
+  server_.Routes().Get(R"(/files/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+    if (server_.AnswerFailure(res)) return;
+    std::lock_guard lock(mutex_);
+    ++fileRequests_;
+    auto it = files_.find(req.matches[1].str());
+    if (it == files_.end()) {
+      res.status = 404;
+      return;
+    }
+    res.status = 200;
+    if (!holdFiles_) {
+      res.set_content(it->second, "application/zip");
+      return;
+    }
+    std::string bytes = it->second;
+    res.set_content_provider(
+        bytes.size(), "application/zip",
+        [this, bytes](size_t offset, size_t, httplib::DataSink& sink) {
+          if (offset == 0) {
+            sink.write(bytes.data(), 1);
+            return true;
+          }
+          std::unique_lock wait(mutex_);
+          filesReleased_.wait(wait, [this] { return !holdFiles_; });
+          wait.unlock();
+          sink.write(bytes.data() + offset, bytes.size() - offset);
+          return true;
+        });
+  });
   server_.Start();
 }
 
-MakerServiceFake::~MakerServiceFake() { server_.Stop(); }
+MakerServiceFake::~MakerServiceFake() {
+  ReleaseFiles();
+  server_.Stop();
+}
 
 MakerRequest MakerServiceFake::open(const std::string& path, const std::string& body) const {
   MakerRequest r;
@@ -169,6 +211,98 @@ MakerRequest MakerServiceFake::open(const std::string& path, const std::string& 
 void MakerServiceFake::SetReply(const std::string& path, std::string replyJson) {
   std::lock_guard lock(mutex_);
   replies_[path] = std::move(replyJson);
+}
+
+void MakerServiceFake::SetRawReply(const std::string& path, std::string body) {
+  std::lock_guard lock(mutex_);
+  rawReplies_[path] = std::move(body);
+}
+
+void MakerServiceFake::HoldFiles() {
+  std::lock_guard lock(mutex_);
+  holdFiles_ = true;
+}
+
+void MakerServiceFake::ReleaseFiles() {
+  {
+    std::lock_guard lock(mutex_);
+    holdFiles_ = false;
+  }
+  filesReleased_.notify_all();
+}
+
+size_t MakerServiceFake::FileRequests() const {
+  std::lock_guard lock(mutex_);
+  return fileRequests_;
+}
+
+void MakerServiceFake::EnableTemplateStore() {
+  std::lock_guard lock(mutex_);
+  templates_ = true;
+}
+
+// Under mutex_.
+std::string MakerServiceFake::templateReply(const std::string& path,
+                                            const nlohmann::ordered_json& record) {
+  using Json = nlohmann::ordered_json;
+  auto text = [&](const char* key) {
+    auto it = record.find(key);
+    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  auto number = [&](const char* key) {
+    auto it = record.find(key);
+    return it != record.end() && it->is_number_integer() ? it->get<int>() : -1;
+  };
+  auto ok = [](Json data) { return Json{{"Code", "0"}, {"Msg", ""}, {"Data", data}}.dump(); };
+  auto stamp = [&] {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "2024-03-18 10:%02zu:00", stored_.size() % 60);
+    return std::string(buf);
+  };
+  if (path == "api/UpSettings") {
+    for (auto& t : stored_) {
+      if (t.merchant == text("ID") && t.name == text("CfgName")) {
+        t.text = text("CfgJson");
+        t.lastDate = stamp();
+        return ok("");
+      }
+    }
+    stored_.push_back({static_cast<int>(stored_.size()) + 1, text("ID"), text("CfgName"),
+                       text("CfgJson"), stamp()});
+    return ok("");
+  }
+  if (path == "api/GetProgrammes") {
+    Json list = Json::array();
+    for (const auto& t : stored_) {
+      bool mine = !text("ID").empty() && t.merchant == text("ID");
+      bool named = text("ID").empty() && t.name.find(text("CfgName")) != std::string::npos;
+      if (mine || named)
+        list.push_back({{"PkId", t.pkId}, {"CfgName", t.name}, {"CfgJson", t.text},
+                        {"LastDate", t.lastDate}});
+    }
+    return ok(list.dump());
+  }
+  if (path == "api/GetSettings") {
+    for (const auto& t : stored_) {
+      if (t.pkId == number("PkId") && t.merchant == text("ID")) return ok(t.text);
+    }
+    return Json{{"Code", "1"}, {"Msg", "模板不存在"}, {"Data", ""}}.dump();
+  }
+  if (path == "api/UpdateName") {
+    for (auto& t : stored_) {
+      if (t.pkId == number("PkId") && t.merchant == text("ID")) {
+        t.name = text("CfgName");
+        return ok("");
+      }
+    }
+    return Json{{"Code", "1"}, {"Msg", "模板不存在"}, {"Data", ""}}.dump();
+  }
+  return "";
+}
+
+void MakerServiceFake::ServeFile(const std::string& name, std::string bytes) {
+  std::lock_guard lock(mutex_);
+  files_[name] = std::move(bytes);
 }
 
 std::vector<MakerRequest> MakerServiceFake::Requests() const {

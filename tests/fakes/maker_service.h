@@ -51,6 +51,21 @@ class MakerServiceFake {
   // The reply record (JSON text) for a path ("api/Version"); the fake seals it under the
   // request's session key. A path without one answers 200 with "{}".
   void SetReply(const std::string& path, std::string replyJson);
+  // The body a path answers as it stands, unsealed (an envelope the test makes, or garbage).
+  void SetRawReply(const std::string& path, std::string body);
+  // A file served by GET at BaseUrl() + "files/" + name (the packages of a release).
+  void ServeFile(const std::string& name, std::string bytes);
+  std::string FileUrl(const std::string& name) const { return BaseUrl() + "files/" + name; }
+  // While held, a file is answered with its first bytes and then nothing until released.
+  void HoldFiles();
+  void ReleaseFiles();
+  // How many file requests have arrived.
+  size_t FileRequests() const;
+  // Keeps settings templates per merchant: "api/UpSettings" saves (over the merchant's template of
+  // that name, else as a new one), "api/GetProgrammes" lists the merchant's (or, by name alone,
+  // every template whose name holds the text) as a quoted list, "api/GetSettings" answers the
+  // template text, "api/UpdateName" renames. A reply set for one of the paths still wins.
+  void EnableTemplateStore();
 
   std::vector<MakerRequest> Requests() const;
   // Waits until at least n requests have arrived, at most `limit`; whether they did.
@@ -75,6 +90,18 @@ class MakerServiceFake {
   mutable std::condition_variable arrived_;
   std::vector<MakerRequest> requests_;
   std::map<std::string, std::string> replies_;
+  std::map<std::string, std::string> rawReplies_;
+  std::map<std::string, std::string> files_;
+  struct StoredTemplate {
+    int pkId;
+    std::string merchant, name, text, lastDate;
+  };
+  bool templates_ = false;
+  bool holdFiles_ = false;
+  size_t fileRequests_ = 0;
+  mutable std::condition_variable filesReleased_;
+  std::vector<StoredTemplate> stored_;
+  std::string templateReply(const std::string& path, const nlohmann::ordered_json& record);
   FakeServer server_;  // last: stops first, before what its handlers use goes away
 };
 

@@ -58,6 +58,19 @@ describe('update download', () => {
     bridge.fire('CallUpgradeFunc', { FuncId: 'Upgrade', CallBackName: '', Data: { ExecCode: 2 } });
     expect(await settle('/downloadUpdate')).toBe('/login');
   });
+
+  it('shows a failed update and goes on to the login; a finished one stays for the restart', async () => {
+    await start('/downloadUpdate');
+    bridge.fire('CallUpgradeFunc', { FuncId: 'Upgrade', CallBackName: '', Data: { ExecCode: '4', Msg: '升级完成' } });
+    await flushPromises();
+    expect(document.querySelector('.update-msg').textContent).toBe('升级完成');
+    expect(document.querySelector('.update-failed')).toBeNull();
+    bridge.fire('CallUpgradeFunc', { FuncId: 'Upgrade', CallBackName: '', Data: { ExecCode: '4', Msg: '升级失败' } });
+    await flushPromises();
+    expect(document.querySelector('.update-failed').textContent).toBe('升级失败');
+    await wait(1600);
+    expect(await settle('/downloadUpdate')).toBe('/login');
+  });
 });
 
 describe('key help', () => {

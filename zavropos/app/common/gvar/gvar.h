@@ -47,7 +47,9 @@ const std::string& LogDir();      // the Log folder, ends with "/"
 const std::string& TaxDir();      // e-invoice files, ends with "/"
 
 // Version texts: AppVersion "yyyymmddNN", AppVersionText "yy.mm.dd.NN".
-inline constexpr const char* AppVersion = "2024031802";
+// AppVersion is the build's stamp, one object of its own (app_version.cpp), so that a program
+// can be linked with another stamp (the release the update tests install).
+extern const char* const AppVersion;
 const std::string& AppVersionText();
 
 os::TimePoint StartTime();     // the moment of start

@@ -1,0 +1,123 @@
+// The maker's service fake as a program, for the end-to-end tests and the run command: keeps
+// settings templates per merchant, and with --release offers that program file as the current
+// release, due at once. Its address, public key and IV are written into the till's config.json
+// (the file is created when missing; its other keys are kept), its address printed on the first
+// line of standard output; it runs until told to stop (SIGINT, SIGTERM).
+//
+//   maker_server --config work/config.json [--port N] [--release FILE --version V]
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "tests/fakes/maker_service.h"
+#include "zavropos/app/common/utils/crypto/crypto.h"
+#include "zavropos/app/common/utils/zip/zip.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+volatile std::sig_atomic_t stop = 0;
+void onSignal(int) { stop = 1; }
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool writeConfig(const std::string& path, const zavropos::fakes::MakerServiceFake& fake) {
+  Json config = Json::object();
+  if (fs::exists(path)) {
+    config = Json::parse(readAll(path), nullptr, false);
+    if (!config.is_object()) config = Json::object();
+  }
+  config["MakerServiceBase"] = fake.BaseUrl();
+  config["MakerPublicKey"] = fake.PublicKeyPem();
+  config["MakerServiceIV"] = fake.Iv();
+  std::string temp = path + ".maker";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << config.dump(2) << "\n";
+    if (!out.flush()) return false;
+  }
+  std::error_code ec;
+  fs::rename(temp, path, ec);
+  return !ec;
+}
+
+// Offers the file as the program of release `version`: zipped under the running program's
+// name, with both MD5s in the reply.
+bool offerRelease(zavropos::fakes::MakerServiceFake& fake, const std::string& file,
+                  const std::string& version, const std::string& programName) {
+  fs::path dir = fs::temp_directory_path() / ("maker_release_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::path staged = dir / programName;
+  std::error_code ec;
+  fs::copy_file(file, staged, fs::copy_options::overwrite_existing, ec);
+  if (ec) return false;
+  fs::path archive = dir / "release.zip";
+  if (!zavropos::zip::ZipFiles({staged.string()}, archive.string()).ok()) return false;
+  std::string zipped = readAll(archive.string());
+  fake.ServeFile("release.zip", zipped);
+  Json reply = {{"Timestamp", ""},
+                {"LimitUpdateDate", ""},
+                {"ID", ""},
+                {"Version", version},
+                {"FileMd5", zavropos::crypto::Md5Hex(readAll(staged.string()), true)},
+                {"ZipMd5", zavropos::crypto::Md5Hex(zipped, true)},
+                {"DownUrl", fake.FileUrl("release.zip")},
+                {"PosType", "R"},
+                {"ImmediateEffect", true},
+                {"Files", Json::array()},
+                {"KXParam", Json::object()}};
+  fake.SetReply("api/Version", reply.dump());
+  fs::remove_all(dir, ec);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string config, release, version, programName = "ZavroPOS";
+  for (int i = 1; i < argc; ++i) {
+    auto next = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
+    if (std::strcmp(argv[i], "--config") == 0) {
+      config = next();
+    } else if (std::strcmp(argv[i], "--release") == 0) {
+      release = next();
+    } else if (std::strcmp(argv[i], "--version") == 0) {
+      version = next();
+    } else if (std::strcmp(argv[i], "--program-name") == 0) {
+      programName = next();
+    } else {
+      std::fprintf(stderr,
+                   "usage: %s --config FILE [--release FILE --version V [--program-name N]]\n",
+                   argv[0]);
+      return 2;
+    }
+  }
+  zavropos::fakes::MakerServiceFake fake;
+  fake.EnableTemplateStore();
+  fake.SetReply("api/SendFunc", R"({"Code":"0"})");
+  if (!release.empty() && !offerRelease(fake, release, version, programName)) {
+    std::fprintf(stderr, "cannot offer %s as the release\n", release.c_str());
+    return 1;
+  }
+  if (!config.empty() && !writeConfig(config, fake)) {
+    std::fprintf(stderr, "cannot write %s\n", config.c_str());
+    return 1;
+  }
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  std::printf("%s\n", fake.BaseUrl().c_str());
+  std::fflush(stdout);
+  while (!stop) pause();
+  return 0;
+}
