@@ -49,6 +49,10 @@ const std::string& TaxDir();      // e-invoice files, ends with "/"
 // Version texts: AppVersion "yyyymmddNN", AppVersionText "yy.mm.dd.NN".
 inline constexpr const char* AppVersion = "2024031802";
 const std::string& AppVersionText();
+// The short version text of the login, its common parameters and the agreement record: the six
+// characters after the first two of AppVersion ("2024031802" gives "240318"), or all of a
+// version shorter than eight characters.
+std::string ShortVersion(const std::string& version = AppVersion);
 
 os::TimePoint StartTime();     // the moment of start
 os::TimePoint HistoryStart();  // StartTime less 720 hours
