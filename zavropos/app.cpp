@@ -14,6 +14,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/os/files.h"
 #include "platform/os/msgbox.h"
 #include "platform/webshell/bind.h"
 #include "platform/webshell/shell.h"
@@ -494,6 +495,8 @@ int PagesPort() {
 }
 
 int RunMain(int argc, char** argv) {
+  // Read while this is the only thread: files are created 0666 less this mask.
+  (void)os::FileCreationMask();
   InstallServices();
   int rc = 0;
   services().CatchPanic(1, [&] {
