@@ -11,24 +11,30 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
+#include "platform/os/files.h"
+#include "platform/os/msgbox.h"
 #include "platform/webshell/bind.h"
 #include "platform/webshell/shell.h"
 #include "zavro_embed/pages.h"
 #include "zavro_embed/webshell_js.h"
-#include "zavropos/app/common/gfunc/dialogs.h"
 #include "zavropos/app/common/gfunc/bound.h"
+#include "zavropos/app/common/gfunc/dialogs.h"
 #include "zavropos/app/common/gfunc/panic.h"
+#include "zavropos/app/common/gfunc/usage.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/model/main_param.h"
 #include "zavropos/app/common/model/t_sys_pos_status.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/config/config.h"
-#include "zavropos/app/initialize/initialize.h"
+#include "zavropos/app/initialize/dataexchange/exchange_control.h"
 #include "zavropos/app/initialize/dataexchange/initdb.h"
+#include "zavropos/app/initialize/dataexchange/loops.h"
 #include "zavropos/app/initialize/dataexchange/serverupdown/serverupdown.h"
 #include "zavropos/app/initialize/dataexchange/trans_data_api.h"
+#include "zavropos/app/initialize/initialize.h"
 #include "zavropos/app/initialize/login/login_api.h"
 #include "zavropos/app/initialize/login/session.h"
 #include "zavropos/app/initialize/login/services.h"
@@ -37,7 +43,9 @@
 #include "zavropos/app/initialize/upgrade/update.h"
 #include "zavropos/app/initialize/upgrade/usage.h"
 #include "zavropos/app/pay/pay_api.h"
+#include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/sale.h"
+#include "zavropos/app/sale/state.h"
 #include "zavropos/app/vip/vip_api.h"
 #include "zavropos/e2e_probe.h"
 
@@ -179,6 +187,34 @@ std::string readTill(const Json& till, const char* key) {
   }
   return "";
 }
+
+// The sale core's data exchange: the loops of the exchange package, started once per run although
+// every opening of the sale screen asks for them, and its data-exchange key. The program update is
+// not part of the program yet: nothing is due, nothing restarts.
+class ProgramExchange final : public sale::IExchange {
+ public:
+  void AutoExchangeData() override {
+    std::call_once(loops_, [] { dataexchange::AutoExchangeData(); });
+  }
+  void ExchangeData(std::function<void(const Json&)> progress) override {
+    dataexchange::TransCallBack forward;
+    if (progress) {
+      forward = [progress = std::move(progress)](const dataexchange::TransParam& p) {
+        progress(dataexchange::ToJson(p));
+      };
+    }
+    dataexchange::ExchangeData(std::move(forward));
+  }
+  std::pair<int, int> ExchangeResults() override {
+    return {dataexchange::GetDownloadResult(), dataexchange::GetUploadResult()};
+  }
+  void AutoUpgrade() override { upgrade::AutoUpgrade(); }
+  bool UpgradeRestartPending() override { return upgrade::UpgradeRestartPending(); }
+  void RestartProgram() override { upgrade::RestartProgram(); }
+
+ private:
+  std::once_flag loops_;
+};
 
 }  // namespace
 
@@ -426,11 +462,25 @@ void InstallServices() {
     gfunc::CatchPanic(kind, body);
   };
   installUpdateServices();
+  services().ShowMessage = [](const std::string& title, const std::string& text) {
+    os::ShowMessageBox(title, text);
+  };
+  services().GetPosType = [] { return gfunc::GetPosType(); };
+  sale::Exchange.SetIfUnset(std::make_unique<ProgramExchange>());
+  dataexchange::SetExchangeMarksReset([] {
+    std::lock_guard lock(sale::RefreshFlagsLock);
+    sale::DownloadDoneMark = 0;
+    sale::UploadDoneMark = 0;
+  });
   // The screen lock is the login's: the sale core asks it and hands the lock key over to it.
   sale::SetScreenLockedCheck(login::IsScreenLocked);
   sale::SetScreenLocker(login::LockScreen);
   // Both databases are created (or brought up to date) at start, before a page can call.
-  services().InitDb = [] { return dataexchange::InitDb(); };
+  // A fault in the creation task is the start-up's: kind 1 logs it, reports it and ends.
+  services().InitDb = [] {
+    return dataexchange::InitDb(
+        [](const std::function<void()>& body) { services().CatchPanic(1, body); });
+  };
   // The fatal-failure dialog of kinds 0 and 2 is the program's message box in the pages.
   gfunc::SetPanicDialog(
       [](const std::string& message, const std::string& buttons, const std::string& def) {
@@ -471,6 +521,8 @@ int PagesPort() {
 }
 
 int RunMain(int argc, char** argv) {
+  // Read while this is the only thread: files are created 0666 less this mask.
+  (void)os::FileCreationMask();
   InstallServices();
   int rc = 0;
   services().CatchPanic(1, [&] {

@@ -6,6 +6,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/os/result.h"
@@ -49,6 +51,26 @@ std::string CreateDirs(std::string_view path) {
     if (!PathExists(sofar)) return ErrnoText(ENOTDIR);
   }
   return "";
+}
+
+namespace {
+
+unsigned readCreationMask() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Umask:", 0) == 0) return unsigned(std::stoul(line.substr(6), nullptr, 8));
+  }
+  // Without /proc the mask can only be read by setting it; this happens once, at start.
+  mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
+}  // namespace
+
+unsigned FileCreationMask() {
+  static const unsigned mask = readCreationMask();
+  return mask;
 }
 
 }  // namespace zavropos::os

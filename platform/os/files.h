@@ -15,4 +15,9 @@ bool PathExists(std::string_view path);
 // of the first level that could not be made (the levels before it stay).
 std::string CreateDirs(std::string_view path);
 
+// The process's file-creation mask, read once (the first call, which the entry point makes
+// before any thread starts) without changing it: setting the mask to read it back would let a
+// file another thread creates meanwhile come out world-writable. New files get 0666 & ~mask.
+unsigned FileCreationMask();
+
 }  // namespace zavropos::os

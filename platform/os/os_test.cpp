@@ -96,6 +96,14 @@ class Folder : public ::testing::Test {
   std::filesystem::path root;
 };
 
+TEST(Files, TheCreationMaskIsTheProcessesAndStaysAsItWas) {
+  mode_t before = ::umask(027);
+  ::umask(before);
+  EXPECT_EQ(FileCreationMask(), unsigned(before));
+  mode_t after = ::umask(before);
+  EXPECT_EQ(after, before) << "reading the mask changed it";
+}
+
 TEST_F(Folder, CreateDirsMakesEachMissingLevel) {
   std::filesystem::create_directories(root / "a");
   std::string cwd = std::filesystem::current_path();

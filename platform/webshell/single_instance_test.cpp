@@ -14,16 +14,26 @@ namespace {
 
 using ::testing::ElementsAre;
 
-std::string scratch(const std::string& name) {
-  auto dir = std::filesystem::current_path() / name;
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  ::chmod(dir.c_str(), 0700);
-  return dir.string();
-}
+// A private folder with a short path, whatever the checkout's: a Unix socket path has at most
+// 107 bytes. Removed when the test ends.
+class Scratch {
+ public:
+  explicit Scratch(const std::string& name) {
+    std::string templ = "/tmp/" + name + "-XXXXXX";
+    if (::mkdtemp(templ.data())) dir_ = templ;
+  }
+  ~Scratch() {
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+  operator std::string() const { return dir_; }
+
+ private:
+  std::string dir_;
+};
 
 TEST(SingleInstance, ALaterLaunchHandsItsArgumentsOverAndEnds) {
-  SingleInstance::Options o{"test-instance", scratch("si_handover"), {}};
+  Scratch dir("si_handover");
+  SingleInstance::Options o{"test-instance", dir, {}};
   std::promise<SecondLaunchData> got;
   auto first = SingleInstance::Acquire(o, {}, [&](const SecondLaunchData& d) {
     got.set_value(d);
@@ -46,7 +56,8 @@ TEST(SingleInstance, ALaterLaunchHandsItsArgumentsOverAndEnds) {
 }
 
 TEST(SingleInstance, ALaunchDeclinedByAnEndingCopyRunsOnceThatCopyHasEnded) {
-  SingleInstance::Options o{"test-ending", scratch("si_ending"), std::chrono::seconds(60)};
+  Scratch dir("si_ending");
+  SingleInstance::Options o{"test-ending", dir, std::chrono::seconds(60)};
   std::promise<void> declined;
   auto first = SingleInstance::Acquire(o, {}, [&](const SecondLaunchData&) {
     declined.set_value();
@@ -64,7 +75,8 @@ TEST(SingleInstance, ALaunchDeclinedByAnEndingCopyRunsOnceThatCopyHasEnded) {
 }
 
 TEST(SingleInstance, AFolderOthersMayWriteIsRefused) {
-  std::string dir = scratch("si_open");
+  Scratch scratch("si_open");
+  std::string dir = scratch;
   ::chmod(dir.c_str(), 0777);
   auto r = SingleInstance::Acquire({"x", dir, {}}, {}, nullptr);
   EXPECT_FALSE(r.ok());

@@ -130,6 +130,12 @@ void FakeBackofficeLogin::Install(httplib::Server& server) {
                 record({req.method, req.path, paramsOf(req), req.body});
                 res.set_content("1", "text/plain; charset=utf-8");
               });
+  // No cashier has a salesperson bound: the empty answer gives the till's default one.
+  server.Post("/api/POS/GetCashierBindSaleMan",
+              [this](const httplib::Request& req, httplib::Response& res) {
+                record({req.method, req.path, paramsOf(req), req.body});
+                res.set_content("", "text/plain; charset=utf-8");
+              });
   server.Post("/api/adduser", [this](const httplib::Request& req, httplib::Response& res) {
     record({req.method, req.path, paramsOf(req), req.body});
     std::lock_guard lock(mutex_);

@@ -87,6 +87,7 @@ class FakeBackofficeLogin {
   void SetBindAnswer(int status, std::string body);
 
   // --- "api/POS/PosLogin" (form: branchNo, posId, operId, client_version): answered "1".
+  // --- "api/POS/GetCashierBindSaleMan" (form: cashierId, branchNo): answered "" (none bound).
 
   // --- "api/adduser" of the agreement service (JSON body of the record)
   // The body answered ({"status":true,...} until set).

@@ -2,6 +2,8 @@
 // a task of its own, its first phase waited for (bounded) by the start-up task and the first
 // login. A second AppInit while it runs starts nothing. The download and the upload come with the
 // data exchange's own work; a build without them logs that they are missing.
+#include "zavropos/app/initialize/first_download.h"
+
 #include <condition_variable>
 #include <mutex>
 
@@ -10,7 +12,6 @@
 #include "zavropos/app/initialize/dataexchange/background.h"
 #include "zavropos/app/initialize/dataexchange/basedata.h"
 #include "zavropos/app/initialize/dataexchange/upload.h"
-#include "zavropos/app/initialize/first_download.h"
 
 namespace zavropos::initialize {
 namespace {
@@ -40,8 +41,14 @@ void StartBaseDataDownload() {
 }
 
 bool WaitFirstDownloadPhase(std::chrono::milliseconds limit) {
-  std::unique_lock lock(mu);
-  return ended.wait_for(lock, limit, [] { return !running; });
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  {
+    std::unique_lock lock(mu);
+    if (!ended.wait_until(lock, deadline, [] { return !running; })) return false;
+  }
+  // A download the loops or the key started holds the first phase too.
+  auto left = deadline - std::chrono::steady_clock::now();
+  return dataexchange::BaseDataWait.WaitFor(left > left.zero() ? left : left.zero());
 }
 
 void StartUploadTask() {

@@ -11,8 +11,8 @@ namespace zavropos::initialize {
 void StartFirstDownload(std::function<void()> run);
 // StartFirstDownload of the back-office base-data download (changes since the breakpoints).
 void StartBaseDataDownload();
-// Blocks until no first phase started by StartFirstDownload runs, or until `limit` passed;
-// whether none runs.
+// Blocks until no first phase of a download runs (started here, by the loops or by the key), or
+// until `limit` passed; whether none runs.
 bool WaitFirstDownloadPhase(std::chrono::milliseconds limit);
 
 // Starts the back-office upload pass on a task of its own (a failure is logged).

@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "zavropos/app/common/gfunc/bankinfo.h"
+#include "zavropos/app/common/gfunc/connection.h"
+#include "zavropos/app/common/gfunc/funckeys.h"
 #include "zavropos/app/common/gfunc/panic.h"
 #include "zavropos/app/common/gfunc/params.h"
 #include "zavropos/app/common/gvar/gvar.h"
@@ -16,12 +19,7 @@ namespace zavropos::initialize::steps {
 
 void CatchPanic(int kind, const std::function<void()>& body) { gfunc::CatchPanic(kind, body); }
 
-void TestConnection() {
-  auto r =
-      http::Get(gvar::CurServiceUrl.Get() + "api/ZavroPos/TestConnection", "", http::HttpProxy());
-  if (!r.ok()) logger::Error("获取联网状态出错 %s", r.status());
-  gvar::IsOnline = r.ok() && *r == "true";
-}
+void TestConnection() { (void)gfunc::TestConnection(); }
 
 namespace {
 
@@ -39,8 +37,8 @@ Status openOnce(std::shared_ptr<db::Database> (*get)(), void (*set)(std::shared_
 
 Status OpenItemDb() { return openOnce(&db::ItemDb, &db::SetItemDb, gvar::ItemDbPath()); }
 Status OpenSaleDb() { return openOnce(&db::SaleDb, &db::SetSaleDb, gvar::SaleDbPath()); }
-void InitHotKey() {}
-void LoadBankInfo() {}
+void InitHotKey() { gfunc::InitHotKey(); }
+void LoadBankInfo() { gfunc::LoadBankInfo(); }
 
 void ReadProxy() {
   if (!std::filesystem::exists(gvar::ItemDbPath())) return;

@@ -12,14 +12,15 @@ namespace zavropos::initialize::steps {
 // Runs body under the panic guard of `kind`.
 void CatchPanic(int kind, const std::function<void()>& body);
 
-// The connection test; sets IsOnline.
+// The shared connection test (guarded, through the loaded proxy setting); sets IsOnline.
 void TestConnection();
 
 // Opens item.db (sale.db) for the rest of the run unless it is open already.
 Status OpenItemDb();
 Status OpenSaleDb();
 
-// The function keys from item.db; the pay-service information's load.
+// The function keys from item.db; the pay-service information's load (on its own task, with
+// its retries).
 void InitHotKey();
 void LoadBankInfo();
 

@@ -186,11 +186,35 @@ TEST_F(DispatcherTest, RefusalsBeforeTheTable) {
 }
 
 TEST_F(DispatcherTest, KeysOfLaterPartsSayTheyAreNotProvided) {
-  for (const char* id : {"ret", "gdj", "lock", "down", "stq"}) {
+  for (const char* id : {"ret", "gdj", "lock", "stq"}) {
     ResultData r = Key(id);
     EXPECT_EQ(r.Code, 400) << id;
     EXPECT_EQ(r.Msg, std::string("[") + id + "]功能尚未提供!");
   }
+}
+
+TEST_F(DispatcherTest, TheExchangeKeyRunsTheExchangeAndClosesItsProgressViewAtTheLastStep) {
+  exchange_->records = {Json{{"TransType", "1"}, {"ExecCode", "3"}, {"Count", 2}, {"Current", 1}},
+                        Json{{"TransType", "1"}, {"ExecCode", "5"}, {"Count", 2}, {"Current", 2}}};
+  exchange_->results = {2, 2};
+  {
+    std::lock_guard lock(RefreshFlagsLock);
+    DownloadDoneMark = UploadDoneMark = 0;
+  }
+  ResultData r = Key("down");
+  EXPECT_EQ(r.Code, 200);
+  WaitBackgroundForTest();
+  EXPECT_EQ(exchange_->keyed, 1);
+  auto trans = pages_->CallsOf("Trans");
+  ASSERT_EQ(trans.size(), 3u);
+  EXPECT_EQ(trans[0].data["ExecCode"], "3");
+  EXPECT_EQ(trans[1].data["ExecCode"], "5");
+  EXPECT_EQ(trans[2].data["ExecCode"], "2") << "the last step also ends the exchange";
+  EXPECT_EQ(trans[2].event, "CallCommonFunc");
+  EXPECT_FALSE(trans[2].wait);
+  EXPECT_EQ(pages_->LastNotice(), "数据交换结束!");
+  std::lock_guard lock(RefreshFlagsLock);
+  EXPECT_EQ(DownloadDoneMark, 1);
 }
 
 TEST_F(DispatcherTest, PrintSwitchFlipsTwice) {

@@ -62,6 +62,7 @@ class SaleCommonImpl : public ISaleCommon {
   ResultData ItemQuery(const std::string& code) override;
   ResultData FunKeyJHWM() override;
   ResultData FunKeyDown() override;
+  void transDataCallBack(const Json& record) override;
   void pluKeyDataChanged() override;
   std::pair<Outcome, std::vector<model::TbdItemCls>> loadItemClsList() override;
   std::pair<Outcome, Json> loadItemsByClsNo(const std::string& clsNo, int pageSize,

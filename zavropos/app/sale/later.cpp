@@ -63,7 +63,6 @@ ResultData SaleCommonImpl::FunKeyESC() { return notBuilt("exit"); }
 ResultData SaleCommonImpl::funcKeyNetChg() { return notBuilt("netchg"); }
 ResultData SaleCommonImpl::FunKeySystem() { return notBuilt("system"); }
 ResultData SaleCommonImpl::FunKeyStyleChg() { return notBuilt("stylechg"); }
-ResultData SaleCommonImpl::FunKeyDown() { return notBuilt("down"); }
 ResultData SaleCommonImpl::FunKeyWRD() { return Queries->Forward("FunKeyWRD", nullptr); }
 ResultData SaleCommonImpl::FunKeyJHWM() { return Queries->Forward("FunKeyJHWM", nullptr); }
 ResultData SaleCommonImpl::ItemQuery(const std::string& code) { return Queries->ItemQuery(code); }

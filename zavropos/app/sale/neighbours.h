@@ -197,7 +197,14 @@ class IDisplay {
 class IExchange {
  public:
   virtual ~IExchange() = default;
+  // Starts the automatic exchange loops; called at every start of the sale screen.
   virtual void AutoExchangeData() = 0;
+  // The data-exchange key: an upload pass and a full download, each progress record (the JSON
+  // of a progress record) handed to `progress` on the exchange's own tasks. Blocks for the
+  // back-office exchange.
+  virtual void ExchangeData(std::function<void(const Json& record)> progress) = 0;
+  // The results of the last download and upload (0 none yet, 2 ended well).
+  virtual std::pair<int, int> ExchangeResults() = 0;
   virtual void AutoUpgrade() = 0;
   // A forced update has been installed: the next bill start restarts the program.
   virtual bool UpgradeRestartPending() = 0;

@@ -1,13 +1,17 @@
 // The neighbours as they stand while their subsystems are missing from the program. The calls
-// into the pages, the right checks, the usage counts, the flow numbers, the function-key lists,
-// the panic guard and the pos.json writer, which are there, are the real ones. The rest does only
+// into the pages, the right checks, the usage counts, the flow numbers, the till's stock branch,
+// the cashier's salesperson, the pay-service merchant, the function-key lists, the panic guard
+// and the pos.json writer, which are there, are the real ones. The rest does only
 // what is true without its subsystem: promotions change nothing, no member is found, the display
-// link is off, no payment starts, no scale or AI answers. Where an operation is asked for and cannot be
-// done it says so; none reports a success it did not have.
+// link is off, no payment starts, no scale or AI answers. Where an operation is asked for and
+// cannot be done it says so; none reports a success it did not have.
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
+#include "zavropos/app/common/gfunc/bankinfo.h"
 #include "zavropos/app/common/gfunc/bridge.h"
+#include "zavropos/app/common/gfunc/connection.h"
 #include "zavropos/app/common/gfunc/dialogs.h"
 #include "zavropos/app/common/gfunc/flowno.h"
 #include "zavropos/app/common/gfunc/funclists.h"
@@ -49,7 +53,7 @@ class BridgePages final : public IPages {
   void ShowMessage(const std::string& text) override { gfunc::ShowMessageText(text); }
 };
 
-class UnbuiltShared final : public IShared {
+class SharedFunctions final : public IShared {
  public:
   GrantResult PosCheckGrant(const std::string& operId, int right) override {
     gfunc::GrantOutcome g = gfunc::PosCheckGrant(operId, right);
@@ -59,7 +63,8 @@ class UnbuiltShared final : public IShared {
                                                 const std::string& password,
                                                 bool checkPassword) override {
     gfunc::GrantBase g = gfunc::PosCheckGrantBase(
-        operId, right, password, checkPassword ? gfunc::GrantMode::Password : gfunc::GrantMode::Own);
+        operId, right, password,
+        checkPassword ? gfunc::GrantMode::Password : gfunc::GrantMode::Own);
     return {g.Result, g.Msg};
   }
   std::string GetOperGrantName(int right) override { return gfunc::GetOperGrantName(right); }
@@ -71,10 +76,18 @@ class UnbuiltShared final : public IShared {
     Status st = gfunc::SetFlowNo(advance);
     return st.ok() ? Outcome::Ok() : Outcome::Fail(st.message());
   }
-  std::string StockBranchNo() override { return gvar::CurBranchNo.Get(); }
-  void GetCashierBindSaleMan() override {}
-  std::string TakeBankNotice() override { return ""; }
-  bool BankMerchantReady() override { return false; }
+  std::string StockBranchNo() override { return gvar::CurPosStore.Get(); }
+  void GetCashierBindSaleMan() override { gfunc::GetCashierBindSaleMan(); }
+  std::string TakeBankNotice() override {
+    if (gfunc::GetBankInfoState() != 1) return "";
+    return gfunc::CurBankInfo.Update([](gfunc::BankInfo& info) {
+      if (info.MchType != "1" || info.MchNo.empty() || info.Msg.empty()) return std::string();
+      return std::exchange(info.Msg, std::string());
+    });
+  }
+  bool BankMerchantReady() override {
+    return gfunc::GetBankInfoState() == 1 && gfunc::CurBankInfo.Get().MchNo.size() > 1;
+  }
   void CatchPanic(int kind, const std::function<void()>& body) override {
     gfunc::CatchPanic(kind, body);
   }
@@ -198,6 +211,10 @@ class DisplayOff final : public IDisplay {
 class NoExchange final : public IExchange {
  public:
   void AutoExchangeData() override {}
+  void ExchangeData(std::function<void(const Json&)>) override {
+    if (Pages) Pages->ShowMessage(NotBuilt("down"));
+  }
+  std::pair<int, int> ExchangeResults() override { return {0, 0}; }
   void AutoUpgrade() override {}
   bool UpgradeRestartPending() override { return false; }
   void RestartProgram() override {}
@@ -255,7 +272,7 @@ class NoAi final : public IAi {
 
 void BindUnbuiltNeighbours() {
   Pages.SetIfUnset(std::make_unique<BridgePages>());
-  SharedFuncs.SetIfUnset(std::make_unique<UnbuiltShared>());
+  SharedFuncs.SetIfUnset(std::make_unique<SharedFunctions>());
   Config.SetIfUnset(std::make_unique<UnbuiltConfig>());
   PaymentCore.SetIfUnset(std::make_unique<UnbuiltPayment>());
   Promotions.SetIfUnset(std::make_unique<NoPlans>());

@@ -106,6 +106,9 @@ class ISaleCommon {
   virtual ResultData ItemQuery(const std::string& code) = 0;
   virtual ResultData FunKeyJHWM() = 0;
   virtual ResultData FunKeyDown() = 0;
+  // The progress of the key's exchange: each record goes to the pages, and the end of a transfer
+  // also closes the progress view, tells "数据交换结束!" and reloads the classes and the keys.
+  virtual void transDataCallBack(const Json& record) = 0;
   virtual void pluKeyDataChanged() = 0;
   virtual std::pair<Outcome, std::vector<model::TbdItemCls>> loadItemClsList() = 0;
   virtual std::pair<Outcome, Json> loadItemsByClsNo(const std::string& clsNo, int pageSize,

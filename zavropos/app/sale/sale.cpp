@@ -459,7 +459,10 @@ ResultData Sale::OpenBackground() {
       return;
     }
     Json j = Json::parse(*reply, nullptr, false);
-    if (j.is_discarded() || !j.is_object() || j.value("Code", -1) != 0) {
+    // A code that is no number is a failure like any other, never a fault.
+    const bool success = j.is_object() && j.contains("Code") && j["Code"].is_number_integer() &&
+                         j["Code"].get<int64_t>() == 0;
+    if (!success) {
       std::string message = j.is_object() && j.contains("Message") && j["Message"].is_string()
                                 ? j["Message"].get<std::string>()
                                 : "";

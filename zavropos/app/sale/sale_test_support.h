@@ -293,6 +293,14 @@ class FakeDisplay : public IDisplay {
 class FakeExchange : public IExchange {
  public:
   void AutoExchangeData() override { ++exchanges; }
+  void ExchangeData(std::function<void(const Json&)> progress) override {
+    ++keyed;
+    for (const auto& record : records) progress(record);
+  }
+  std::pair<int, int> ExchangeResults() override { return results; }
+  std::vector<Json> records;  // what the exchange reports, set before the key
+  std::pair<int, int> results{0, 0};
+  std::atomic<int> keyed{0};
   void AutoUpgrade() override { ++upgrades; }
   bool UpgradeRestartPending() override { return false; }
   void RestartProgram() override {}

@@ -35,6 +35,10 @@ inline std::shared_ptr<model::SaleData> ParkedPaySaleData;
 inline std::mutex RefreshFlagsLock;
 inline bool ClsRefreshPending = false;     // under RefreshFlagsLock
 inline bool PluKeyRefreshPending = false;  // under RefreshFlagsLock
+// The download and the upload of the data-exchange key ended well; cleared when a cloud exchange
+// starts.
+inline int DownloadDoneMark = 0;  // under RefreshFlagsLock
+inline int UploadDoneMark = 0;    // under RefreshFlagsLock
 
 // Finished bills print only while this is on (and training mode is off); the key "printchg"
 // flips it.

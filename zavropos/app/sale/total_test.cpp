@@ -93,6 +93,13 @@ TEST_F(TotalTest, EmptyBillKeepsItsMember) {
   EXPECT_TRUE(pages_->CallsOf("EmptyVip").empty());
 }
 
+TEST_F(TotalTest, EmptyBillWithoutAMemberLeavesNoMemberOnTheNextBill) {
+  ResultData r = Key("tot");
+  EXPECT_EQ(r.Code, 400);
+  EXPECT_FALSE(Bill().VipSaleState);
+  EXPECT_EQ(Bill().CurVipData.CardId, "");
+}
+
 TEST_F(TotalTest, HandOverToPaymentAndLeaveIt) {
   TwoLines();
   promos_->billRule = [](std::vector<model::SaleFlow>& lines) {

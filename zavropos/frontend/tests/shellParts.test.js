@@ -134,6 +134,17 @@ describe('guided tour', () => {
     expect(finished).toHaveBeenCalledTimes(1);
   });
 
+  it('a code typed or scanned under the tour keeps its Enter; Enter on an empty input steps on', () => {
+    const { base, guide } = tour(['GuideSale']);
+    guide.start('sales');
+    for (const digit of '6900000000001') expect(guide.key(digit, '')).toBe(false);
+    expect(guide.key('Enter', '6900000000001')).toBe(false);
+    expect(guide.key('NumpadEnter', '1')).toBe(false);
+    expect(base.newUserInfo.step).toBe(0);
+    expect(guide.key('Enter', '')).toBe(true);
+    expect(base.newUserInfo.step).toBe(1);
+  });
+
   it('Right then Enter quits; Esc quits; a page without pending ids shows nothing', () => {
     const { base, guide } = tour(['GuideOther', 'GuidePay', 'GuideCRD']);
     guide.start('menus');

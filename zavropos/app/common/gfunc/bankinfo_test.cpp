@@ -369,15 +369,18 @@ TEST_F(BankInfoTest, SettingsComeFromConfigJsonElseTheBuildsDefaults) {
   EXPECT_EQ(GetBankInfoState(), 1);
 }
 
-TEST(PayEnvelopeKeysTest, ComeFromOneIdentifier) {
+TEST(PayEnvelopeKeysTest, AreFourIndependentHexTexts) {
   PayEnvelopeKeys k = NewPayEnvelopeKeys();
-  EXPECT_EQ(k.K.size(), 16u);
-  EXPECT_EQ(k.V.size(), 16u);
-  EXPECT_EQ(k.A.size(), 16u);
-  EXPECT_EQ(k.B.size(), 16u);
+  for (const std::string* text : {&k.K, &k.V, &k.A, &k.B}) {
+    EXPECT_EQ(text->size(), 16u);
+    EXPECT_EQ(text->find_first_not_of("0123456789abcdef"), std::string::npos) << *text;
+  }
+  // Cut from one identifier, the key and the vector would overlap each other and the echoes.
   std::string id = k.A + k.B;
-  EXPECT_EQ(id.substr(5, 16), k.K);
-  EXPECT_EQ(id.substr(12, 16), k.V);
+  EXPECT_NE(id.substr(5, 16), k.K);
+  EXPECT_NE(id.substr(12, 16), k.V);
+  EXPECT_NE(k.K.substr(7), k.V.substr(0, 9));
+  EXPECT_NE(NewPayEnvelopeKeys().K, k.K);
 }
 
 }  // namespace

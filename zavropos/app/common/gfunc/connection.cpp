@@ -41,7 +41,8 @@ void getCashierBindSaleMan() {
     auto oper = gvar::CurOperator.Get();
     http::Form form{{"cashierId", oper ? oper->OperId : std::string()},
                     {"branchNo", gvar::CurBranchNo.Get()}};
-    auto body = http::PostForm(gvar::CurServiceUrl.Get() + "api/POS/GetCashierBindSaleMan", form);
+    // Only a 200 answer names the salesperson: an error page is no salesperson's number.
+    auto body = http::PostFormOk(gvar::CurServiceUrl.Get() + "api/POS/GetCashierBindSaleMan", form);
     if (!body.ok()) {
       logger::Error("获取收银员绑定的营业员异常,%s", body.status());
     } else {

@@ -11,8 +11,8 @@ namespace zavropos::gfunc {
 bool TestConnection();
 
 // Sets CashierBindSaleMan from the back office (empty when offline; unchanged, with the failure
-// logged, when the request fails; DefaultSaleMan for an empty answer) and CurSaleMan to it, or to
-// DefaultSaleMan when it is empty. Blocks for the request.
+// logged, when the request fails or answers another status than 200; DefaultSaleMan for an empty
+// answer) and CurSaleMan to it, or to DefaultSaleMan when it is empty. Blocks for the request.
 void GetCashierBindSaleMan();
 
 }  // namespace zavropos::gfunc

@@ -175,6 +175,16 @@ TEST_F(SaleManTest, AFailedRequestKeepsTheEarlierSalesperson) {
   EXPECT_THAT(Log("Error"), HasSubstr("获取收银员绑定的营业员异常,"));
 }
 
+TEST_F(SaleManTest, AnErrorStatusPutsNoErrorPageOnTheBill) {
+  gvar::CashierBindSaleMan.Set("1002");
+  office_.SetFault("/api/POS/GetCashierBindSaleMan",
+                   fakes::FaultMode{fakes::Fault::ErrorStatus, 404});
+  GetCashierBindSaleMan();
+  EXPECT_EQ(gvar::CashierBindSaleMan.Get(), "1002");
+  EXPECT_EQ(gvar::CurSaleMan.Get(), "1002");
+  EXPECT_THAT(Log("Error"), HasSubstr("获取收银员绑定的营业员异常,"));
+}
+
 TEST_F(SaleManTest, TheCloudFlavourHasNoDefaultSalesperson) {
   gvar::DefaultSaleMan.Set("");
   GetCashierBindSaleMan();

@@ -19,7 +19,8 @@ std::string FormatLayout(os::TimePoint t, std::string_view layout);
 // The business date-time when the sale parameter "pos_open_defdatetime" is on, else now.
 os::TimePoint GetDefDateTime();
 
-// Installs the switch and the business date-time (the sale-parameter loader). Thread-safe.
+// Installs the switch and the business date-time; the sale-parameter loader calls it at every
+// load and at every new business date-time. Thread-safe.
 void SetDefDateTime(bool enabled, os::TimePoint businessDateTime);
 
 // Member dates: milliseconds since 1970 UTC (read with ToInt64, the remainder of a second

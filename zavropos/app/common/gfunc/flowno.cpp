@@ -145,10 +145,9 @@ Source readSavedFlowNo(const std::string& prefix) {
 }
 
 Status writeFlowFile(const std::string& date, int counter) {
-  // Written through a temporary file and a rename, so a crash never leaves a torn counter.
-  Status st = config::WriteFileAtomic(gvar::FlowNoFile(), date + " " + std::to_string(counter));
-  if (st.ok()) ::chmod(gvar::FlowNoFile().c_str(), 0666);
-  return st;
+  // Written through a temporary file and a rename, so a crash never leaves a torn counter; like
+  // every other file it is 0666 less the umask, so no other local user can rewind the numbers.
+  return config::WriteFileAtomic(gvar::FlowNoFile(), date + " " + std::to_string(counter));
 }
 
 Source randomCounters(const std::string& prefix);

@@ -8,6 +8,7 @@
 
 #include <thread>
 
+#include "platform/os/files.h"
 #include "zavropos/app/common/gfunc/dates.h"
 #include "zavropos/app/common/gfunc/services_db_test_fixture.h"
 
@@ -179,9 +180,8 @@ TEST_F(FlowNoTest, EachAdvanceAfterTheFirstWritesTheCompletedCounter) {
   ASSERT_TRUE(SetFlowNo(true).ok());
   EXPECT_EQ(FlowFile(), "2024-03-18 2");
   EXPECT_EQ(GetFlowCounter(), 3);
-  EXPECT_EQ(fs::status(gvar::FlowNoFile()).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+  EXPECT_EQ(unsigned(fs::status(gvar::FlowNoFile()).permissions() & fs::perms::all),
+            0666u & ~os::FileCreationMask());
 }
 
 TEST_F(FlowNoTest, AnUnwritableFileIsReportedAndTheCounterStillAdvances) {

@@ -46,8 +46,10 @@ void SetPayServiceSettings(PayServiceSettings next) {
 }
 
 PayEnvelopeKeys NewPayEnvelopeKeys() {
-  std::string id = GetGuid();
-  return {id.substr(5, 16), id.substr(12, 16), id.substr(0, 16), id.substr(16, 16)};
+  // Each text drawn on its own: keys cut from one identifier would share most of their digits,
+  // and the echoes A and B would give the key and vector away.
+  return {crypto::RandomHex(16), crypto::RandomHex(16), crypto::RandomHex(16),
+          crypto::RandomHex(16)};
 }
 
 Result<std::string> SealPayKeyRecord(const PayEnvelopeKeys& keys, std::string_view publicKey) {

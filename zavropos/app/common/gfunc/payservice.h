@@ -30,8 +30,9 @@ PayServiceSettings GetPayServiceSettings();
 // Tests: installs settings that replace those of config.json; an empty gatewayUrl restores them.
 void SetPayServiceSettings(PayServiceSettings settings);
 
-// The four random texts of one request, all 16 characters of one fresh GetGuid: K (key) from the
-// sixth character, V (vector) from the thirteenth, A the first sixteen, B the last sixteen.
+// The four random texts of one request, 16 lower-case hex digits each, drawn independently from
+// the secure random source: K the AES key, V its vector, A the echo in the key record, B the echo
+// in the request.
 struct PayEnvelopeKeys {
   std::string K, V, A, B;
 };

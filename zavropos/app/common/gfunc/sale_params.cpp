@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "zavropos/app/common/gfunc/dates.h"
 #include "zavropos/app/common/gfunc/params.h"
 #include "zavropos/app/common/gfunc/usage.h"
 
@@ -385,6 +386,8 @@ model::ResultData LoadSaleParams(const std::string& askTrainingDate) {
   ParamSource src = ParamSource::Current();
   SaleSettings next = *CurSaleParams.Load();
   ApplyRows(SaleParamRows(), src, next);
+  // Offline the stored business date is not used: the bills follow the clock, not the load time.
+  SetDefDateTime(next.pos_open_defdatetime && src.online, next.BusinessDateTime);
   CurSaleParams.Store(std::move(next));
   return model::ResultData::Ok();
 }
@@ -393,6 +396,7 @@ void SetBusinessDateTime(os::TimePoint when) {
   std::lock_guard lock(SaleParamsLock);
   SaleSettings next = *CurSaleParams.Load();
   next.BusinessDateTime = when;
+  SetDefDateTime(next.pos_open_defdatetime, when);
   CurSaleParams.Store(std::move(next));
 }
 

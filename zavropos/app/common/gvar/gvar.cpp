@@ -99,6 +99,9 @@ const std::string& DataBakDir() { return fixed.dataBak; }
 const std::string& LogDir() { return fixed.log; }
 const std::string& TaxDir() { return fixed.tax; }
 const std::string& AppVersionText() { return fixed.versionText; }
+std::string ShortVersion(const std::string& version) {
+  return version.size() >= 8 ? version.substr(2, 6) : version;
+}
 os::TimePoint StartTime() { return fixed.start; }
 os::TimePoint HistoryStart() { return fixed.historyStart; }
 const std::map<std::string, model::TPosFunc>& PosFuncTable() { return fixed.funcs; }

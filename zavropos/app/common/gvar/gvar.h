@@ -51,6 +51,10 @@ const std::string& TaxDir();      // e-invoice files, ends with "/"
 // can be linked with another stamp (the release the update tests install).
 extern const char* const AppVersion;
 const std::string& AppVersionText();
+// The short version text of the login, its common parameters and the agreement record: the six
+// characters after the first two of AppVersion ("2024031802" gives "240318"), or all of a
+// version shorter than eight characters.
+std::string ShortVersion(const std::string& version = AppVersion);
 
 os::TimePoint StartTime();     // the moment of start
 os::TimePoint HistoryStart();  // StartTime less 720 hours

@@ -29,6 +29,9 @@ TEST(Globals, PathsFromTheWorkingFolder) {
 TEST(Globals, VersionTimesAndDefaults) {
   InitGlobals("/tmp/till");
   EXPECT_EQ(AppVersionText(), "24.03.18.02");
+  EXPECT_EQ(ShortVersion(), "240318");
+  EXPECT_EQ(ShortVersion("1234567"), "1234567");
+  EXPECT_EQ(ShortVersion("12345678"), "345678");
   EXPECT_EQ(StartTime() - HistoryStart(), std::chrono::hours(720));
   EXPECT_EQ(ProductName.Get(), "棠舟V");
   EXPECT_EQ(CurMerchantId.Get().size(), 8u);

@@ -116,9 +116,14 @@ void Decoder::scalar(const Json& j, int64_t& v, std::string_view where) {
 void Decoder::scalar(const Json& j, float& v, std::string_view where) {
   if (j.is_null()) return;
   if (j.is_number()) {
+    // Every text that rounds to a finite float fits: the shortest text of the largest float
+    // (3.4028235e38) lies a little above it and rounds down to it.
+    constexpr double kMax = std::numeric_limits<float>::max();
+    const double halfStep = std::ldexp(1.0, std::numeric_limits<float>::max_exponent - 25);
     double d = j.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) <= std::numeric_limits<float>::max()) {
-      v = static_cast<float>(d);
+    if (!std::isfinite(d) || std::fabs(d) < kMax + halfStep) {
+      v = std::fabs(d) >= kMax && std::isfinite(d) ? std::copysign(float(kMax), float(d))
+                                                   : static_cast<float>(d);
       return;
     }
   }

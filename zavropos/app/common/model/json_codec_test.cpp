@@ -1,6 +1,7 @@
 // The JSON codec: key order, float and date-time forms, key matching, misfits, embedding.
 #include "zavropos/app/common/model/json_codec.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,29 @@ TEST(JsonCodecTest, AMisfitLeavesItsFieldZeroAndTheRestDecode) {
   EXPECT_TRUE(FromJsonText(R"({"com_no":3.0,"flow_no":null})", r).ok());
   EXPECT_EQ(r.ComNo, 3);
   EXPECT_FALSE(FromJsonText("{not json", r).ok());
+}
+
+TEST(JsonCodecTest, EveryNumberAFloatCanHoldDecodes) {
+  const float max = std::numeric_limits<float>::max();
+  struct Case {
+    const char* text;
+    float want;
+  };
+  for (Case c : {Case{R"({"sale_qnty":3.4028235e38})", max},
+                 Case{R"({"sale_qnty":-3.4028235e38})", -max},
+                 Case{R"({"sale_qnty":340282350000000000000000000000000000000})", max},
+                 Case{R"({"sale_qnty":3.4028234663852886e38})", max},
+                 Case{R"({"sale_qnty":1e-46})", 0.0f}}) {
+    TRmSaleflow r;
+    EXPECT_TRUE(FromJsonText(c.text, r).ok()) << c.text;
+    EXPECT_EQ(r.SaleQnty, c.want) << c.text;
+  }
+  // Halfway to the next power of two no longer rounds to a finite float.
+  for (const char* text : {R"({"sale_qnty":3.40282357e38})", R"({"sale_qnty":3.5e38})"}) {
+    TRmSaleflow r;
+    EXPECT_FALSE(FromJsonText(text, r).ok()) << text;
+    EXPECT_EQ(r.SaleQnty, 0.0f);
+  }
 }
 
 TEST(JsonCodecTest, ABillLineCarriesItsStoredAndWorkingKeysInOneObject) {

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/os/files.h"
+
 namespace zavropos::config {
 namespace {
 
@@ -84,9 +86,7 @@ Status WriteFileAtomic(const std::string& path, std::string_view data) {
   name.push_back('\0');
   int fd = ::mkstemp(name.data());
   if (fd < 0) return Status::Error("open " + path + ": " + std::strerror(errno));
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
+  ::fchmod(fd, 0666 & ~mode_t(os::FileCreationMask()));
   const char* p = data.data();
   size_t left = data.size();
   while (left > 0) {

@@ -27,6 +27,11 @@ const std::vector<internal::ExtraIndex>& itemIndexes() {
   return list;
 }
 
+// The exact-match look-up of a typed code, one query per column the options name:
+// "select item_no from t_bd_item_info where <column> = ? limit 1". Made by every start's upgrade
+// rather than with the table, since an item.db of an older layout may lack a column.
+constexpr const char* kLookupColumns[] = {"item_subno", "item_name", "item_rem", "item_supcust"};
+
 }  // namespace
 
 const std::vector<CreateStatement>& ItemDbCreateStatements() {
@@ -69,6 +74,11 @@ Status UpdateItemDb(int version, db::Database* handle) {
   }
   if (version <= 3 && !internal::hasColumn(*handle, "t_pub_plan_multime", "plan_no")) {
     steps.push_back(model::CreateTableSql<model::TPubPlanMulTime>());
+  }
+  for (const char* column : kLookupColumns) {
+    if (!internal::hasColumn(*handle, "t_bd_item_info", column)) continue;
+    steps.push_back(std::string("CREATE INDEX IF NOT EXISTS idx_t_bd_item_info_") + column +
+                    " ON t_bd_item_info (" + column + ");");
   }
   steps.push_back("PRAGMA user_version=" + std::to_string(kItemDbVersion) + ";");
   Status st = internal::runUpgrade(*handle, steps);

@@ -3,6 +3,7 @@
 // queued by the exchange control).
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -25,6 +26,12 @@ class WaitGroup {
   void Wait() {
     std::unique_lock lock(mutex_);
     zero_.wait(lock, [&] { return count_ == 0; });
+  }
+  // Blocks until the count is zero or `limit` has passed; whether it is zero.
+  template <class Rep, class Period>
+  bool WaitFor(std::chrono::duration<Rep, Period> limit) {
+    std::unique_lock lock(mutex_);
+    return zero_.wait_for(lock, limit, [&] { return count_ == 0; });
   }
   int Count() const {
     std::lock_guard lock(mutex_);

@@ -201,7 +201,7 @@ model::ResultData loginZvImpl::loginProcess(LoginReq req) {
                {"branchNo", gvar::CurBranchNo.Get()},
                {"branchName", gvar::CurBranchName.Get()},
                {"posId", gvar::CurPosNo.Get()},
-               {"version", gvar::AppVersionText()},
+               {"version", gvar::ShortVersion()},
                {"shiftManual", ShiftManualFlag.load()},
                {"shiftCtrl", gvar::IsShiftCtrl.load()},
                {"shiftDate", withoutHyphens(plan.ShiftDate)},
@@ -272,7 +272,7 @@ model::ResultData CommonParams() {
   std::string account;
   Json params = {{"lock_no", gvar::CurMerchantId.Get()},
                  {"branch_name", gvar::CurBranchName.Get()},
-                 {"version", gvar::AppVersionText()},
+                 {"version", gvar::ShortVersion()},
                  {"pos_id", gvar::CurPosNo.Get()},
                  {"branch_no", gvar::CurBranchNo.Get()},
                  {"product_type", gvar::CurProductType.Get()},
@@ -303,7 +303,7 @@ void RecordUserAgreement() {
                  {"protocol_type", "1"},
                  {"operation_info", "POS端登录"},
                  {"tel_no", ""},
-                 {"version_no", gvar::AppVersionText()}};
+                 {"version_no", gvar::ShortVersion()}};
   auto reply = http::PostJsonString(base + "api/adduser", http::HttpProxy(), record.dump(), 30);
   if (!reply.ok()) {
     logger::Error("记录用户授权出错:%s", reply.status());

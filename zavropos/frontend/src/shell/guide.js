@@ -50,7 +50,9 @@ export function guideButtons(step, count, quitOnly) {
 /**
  * The tour controller over the base and sales stores. start(page, {onStep, onFinish}) shows the
  * tour when the page has pending ids and returns whether it did; press(label), next() and quit()
- * drive it; key(name) handles Enter, Esc, Left and Right and says whether it took the key;
+ * drive it; key(name, typed) handles Enter, Esc, Left and Right and says whether it took the key
+ * (Enter only while `typed`, the text of the code input, is empty: a scanned or typed code is
+ * entered as usual under the tour);
  * leave(page) ends the tour of a page that is left.
  */
 export function createGuide(base, sales) {
@@ -141,10 +143,11 @@ export function createGuide(base, sales) {
       if (label === QUIT) end();
       else next();
     },
-    key(name) {
+    key(name, typed = '') {
       const n = info();
       if (!n.show) return false;
       if (name === 'Enter' || name === 'NumpadEnter') {
+        if (String(typed ?? '') !== '') return false;
         this.press(n.buttons[n.defaultBtn]);
       } else if (name === 'Escape') {
         end();

@@ -216,6 +216,18 @@ Result<std::string> PostForm(const std::string& url, const Form& form) {
   return bodyOf(detail::Perform(r));
 }
 
+Result<std::string> PostFormOk(const std::string& url, const Form& form) {
+  auto limits = detail::Limits();
+  std::string encoded = EncodeForm(form);
+  Request r = post(url + "?" + encoded, HttpProxy(), encoded,
+                   {{"Content-Type", "application/x-www-form-urlencoded"}}, limits.postSeconds);
+  r.connectSeconds = limits.connectSeconds;
+  auto out = detail::Perform(r);
+  if (!out.error.ok()) return out.error;
+  if (out.response.code != 200) return Status::Error(out.response.status);
+  return out.response.body;
+}
+
 Result<std::string> UploadFileCy(const std::string& url, const std::string& filePath,
                                  const std::string& fileName,
                                  const std::map<std::string, std::string>& headers,

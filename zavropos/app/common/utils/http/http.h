@@ -113,6 +113,9 @@ std::string EncodeForm(const Form& form);
 // only "Content-Type: application/x-www-form-urlencoded", through HttpProxy; connect 10 s, whole
 // exchange 60 s. The body whatever the status.
 Result<std::string> PostForm(const std::string& url, const Form& form);
+// As PostForm, but only status 200 gives the body; another status is an error with the status
+// text ("404 Not Found").
+Result<std::string> PostFormOk(const std::string& url, const Form& form);
 
 // GET through HttpProxy into folder/fileName, the folder made when missing. The file appears
 // only when the whole body has arrived (it is written beside the target and renamed over it);

@@ -1,0 +1,299 @@
+// The running program, driven from outside as the pages drive it, against the back-office fake
+// with the sample store: what the program must do by itself once its parts are bound together
+// (the exchange loops and key, the start-up steps, the services of the entry point).
+#include <gmock/gmock.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "platform/os/msgbox.h"
+#include "tests/fakes/backoffice_exchange.h"
+#include "tests/fakes/backoffice_login.h"
+#include "tests/fakes/paygate/fake_paygate.h"
+#include "tests/fakes/sample_store.h"
+#include "tests/program/running_program.h"
+#include "zavropos/app.h"
+
+namespace zavropos::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using Json = nlohmann::ordered_json;
+
+// The back office of the sample store: the login fake answers the start-up and login requests
+// and passes every other one on to the exchange fake, as the run command sets them up.
+struct SampleBackOffice {
+  fakes::SampleStore store;
+  fakes::BaseDataCatalogue catalogue{store.branchNo, store.posId};
+  fakes::FakeBackofficeExchange exchange;
+  fakes::FakeBackofficeLogin office;
+
+  SampleBackOffice() {
+    store.Fill(catalogue);
+    catalogue.Install(exchange);
+    exchange.SetFile("/api/ZavroPos/TestConnection", "true");
+    exchange.Start();
+    office.ForwardOthersTo(exchange.BaseUrl());
+    office.Start();
+  }
+  ~SampleBackOffice() {
+    office.Stop();
+    exchange.Stop();
+  }
+  size_t Seen(const std::string& path) { return office.RequestsTo(path).size(); }
+};
+
+// A working folder of this test under the test's run folder.
+std::string workFolder(const std::string& name = "") {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  fs::path dir = fs::current_path() / (std::string(info->name()) + name);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir.string();
+}
+
+// config.json and pos.json of a till registered with the back office; `extra` adds settings.
+void setUpTill(const std::string& work, const SampleBackOffice& bo, Json extra = Json::object()) {
+  Json config = {{"ServiceUrl", bo.office.BaseUrl()},
+                 {"BranchNo", bo.store.branchNo},
+                 {"BranchName", bo.store.branchName},
+                 {"PosId", bo.store.posId},
+                 {"ProductType", "1"}};
+  for (auto& [k, v] : extra.items()) config[k] = v;
+  WriteFile(fs::path(work) / "config.json", config.dump());
+  Json pos = {{"pos", {{"pos_theme_mode", "2"}, {"touchmode", "0"}, {"login_qr_status", "0"}}}};
+  WriteFile(fs::path(work) / "pos.json", pos.dump());
+}
+
+// The messages the program sent on an event with a function id, in order (their Data).
+std::vector<Json> sent(webshell::testing::HttpPage& page, const std::string& event,
+                       const std::string& funcId) {
+  std::vector<Json> out;
+  for (const auto& [name, data] : page.Events()) {
+    const Json& msg = data.is_array() && !data.empty() ? data[0] : data;
+    if (name == event && msg.is_object() && msg.value("FuncId", "") == funcId) {
+      out.push_back(msg.value("Data", Json()));
+    }
+  }
+  return out;
+}
+
+// Blocks until `done` holds or a minute has passed; whether it holds.
+template <class F>
+bool eventually(F done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// The pages' way in: the update check and the start-up, then the first cashier's login (and
+// the shift when the store asks for one). The login's answer.
+Json logIn(RunningProgram& till, const SampleBackOffice& bo) {
+  EXPECT_EQ(till.Call("initialize.App.CheckUpdate", Json::array())["code"], 200);
+  EXPECT_EQ(till.Call("initialize.App.AppInit", Json::array())["code"], 200);
+  const auto& cashier = bo.store.cashiers.front();
+  (void)till.Call("initialize.App.SetReadStatus", Json::array({true}));
+  Json login =
+      till.Call("initialize.App.LoginProcess", Json::array({{{"account", cashier.id},
+                                                             {"password", cashier.password},
+                                                             {"loginMode", 0},
+                                                             {"wxOpenId", ""},
+                                                             {"LockNo", ""},
+                                                             {"privacyTag", 1}}}));
+  EXPECT_EQ(login["code"], 200) << login.dump();
+  const Json& data = login["data"];
+  if (data.is_object() && data.value("shiftCtrl", false)) {
+    EXPECT_EQ(till.Call("initialize.App.SaveShiftNo",
+                        Json::array({data.value("shiftDate", ""), "1"}))["code"],
+              200);
+  }
+  return login;
+}
+
+Json openSaleScreen(RunningProgram& till) {
+  Json init = till.Call("sale.Sale.InitSale", Json::array({{{"ItemNum", 20}}}));
+  EXPECT_EQ(init["code"], 200) << init.dump();
+  return init;
+}
+
+// The key's exchange has sent its end record and told "数据交换结束!".
+bool exchangeEnded(webshell::testing::HttpPage& page) {
+  bool ended = false;
+  for (const auto& r : sent(page, "CallCommonFunc", "Trans"))
+    if (r.value("ExecCode", "") == "2") ended = true;
+  bool told = false;
+  for (const auto& m : sent(page, "CallCommonFunc", "ShowMsg"))
+    if (m == "数据交换结束!") told = true;
+  return ended && told;
+}
+
+Json key(RunningProgram& till, const std::string& funcId, const std::string& input = "") {
+  return till.Call(
+      "sale.Sale.CallKeyFunc",
+      Json::array({{{"FuncId", funcId}, {"Input", input}, {"Code", ""}, {"LastKey", ""}}}));
+}
+
+TEST(RunningProgram, TheSaleScreenStartsTheUploadPassOnceHowEverOftenItOpens) {
+  SampleBackOffice bo;
+  std::string work = workFolder();
+  setUpTill(work, bo);
+  RunningProgram till(work);
+  ASSERT_NE(till.OpenPage(), nullptr);
+  logIn(till, bo);
+  openSaleScreen(till);
+  openSaleScreen(till);
+  ASSERT_TRUE(till.WaitForLog("Info", "第1次自动上传销售数据"));
+  // The key's exchange ends after the loops have started: by then a second set would have run.
+  EXPECT_EQ(key(till, "down")["code"], 200);
+  ASSERT_TRUE(eventually([&] { return exchangeEnded(*till.page()); }));
+  std::string info = till.Log("Info");
+  size_t first = info.find("第1次自动上传销售数据");
+  EXPECT_EQ(info.find("第1次自动上传销售数据", first + 1), std::string::npos)
+      << "a second opening of the sale screen started the loops again";
+}
+
+TEST(RunningProgram, TheLoginAnswersTheShortVersionAndTheSaleScreenFetchesTheSalesperson) {
+  SampleBackOffice bo;
+  std::string work = workFolder();
+  setUpTill(work, bo);
+  RunningProgram till(work);
+  ASSERT_NE(till.OpenPage(), nullptr);
+  Json login = logIn(till, bo);
+  EXPECT_EQ(login["data"]["version"], "240318");
+  openSaleScreen(till);
+  ASSERT_TRUE(eventually([&] { return bo.Seen("/api/POS/GetCashierBindSaleMan") > 0; }));
+  auto asked = bo.office.RequestsTo("/api/POS/GetCashierBindSaleMan");
+  EXPECT_EQ(asked[0].params["cashierId"], bo.store.cashiers.front().id);
+  EXPECT_EQ(asked[0].params["branchNo"], bo.store.branchNo);
+}
+
+TEST(RunningProgram, TheExchangeKeyUploadsDownloadsEverythingAndShowsItsProgress) {
+  SampleBackOffice bo;
+  std::string work = workFolder();
+  setUpTill(work, bo);
+  RunningProgram till(work);
+  ASSERT_NE(till.OpenPage(), nullptr);
+  logIn(till, bo);
+  openSaleScreen(till);
+  Json answer = key(till, "down");
+  EXPECT_EQ(answer["code"], 200) << answer.dump();
+  ASSERT_TRUE(eventually([&] { return exchangeEnded(*till.page()); }))
+      << "the progress view closes and the end is told";
+  auto records = sent(*till.page(), "CallCommonFunc", "Trans");
+  EXPECT_EQ(records.front().value("ExecCode", ""), "1") << "the progress view opens first";
+  bool fullDownload = false;
+  for (const auto& r : bo.exchange.Requests())
+    if (r.params.count("isGetAll") && r.params.at("isGetAll") == "true") fullDownload = true;
+  EXPECT_TRUE(fullDownload) << "the key downloads all data";
+}
+
+TEST(RunningProgram, AFunctionKeySavedInItemDbIsOnTheSaleScreenAfterARestart) {
+  SampleBackOffice bo;
+  std::string work = workFolder();
+  setUpTill(work, bo);
+  auto downKey = [](const Json& list) {
+    for (const auto& k : list)
+      if (k.value("FuncId", "") == "down") return k;
+    return Json();
+  };
+  {
+    RunningProgram till(work);
+    ASSERT_NE(till.OpenPage(), nullptr);
+    logIn(till, bo);
+    Json keys = till.Call("initialize.App.LoadHotKey", Json::array());
+    ASSERT_EQ(keys["code"], 200) << keys.dump();
+    Json down = downKey(keys["data"]["SaleFuncList"]);
+    ASSERT_TRUE(down.is_object());
+    down["HotKey"] = "Ctrl+D";
+    down["FuncIndex"] = 77;
+    Json saved = till.Call("initialize.App.SaveHotKey", Json::array({Json::array({down})}));
+    ASSERT_EQ(saved["code"], 200) << saved.dump();
+    EXPECT_EQ(till.Quit(), 0);
+  }
+  RunningProgram again(work);
+  ASSERT_NE(again.OpenPage(), nullptr);
+  logIn(again, bo);
+  Json down = downKey(openSaleScreen(again)["data"]["SaleFuncList"]);
+  EXPECT_EQ(down.value("HotKey", ""), "Ctrl+D");
+  EXPECT_EQ(down.value("FuncIndex", 0), 77);
+}
+
+TEST(RunningProgram, RunModeDWritesTheBridgeTrace) {
+  SampleBackOffice bo;
+  std::string work = workFolder();
+  setUpTill(work, bo, {{"PosType", "D"}});
+  // Training mode: the sale screen's start asks the pages for the training date and waits.
+  Json pos = {{"pos",
+               {{"pos_theme_mode", "2"},
+                {"touchmode", "0"},
+                {"login_qr_status", "0"},
+                {"studydisplay", "1"}}}};
+  WriteFile(fs::path(work) / "pos.json", pos.dump());
+  RunningProgram till(work);
+  auto* page = till.OpenPage();
+  ASSERT_NE(page, nullptr);
+  // The pages answer every call that waits: the training date, and OK to a question.
+  page->On("CallCommonFunc", [page](const Json& data) {
+    const Json& msg = data.is_array() && !data.empty() ? data[0] : data;
+    std::string answer = msg.value("CallBackName", "");
+    if (answer.empty()) return;
+    std::string value = msg.value("FuncId", "") == "studydate" ? "2026-12-19" : "OK";
+    std::thread([page, answer, value] {
+      page->Emit(answer, Json::array({{{"Code", 200}, {"Msg", ""}, {"Data", value}}}));
+    }).detach();
+  });
+  logIn(till, bo);
+  openSaleScreen(till);
+  EXPECT_TRUE(till.WaitForLog("Info", "通知前端执行[studydate]功能"));
+  EXPECT_TRUE(till.WaitForLog("Info", "前端执行[studydate]功能结束"));
+  EXPECT_TRUE(till.WaitForLog("Info", "前端执行[ShowDialog]功能结束"));
+}
+
+TEST(RunningProgram, AMerchantNumberMakesThePayServiceSeeTheMerchantLoad) {
+  SampleBackOffice bo;
+  fakes::FakePayGate gate;
+  gate.SetAccounts(
+      "M0001", Json::array({{{"mch_no", "8801"}, {"mch_name", "样例商户"}, {"mch_type", "1"}}}));
+  std::string work = workFolder();
+  setUpTill(work, bo,
+            {{"MerchantId", "M0001"},
+             {"PayServiceBase", gate.BaseUrl()},
+             {"PayPublicKey", gate.PublicKeyBase64()}});
+  RunningProgram till(work);
+  ASSERT_NE(till.OpenPage(), nullptr);
+  logIn(till, bo);
+  ASSERT_TRUE(eventually([&] { return !gate.Opened("/vrelpay/GetMchNo").empty(); }));
+  EXPECT_THAT(gate.Opened("/vrelpay/GetMchNo").front().dump(), HasSubstr("M0001"));
+}
+
+TEST(RunningProgram, AnUnreadableConfigurationShowsTheBoxAndEndsBeforeAnyWindow) {
+  std::string work = workFolder();
+  fs::create_directories(fs::path(work) / "config.json");  // cannot be read as a file
+  std::vector<std::pair<std::string, std::string>> boxes;
+  os::SetMessageBoxForTest(
+      [&](const std::string& title, const std::string& text) { boxes.emplace_back(title, text); });
+  fs::path before = fs::current_path();
+  fs::current_path(work);
+  std::string runtime = ShortTempFolder();
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  ::setenv("ZAVRO_WINDOW", "headless", 1);
+  char name[] = "ZavroPOS";
+  char* argv[] = {name, nullptr};
+  int rc = main::RunMain(1, argv);
+  fs::current_path(before);
+  os::SetMessageBoxForTest(nullptr);
+  fs::remove_all(runtime);
+  EXPECT_EQ(rc, 1);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].first, "错误");
+  EXPECT_EQ(boxes[0].second, "基础配置文件初始化错误!");
+}
+
+}  // namespace
+}  // namespace zavropos::testing
