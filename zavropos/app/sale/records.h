@@ -155,7 +155,7 @@ template <>
 struct Describe<sale::CallFuncParam> {
   using R = sale::CallFuncParam;
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"FuncId", &R::FuncId, "", "", "FuncId"}, Field{"Input", &R::Input, "", "", "Input"},
       Field{"InputSpace", &R::InputSpace, "", "", "InputSpace"},
       Field{"LastKey", &R::LastKey, "", "", "LastKey"}, Field{"Code", &R::Code, "", "", "Code"},
@@ -166,7 +166,7 @@ template <>
 struct Describe<sale::BarCodeResult> {
   using R = sale::BarCodeResult;
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"Input", &R::Input, "", "", "Input"}, Field{"ItemNo", &R::ItemNo, "", "", "ItemNo"},
       Field{"ItemQnty", &R::ItemQnty, "", "", "ItemQnty"},
       Field{"ItemAmt", &R::ItemAmt, "", "", "ItemAmt"},
@@ -179,15 +179,15 @@ struct Describe<sale::SaleInfo> {
   using R = sale::SaleInfo;
   static constexpr std::string_view table = "";
   static constexpr auto fields =
-      std::make_tuple(Field{"SaleMan", &R::SaleMan, "", "", "sale_man"},
-                      Field{"SaleName", &R::SaleName, "", "", "sale_name"});
+      Fields(Field{"SaleMan", &R::SaleMan, "", "", "sale_man"},
+             Field{"SaleName", &R::SaleName, "", "", "sale_name"});
 };
 
 template <>
 struct Describe<sale::GoodsDetailResp> {
   using R = sale::GoodsDetailResp;
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"ItemNo", &R::ItemNo, "", "", "item_no"},
       Field{"ItemName", &R::ItemName, "", "", "item_name"},
       Field{"MeasureType", &R::MeasureType, "", "", "measure_type"},
@@ -213,7 +213,7 @@ template <>
 struct Describe<sale::SaveDetailReq> {
   using R = sale::SaveDetailReq;
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"Number", &R::Number, "", "", "number"}, Field{"Price", &R::Price, "", "", "price"},
       Field{"Discount", &R::Discount, "", "", "discount"},
       Field{"SaleMan", &R::SaleMan, "", "", "sale_man"},
@@ -226,7 +226,7 @@ template <>
 struct Describe<sale::SaleRow> {
   using R = sale::SaleRow;
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"FlowId", &R::FlowId, "", "", "flowId"}, Field{"ItemNo", &R::ItemNo, "", "", "itemNo"},
       Field{"ItemName", &R::ItemName, "", "", "itemName"},
       Field{"SaleQnty", &R::SaleQnty, "", "", "saleQnty"},
@@ -245,18 +245,18 @@ struct Describe<sale::SaleUIData> {
   using R = sale::SaleUIData;
   static constexpr std::string_view table = "";
   static constexpr auto fields =
-      std::make_tuple(Field{"SaleList", &R::SaleList, "", "", "SaleList"},
-                      Field{"RowIndex", &R::RowIndex, "", "", "RowIndex"},
-                      Field{"TotalAmt", &R::TotalAmt, "", "", "TotalAmt"},
-                      Field{"TotalQty", &R::TotalQty, "", "", "TotalQty"},
-                      Field{"CurSaleWay", &R::CurSaleWay, "", "", "CurSaleWay"});
+      Fields(Field{"SaleList", &R::SaleList, "", "", "SaleList"},
+             Field{"RowIndex", &R::RowIndex, "", "", "RowIndex"},
+             Field{"TotalAmt", &R::TotalAmt, "", "", "TotalAmt"},
+             Field{"TotalQty", &R::TotalQty, "", "", "TotalQty"},
+             Field{"CurSaleWay", &R::CurSaleWay, "", "", "CurSaleWay"});
 };
 
 template <>
 struct Describe<sale::SelectItemParam> {
   using R = sale::SelectItemParam;
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(Field{"Items", &R::Items, "", "", "Items"});
+  static constexpr auto fields = Fields(Field{"Items", &R::Items, "", "", "Items"});
 };
 
 template <>
@@ -264,8 +264,8 @@ struct Describe<sale::SelectItemResult> {
   using R = sale::SelectItemResult;
   static constexpr std::string_view table = "";
   static constexpr auto fields =
-      std::make_tuple(Field{"ItemNo", &R::ItemNo, "", "", "ItemNo"},
-                      Field{"DialogResult", &R::DialogResult, "", "", "DialogResult"});
+      Fields(Field{"ItemNo", &R::ItemNo, "", "", "ItemNo"},
+             Field{"DialogResult", &R::DialogResult, "", "", "DialogResult"});
 };
 
 template <>
@@ -273,10 +273,10 @@ struct Describe<sale::FoodSaleResult> {
   using R = sale::FoodSaleResult;
   static constexpr std::string_view table = "";
   static constexpr auto fields =
-      std::make_tuple(Field{"DialogResult", &R::DialogResult, "", "", "DialogResult"},
-                      Field{"FoodCardNo", &R::FoodCardNo, "", "", "FoodCardNo"},
-                      Field{"FoodStyle", &R::FoodStyle, "", "", "FoodStyle"},
-                      Field{"FoodMark", &R::FoodMark, "", "", "FoodMark"});
+      Fields(Field{"DialogResult", &R::DialogResult, "", "", "DialogResult"},
+             Field{"FoodCardNo", &R::FoodCardNo, "", "", "FoodCardNo"},
+             Field{"FoodStyle", &R::FoodStyle, "", "", "FoodStyle"},
+             Field{"FoodMark", &R::FoodMark, "", "", "FoodMark"});
 };
 
 template <>
@@ -284,15 +284,15 @@ struct Describe<sale::SaveDepositReq> {
   using R = sale::SaveDepositReq;
   static constexpr std::string_view table = "";
   static constexpr auto fields =
-      std::make_tuple(Field{"InputValue", &R::InputValue, "", "", "inputValue"},
-                      Field{"DialogResult", &R::DialogResult, "", "", "DialogResult"});
+      Fields(Field{"InputValue", &R::InputValue, "", "", "inputValue"},
+             Field{"DialogResult", &R::DialogResult, "", "", "DialogResult"});
 };
 
 template <>
 struct Describe<sale::InitSaleParam> {
   using R = sale::InitSaleParam;
   static constexpr std::string_view table = "";
-  static constexpr auto fields = std::make_tuple(Field{"ItemNum", &R::ItemNum, "", "", "ItemNum"});
+  static constexpr auto fields = Fields(Field{"ItemNum", &R::ItemNum, "", "", "ItemNum"});
 };
 
 }  // namespace zavropos::model
