@@ -1,6 +1,7 @@
-// The merge of a downloaded 100,000-row item table into item.db (read from the downloaded file
-// into records, then upserted in one transaction), beside SQLite's own INSERT ... SELECT from the
-// same file attached (the floor), with their ratio as a counter.
+// The merge of a downloaded 100,000-row item table into item.db, beside SQLite's own INSERT ...
+// SELECT from the same file attached (the floor), with their ratio as a counter: as the imports
+// merge (the table checked against its record, then one statement from the attached file), and
+// as the records course does (read into records, then upserted in batches).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -65,18 +66,47 @@ double seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
+// The table as the imports merge it: checked, then one statement from the attached file.
+Status mergeByStatement(Files& f) {
+  auto file = dataexchange::DownloadedDb::Open(f.downloaded);
+  if (!file.ok()) return file.status();
+  auto fit = (*file)->Fit<model::TBdItemInfo>();
+  if (!fit.ok()) return fit.status();
+  if (fit->rows != kItems) return Status::Error("rows missing");
+  return f.itemDb->With([&](db::Conn& c) -> Status {
+    dataexchange::AttachedFile dl(c, f.downloaded);
+    if (!dl.status().ok()) return dl.status();
+    return c.Transaction([&](db::Conn& tx) { return dataexchange::MergeAttached(tx, *fit); });
+  });
+}
+
+// The table read into records, then upserted in batches.
+Status mergeByRecords(Files& f) {
+  auto file = dataexchange::DownloadedDb::Open(f.downloaded);
+  if (!file.ok()) return file.status();
+  dataexchange::TableFit fit;
+  auto rows = (*file)->Read<model::TBdItemInfo>({}, &fit);
+  if (!rows.ok()) return rows.status();
+  if (rows->size() != kItems) return Status::Error("rows missing");
+  return f.itemDb->Transaction([&](db::Conn& c) {
+    return dataexchange::MergeRows<model::TBdItemInfo>(c, *rows, {}, 50, &fit);
+  });
+}
+
 void BM_MergeItemTable(benchmark::State& state) {
   Files& f = files();
+  const bool records = state.range(0) == 1;
   double mergeTotal = 0, floorTotal = 0;
   for (auto _ : state) {
     emptyItems(*f.itemDb);
     auto t0 = std::chrono::steady_clock::now();
-    auto file = dataexchange::DownloadedDb::Open(f.downloaded);
-    auto rows = (*file)->Read<model::TBdItemInfo>();
-    Status st = f.itemDb->Transaction(
-        [&](db::Conn& c) { return dataexchange::MergeRows<model::TBdItemInfo>(c, *rows, {}); });
+    Status st = records ? mergeByRecords(f) : mergeByStatement(f);
     auto t1 = std::chrono::steady_clock::now();
-    if (!st.ok() || rows->size() != kItems) state.SkipWithError("merge failed");
+    if (!st.ok()) state.SkipWithError(("merge failed: " + st.message()).c_str());
+    if (auto n = f.itemDb->QueryValue("select count(*) from t_bd_item_info");
+        !n.ok() || db::ValueText(*n) != std::to_string(kItems)) {
+      state.SkipWithError("rows missing after the merge");
+    }
 
     emptyItems(*f.itemDb);
     auto t2 = std::chrono::steady_clock::now();
@@ -99,7 +129,13 @@ void BM_MergeItemTable(benchmark::State& state) {
   state.counters["floor_s"] = floorTotal / static_cast<double>(state.iterations());
   state.counters["ratio_to_floor"] = floorTotal > 0 ? mergeTotal / floorTotal : 0;
 }
-BENCHMARK(BM_MergeItemTable)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+// Argument 0: as the imports merge; 1: the records course.
+BENCHMARK(BM_MergeItemTable)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 }  // namespace
 

@@ -2,13 +2,63 @@
 
 set(ZAVRO_WARNINGS -Wall -Wextra -Werror)
 
+# Every package library includes nlohmann-json, SQLiteCpp, cpp-httplib and the record tables from
+# one header precompiled once per build tree, with the macros of all these libraries (see the
+# tests' header below).
+option(ZAVRO_PCH "Precompile the heavy headers" ON)
+set(ZAVRO_PCH_DEFINITIONS SQLITE_ENABLE_COLUMN_METADATA CPPHTTPLIB_OPENSSL_SUPPORT
+    CPPHTTPLIB_ZLIB_SUPPORT CPPHTTPLIB_BROTLI_SUPPORT)
+# -pthread too (it defines _REENTRANT, which the C library's headers read). A target whose
+# compilation still differs (a package's own macros that those headers read) gets a warning and
+# compiles without the precompiled header.
+set(ZAVRO_PCH_OPTIONS -pthread -Wno-error=invalid-pch)
+set(ZAVRO_LIBRARY_PCH_HEADERS <nlohmann/json.hpp> <SQLiteCpp/SQLiteCpp.h> <httplib.h>
+    ${CMAKE_SOURCE_DIR}/zavropos/app/common/model/item_db_tables.h)
+
+function(zavro_library_pch_host)
+  if(TARGET zavro_library_pch)
+    return()
+  endif()
+  add_library(zavro_library_pch STATIC EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/pch_host.cpp)
+  target_compile_options(zavro_library_pch PRIVATE ${ZAVRO_WARNINGS} ${ZAVRO_PCH_OPTIONS})
+  target_compile_definitions(zavro_library_pch PRIVATE ${ZAVRO_PCH_DEFINITIONS})
+  target_include_directories(zavro_library_pch PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(zavro_library_pch PRIVATE nlohmann_json::nlohmann_json)
+  target_precompile_headers(zavro_library_pch PRIVATE ${ZAVRO_LIBRARY_PCH_HEADERS})
+endfunction()
+
 # zavro_library(NAME SOURCES a.cpp ... DEPS lib ... [PUBLIC_INCLUDE dir])
 function(zavro_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${ZAVRO_WARNINGS})
+  if(ZAVRO_PCH)
+    zavro_library_pch_host()
+    target_compile_options(${name} PRIVATE ${ZAVRO_PCH_OPTIONS})
+    target_compile_definitions(${name} PRIVATE ${ZAVRO_PCH_DEFINITIONS})
+    target_precompile_headers(${name} REUSE_FROM zavro_library_pch)
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# Every test program includes the heavy headers (GoogleTest, nlohmann-json, SQLiteCpp,
+# cpp-httplib and the record tables) from one header precompiled once per build tree. A
+# precompiled header serves only a compilation with the same macros, so every test program is
+# compiled with the macros of all these libraries (each only declares more when it is set).
+set(ZAVRO_TEST_PCH_HEADERS <gmock/gmock.h> <gtest/gtest.h> ${ZAVRO_LIBRARY_PCH_HEADERS})
+set(ZAVRO_TEST_PCH_DEFINITIONS ${ZAVRO_PCH_DEFINITIONS})
+
+function(zavro_test_pch_host)
+  if(TARGET zavro_test_pch)
+    return()
+  endif()
+  add_executable(zavro_test_pch EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/pch_host.cpp)
+  target_compile_options(zavro_test_pch PRIVATE ${ZAVRO_WARNINGS} ${ZAVRO_PCH_OPTIONS})
+  target_compile_definitions(zavro_test_pch PRIVATE ${ZAVRO_TEST_PCH_DEFINITIONS})
+  target_include_directories(zavro_test_pch PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(zavro_test_pch PRIVATE GTest::gmock nlohmann_json::nlohmann_json)
+  target_precompile_headers(zavro_test_pch PRIVATE ${ZAVRO_TEST_PCH_HEADERS})
 endfunction()
 
 # zavro_test(NAME SOURCES a_test.cpp ... DEPS lib ... [LABELS l ...])
@@ -17,6 +67,12 @@ function(zavro_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS;RESOURCE_LOCK" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${ZAVRO_WARNINGS})
+  if(ZAVRO_PCH)
+    zavro_test_pch_host()
+    target_compile_options(${name} PRIVATE ${ZAVRO_PCH_OPTIONS})
+    target_compile_definitions(${name} PRIVATE ${ZAVRO_TEST_PCH_DEFINITIONS})
+    target_precompile_headers(${name} REUSE_FROM zavro_test_pch)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} zavro_testmain GTest::gmock)
   set(wd ${CMAKE_BINARY_DIR}/testrun/${name})
   file(MAKE_DIRECTORY ${wd})

@@ -1,7 +1,10 @@
 // A back office serving the sample store on loopback, for a till started on its own: prints its
-// address (the till's ServiceUrl) and serves until it is interrupted.
+// address (the till's ServiceUrl) and serves until it is interrupted. `--items N` makes the store
+// N items large.
+#include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "tests/fakes/sample_store.h"
@@ -11,9 +14,20 @@ volatile std::sig_atomic_t stop = 0;
 void onSignal(int) { stop = 1; }
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace zavropos::fakes;
   SampleStore store;
+  for (int i = 1; i < argc; ++i) {
+    const char* end = nullptr;
+    if (std::strcmp(argv[i], "--items") == 0 && i + 1 < argc) {
+      const char* text = argv[++i];
+      end = text + std::strlen(text);
+      auto [at, ec] = std::from_chars(text, end, store.items);
+      if (ec == std::errc() && at == end && store.items > 0 && store.items <= 1000000) continue;
+    }
+    std::fprintf(stderr, "usage: %s [--items N]  (N from 1 to 1000000)\n", argv[0]);
+    return 2;
+  }
   BaseDataCatalogue catalogue(store.branchNo, store.posId);
   store.Fill(catalogue);
   FakeBackofficeExchange fake;

@@ -320,7 +320,7 @@ std::optional<Offer> BaseDataCatalogue::answer(const Method& m,
 
 std::vector<std::string> SampleStore::ItemNos() const {
   std::vector<std::string> out;
-  for (int i = 1; i <= 35; ++i) {
+  for (int i = 1; i <= items; ++i) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "1%05d", i);
     out.push_back(buf);
@@ -395,6 +395,10 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
     char code[32];
     std::snprintf(code, sizeof code, "6900000%06d", i);
     if (!scale) barcodes.push_back({no, std::string(code), int64_t{i}});
+    if (!scale && i > 35 && i % 10 == 0) {
+      std::snprintf(code, sizeof code, "6910000%06d", i);
+      barcodes.push_back({no, std::string(code), int64_t{i}});
+    }
     prices.push_back({branchNo, no, price, price * 0.7, price, price * 0.95, std::string("0")});
   }
   c.Put("t_bd_item_info",

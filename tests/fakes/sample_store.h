@@ -76,6 +76,9 @@ struct SampleStore {
   std::vector<Cashier> cashiers{{"1001", "张三", "1234"}, {"1002", "李四", "5678"}};
   // Sold by weight; five digits, as a scale barcode "22" + item + amount carries them.
   std::string scaleItemNo = "20001";
+  // Items sold by the piece, each with a barcode and a branch price; past the first 35 every
+  // tenth has an extra barcode (a large store for the download's benchmark).
+  int items = 35;
 
   // Puts every table of the sample store into the catalogue (one change per table).
   void Fill(BaseDataCatalogue& catalogue) const;

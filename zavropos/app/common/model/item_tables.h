@@ -101,7 +101,7 @@ struct Describe<TBdItemInfo> {
   static constexpr std::string_view table = TBdItemInfo::TableName();
   static constexpr std::string_view constraints =
       "constraint PK_T_BD_ITEM_INFO primary key (item_no)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"ItemNo", &TBdItemInfo::ItemNo, "item_no", "varchar(40) NOT NULL collate nocase",
             "item_no", Key},
       Field{"ItemSubno", &TBdItemInfo::ItemSubno, "item_subno",
@@ -263,7 +263,7 @@ struct Describe<TbdItemCls> {
   static constexpr std::string_view table = TbdItemCls::TableName();
   static constexpr std::string_view constraints =
       "constraint pk_t_bd_item_cls primary key (item_clsno)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"ItemClsno", &TbdItemCls::ItemClsno, "item_clsno",
             "varchar(20) not NULL collate nocase", "item_clsno", Key},
       Field{"ItemClsname", &TbdItemCls::ItemClsname, "item_clsname", "varchar(20) collate nocase",
@@ -302,7 +302,7 @@ struct Describe<TBdItemBrand> {
   static constexpr std::string_view table = TBdItemBrand::TableName();
   static constexpr std::string_view constraints =
       "constraint pk_t_bd_item_brand primary key (item_brand)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"ItemBrand", &TBdItemBrand::ItemBrand, "item_brand",
             "varchar(20) not NULL collate nocase", "item_brand", Key},
       Field{"ItemBrandname", &TBdItemBrand::ItemBrandname, "item_brandname",
@@ -336,11 +336,11 @@ struct Describe<TBdItemBarcode> {
   static constexpr std::string_view constraints =
       "constraint pk_t_bd_item_barcode primary key (item_no, item_barcode)";
   static constexpr auto fields =
-      std::make_tuple(Field{"ItemNo", &TBdItemBarcode::ItemNo, "item_no",
-                            "varchar(40) not NULL collate nocase", "item_no", Key},
-                      Field{"ItemBarcode", &TBdItemBarcode::ItemBarcode, "item_barcode",
-                            "varchar(40) not NULL collate nocase", "item_barcode", Key},
-                      Field{"PkId", &TBdItemBarcode::PkId, "PkId", "long default(0)", "PkId"});
+      Fields(Field{"ItemNo", &TBdItemBarcode::ItemNo, "item_no",
+                   "varchar(40) not NULL collate nocase", "item_no", Key},
+             Field{"ItemBarcode", &TBdItemBarcode::ItemBarcode, "item_barcode",
+                   "varchar(40) not NULL collate nocase", "item_barcode", Key},
+             Field{"PkId", &TBdItemBarcode::PkId, "PkId", "long default(0)", "PkId"});
 };
 
 // Prices of an item for one branch, overriding those of the item master.
@@ -367,7 +367,7 @@ struct Describe<TPcBranchPrice> {
   static constexpr std::string_view table = TPcBranchPrice::TableName();
   static constexpr std::string_view constraints =
       "constraint pk_t_pc_branch_price primary key (branch_no, item_no)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"BranchNo", &TPcBranchPrice::BranchNo, "branch_no",
             "varchar(8) not NULL collate nocase", "branch_no", Key},
       Field{"ItemNo", &TPcBranchPrice::ItemNo, "item_no", "varchar(40) not NULL collate nocase",
@@ -411,7 +411,7 @@ struct Describe<TBdItemCombsplit> {
   static constexpr std::string_view table = TBdItemCombsplit::TableName();
   static constexpr std::string_view constraints =
       "constraint pk_t_bd_item_combsplit primary key (comb_item_no, item_no)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"CombItemNo", &TBdItemCombsplit::CombItemNo, "comb_item_no",
             "varchar(40) not NULL collate nocase", "comb_item_no", Key},
       Field{"ItemNo", &TBdItemCombsplit::ItemNo, "item_no", "varchar(40) not NULL collate nocase",
@@ -440,7 +440,7 @@ struct Describe<TBdItemElement> {
   static constexpr std::string_view table = TBdItemElement::TableName();
   static constexpr std::string_view constraints =
       "constraint pk_t_bd_item_combsplit primary key (branch_no, comb_item_no, item_no)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"BranchNo", &TBdItemElement::BranchNo, "branch_no",
             "varchar(8) NOT NULL collate nocase", "branch_no", Key},
       Field{"CombItemNo", &TBdItemElement::CombItemNo, "comb_item_no",
@@ -472,18 +472,18 @@ struct Describe<TBdItemPrintSetup> {
   static constexpr std::string_view constraints =
       "constraint PK_t_bd_item_print_setup primary key (item_no)";
   static constexpr auto fields =
-      std::make_tuple(Field{"ItemNo", &TBdItemPrintSetup::ItemNo, "item_no",
-                            "varchar(20) NOT NULL collate nocase", "ItemNo", Key},
-                      Field{"LabelPrint", &TBdItemPrintSetup::LabelPrint, "Label_print",
-                            "char(1) NULL collate nocase", "LabelPrint"},
-                      Field{"KitchenPrint1", &TBdItemPrintSetup::KitchenPrint1, "Kitchen_print1",
-                            "char(1) NULL collate nocase", "KitchenPrint1"},
-                      Field{"KitchenPrint2", &TBdItemPrintSetup::KitchenPrint2, "Kitchen_print2",
-                            "char(1) NULL collate nocase", "KitchenPrint2"},
-                      Field{"KitchenPrint3", &TBdItemPrintSetup::KitchenPrint3, "Kitchen_print3",
-                            "char(1) NULL collate nocase", "KitchenPrint3"},
-                      Field{"KitchenPrint4", &TBdItemPrintSetup::KitchenPrint4, "Kitchen_print4",
-                            "char(1) NULL collate nocase", "KitchenPrint4"});
+      Fields(Field{"ItemNo", &TBdItemPrintSetup::ItemNo, "item_no",
+                   "varchar(20) NOT NULL collate nocase", "ItemNo", Key},
+             Field{"LabelPrint", &TBdItemPrintSetup::LabelPrint, "Label_print",
+                   "char(1) NULL collate nocase", "LabelPrint"},
+             Field{"KitchenPrint1", &TBdItemPrintSetup::KitchenPrint1, "Kitchen_print1",
+                   "char(1) NULL collate nocase", "KitchenPrint1"},
+             Field{"KitchenPrint2", &TBdItemPrintSetup::KitchenPrint2, "Kitchen_print2",
+                   "char(1) NULL collate nocase", "KitchenPrint2"},
+             Field{"KitchenPrint3", &TBdItemPrintSetup::KitchenPrint3, "Kitchen_print3",
+                   "char(1) NULL collate nocase", "KitchenPrint3"},
+             Field{"KitchenPrint4", &TBdItemPrintSetup::KitchenPrint4, "Kitchen_print4",
+                   "char(1) NULL collate nocase", "KitchenPrint4"});
 };
 
 // Base codes grouped by type_no.
@@ -504,7 +504,7 @@ struct Describe<TBdBaseCode> {
   static constexpr std::string_view table = TBdBaseCode::TableName();
   static constexpr std::string_view constraints =
       "constraint pk_t_bd_base_code primary key (type_no, code_id)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"TypeNo", &TBdBaseCode::TypeNo, "type_no", "varchar(2) not null collate nocase",
             "type_no", Key},
       Field{"CodeId", &TBdBaseCode::CodeId, "code_id", "varchar(4) not null collate nocase",
@@ -570,7 +570,7 @@ struct Describe<TBdBranchInfo> {
   static constexpr std::string_view table = TBdBranchInfo::TableName();
   static constexpr std::string_view constraints =
       "constraint PK_T_BD_BRANCH_INFO primary key (branch_no)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"BranchNo", &TBdBranchInfo::BranchNo, "branch_no", "varchar(8) NOT NULL collate nocase",
             "branch_no", Key},
       Field{"BranchName", &TBdBranchInfo::BranchName, "branch_name",
@@ -673,7 +673,7 @@ struct Describe<TBdPaymentInfo> {
   static constexpr std::string_view table = TBdPaymentInfo::TableName();
   static constexpr std::string_view constraints =
       "constraint PK_T_BD_PAYMENT_INFO primary key (pay_way, pay_flag)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"PayWay", &TBdPaymentInfo::PayWay, "pay_way", "varchar(3) NOT NULL collate nocase",
             "pay_way", Key},
       Field{"PayFlag", &TBdPaymentInfo::PayFlag, "pay_flag",
@@ -728,7 +728,7 @@ struct Describe<TDmSheetMaster> {
   static constexpr std::string_view table = TDmSheetMaster::TableName();
   static constexpr std::string_view constraints =
       "constraint PK_T_DM_SHEET_MASTER primary key (sheet_no)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"SheetNo", &TDmSheetMaster::SheetNo, "sheet_no", "varchar(20) NOT NULL collate nocase",
             "", Key},
       Field{"BranchNo", &TDmSheetMaster::BranchNo, "branch_no", "varchar(8) NULL collate nocase",
@@ -775,7 +775,7 @@ struct Describe<TDmSheetDetail> {
   static constexpr std::string_view table = TDmSheetDetail::TableName();
   static constexpr std::string_view constraints =
       "constraint PK_T_DM_SHEET_DETAIL primary key (flow_id)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"FlowId", &TDmSheetDetail::FlowId, "flow_id", "numeric(14, 0) NOT NULL collate nocase",
             "", Key},
       Field{"RowId", &TDmSheetDetail::RowId, "row_id", "numeric(16, 4) NULL collate nocase", ""},

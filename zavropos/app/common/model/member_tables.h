@@ -46,7 +46,7 @@ struct Describe<TRmVipType> {
   static constexpr std::string_view table = TRmVipType::TableName();
   static constexpr std::string_view constraints =
       "constraint PK_T_RM_VIP_TYPE primary key (type_id)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"TypeId", &TRmVipType::TypeId, "type_id", "varchar(2) not NULL collate nocase",
             "type_id", Key},
       Field{"TypeName", &TRmVipType::TypeName, "type_name", "varchar(30) NULL collate nocase",
@@ -178,7 +178,7 @@ struct Describe<TRmVipInfo> {
   static constexpr std::string_view table = TRmVipInfo::TableName();
   static constexpr std::string_view constraints =
       "constraint PK_T_RM_VIP_INFO primary key (card_id)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"CardId", &TRmVipInfo::CardId, "card_id", "varchar(20) not NULL collate nocase",
             "card_id", Key},
       Field{"CardNo", &TRmVipInfo::CardNo, "card_no", "varchar(20) not NULL collate nocase",
@@ -313,7 +313,7 @@ struct Describe<TRmVipClsDiscount> {
   static constexpr std::string_view table = TRmVipClsDiscount::TableName();
   static constexpr std::string_view constraints =
       "constraint PK_T_RM_VIP_CLS_DISCOUNT primary key (vip_type, cls_no)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"VipType", &TRmVipClsDiscount::VipType, "vip_type",
             "varchar(10) not NULL collate nocase", "VipType", Key},
       Field{"ClsNo", &TRmVipClsDiscount::ClsNo, "cls_no", "varchar(10) not NULL collate nocase",
@@ -342,7 +342,7 @@ struct Describe<TRmVipSet> {
   static constexpr std::string_view table = TRmVipSet::TableName();
   static constexpr std::string_view constraints =
       "constraint PK_T_RM_VIP_SET primary key (vip_type, jf_type, vip_item_cls)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"VipType", &TRmVipSet::VipType, "vip_type", "varchar(2) NOT NULL collate nocase",
             "VipType", Key},
       Field{"JfType", &TRmVipSet::JfType, "jf_type", "char(1) NOT NULL", "JfType", Key},
@@ -371,7 +371,7 @@ struct Describe<TRmVipReference> {
   static constexpr std::string_view table = TRmVipReference::TableName();
   static constexpr std::string_view constraints =
       "constraint pk_t_rm_vip_reference primary key (vip_type, sys_var_id)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"VipType", &TRmVipReference::VipType, "vip_type", "varchar(2) NOT NULL collate nocase",
             "VipType", Key},
       Field{"SysVarId", &TRmVipReference::SysVarId, "sys_var_id",
@@ -407,7 +407,7 @@ struct Describe<TRmVipGood> {
   static constexpr std::string_view table = TRmVipGood::TableName();
   static constexpr std::string_view constraints =
       "constraint PK_T_RM_VIP_GOOD primary key (branch_no, item_no, vg_bdate, vg_edate)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"BranchNo", &TRmVipGood::BranchNo, "branch_no", "varchar(8) NOT NULL collate nocase",
             "BranchNo", Key},
       Field{"ItemNo", &TRmVipGood::ItemNo, "item_no", "varchar(40) NOT NULL collate nocase",
@@ -448,7 +448,7 @@ struct TRmVipPlusinfo {  // "t_rm_vip_plusinfo"
 template <>
 struct Describe<TRmVipPlusinfo> {
   static constexpr std::string_view table = TRmVipPlusinfo::TableName();
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"FlowId", &TRmVipPlusinfo::FlowId, "flow_id", "NUMERIC(16,0) PRIMARY KEY", "FlowId",
             Key},
       Field{"PlusNo", &TRmVipPlusinfo::PlusNo, "plus_no", "VARCHAR(4) null", "PlusNo"},
@@ -482,7 +482,7 @@ struct TRmVipPlusIteminfo {  // "t_rm_vip_plus_iteminfo"
 template <>
 struct Describe<TRmVipPlusIteminfo> {
   static constexpr std::string_view table = TRmVipPlusIteminfo::TableName();
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"SheetNo", &TRmVipPlusIteminfo::SheetNo, "sheet_no", "VARCHAR(20) null", ""},
       Field{"ItemNo", &TRmVipPlusIteminfo::ItemNo, "item_no", "varchar(20)", ""},
       Field{"PlusPrice", &TRmVipPlusIteminfo::PlusPrice, "plus_price", "NUMERIC(16,4)", ""},
@@ -535,7 +535,7 @@ struct Describe<TRmVipSaveset> {
   static constexpr std::string_view table = TRmVipSaveset::TableName();
   static constexpr std::string_view constraints =
       "constraint PK_T_RM_VIP_SAVESET primary key (flow_id)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"FlowId", &TRmVipSaveset::FlowId, "flow_id", "numeric(14, 0) NOT NULL", "FlowId", Key},
       Field{"StartAmt", &TRmVipSaveset::StartAmt, "start_amt", "numeric(16, 4) NULL", "StartAmt"},
       Field{"EndAmt", &TRmVipSaveset::EndAmt, "end_amt", "numeric(16, 4) NULL", "EndAmt"},
@@ -589,7 +589,7 @@ struct Describe<TRmVipSavePaySet> {
   static constexpr std::string_view table = TRmVipSavePaySet::TableName();
   static constexpr std::string_view constraints =
       "constraint PK_rm_vip_save_pay_set primary key (vip_type, set_type, type_no)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"VipType", &TRmVipSavePaySet::VipType, "vip_type", "VARCHAR(2) NOT NULL", "VipType",
             Key},
       Field{"SetType", &TRmVipSavePaySet::SetType, "set_type", "CHAR(1) NOT NULL", "SetType", Key},
@@ -626,7 +626,7 @@ struct TrmVipSpePriceMaster {  // "t_rm_vip_speprice_master"
 template <>
 struct Describe<TrmVipSpePriceMaster> {
   static constexpr std::string_view table = TrmVipSpePriceMaster::TableName();
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"SheetNo", &TrmVipSpePriceMaster::SheetNo, "sheet_no", "VARCHAR(20) PRIMARY KEY",
             "SheetNo", Key},
       Field{"SheetMemo", &TrmVipSpePriceMaster::SheetMemo, "sheet_memo",
@@ -680,14 +680,14 @@ struct Describe<TrmVipSpePriceDetail> {
   static constexpr std::string_view constraints =
       "constraint PK_t_rm_vip_speprice_detail primary key (sheet_no, item_no)";
   static constexpr auto fields =
-      std::make_tuple(Field{"SheetNo", &TrmVipSpePriceDetail::SheetNo, "sheet_no",
-                            "VARCHAR(20) NOT NULL", "SheetNo", Key},
-                      Field{"ItemNo", &TrmVipSpePriceDetail::ItemNo, "item_no",
-                            "VARCHAR(40) NOT NULL", "ItemNo", Key},
-                      Field{"SalePrice", &TrmVipSpePriceDetail::SalePrice, "sale_price",
-                            "NUMERIC(16,4) NOT NULL", "SalePrice"},
-                      Field{"VipSheetQty", &TrmVipSpePriceDetail::VipSheetQty, "vip_sheet_qty",
-                            "NUMERIC(16,4) NOT NULL", "VipSheetQty"});
+      Fields(Field{"SheetNo", &TrmVipSpePriceDetail::SheetNo, "sheet_no",
+                   "VARCHAR(20) NOT NULL", "SheetNo", Key},
+             Field{"ItemNo", &TrmVipSpePriceDetail::ItemNo, "item_no",
+                   "VARCHAR(40) NOT NULL", "ItemNo", Key},
+             Field{"SalePrice", &TrmVipSpePriceDetail::SalePrice, "sale_price",
+                   "NUMERIC(16,4) NOT NULL", "SalePrice"},
+             Field{"VipSheetQty", &TrmVipSpePriceDetail::VipSheetQty, "vip_sheet_qty",
+                   "NUMERIC(16,4) NOT NULL", "VipSheetQty"});
 };
 
 // Member birthday plans.
@@ -718,7 +718,7 @@ struct TrmVipBirthdayPlanMaster {  // "t_vip_birthday_plan_master"
 template <>
 struct Describe<TrmVipBirthdayPlanMaster> {
   static constexpr std::string_view table = TrmVipBirthdayPlanMaster::TableName();
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"PlanNo", &TrmVipBirthdayPlanMaster::PlanNo, "plan_no", "VARCHAR(20) PRIMARY KEY",
             "PlanNo", Key},
       Field{"PlanName", &TrmVipBirthdayPlanMaster::PlanName, "plan_name",
@@ -773,12 +773,12 @@ struct Describe<TrmVipBirthdayPlanDetail> {
   static constexpr std::string_view constraints =
       "constraint PK_vip_birthday_plan_detai primary key (plan_no, code_no)";
   static constexpr auto fields =
-      std::make_tuple(Field{"PlanNo", &TrmVipBirthdayPlanDetail::PlanNo, "plan_no",
-                            "VARCHAR(20) NOT NULL", "PlanNo", Key},
-                      Field{"PlanType", &TrmVipBirthdayPlanDetail::PlanType, "plan_type",
-                            "INT NOT NULL", "PlanType"},
-                      Field{"CodeNo", &TrmVipBirthdayPlanDetail::CodeNo, "code_no",
-                            "VARCHAR(40) NOT NULL", "CodeNo", Key});
+      Fields(Field{"PlanNo", &TrmVipBirthdayPlanDetail::PlanNo, "plan_no",
+                   "VARCHAR(20) NOT NULL", "PlanNo", Key},
+             Field{"PlanType", &TrmVipBirthdayPlanDetail::PlanType, "plan_type",
+                   "INT NOT NULL", "PlanType"},
+             Field{"CodeNo", &TrmVipBirthdayPlanDetail::CodeNo, "code_no",
+                   "VARCHAR(40) NOT NULL", "CodeNo", Key});
 };
 
 // Points-gift sheets (points given for an amount bought).
@@ -809,7 +809,7 @@ struct Describe<TRmVipscoregiftMaster> {
   static constexpr std::string_view table = TRmVipscoregiftMaster::TableName();
   static constexpr std::string_view constraints =
       "constraint PK_t_rm_vipscoregift_master primary key (sheet_no)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"SheetNo", &TRmVipscoregiftMaster::SheetNo, "sheet_no",
             "varchar(20) NOT NULL collate nocase", "SheetNo", Key},
       Field{"SheetMemo", &TRmVipscoregiftMaster::SheetMemo, "sheet_memo",
@@ -856,10 +856,10 @@ struct Describe<TRmVipscoregiftDetail> {
   static constexpr std::string_view constraints =
       "constraint PK_t_rm_vipscoregift_detail primary key (sheet_no, var_code)";
   static constexpr auto fields =
-      std::make_tuple(Field{"SheetNo", &TRmVipscoregiftDetail::SheetNo, "sheet_no",
-                            "nvarchar(20) NOT NULL collate nocase", "SheetNo", Key},
-                      Field{"VarCode", &TRmVipscoregiftDetail::VarCode, "var_code",
-                            "varchar(40) NOT NULL collate nocase", "VarCode", Key});
+      Fields(Field{"SheetNo", &TRmVipscoregiftDetail::SheetNo, "sheet_no",
+                   "nvarchar(20) NOT NULL collate nocase", "SheetNo", Key},
+             Field{"VarCode", &TRmVipscoregiftDetail::VarCode, "var_code",
+                   "varchar(40) NOT NULL collate nocase", "VarCode", Key});
 };
 
 // Branches of a points-gift sheet.
@@ -876,10 +876,10 @@ struct Describe<TRmVipscoregiftBranch> {
   static constexpr std::string_view constraints =
       "constraint PK_t_rm_vipscoregift_branch primary key (sheet_no, branch_no)";
   static constexpr auto fields =
-      std::make_tuple(Field{"SheetNo", &TRmVipscoregiftBranch::SheetNo, "sheet_no",
-                            "varchar(20) NOT NULL collate nocase", "SheetNo", Key},
-                      Field{"BranchNo", &TRmVipscoregiftBranch::BranchNo, "branch_no",
-                            "varchar(8) NOT NULL collate nocase", "BranchNo", Key});
+      Fields(Field{"SheetNo", &TRmVipscoregiftBranch::SheetNo, "sheet_no",
+                   "varchar(20) NOT NULL collate nocase", "SheetNo", Key},
+             Field{"BranchNo", &TRmVipscoregiftBranch::BranchNo, "branch_no",
+                   "varchar(8) NOT NULL collate nocase", "BranchNo", Key});
 };
 
 // Points-rule sheets.
@@ -907,7 +907,7 @@ struct Describe<TRmVipscoreruleMaster> {
   static constexpr std::string_view table = TRmVipscoreruleMaster::TableName();
   static constexpr std::string_view constraints =
       "constraint PK_t_rm_vipscorerule_master primary key (sheet_no)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"SheetNo", &TRmVipscoreruleMaster::SheetNo, "sheet_no",
             "varchar(20) NOT NULL collate nocase", "SheetNo", Key},
       Field{"SheetMemo", &TRmVipscoreruleMaster::SheetMemo, "sheet_memo",
@@ -950,12 +950,12 @@ struct Describe<TRmVipscoreruleDetail> {
   static constexpr std::string_view constraints =
       "constraint PK_t_rm_vipscorerule_detail primary key (sheet_no, var_code)";
   static constexpr auto fields =
-      std::make_tuple(Field{"SheetNo", &TRmVipscoreruleDetail::SheetNo, "sheet_no",
-                            "nvarchar(20) NOT NULL collate nocase", "SheetNo", Key},
-                      Field{"VarCode", &TRmVipscoreruleDetail::VarCode, "var_code",
-                            "varchar(40) NOT NULL collate nocase", "VarCode", Key},
-                      Field{"VarValue", &TRmVipscoreruleDetail::VarValue, "var_value",
-                            "numeric(14, 2) NULL", "VarValue"});
+      Fields(Field{"SheetNo", &TRmVipscoreruleDetail::SheetNo, "sheet_no",
+                   "nvarchar(20) NOT NULL collate nocase", "SheetNo", Key},
+             Field{"VarCode", &TRmVipscoreruleDetail::VarCode, "var_code",
+                   "varchar(40) NOT NULL collate nocase", "VarCode", Key},
+             Field{"VarValue", &TRmVipscoreruleDetail::VarValue, "var_value",
+                   "numeric(14, 2) NULL", "VarValue"});
 };
 
 // Branches of a points-rule sheet.
@@ -972,10 +972,10 @@ struct Describe<TRmVipscoreruleBranch> {
   static constexpr std::string_view constraints =
       "constraint PK_t_rm_vipscorerule_branch primary key (sheet_no, branch_no)";
   static constexpr auto fields =
-      std::make_tuple(Field{"SheetNo", &TRmVipscoreruleBranch::SheetNo, "sheet_no",
-                            "varchar(20) NOT NULL collate nocase", "SheetNo", Key},
-                      Field{"BranchNo", &TRmVipscoreruleBranch::BranchNo, "branch_no",
-                            "varchar(8) NOT NULL collate nocase", "BranchNo", Key});
+      Fields(Field{"SheetNo", &TRmVipscoreruleBranch::SheetNo, "sheet_no",
+                   "varchar(20) NOT NULL collate nocase", "SheetNo", Key},
+             Field{"BranchNo", &TRmVipscoreruleBranch::BranchNo, "branch_no",
+                   "varchar(8) NOT NULL collate nocase", "BranchNo", Key});
 };
 
 // Points values per bill and item.
@@ -994,14 +994,14 @@ struct Describe<TRmVipscoreruleSaleflow> {
   static constexpr std::string_view constraints =
       "constraint PK_t_rm_vipscorerule_saleflow primary key (flow_no, item_no)";
   static constexpr auto fields =
-      std::make_tuple(Field{"FlowNo", &TRmVipscoreruleSaleflow::FlowNo, "flow_no",
-                            "varchar(20) NOT NULL collate nocase", "FlowNo", Key},
-                      Field{"ItemNo", &TRmVipscoreruleSaleflow::ItemNo, "item_no",
-                            "varchar(40) NOT NULL collate nocase", "ItemNo", Key},
-                      Field{"SheetNo", &TRmVipscoreruleSaleflow::SheetNo, "sheet_no",
-                            "nvarchar(20) NULL collate nocase", "SheetNo"},
-                      Field{"VarValue", &TRmVipscoreruleSaleflow::VarValue, "var_value",
-                            "numeric(14,2) NULL", "VarValue"});
+      Fields(Field{"FlowNo", &TRmVipscoreruleSaleflow::FlowNo, "flow_no",
+                   "varchar(20) NOT NULL collate nocase", "FlowNo", Key},
+             Field{"ItemNo", &TRmVipscoreruleSaleflow::ItemNo, "item_no",
+                   "varchar(40) NOT NULL collate nocase", "ItemNo", Key},
+             Field{"SheetNo", &TRmVipscoreruleSaleflow::SheetNo, "sheet_no",
+                   "nvarchar(20) NULL collate nocase", "SheetNo"},
+             Field{"VarValue", &TRmVipscoreruleSaleflow::VarValue, "var_value",
+                   "numeric(14,2) NULL", "VarValue"});
 };
 
 // Where bonus stored value may be used (per card type, kind and code).
@@ -1021,7 +1021,7 @@ struct Describe<TSysVipsendamtUseset> {
   static constexpr std::string_view table = TSysVipsendamtUseset::TableName();
   static constexpr std::string_view constraints =
       "constraint pk_t_sys_vipsendamt_useset primary key (card_type, type_flag, type_no)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"CardType", &TSysVipsendamtUseset::CardType, "card_type",
             "varchar(8) not null collate nocase", "CardType", Key},
       Field{"TypeFlag", &TSysVipsendamtUseset::TypeFlag, "type_flag",
@@ -1050,7 +1050,7 @@ struct Describe<TSysSavingGrant> {
   static constexpr std::string_view table = TSysSavingGrant::TableName();
   static constexpr std::string_view constraints =
       "constraint PK_t_sys_saving_grant primary key (branch_no)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"BranchNo", &TSysSavingGrant::BranchNo, "branch_no",
             "varchar(8) NOT NULL collate nocase", "BranchNo", Key},
       Field{"GrantType", &TSysSavingGrant::GrantType, "grant_type",
@@ -1095,7 +1095,7 @@ struct Describe<TRmGiftcertBaseinfo> {
   static constexpr std::string_view table = TRmGiftcertBaseinfo::TableName();
   static constexpr std::string_view constraints =
       "constraint PK_T_RM_GIFTCERT_BASEINFO primary key (cert_code)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"CertCode", &TRmGiftcertBaseinfo::CertCode, "cert_code",
             "varchar(4) NOT NULL collate nocase", "CertCode", Key},
       Field{"SendStatus", &TRmGiftcertBaseinfo::SendStatus, "send_status",
@@ -1156,7 +1156,7 @@ struct Describe<TVipCertbagsSet> {
   static constexpr std::string_view table = TVipCertbagsSet::TableName();
   static constexpr std::string_view constraints =
       "constraint PK_t_vip_certbags_set primary key (certbags_id)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"CertbagsId", &TVipCertbagsSet::CertbagsId, "certbags_id", "varchar(4) NOT NULL",
             "CertbagsId", Key},
       Field{"CertbagsName", &TVipCertbagsSet::CertbagsName, "certbags_name", "varchar(50) NULL",
@@ -1196,7 +1196,7 @@ struct WxsfPayReward {  // "wxsf_pay_reward"
 template <>
 struct Describe<WxsfPayReward> {
   static constexpr std::string_view table = WxsfPayReward::TableName();
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"Id", &WxsfPayReward::Id, "id", "bigint not null primary key", "Id", Key},
       Field{"Name", &WxsfPayReward::Name, "name", "varchar(255) NULL", "Name"},
       Field{"Status", &WxsfPayReward::Status, "status", "int NULL", "Status"},
@@ -1246,7 +1246,7 @@ struct WxsfPrizeItem {  // "wxsf_prize_item"
 template <>
 struct Describe<WxsfPrizeItem> {
   static constexpr std::string_view table = WxsfPrizeItem::TableName();
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"Id", &WxsfPrizeItem::Id, "id", "bigint NOT NULL primary key", "Id", Key},
       Field{"ActivityId", &WxsfPrizeItem::ActivityId, "activity_id", "bigint NULL", "ActivityId"},
       Field{"ActivityName", &WxsfPrizeItem::ActivityName, "activity_name", "varchar(255) NULL",

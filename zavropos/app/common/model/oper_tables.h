@@ -49,7 +49,7 @@ struct Describe<TSysOperator> {
   static constexpr std::string_view table = TSysOperator::TableName();
   static constexpr std::string_view constraints =
       "constraint PK_T_SYS_OPERATOR primary key (oper_id)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"OperId", &TSysOperator::OperId, "oper_id", "varchar(6) NOT NULL collate nocase",
             "oper_id", Key},
       Field{"OperName", &TSysOperator::OperName, "oper_name", "varchar(10) NOT NULL collate nocase",
@@ -114,16 +114,16 @@ struct Describe<TSysOperDataGrant> {
   static constexpr std::string_view constraints =
       "constraint pk_t_bd_item_brand primary key (oper_id, data_type, data_no)";
   static constexpr auto fields =
-      std::make_tuple(Field{"OperId", &TSysOperDataGrant::OperId, "oper_id",
-                            "varchar(6) NOT NULL collate nocase", "OperId", Key},
-                      Field{"DataType", &TSysOperDataGrant::DataType, "data_type",
-                            "char(1) NOT NULL collate nocase", "DataType", Key},
-                      Field{"DataNo", &TSysOperDataGrant::DataNo, "data_no",
-                            "char(6) NOT NULL collate nocase", "DataNo", Key},
-                      Field{"DataGrant", &TSysOperDataGrant::DataGrant, "data_grant",
-                            "char(1) NOT NULL collate nocase", "DataGrant"},
-                      Field{"Other", &TSysOperDataGrant::Other, "other",
-                            "varchar(20) NULL collate nocase", "Other"});
+      Fields(Field{"OperId", &TSysOperDataGrant::OperId, "oper_id",
+                   "varchar(6) NOT NULL collate nocase", "OperId", Key},
+             Field{"DataType", &TSysOperDataGrant::DataType, "data_type",
+                   "char(1) NOT NULL collate nocase", "DataType", Key},
+             Field{"DataNo", &TSysOperDataGrant::DataNo, "data_no",
+                   "char(6) NOT NULL collate nocase", "DataNo", Key},
+             Field{"DataGrant", &TSysOperDataGrant::DataGrant, "data_grant",
+                   "char(1) NOT NULL collate nocase", "DataGrant"},
+             Field{"Other", &TSysOperDataGrant::Other, "other",
+                   "varchar(20) NULL collate nocase", "Other"});
 };
 
 // Salespersons.
@@ -146,7 +146,7 @@ struct Describe<TRmSaleman> {
   static constexpr std::string_view table = TRmSaleman::TableName();
   static constexpr std::string_view constraints =
       "constraint pk_t_rm_saleman primary key (sale_id)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"BranchNo", &TRmSaleman::BranchNo, "branch_no", "varchar(8) not null collate nocase",
             "branch_no"},
       Field{"SaleId", &TRmSaleman::SaleId, "sale_id", "varchar(6) collate nocase", "sale_id", Key},
@@ -178,10 +178,10 @@ struct Describe<CySysSystem> {
   static constexpr std::string_view constraints =
       "constraint pk_t_sys_system primary key (sys_var_id)";
   static constexpr auto fields =
-      std::make_tuple(Field{"SysVarId", &CySysSystem::SysVarId, "sys_var_id",
-                            "varchar(20) not NULL collate nocase", "sys_var_id", Key},
-                      Field{"SysVarValue", &CySysSystem::SysVarValue, "sys_var_value",
-                            "varchar(40) collate nocase", "sys_var_value"});
+      Fields(Field{"SysVarId", &CySysSystem::SysVarId, "sys_var_id",
+                   "varchar(20) not NULL collate nocase", "sys_var_id", Key},
+             Field{"SysVarValue", &CySysSystem::SysVarValue, "sys_var_value",
+                   "varchar(40) collate nocase", "sys_var_value"});
 };
 
 // Shift parameters per branch.
@@ -200,14 +200,14 @@ struct Describe<TSysSystemBranchShift> {
   static constexpr std::string_view constraints =
       "constraint pk_t_sys_system primary key (branch_no, sys_var_id)";
   static constexpr auto fields =
-      std::make_tuple(Field{"BranchNo", &TSysSystemBranchShift::BranchNo, "branch_no",
-                            "varchar(10) not NULL collate nocase", "branch_no", Key},
-                      Field{"SysVarId", &TSysSystemBranchShift::SysVarId, "sys_var_id",
-                            "varchar(50) not NULL collate nocase", "sys_var_id", Key},
-                      Field{"SysVarName", &TSysSystemBranchShift::SysVarName, "sys_var_name",
-                            "varchar(40) NULL collate nocase", "sys_var_name"},
-                      Field{"SysVarValue", &TSysSystemBranchShift::SysVarValue, "sys_var_value",
-                            "varchar(80) collate nocase", "sys_var_value"});
+      Fields(Field{"BranchNo", &TSysSystemBranchShift::BranchNo, "branch_no",
+                   "varchar(10) not NULL collate nocase", "branch_no", Key},
+             Field{"SysVarId", &TSysSystemBranchShift::SysVarId, "sys_var_id",
+                   "varchar(50) not NULL collate nocase", "sys_var_id", Key},
+             Field{"SysVarName", &TSysSystemBranchShift::SysVarName, "sys_var_name",
+                   "varchar(40) NULL collate nocase", "sys_var_name"},
+             Field{"SysVarValue", &TSysSystemBranchShift::SysVarValue, "sys_var_value",
+                   "varchar(80) collate nocase", "sys_var_value"});
 };
 
 // A parameter table kept for the file format.
@@ -226,12 +226,12 @@ struct Describe<TSysParameters> {
   static constexpr std::string_view constraints =
       "constraint pk_t_sys_parameters primary key (sys_var_id)";
   static constexpr auto fields =
-      std::make_tuple(Field{"SysVarId", &TSysParameters::SysVarId, "sys_var_id",
-                            "varchar(40) NOT NULL collate nocase", "", Key},
-                      Field{"SysVarName", &TSysParameters::SysVarName, "sys_var_name",
-                            "varchar(200) collate nocase", ""},
-                      Field{"SysVarValue", &TSysParameters::SysVarValue, "sys_var_value",
-                            "varchar(4000) collate nocase", ""});
+      Fields(Field{"SysVarId", &TSysParameters::SysVarId, "sys_var_id",
+                   "varchar(40) NOT NULL collate nocase", "", Key},
+             Field{"SysVarName", &TSysParameters::SysVarName, "sys_var_name",
+                   "varchar(200) collate nocase", ""},
+             Field{"SysVarValue", &TSysParameters::SysVarValue, "sys_var_value",
+                   "varchar(4000) collate nocase", ""});
 };
 
 // The tills of the branch with their registration and status.
@@ -260,7 +260,7 @@ struct TSysPosStatus {  // "t_sys_pos_status"
 template <>
 struct Describe<TSysPosStatus> {
   static constexpr std::string_view table = TSysPosStatus::TableName();
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"FlowId", &TSysPosStatus::FlowId, "flow_id", "integer PRIMARY KEY not null", "FlowId",
             Key},
       Field{"BranchNo", &TSysPosStatus::BranchNo, "branch_no", "varchar(8) NOT NULL collate nocase",
@@ -319,7 +319,7 @@ struct Describe<TRmFunction> {
   static constexpr std::string_view table = TRmFunction::TableName();
   static constexpr std::string_view constraints =
       "constraint pk_t_rm_function primary key (func_id, func_type)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"FuncId", &TRmFunction::FuncId, "func_id", "varchar(10) not null collate nocase",
             "FuncId", Key},
       Field{"FuncName", &TRmFunction::FuncName, "func_name", "varchar(20) collate nocase",
@@ -359,7 +359,7 @@ struct Describe<TRmFunctionOther> {
   static constexpr std::string_view table = TRmFunctionOther::TableName();
   static constexpr std::string_view constraints =
       "constraint pk_t_rm_function primary key (row_no)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"RowNo", &TRmFunctionOther::RowNo, "row_no", "int not null collate nocase", "", Key},
       Field{"FunName", &TRmFunctionOther::FunName, "fun_name", "varchar(50) collate nocase", ""},
       Field{"IsShow", &TRmFunctionOther::IsShow, "is_show", "varchar(1) collate nocase", ""});
@@ -382,7 +382,7 @@ struct Describe<TSysPluKey> {
   static constexpr std::string_view table = TSysPluKey::TableName();
   static constexpr std::string_view constraints =
       "constraint pk_t_sys_plukey primary key (item_no)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"ItemNo", &TSysPluKey::ItemNo, "item_no", "varchar(20) not NULL collate nocase",
             "item_no", Key},
       Field{"ItemName", &TSysPluKey::ItemName, "item_name", "varchar(50) NULL collate nocase",
@@ -410,10 +410,10 @@ struct Describe<CyTSysPluKey> {
   static constexpr std::string_view constraints =
       "constraint pk_t_sys_plukey primary key (item_no)";
   static constexpr auto fields =
-      std::make_tuple(Field{"ItemNo", &CyTSysPluKey::ItemNo, "item_no",
-                            "varchar(20) not NULL collate nocase", "item_no", Key},
-                      Field{"ItemName", &CyTSysPluKey::ItemName, "item_name",
-                            "varchar(50) NULL collate nocase", "item_name"});
+      Fields(Field{"ItemNo", &CyTSysPluKey::ItemNo, "item_no",
+                   "varchar(20) not NULL collate nocase", "item_no", Key},
+             Field{"ItemName", &CyTSysPluKey::ItemName, "item_name",
+                   "varchar(50) NULL collate nocase", "item_name"});
 };
 
 // The device catalogue: per device kind (param_type) the selectable models or values, each with its
@@ -434,15 +434,15 @@ struct Describe<TPosDevice> {
   static constexpr std::string_view constraints =
       "constraint PK_t_pos_device primary key (sys_var_id, param_type)";
   static constexpr auto fields =
-      std::make_tuple(Field{"SysVarId", &TPosDevice::SysVarId, "sys_var_id", "varchar(40) not null",
-                            "SysVarId", Key},
-                      Field{"ParamType", &TPosDevice::ParamType, "param_type", "varchar(40) null",
-                            "ParamType", Key},
-                      Field{"SysVarName", &TPosDevice::SysVarName, "sys_var_name",
-                            "varchar(100) null", "SysVarName"},
-                      Field{"SysVarValue", &TPosDevice::SysVarValue, "sys_var_value",
-                            "varchar(4000) null", "SysVarValue"},
-                      Field{"SortId", &TPosDevice::SortId, "sort_id", "int null", "SortId"});
+      Fields(Field{"SysVarId", &TPosDevice::SysVarId, "sys_var_id", "varchar(40) not null",
+                   "SysVarId", Key},
+             Field{"ParamType", &TPosDevice::ParamType, "param_type", "varchar(40) null",
+                   "ParamType", Key},
+             Field{"SysVarName", &TPosDevice::SysVarName, "sys_var_name",
+                   "varchar(100) null", "SysVarName"},
+             Field{"SysVarValue", &TPosDevice::SysVarValue, "sys_var_value",
+                   "varchar(4000) null", "SysVarValue"},
+             Field{"SortId", &TPosDevice::SortId, "sort_id", "int null", "SortId"});
 };
 
 // Download breakpoints: per branch, till and table the last sheet number, date, date-time and flow
@@ -464,7 +464,7 @@ struct Describe<TSysCmBreakpoint> {
   static constexpr std::string_view table = TSysCmBreakpoint::TableName();
   static constexpr std::string_view constraints =
       "constraint PK_T_SYS_CM_BREAKPOINT primary key (branch_no, pos_id, com_table)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"BranchNo", &TSysCmBreakpoint::BranchNo, "branch_no",
             "varchar(8) not NULL collate nocase", "BranchNo", Key},
       Field{"PosId", &TSysCmBreakpoint::PosId, "pos_id", "varchar(4) not NULL collate nocase",
@@ -494,7 +494,7 @@ struct Describe<TSysCmTs> {
   static constexpr std::string_view table = TSysCmTs::TableName();
   static constexpr std::string_view constraints =
       "constraint PK_T_SYS_CM_TS primary key (com_table)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"ComTable", &TSysCmTs::ComTable, "com_table", "varchar(40) not null", "", Key},
       Field{"BkTs", &TSysCmTs::BkTs, "bk_ts", "varchar(40) null", ""});
 };
@@ -517,7 +517,7 @@ struct Describe<TSysCmDatapic> {
   static constexpr std::string_view table = TSysCmDatapic::TableName();
   static constexpr std::string_view constraints =
       "constraint PK_sys_cm_datapic primary key (com_no)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"ComNo", &TSysCmDatapic::ComNo, "com_no", "numeric(16,0) not null", "com_no", Key},
       Field{"ComTable", &TSysCmDatapic::ComTable, "com_table",
             "varchar(50) not NULL collate nocase", "com_table"},
@@ -548,7 +548,7 @@ struct Describe<TFpGroupInfo> {
   static constexpr std::string_view table = TFpGroupInfo::TableName();
   static constexpr std::string_view constraints =
       "constraint PK_T_FP_GROUP_INFO primary key (group_id)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"GroupId", &TFpGroupInfo::GroupId, "group_id", "[varchar](4) NOT NULL", "GroupId", Key},
       Field{"GroupName", &TFpGroupInfo::GroupName, "group_name", "[varchar](50) NOT NULL",
             "GroupName"},
@@ -577,7 +577,7 @@ struct Describe<TFpBranchGroup> {
   static constexpr std::string_view table = TFpBranchGroup::TableName();
   static constexpr std::string_view constraints =
       "constraint PK_T_FP_BRANCH_GROUP primary key (branch_no)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"BranchNo", &TFpBranchGroup::BranchNo, "branch_no", "[varchar(6)] NOT NULL", "BranchNo",
             Key},
       Field{"GroupId", &TFpBranchGroup::GroupId, "group_id", "[varchar](4) NOT NULL", "GroupId"},
@@ -602,7 +602,7 @@ struct Describe<TFpPaymentSet> {
   static constexpr std::string_view table = TFpPaymentSet::TableName();
   static constexpr std::string_view constraints =
       "constraint PK_T_FP_PAYMENT_SET primary key (branch_no, pay_way)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"BranchNo", &TFpPaymentSet::BranchNo, "branch_no", "[varchar(6)] NOT NULL", "BranchNo",
             Key},
       Field{"PayWay", &TFpPaymentSet::PayWay, "pay_way", "[varchar](3) NOT NULL", "PayWay", Key},

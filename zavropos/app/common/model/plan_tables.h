@@ -73,7 +73,7 @@ struct Describe<TPubPlanMaster> {
   static constexpr std::string_view table = TPubPlanMaster::TableName();
   static constexpr std::string_view constraints =
       "constraint PK_t_pub_plan_master primary key (plan_no)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"PlanNo", &TPubPlanMaster::PlanNo, "plan_no", "varchar(20) NOT NULL", "plan_no", Key},
       Field{"PlanName", &TPubPlanMaster::PlanName, "plan_name", "varchar(50) NULL", "plan_name"},
       Field{"PlanMemo", &TPubPlanMaster::PlanMemo, "plan_memo", "varchar(200) NULL", "plan_memo"},
@@ -142,7 +142,7 @@ struct Describe<TPubPlanBranch> {
   static constexpr std::string_view table = TPubPlanBranch::TableName();
   static constexpr std::string_view constraints =
       "constraint PK_t_pub_plan_branch primary key (plan_no, branch_no)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"PlanNo", &TPubPlanBranch::PlanNo, "plan_no", "varchar(20) NOT NULL", "PlanNo", Key},
       Field{"BranchNo", &TPubPlanBranch::BranchNo, "branch_no", "varchar(10) NOT NULL", "BranchNo",
             Key});
@@ -163,7 +163,7 @@ struct Describe<TPubPlanDetail> {
   static constexpr std::string_view table = TPubPlanDetail::TableName();
   static constexpr std::string_view constraints =
       "constraint PK_t_pub_plan_detail primary key (plan_no, row_id, rule_para)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"PlanNo", &TPubPlanDetail::PlanNo, "plan_no", "varchar(20) NOT NULL", "plan_no", Key},
       Field{"RowId", &TPubPlanDetail::RowId, "row_id", "decimal(16,4) NOT NULL", "row_id", Key},
       Field{"RulePara", &TPubPlanDetail::RulePara, "rule_para", "varchar(20) NOT NULL", "rule_para",
@@ -199,7 +199,7 @@ struct Describe<TPubPlanDetailB> {
   static constexpr std::string_view table = TPubPlanDetailB::TableName();
   static constexpr std::string_view constraints =
       "constraint PK_t_pub_plan_detail_b primary key (flow_id)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"FlowId", &TPubPlanDetailB::FlowId, "flow_id", "numeric(16,4) NOT NULL", "FlowId", Key},
       Field{"PlanNo", &TPubPlanDetailB::PlanNo, "plan_no", "varchar(20) NOT NULL", "PlanNo"},
       Field{"RowId", &TPubPlanDetailB::RowId, "row_id", "int NOT NULL", "RowId"},
@@ -255,7 +255,7 @@ template <>
 struct Describe<TPubPlanFlow> {
   static constexpr std::string_view table = TPubPlanFlow::TableName();
   static constexpr std::string_view constraints = "constraint PK_t_pub_plan_flow primary key (id)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"Id", &TPubPlanFlow::Id, "id", "bigint NOT NULL", "Id", Key},
       Field{"PlanNo", &TPubPlanFlow::PlanNo, "plan_no", "varchar(20) NULL", "PlanNo"},
       Field{"PlanName", &TPubPlanFlow::PlanName, "plan_name", "varchar(80) NULL", "PlanName"},
@@ -302,18 +302,18 @@ struct Describe<TPubPlanRule> {
   static constexpr std::string_view constraints =
       "constraint PK_t_pub_plan_rule primary key (rule_no, range_flag)";
   static constexpr auto fields =
-      std::make_tuple(Field{"RuleNo", &TPubPlanRule::RuleNo, "rule_no",
-                            "varchar(2) NOT NULL collate nocase", "RuleNo", Key},
-                      Field{"RangeFlag", &TPubPlanRule::RangeFlag, "range_flag",
-                            "varchar(1) NOT NULL collate nocase", "RangeFlag", Key},
-                      Field{"RuleDescribe", &TPubPlanRule::RuleDescribe, "rule_describe",
-                            "varchar(200) NOT NULL collate nocase", "RuleDescribe"},
-                      Field{"RuleCondition", &TPubPlanRule::RuleCondition, "rule_condition",
-                            "varchar(100) NULL collate nocase", "RuleCondition"},
-                      Field{"RuleResult", &TPubPlanRule::RuleResult, "rule_result",
-                            "varchar(100) NOT NULL collate nocase", "RuleResult"},
-                      Field{"PluFlag", &TPubPlanRule::PluFlag, "plu_flag",
-                            "varchar(1) NOT NULL collate nocase", "PluFlag"});
+      Fields(Field{"RuleNo", &TPubPlanRule::RuleNo, "rule_no",
+                   "varchar(2) NOT NULL collate nocase", "RuleNo", Key},
+             Field{"RangeFlag", &TPubPlanRule::RangeFlag, "range_flag",
+                   "varchar(1) NOT NULL collate nocase", "RangeFlag", Key},
+             Field{"RuleDescribe", &TPubPlanRule::RuleDescribe, "rule_describe",
+                   "varchar(200) NOT NULL collate nocase", "RuleDescribe"},
+             Field{"RuleCondition", &TPubPlanRule::RuleCondition, "rule_condition",
+                   "varchar(100) NULL collate nocase", "RuleCondition"},
+             Field{"RuleResult", &TPubPlanRule::RuleResult, "rule_result",
+                   "varchar(100) NOT NULL collate nocase", "RuleResult"},
+             Field{"PluFlag", &TPubPlanRule::PluFlag, "plu_flag",
+                   "varchar(1) NOT NULL collate nocase", "PluFlag"});
 };
 
 // Gifts and coupons that a promotion plan hands out.
@@ -343,7 +343,7 @@ struct Describe<TPubPlanSendext> {
   static constexpr std::string_view table = TPubPlanSendext::TableName();
   static constexpr std::string_view constraints =
       "constraint PK_t_pub_plan_sendext primary key (flow_id)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"FlowId", &TPubPlanSendext::FlowId, "flow_id", "numeric(16,4) NOT NULL", "flow_id",
             Key},
       Field{"PlanNo", &TPubPlanSendext::PlanNo, "plan_no", "varchar(20) NULL", "plan_no"},
@@ -383,7 +383,7 @@ struct Describe<TPubPlanMulTime> {
   static constexpr std::string_view table = TPubPlanMulTime::TableName();
   static constexpr std::string_view constraints =
       "constraint PK_t_pub_plan_multime primary key (plan_no, begin_time, end_time)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"PlanNo", &TPubPlanMulTime::PlanNo, "plan_no", "varchar(20) NOT NULL", "plan_no", Key},
       Field{"BeginTime", &TPubPlanMulTime::BeginTime, "begin_time", "varchar(20) NOT NULL",
             "begin_time", Key},
@@ -423,7 +423,7 @@ struct Describe<TRmPlanMaster> {
   static constexpr std::string_view table = TRmPlanMaster::TableName();
   static constexpr std::string_view constraints =
       "constraint PK_T_RM_PLAN_MASTER primary key (plan_no)";
-  static constexpr auto fields = std::make_tuple(
+  static constexpr auto fields = Fields(
       Field{"PlanNo", &TRmPlanMaster::PlanNo, "plan_no", "varchar(20) NOT NULL collate nocase",
             "PlanNo", Key},
       Field{"PlanName", &TRmPlanMaster::PlanName, "plan_name",
@@ -476,14 +476,14 @@ struct Describe<TRmPlanDetail> {
   static constexpr std::string_view constraints =
       "constraint PK_T_RM_PLAN_MASTER primary key (plan_no, row_id, rule_para)";
   static constexpr auto fields =
-      std::make_tuple(Field{"PlanNo", &TRmPlanDetail::PlanNo, "plan_no",
-                            "varchar(20) NOT NULL collate nocase", "PlanNo", Key},
-                      Field{"RowId", &TRmPlanDetail::RowId, "row_id",
-                            "numeric(14, 0) NOT NULL collate nocase", "RowId", Key},
-                      Field{"RulePara", &TRmPlanDetail::RulePara, "rule_para",
-                            "varchar(10) NOT NULL collate nocase", "RulePara", Key},
-                      Field{"RuleVal", &TRmPlanDetail::RuleVal, "rule_val",
-                            "varchar(50) NULL collate nocase", "RuleVal"});
+      Fields(Field{"PlanNo", &TRmPlanDetail::PlanNo, "plan_no",
+                   "varchar(20) NOT NULL collate nocase", "PlanNo", Key},
+             Field{"RowId", &TRmPlanDetail::RowId, "row_id",
+                   "numeric(14, 0) NOT NULL collate nocase", "RowId", Key},
+             Field{"RulePara", &TRmPlanDetail::RulePara, "rule_para",
+                   "varchar(10) NOT NULL collate nocase", "RulePara", Key},
+             Field{"RuleVal", &TRmPlanDetail::RuleVal, "rule_val",
+                   "varchar(50) NULL collate nocase", "RuleVal"});
 };
 
 // Rule definitions of the second set of plan tables, kept for the file format.
@@ -505,18 +505,18 @@ struct Describe<TRmPlanRule> {
   static constexpr std::string_view constraints =
       "constraint PK_T_RM_PLAN_RULE primary key (rule_no, range_flag)";
   static constexpr auto fields =
-      std::make_tuple(Field{"RuleNo", &TRmPlanRule::RuleNo, "rule_no",
-                            "varchar(2) NOT NULL collate nocase", "", Key},
-                      Field{"RangeFlag", &TRmPlanRule::RangeFlag, "range_flag",
-                            "varchar(1) NOT NULL collate nocase", "", Key},
-                      Field{"RuleDescribe", &TRmPlanRule::RuleDescribe, "rule_describe",
-                            "varchar(200) NOT NULL collate nocase", ""},
-                      Field{"RuleCondition", &TRmPlanRule::RuleCondition, "rule_condition",
-                            "varchar(100) NULL collate nocase", ""},
-                      Field{"RuleResult", &TRmPlanRule::RuleResult, "rule_result",
-                            "varchar(100) NOT NULL collate nocase", ""},
-                      Field{"PluFlag", &TRmPlanRule::PluFlag, "plu_flag",
-                            "varchar(1) NOT NULL collate nocase", ""});
+      Fields(Field{"RuleNo", &TRmPlanRule::RuleNo, "rule_no",
+                   "varchar(2) NOT NULL collate nocase", "", Key},
+             Field{"RangeFlag", &TRmPlanRule::RangeFlag, "range_flag",
+                   "varchar(1) NOT NULL collate nocase", "", Key},
+             Field{"RuleDescribe", &TRmPlanRule::RuleDescribe, "rule_describe",
+                   "varchar(200) NOT NULL collate nocase", ""},
+             Field{"RuleCondition", &TRmPlanRule::RuleCondition, "rule_condition",
+                   "varchar(100) NULL collate nocase", ""},
+             Field{"RuleResult", &TRmPlanRule::RuleResult, "rule_result",
+                   "varchar(100) NOT NULL collate nocase", ""},
+             Field{"PluFlag", &TRmPlanRule::PluFlag, "plu_flag",
+                   "varchar(1) NOT NULL collate nocase", ""});
 };
 
 }  // namespace zavropos::model

@@ -23,11 +23,11 @@ struct Describe<TSysSystem> {
   static constexpr std::string_view constraints =
       "constraint pk_t_sys_system primary key (sys_var_id)";
   static constexpr auto fields =
-      std::make_tuple(Field{"SysVarId", &TSysSystem::SysVarId, "sys_var_id",
-                            "varchar(20) not NULL collate nocase", "SysVarId", Key},
-                      Field{"SysVarValue", &TSysSystem::SysVarValue, "sys_var_value",
-                            "varchar(40) collate nocase", "SysVarValue"},
-                      Field{"IsChanged", &TSysSystem::IsChanged, "", "", "IsChanged"});
+      Fields(Field{"SysVarId", &TSysSystem::SysVarId, "sys_var_id",
+                   "varchar(20) not NULL collate nocase", "SysVarId", Key},
+             Field{"SysVarValue", &TSysSystem::SysVarValue, "sys_var_value",
+                   "varchar(40) collate nocase", "SysVarValue"},
+             Field{"IsChanged", &TSysSystem::IsChanged, "", "", "IsChanged"});
 };
 
 }  // namespace zavropos::model

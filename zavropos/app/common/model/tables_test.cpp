@@ -38,7 +38,7 @@ consteval std::size_t CountMembers() {
 
 template <class R>
 constexpr std::size_t kFieldCount =
-    std::tuple_size_v<std::remove_cv_t<decltype(Describe<R>::fields)>>;
+    ListSize<decltype(Describe<R>::fields)>;
 
 template <class R>
 struct FieldInfo {
@@ -48,12 +48,12 @@ struct FieldInfo {
 
 template <class R>
 constexpr auto Infos() {
-  return std::apply(
-      [](const auto&... f) {
-        return std::array<FieldInfo<R>, sizeof...(f)>{
-            FieldInfo<R>{f.name, f.column, f.decl, f.json, f.flags}...};
-      },
-      Describe<R>::fields);
+  return []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<FieldInfo<R>, sizeof...(I)>{
+        FieldInfo<R>{EntryAt<I>(Describe<R>::fields).name, EntryAt<I>(Describe<R>::fields).column,
+                     EntryAt<I>(Describe<R>::fields).decl, EntryAt<I>(Describe<R>::fields).json,
+                     EntryAt<I>(Describe<R>::fields).flags}...};
+  }(std::make_index_sequence<kFieldCount<R>>{});
 }
 
 constexpr char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }

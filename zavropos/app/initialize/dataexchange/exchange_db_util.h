@@ -15,6 +15,7 @@
 #include "zavropos/app/common/model/item_db_tables.h"
 #include "zavropos/app/common/utils/db/access.h"
 #include "zavropos/app/common/utils/db/database.h"
+#include "zavropos/app/initialize/dataexchange/dbfile.h"
 #include "zavropos/app/initialize/dataexchange/initdb.h"
 
 namespace zavropos::dataexchange::xtest {
@@ -73,15 +74,28 @@ inline int64_t RowCount(const std::string& table) {
 struct TableShape {
   std::vector<std::string> columns;
   std::vector<std::string> keys;
+  std::vector<ValueKind> keyKinds;
 };
+template <class Info>
+TableShape shapeOf(const Info& info, const std::vector<StoredColumn>& stored) {
+  TableShape s{info.columns, info.keys, {}};
+  for (const auto& k : s.keys) {
+    ValueKind kind = ValueKind::Text;
+    for (const auto& c : stored) {
+      if (c.column == k) kind = c.kind;
+    }
+    s.keyKinds.push_back(kind);
+  }
+  return s;
+}
+
 inline const std::map<std::string, TableShape>& ItemDbShapes() {
   static const std::map<std::string, TableShape> shapes = [] {
     std::map<std::string, TableShape> m;
     std::apply(
         [&](auto... r) {
           ((m[db::detail::RecordSql<decltype(r)>::Get().table] =
-                TableShape{db::detail::RecordSql<decltype(r)>::Get().columns,
-                           db::detail::RecordSql<decltype(r)>::Get().keys}),
+                shapeOf(db::detail::RecordSql<decltype(r)>::Get(), StoredColumns<decltype(r)>())),
            ...);
         },
         model::ItemDbTables{});
@@ -94,7 +108,10 @@ inline const std::map<std::string, TableShape>& ItemDbShapes() {
 inline fakes::SqlTable KeyedRow(const std::string& table, const std::string& key = "1") {
   const TableShape& s = ItemDbShapes().at(table);
   std::vector<fakes::Cell> row;
-  for (size_t i = 0; i < s.keys.size(); ++i) row.emplace_back(key);
+  // A time key takes a time, which is what a downloaded time column must hold.
+  for (size_t i = 0; i < s.keys.size(); ++i) {
+    row.emplace_back(s.keyKinds[i] == ValueKind::Time ? std::string("2024-01-01 00:00:00") : key);
+  }
   return {table, s.keys, {row}};
 }
 

@@ -132,10 +132,14 @@ ImportOutcome ImportItemKitchenPrint(const std::string& path, bool isGetAll) {
 
 ImportOutcome ImportSysParm(const std::string& path, bool /*isGetAll: nothing is deleted*/) {
   ImportRun run(path);
-  std::vector<model::TSysSystem> sys;
-  std::vector<model::TSysSystemBranchShift> shifts;
-  if (!run.Read(sys, "读取系统参数错误,%s", "系统参数%d条")) return ImportOutcome::Failed;
-  if (!run.Read(shifts, "读取班次参数错误,%s", "班次数据%d条")) return ImportOutcome::Failed;
+  detail::FileTable<model::TSysSystem> sys;
+  detail::FileTable<model::TSysSystemBranchShift> shifts;
+  if (!run.Read(sys, {"sys_var_id"}, "读取系统参数错误,%s", "系统参数%d条")) {
+    return ImportOutcome::Failed;
+  }
+  if (!run.Read(shifts, {"branch_no", "sys_var_id"}, "读取班次参数错误,%s", "班次数据%d条")) {
+    return ImportOutcome::Failed;
+  }
   if (sys.empty() && shifts.empty()) {
     logger::Trace("系统参数、班次参数无数据");
     return ImportOutcome::NoData;
@@ -145,14 +149,11 @@ ImportOutcome ImportSysParm(const std::string& path, bool /*isGetAll: nothing is
   Status st = run.Write(
       [&](db::Conn& c) -> Status {
         if (!sys.empty()) {
-          if (Status e = Merge(c, sys, {"sys_var_id"}, "导入系统参数错误,%s"); !e.ok()) return e;
+          if (Status e = Merge(c, sys, "导入系统参数错误,%s"); !e.ok()) return e;
           if (Status e = WriteBreakpoint(c, sysBp); !e.ok()) return e;
         }
         if (!shifts.empty()) {
-          if (Status e = Merge(c, shifts, {"branch_no", "sys_var_id"}, "导入班次参数错误,%s");
-              !e.ok()) {
-            return e;
-          }
+          if (Status e = Merge(c, shifts, "导入班次参数错误,%s"); !e.ok()) return e;
           if (Status e = WriteBreakpoint(c, shiftBp); !e.ok()) return e;
         }
         return Status();
@@ -164,14 +165,19 @@ ImportOutcome ImportSysParm(const std::string& path, bool /*isGetAll: nothing is
 ImportOutcome ImportCashierInfo(const std::string& path, bool isGetAll) {
   static const std::vector<std::string> deletes{"delete from t_rm_saleman;"};
   ImportRun run(path);
-  std::vector<model::TSysOperator> opers;
-  std::vector<model::TSysOperDataGrant> grants;
-  std::vector<model::TRmSaleman> salemen;
-  if (!run.Read(opers, "读取操作员数据错误,%s", "操作员数据%d条")) return ImportOutcome::Failed;
-  if (!run.Read(grants, "读取操作员权限数据错误,%s", "操作员权限数据%d条")) {
+  detail::FileTable<model::TSysOperator> opers;
+  detail::FileTable<model::TSysOperDataGrant> grants;
+  detail::FileTable<model::TRmSaleman> salemen;
+  if (!run.Read(opers, {"oper_id"}, "读取操作员数据错误,%s", "操作员数据%d条")) {
     return ImportOutcome::Failed;
   }
-  if (!run.Read(salemen, "读取营业员数据错误,%s", "营业员数据%d条")) return ImportOutcome::Failed;
+  if (!run.Read(grants, {"oper_id", "data_type", "data_no"}, "读取操作员权限数据错误,%s",
+                "操作员权限数据%d条")) {
+    return ImportOutcome::Failed;
+  }
+  if (!run.Read(salemen, {"sale_id"}, "读取营业员数据错误,%s", "营业员数据%d条")) {
+    return ImportOutcome::Failed;
+  }
   auto bp = run.ReadBreakpoint(BpKind::Flow, "t_sys_operator");
   const bool none = opers.empty() && grants.empty() && salemen.empty();
   if (none && !isGetAll) {
@@ -184,13 +190,9 @@ ImportOutcome ImportCashierInfo(const std::string& path, bool isGetAll) {
           if (Status e = RunDeletes(c, deletes); !e.ok()) return e;
         }
         if (none) return Status();
-        if (Status e = Merge(c, opers, {"oper_id"}, "合并收银员错误,%s"); !e.ok()) return e;
-        if (Status e =
-                Merge(c, grants, {"oper_id", "data_type", "data_no"}, "合并操作员权限错误,%s");
-            !e.ok()) {
-          return e;
-        }
-        if (Status e = Merge(c, salemen, {"sale_id"}, "合并营业员错误,%s"); !e.ok()) return e;
+        if (Status e = Merge(c, opers, "合并收银员错误,%s"); !e.ok()) return e;
+        if (Status e = Merge(c, grants, "合并操作员权限错误,%s"); !e.ok()) return e;
+        if (Status e = Merge(c, salemen, "合并营业员错误,%s"); !e.ok()) return e;
         // The breakpoint moves only when the file brought all three lists.
         if (!opers.empty() && !grants.empty() && !salemen.empty()) return WriteBreakpoint(c, bp);
         return Status();
@@ -208,10 +210,12 @@ ImportOutcome ImportPromotionInfo(const std::string& path, bool isGetAll) {
   static const std::vector<std::string> deletes{"delete from t_rm_plan_detail;",
                                                 "delete from t_rm_plan_master;"};
   ImportRun run(path);
-  std::vector<model::TRmPlanMaster> masters;
-  std::vector<model::TRmPlanDetail> details;
-  if (!run.Read(masters, "读取促销规则主数据错误,%s")) return ImportOutcome::Failed;
-  if (!run.Read(details, "读取促销规则明细数据错误,%s")) return ImportOutcome::Failed;
+  detail::FileTable<model::TRmPlanMaster> masters;
+  detail::FileTable<model::TRmPlanDetail> details;
+  if (!run.Read(masters, {"plan_no"}, "读取促销规则主数据错误,%s")) return ImportOutcome::Failed;
+  if (!run.Read(details, {"plan_no", "row_id", "rule_para"}, "读取促销规则明细数据错误,%s")) {
+    return ImportOutcome::Failed;
+  }
   auto bp = run.ReadBreakpoint(BpKind::Flow, "t_rm_plan_master");
   const bool none = masters.empty() && details.empty();
   if (none && !isGetAll) {
@@ -224,12 +228,8 @@ ImportOutcome ImportPromotionInfo(const std::string& path, bool isGetAll) {
           if (Status e = RunDeletes(c, deletes); !e.ok()) return e;
         }
         if (none) return Status();
-        if (Status e = Merge(c, masters, {"plan_no"}, "导入促销规则主表错误,%s"); !e.ok()) return e;
-        if (Status e =
-                Merge(c, details, {"plan_no", "row_id", "rule_para"}, "导入促销规则明细表错误,%s");
-            !e.ok()) {
-          return e;
-        }
+        if (Status e = Merge(c, masters, "导入促销规则主表错误,%s"); !e.ok()) return e;
+        if (Status e = Merge(c, details, "导入促销规则明细表错误,%s"); !e.ok()) return e;
         return WriteBreakpoint(c, bp);
       },
       "导入促销规则主表错误,%s");

@@ -1,14 +1,26 @@
 // The shared course of the imports.
 #include "zavropos/app/initialize/dataexchange/import_run.h"
 
+#include <atomic>
 #include <cstdio>
+#include <optional>
 
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/db/access.h"
 
 namespace zavropos::dataexchange::detail {
 
-ImportRun::ImportRun(std::string path) : path_(std::move(path)) {
+namespace {
+
+std::atomic<MergeCourse> mergeCourse{MergeCourse::Statement};
+
+}  // namespace
+
+void SetMergeCourse(MergeCourse course) { mergeCourse.store(course); }
+
+MergeCourse CurrentMergeCourse() { return mergeCourse.load(); }
+
+ImportRun::ImportRun(std::string path) : path_(std::move(path)), course_(CurrentMergeCourse()) {
   auto file = DownloadedDb::Open(path_);
   if (file.ok()) {
     file_ = std::move(*file);
@@ -46,10 +58,17 @@ Status ImportRun::Write(const std::function<Status(db::Conn&)>& body, std::strin
     itemDb = *opened;
   }
   bool bodyFailed = false;
-  Status st = itemDb->Transaction([&](db::Conn& tx) {
-    Status s = body(tx);
-    bodyFailed = !s.ok();
-    return s;
+  Status st = itemDb->With([&](db::Conn& conn) -> Status {
+    std::optional<AttachedFile> dl;
+    if (course_ == MergeCourse::Statement && file_) {
+      dl.emplace(conn, path_);
+      if (!dl->status().ok()) return dl->status();
+    }
+    return conn.Transaction([&](db::Conn& tx) {
+      Status s = body(tx);
+      bodyFailed = !s.ok();
+      return s;
+    });
   });
   if (!st.ok() && !bodyFailed) logger::Error(failure, st);
   return st;

@@ -20,6 +20,25 @@ namespace zavropos::dataexchange::detail {
 // The kinds of breakpoint an import copies.
 enum class BpKind { Flow, Date, Ts };
 
+// How a downloaded table goes into item.db: one statement straight from the attached file (the
+// course every import takes), or read into records and upserted in batches (kept beside it, so
+// the tests and the benchmark hold both to the same outcome).
+enum class MergeCourse { Statement, Records };
+
+// The course of the imports that start from now on (process-wide; Statement unless set).
+void SetMergeCourse(MergeCourse course);
+MergeCourse CurrentMergeCourse();
+
+// A table of the downloaded file as an import holds it: how it fits its record type and, in the
+// record course, its rows.
+template <model::Described R>
+struct FileTable {
+  TableFit fit;
+  MergeCourse course = MergeCourse::Statement;
+  std::vector<R> rows;
+  bool empty() const { return fit.rows == 0; }
+};
+
 class ImportRun {
  public:
   explicit ImportRun(std::string path);
@@ -28,11 +47,13 @@ class ImportRun {
   ImportRun(const ImportRun&) = delete;
   ImportRun& operator=(const ImportRun&) = delete;
 
-  // Reads the record type's table. With a count trace ("...%d条") the number of rows read is
-  // traced first; a failure (also of opening the file) logs `readError` with the error text and
-  // gives false.
+  // Checks the record type's table against the import's `keys` (empty: the primary key), and
+  // in the record course reads its rows. With a count trace ("...%d条") the number of rows is
+  // traced first; a failure (also of opening the file, or a table that does not fit its record)
+  // logs `readError` with the error text and gives false.
   template <model::Described R>
-  bool Read(std::vector<R>& rows, std::string_view readError, std::string_view countTrace = "");
+  bool Read(FileTable<R>& table, const std::vector<std::string>& keys, std::string_view readError,
+            std::string_view countTrace = "");
 
   // The file's breakpoint row of the table, of the given kind (read while the file is open).
   struct Breakpoint {
@@ -43,14 +64,16 @@ class ImportRun {
   };
   Breakpoint ReadBreakpoint(BpKind kind, const std::string& table);
 
-  // Runs `body` in one transaction on item.db; commits when it succeeds. `body` logs its own
-  // failures; a failure to open item.db or to commit is logged with `failure` ("...%s").
+  // Runs `body` in one transaction on item.db, with the file attached as "dl" in the statement
+  // course; commits when it succeeds. `body` logs its own failures; a failure to open item.db, to
+  // attach the file or to commit is logged with `failure` ("...%s").
   Status Write(const std::function<Status(db::Conn&)>& body, std::string_view failure);
 
   const std::string& Path() const { return path_; }
 
  private:
   std::string path_;
+  MergeCourse course_;
   std::unique_ptr<DownloadedDb> file_;
   Status openError_;
 };
@@ -61,11 +84,15 @@ Status WriteBreakpoint(db::Conn& conn, const ImportRun::Breakpoint& bp);
 // Runs each delete statement; the first error is returned.
 Status RunDeletes(db::Conn& conn, const std::vector<std::string>& statements);
 
-// Merges the rows with the keys; a failure logs `mergeError` with its text and is returned.
+// Merges the table on its keys, only the columns the file has; a failure logs `mergeError` with
+// its text and is returned. An empty table is a success.
 template <model::Described R>
-Status Merge(db::Conn& conn, const std::vector<R>& rows, const std::vector<std::string>& keys,
-             std::string_view mergeError) {
-  Status st = MergeRows<R>(conn, std::span<const R>(rows), std::span<const std::string>(keys));
+Status Merge(db::Conn& conn, const FileTable<R>& table, std::string_view mergeError) {
+  if (table.empty()) return Status();
+  Status st = table.course == MergeCourse::Statement
+                  ? MergeAttached(conn, table.fit)
+                  : MergeRows<R>(conn, std::span<const R>(table.rows),
+                                 std::span<const std::string>(table.fit.keys), 50, &table.fit);
   if (!st.ok()) logger::Error(mergeError, st);
   return st;
 }
@@ -91,8 +118,8 @@ struct SingleTable {
 template <model::Described R>
 ImportOutcome ImportSingle(const std::string& path, bool full, const SingleTable& t) {
   ImportRun run(path);
-  std::vector<R> rows;
-  if (!run.Read(rows, t.readError, t.countTrace)) return ImportOutcome::Failed;
+  FileTable<R> rows;
+  if (!run.Read(rows, t.keys, t.readError, t.countTrace)) return ImportOutcome::Failed;
   auto bp = run.ReadBreakpoint(t.kind, t.bpTable);
   if (rows.empty()) {
     if (full && !t.deletes.empty()) {
@@ -107,7 +134,7 @@ ImportOutcome ImportSingle(const std::string& path, bool full, const SingleTable
         if (full) {
           if (Status e = RunDeletes(c, t.deletes); !e.ok()) return e;
         }
-        if (Status e = Merge(c, rows, t.keys, t.mergeError); !e.ok()) return e;
+        if (Status e = Merge(c, rows, t.mergeError); !e.ok()) return e;
         return WriteBreakpoint(c, bp);
       },
       t.mergeError);
@@ -130,18 +157,15 @@ class Table final : public TablePart {
       : keys_(std::move(keys)),
         readError_(std::move(readError)),
         mergeError_(std::move(mergeError)) {}
-  bool Read(ImportRun& run) override { return run.Read(rows_, readError_); }
-  bool Empty() const override { return rows_.empty(); }
-  Status Merge(db::Conn& conn) const override {
-    return detail::Merge(conn, rows_, keys_, mergeError_);
-  }
-  const std::vector<R>& Rows() const { return rows_; }
+  bool Read(ImportRun& run) override { return run.Read(table_, keys_, readError_); }
+  bool Empty() const override { return table_.empty(); }
+  Status Merge(db::Conn& conn) const override { return detail::Merge(conn, table_, mergeError_); }
 
  private:
   std::vector<std::string> keys_;
   std::string readError_;
   std::string mergeError_;
-  std::vector<R> rows_;
+  FileTable<R> table_;
 };
 
 template <model::Described R>
@@ -164,19 +188,30 @@ struct Chained {
 ImportOutcome ImportChained(const std::string& path, bool full, Chained& c);
 
 template <model::Described R>
-bool ImportRun::Read(std::vector<R>& rows, std::string_view readError,
-                     std::string_view countTrace) {
+bool ImportRun::Read(FileTable<R>& table, const std::vector<std::string>& keys,
+                     std::string_view readError, std::string_view countTrace) {
+  table = FileTable<R>{};
+  table.course = course_;
   Status err = openError_;
-  if (err.ok()) {
-    auto got = file_->template Read<R>();
+  if (err.ok() && course_ == MergeCourse::Records) {
+    auto got = file_->template Read<R>(keys, &table.fit);
     if (got.ok()) {
-      rows = std::move(*got);
+      table.rows = std::move(*got);
+      table.fit.rows = static_cast<int64_t>(table.rows.size());
     } else {
-      rows.clear();
+      table.rows.clear();
+      table.fit = TableFit{};
       err = got.status();
     }
+  } else if (err.ok()) {
+    auto fit = file_->template Fit<R>(keys);
+    if (fit.ok()) {
+      table.fit = std::move(*fit);
+    } else {
+      err = fit.status();
+    }
   }
-  if (!countTrace.empty()) logger::Trace(countTrace, static_cast<int>(rows.size()));
+  if (!countTrace.empty()) logger::Trace(countTrace, static_cast<int>(table.fit.rows));
   if (!err.ok()) {
     logger::Error(readError, err);
     return false;

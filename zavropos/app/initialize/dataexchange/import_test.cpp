@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "zavropos/app/common/model/item_tables.h"
+#include "zavropos/app/common/model/json_codec.h"
+#include "zavropos/app/common/model/sql_text.h"
 #include "zavropos/app/initialize/dataexchange/breakpoint.h"
 #include "zavropos/app/initialize/dataexchange/dbfile.h"
 #include "zavropos/app/initialize/dataexchange/exchange_db_util.h"
 #include "zavropos/app/initialize/dataexchange/exchange_test_util.h"
+#include "zavropos/app/initialize/dataexchange/import_run.h"
 
 namespace zavropos::dataexchange {
 
@@ -31,13 +35,19 @@ SqlTable flowBp(const std::string& table, int64_t flow) {
           {{std::string("9999"), std::string("99"), table, flow}}};
 }
 
-class Imports : public xtest::ExchangeTest {
+using detail::MergeCourse;
+
+// Every import test runs over both courses of the merge: one statement from the attached file,
+// and the rows read into records and upserted.
+class Imports : public xtest::ExchangeTest, public ::testing::WithParamInterface<MergeCourse> {
  protected:
   void SetUp() override {
     ExchangeTest::SetUp();
     xtest::OpenTillDatabases();
+    detail::SetMergeCourse(GetParam());
   }
   void TearDown() override {
+    detail::SetMergeCourse(MergeCourse::Statement);
     xtest::CloseTillDatabases();
     ExchangeTest::TearDown();
   }
@@ -64,13 +74,13 @@ class Imports : public xtest::ExchangeTest {
   int n_ = 0;
 };
 
-TEST_F(Imports, ASingleTableIsMergedWithItsBreakpointUnderThisTillsNumbers) {
+TEST_P(Imports, ASingleTableIsMergedWithItsBreakpointUnderThisTillsNumbers) {
   exec("insert into t_bd_item_cls (item_clsno, item_clsname, item_flag) values ('01', 'old', '0')");
-  const std::string path =
-      file({{"t_bd_item_cls",
-             {"item_clsno", "item_clsname"},
-             {{std::string("01"), std::string("饮料")}, {std::string("02"), std::string("零食")}}},
-            flowBp("t_bd_item_cls", kBeyond32Bits)});
+  const std::string path = file({{"t_bd_item_cls",
+                                  {"item_clsno", "item_clsname", "item_flag"},
+                                  {{std::string("01"), std::string("饮料"), std::string("")},
+                                   {std::string("02"), std::string("零食"), std::string("")}}},
+                                 flowBp("t_bd_item_cls", kBeyond32Bits)});
   EXPECT_EQ(ImportItemCls(path, false), ImportOutcome::Imported);
   EXPECT_EQ(xtest::RowCount("t_bd_item_cls"), 2);
   EXPECT_EQ(value("select item_clsname from t_bd_item_cls where item_clsno = '01'"), "饮料");
@@ -82,7 +92,7 @@ TEST_F(Imports, ASingleTableIsMergedWithItsBreakpointUnderThisTillsNumbers) {
   EXPECT_NE(Traces().find("商品类别数据2条"), std::string::npos);
 }
 
-TEST_F(Imports, NoRowsNoTableOrAnUnreadableFileChangeNothingAndTheFileGoes) {
+TEST_P(Imports, NoRowsNoTableOrAnUnreadableFileChangeNothingAndTheFileGoes) {
   exec("insert into t_bd_branch_info (branch_no, branch_name) values ('0001', '门店')");
   const std::string before = xtest::DumpDb(gvar::ItemDbPath());
   struct Case {
@@ -111,7 +121,7 @@ TEST_F(Imports, NoRowsNoTableOrAnUnreadableFileChangeNothingAndTheFileGoes) {
   }
 }
 
-TEST_F(Imports, FullDownloadsDeleteOnlyWhatTheirTablesSay) {
+TEST_P(Imports, FullDownloadsDeleteOnlyWhatTheirTablesSay) {
   exec("insert into t_bd_item_cls (item_clsno, item_flag) values ('A', '0'), ('B', '1')");
   exec("insert into t_bd_item_info (item_no) values ('I1')");
   exec(
@@ -152,7 +162,7 @@ TEST_F(Imports, FullDownloadsDeleteOnlyWhatTheirTablesSay) {
   EXPECT_EQ(flowOf("t_sys_system"), 3);
 }
 
-TEST_F(Imports, AFailedMergeUndoesTheWholeImportWithItsDeletesAndBreakpoint) {
+TEST_P(Imports, AFailedMergeUndoesTheWholeImportWithItsDeletesAndBreakpoint) {
   exec(
       "insert into t_rm_plan_master (plan_no, plan_name, plan_memo, begin_date, end_date, week, "
       "oper_date, approve_flag, rule_no, range_flag, stop_flag) values ('P0', '', '', '', '', "
@@ -184,7 +194,7 @@ TEST_F(Imports, AFailedMergeUndoesTheWholeImportWithItsDeletesAndBreakpoint) {
   EXPECT_EQ(flowOf("t_rm_plan_master"), 9);
 }
 
-TEST_F(Imports, MemberTypesGoInTableByTableAndAFullDownloadEmptiesOnlyThree) {
+TEST_P(Imports, MemberTypesGoInTableByTableAndAFullDownloadEmptiesOnlyThree) {
   exec("insert into t_rm_vip_type (type_id) values ('OLD')");
   exec("insert into t_rm_vip_cls_discount (vip_type, cls_no) values ('OLD', '01')");
   exec("insert into t_rm_vip_reference (vip_type, sys_var_id) values ('OLD', 'r')");
@@ -221,7 +231,7 @@ TEST_F(Imports, MemberTypesGoInTableByTableAndAFullDownloadEmptiesOnlyThree) {
   EXPECT_EQ(flowOf("t_rm_vip_type"), -1);
 }
 
-TEST_F(Imports, PlansSeedTheRulesAndKeepTheMultiTimeTableOfTheCloudOnly) {
+TEST_P(Imports, PlansSeedTheRulesAndKeepTheMultiTimeTableOfTheCloudOnly) {
   gvar::CurProductType.Set("1");
   exec("insert into t_pub_plan_multime (plan_no, begin_time, end_time) values ('M', '1', '2')");
   SqlTable dtBp{"t_sys_cm_breakpoint",
@@ -258,7 +268,7 @@ TEST_F(Imports, PlansSeedTheRulesAndKeepTheMultiTimeTableOfTheCloudOnly) {
       "买满多少金额打折");
 }
 
-TEST_F(Imports, ChainedImportsMergeEmptyListsAsSuccesses) {
+TEST_P(Imports, ChainedImportsMergeEmptyListsAsSuccesses) {
   SqlTable dt{"t_sys_cm_breakpoint",
               {"branch_no", "pos_id", "com_table", "bk_datetime"},
               {{std::string("0001"), std::string("1001"), std::string("t_fp_payment_set"),
@@ -284,7 +294,7 @@ TEST_F(Imports, ChainedImportsMergeEmptyListsAsSuccesses) {
   EXPECT_EQ(flowOf("t_rm_vip_saveset"), 44);
 }
 
-TEST_F(Imports, TimestampBreakpointsMoveOnWithEachImport) {
+TEST_P(Imports, TimestampBreakpointsMoveOnWithEachImport) {
   for (const char* ts : {"0x00000000000007D1", "0x00000000000007D9"}) {
     ImportItemInfo(file({{"t_bd_item_info", {"item_no"}, {{std::string("I1")}}},
                          {"t_sys_cm_ts",
@@ -320,7 +330,7 @@ TEST(PlanRules, SeventyOneRowsInTheirOrder) {
   EXPECT_EQ(rows.back()[0], "DT");
 }
 
-TEST_F(Imports, SeedingOverAnExistingRuleInsertsNothingAndLogs) {
+TEST_P(Imports, SeedingOverAnExistingRuleInsertsNothingAndLogs) {
   exec(
       "insert into t_pub_plan_rule (rule_no, range_flag, rule_describe, rule_result, plu_flag) "
       "values ('DA', 'A', 'x', 'y', '1')");
@@ -329,7 +339,7 @@ TEST_F(Imports, SeedingOverAnExistingRuleInsertsNothingAndLogs) {
   EXPECT_NE(Errors().find("写入t_pub_plan_rule数据出错"), std::string::npos);
 }
 
-TEST_F(Imports, ADownloadedFileIsOnlyRead) {
+TEST_P(Imports, ADownloadedFileIsOnlyRead) {
   const std::string path = file({{"t_bd_item_cls", {"item_clsno"}, {{std::string("01")}}}});
   const std::string bytes = fakes::ReadFileBytes(path);
   auto f = DownloadedDb::Open(path);
@@ -357,6 +367,121 @@ TEST_F(Imports, ADownloadedFileIsOnlyRead) {
   f = Result<std::unique_ptr<DownloadedDb>>(Status::Error("closed"));
   EXPECT_EQ(fakes::ReadFileBytes(path), bytes);
 }
+
+TEST_P(Imports, ATableThatDoesNotFitItsRecordIsRefusedWholeAndNamesTableAndColumn) {
+  exec("insert into t_bd_item_info (item_no, item_name, sale_price) values ('I1', '旧', 5)");
+  const std::string before = xtest::DumpDb(gvar::ItemDbPath());
+  const struct {
+    const char* what;
+    SqlTable table;
+    const char* log;
+  } cases[] = {
+      {"no key column",
+       {"t_bd_item_info", {"item_name", "sale_price"}, {{std::string("新"), int64_t{1}}}},
+       "读取商品档案数据错误,t_bd_item_info表缺少键列item_no"},
+      {"a text in a number column",
+       {"t_bd_item_info",
+        {"item_no", "item_name", "sale_price"},
+        {{std::string("I2"), std::string("好"), int64_t{3}},
+         {std::string("I1"), std::string("新"), std::string("abc")}}},
+       "读取商品档案数据错误,t_bd_item_info表sale_price列的值无法转换"},
+      {"a number with a tail",
+       {"t_bd_item_info", {"item_no", "sale_price"}, {{std::string("I1"), std::string("12元")}}},
+       "t_bd_item_info表sale_price列的值无法转换"},
+  };
+  for (const auto& c : cases) {
+    for (bool full : {false, true}) {
+      EXPECT_EQ(ImportItemInfo(file({c.table}), full), ImportOutcome::Failed) << c.what;
+      EXPECT_NE(Errors().find(c.log), std::string::npos) << c.what;
+      EXPECT_EQ(xtest::DumpDb(gvar::ItemDbPath()), before) << c.what << (full ? ", full" : "");
+    }
+  }
+}
+
+TEST_P(Imports, FewerColumnsUpdateOnlyThoseAndExtraColumnsAreIgnored) {
+  exec(
+      "insert into t_bd_item_info (item_no, item_subno, item_name, sale_price) values ('I1', "
+      "'S1', '旧', 5)");
+  ASSERT_EQ(ImportItemInfo(file({{"t_bd_item_info",
+                                  {"item_no", "sale_price", "not_ours"},
+                                  {{std::string("I1"), std::string(" 7.5 "), int64_t{9}},
+                                   {std::string("I2"), int64_t{3}, int64_t{9}},
+                                   {std::string("I3"), Cell{}, std::string("x")}}}}),
+                           false),
+            ImportOutcome::Imported);
+  const struct {
+    const char* sql;
+    const char* want;
+  } checks[] = {
+      {"select sale_price from t_bd_item_info where item_no = 'I1'", "7.5"},
+      {"select item_name from t_bd_item_info where item_no = 'I1'", "旧"},
+      {"select item_subno from t_bd_item_info where item_no = 'I1'", "S1"},
+      {"select sale_price from t_bd_item_info where item_no = 'I2'", "3"},
+      {"select item_subno from t_bd_item_info where item_no = 'I2'", "0"},
+      {"select sale_price from t_bd_item_info where item_no = 'I3'", "0"},
+      {"select count(*) from t_bd_item_info", "3"},
+  };
+  for (const auto& c : checks) EXPECT_EQ(value(c.sql), c.want) << c.sql;
+}
+
+TEST_P(Imports, BothCoursesStoreTheSameRowsFromATypedOrAnUntypedFile) {
+  // Written by the till's own mapper: every value in its stored form, so the rows are copied.
+  auto typedFile = [&] {
+    const std::string path = file({});
+    auto f = db::Database::Open(path);
+    EXPECT_TRUE(f.ok() && (*f)->Exec(model::CreateTableSql<model::TBdItemInfo>()).ok());
+    std::vector<model::TBdItemInfo> rows(2);
+    rows[0].ItemNo = "A1", rows[0].ItemName = "甲", rows[0].SalePrice = 2.5f, rows[0].PkId = 1;
+    rows[1].ItemNo = "A2", rows[1].ItemName = "乙", rows[1].SalePrice = 3, rows[1].PkId = 2;
+    EXPECT_TRUE((*f)->InsertBatch(std::span(rows)).ok());
+    return path;
+  };
+  const std::string typed = "typed";
+  const std::string untyped =
+      "CREATE TABLE t_bd_item_info (item_no, item_subno, item_name, sale_price, PkId);"
+      "INSERT INTO t_bd_item_info VALUES ('B1', NULL, 12, ' 4.25', NULL), ('B2', 'x', NULL, "
+      "NULL, '7'), ('B1', 'later', '后', 5, 3);";
+  for (const std::string& sql : {typed, untyped}) {
+    auto f = DownloadedDb::Open(sql == typed ? typedFile() : file({}, sql));
+    ASSERT_TRUE(f.ok());
+    EXPECT_EQ((*f)->Fit<model::TBdItemInfo>()->exact, sql == typed)
+        << "only the mapper's own file may be copied as it is";
+    std::string dumps[2];
+    for (MergeCourse course : {MergeCourse::Statement, MergeCourse::Records}) {
+      exec("delete from t_bd_item_info");
+      detail::SetMergeCourse(course);
+      ASSERT_EQ(ImportItemInfo(sql == typed ? typedFile() : file({}, sql), false),
+                ImportOutcome::Imported);
+      auto rows = db::ItemDb()->Select<model::TBdItemInfo>("select * from t_bd_item_info");
+      ASSERT_TRUE(rows.ok());
+      for (const auto& r : *rows) dumps[static_cast<int>(course)] += model::ToJson(r).dump() + "\n";
+    }
+    EXPECT_EQ(dumps[0], dumps[1]) << sql;
+    EXPECT_NE(dumps[0].find(sql == typed ? "\"甲\"" : "\"后\""), std::string::npos) << dumps[0];
+  }
+}
+
+TEST_P(Imports, ALargeTableIsCheckedToItsLastRow) {
+  const std::string rows =
+      "CREATE TABLE t_bd_item_info (item_no, sale_price);"
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+      "INSERT INTO t_bd_item_info SELECT 'I' || i, i FROM n;";
+  EXPECT_EQ(ImportItemInfo(file({}, rows + "UPDATE t_bd_item_info SET sale_price = 'x' WHERE "
+                                           "item_no = 'I30000';"),
+                           false),
+            ImportOutcome::Failed);
+  EXPECT_NE(Errors().find("t_bd_item_info表sale_price列的值无法转换"), std::string::npos);
+  EXPECT_EQ(xtest::RowCount("t_bd_item_info"), 0);
+  EXPECT_EQ(ImportItemInfo(file({}, rows), false), ImportOutcome::Imported);
+  EXPECT_EQ(xtest::RowCount("t_bd_item_info"), 30000);
+  EXPECT_EQ(value("select sale_price from t_bd_item_info where item_no = 'I30000'"), "30000");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothCourses, Imports,
+                         ::testing::Values(MergeCourse::Statement, MergeCourse::Records),
+                         [](const auto& info) {
+                           return info.param == MergeCourse::Statement ? "OneStatement" : "Records";
+                         });
 
 }  // namespace
 }  // namespace zavropos::dataexchange

@@ -23,7 +23,10 @@ constexpr size_t kMaxCachedStatements = 256;
 }  // namespace
 
 Connection::Connection(const std::string& path)
-    : sqlite(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX, 5000) {}
+    // URI names only for ATTACH of a downloaded file, read-only and immutable.
+    : sqlite(path,
+             SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX | SQLite::OPEN_URI,
+             5000) {}
 
 SQLite::Statement& Connection::Prepare(std::string_view sql) {
   auto it = cache.find(sql);
