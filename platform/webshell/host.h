@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/webshell/json.h"
-#include "zavropos/app/common/utils/logger/status.h"
+#include "platform/base/status.h"
 
 namespace zavropos::webshell {
 

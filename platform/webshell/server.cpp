@@ -10,7 +10,7 @@
 #include <optional>
 #include <thread>
 
-#include "zavropos/app/common/utils/logger/logger.h"
+#include "platform/base/log.h"
 
 namespace zavropos::webshell {
 namespace {

@@ -16,7 +16,7 @@
 #include "platform/webshell/json.h"
 #include "platform/webshell/registry.h"
 #include "platform/webshell/tasks.h"
-#include "zavropos/app/common/utils/logger/status.h"
+#include "platform/base/status.h"
 
 namespace zavropos::webshell {
 

@@ -10,7 +10,7 @@
 
 #include "platform/webshell/events.h"
 #include "platform/webshell/tasks.h"
-#include "zavropos/app/common/utils/logger/logger.h"
+#include "platform/base/log.h"
 
 namespace zavropos::webshell {
 namespace {

@@ -16,7 +16,7 @@
 #include "platform/webshell/server.h"
 #include "platform/webshell/single_instance.h"
 #include "platform/webshell/window.h"
-#include "zavropos/app/common/utils/logger/status.h"
+#include "platform/base/status.h"
 
 namespace zavropos::webshell {
 

@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "platform/webshell/json.h"
-#include "zavropos/app/common/utils/logger/logger.h"
+#include "platform/base/log.h"
 
 namespace zavropos::webshell {
 namespace {

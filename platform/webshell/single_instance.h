@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "platform/webshell/host.h"
-#include "zavropos/app/common/utils/logger/status.h"
+#include "platform/base/status.h"
 
 namespace zavropos::webshell {
 

@@ -81,7 +81,8 @@ std::string FormatLine(Kind kind, std::string_view message) {
   return lineFor(logs[static_cast<int>(kind)], os::Now(), message);
 }
 
-void WriteLine(Kind kind, std::string_view message) {
+namespace {
+void writeToFile(Kind kind, std::string_view message) {
   Log& log = logs[static_cast<int>(kind)];
   auto now = os::Now();
   std::tm tm = os::LocalTime(now);
@@ -115,7 +116,11 @@ void WriteLine(Kind kind, std::string_view message) {
     writeAll(kind == Kind::Error ? STDERR_FILENO : STDOUT_FILENO, line);
 }
 
+const bool sinkInstalled = (SetLineSink(&writeToFile), true);
+}  // namespace
+
 void SetLogDir(std::string dir) {
+  SetLineSink(&writeToFile);
   {
     std::lock_guard lock(dirMutex);
     logDir = std::move(dir);
