@@ -99,7 +99,8 @@ void writeToFile(Kind kind, std::string_view message) {
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
       // Logging must never stop a sale: say so once on standard error and try again next line.
-      std::string msg = stamp(tm, false, 0) + " " + log.openFailure + " " + std::strerror(errno) + "\n";
+      std::string msg =
+          stamp(tm, false, 0) + " " + log.openFailure + " " + std::strerror(errno) + "\n";
       writeAll(STDERR_FILENO, msg);
       if (log.fd >= 0) ::close(log.fd);
       log.fd = -1;
