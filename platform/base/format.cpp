@@ -31,8 +31,7 @@ void pad(std::string& out, std::string_view body, const FormatSpec& spec, bool n
     out.append(body);
     out.append(fill, ' ');
   } else if (spec.zero && numeric) {
-    size_t signLen =
-        (!body.empty() && (body[0] == '-' || body[0] == '+' || body[0] == ' ')) ? 1 : 0;
+    size_t signLen = (!body.empty() && (body[0] == '-' || body[0] == '+' || body[0] == ' ')) ? 1 : 0;
     out.append(body.substr(0, signLen));
     out.append(fill, '0');
     out.append(body.substr(signLen));
@@ -67,33 +66,15 @@ std::string Quote(std::string_view text) {
       }
     }
     switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\a':
-        out += "\\a";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\v':
-        out += "\\v";
-        break;
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\a': out += "\\a"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\v': out += "\\v"; break;
       default:
         if (c < 0x20 || c >= 0x7F) {
           char buf[5];
@@ -249,18 +230,12 @@ std::string FormatArgs(std::string_view format, std::span<const FormatArg> args)
     size_t j = i + 1;
     for (; j < format.size(); ++j) {
       char f = format[j];
-      if (f == '+')
-        spec.plus = true;
-      else if (f == '-')
-        spec.minus = true;
-      else if (f == '0')
-        spec.zero = true;
-      else if (f == '#')
-        spec.sharp = true;
-      else if (f == ' ')
-        spec.space = true;
-      else
-        break;
+      if (f == '+') spec.plus = true;
+      else if (f == '-') spec.minus = true;
+      else if (f == '0') spec.zero = true;
+      else if (f == '#') spec.sharp = true;
+      else if (f == ' ') spec.space = true;
+      else break;
     }
     auto readNumber = [&](int& target) {
       if (j < format.size() && format[j] == '*') {

@@ -7,12 +7,13 @@
 #include <array>
 #include <concepts>
 #include <exception>
-#include <nlohmann/json.hpp>
 #include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <type_traits>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/base/status.h"
 
@@ -48,9 +49,7 @@ concept HasFormatValue = requires(std::string& out, const T& v, const FormatSpec
 };
 
 template <class T>
-concept Streamable = requires(std::ostream& os, const T& v) {
-  os << v;
-};
+concept Streamable = requires(std::ostream& os, const T& v) { os << v; };
 
 // One argument of a format call, erased to a pointer and its writer. Lives only for the call.
 class FormatArg {

@@ -27,9 +27,7 @@ const std::string& Status::message() const {
   return rep_->message;
 }
 
-const std::vector<std::string>& Status::frames() const {
-  return rep_ ? rep_->frames : emptyFrames();
-}
+const std::vector<std::string>& Status::frames() const { return rep_ ? rep_->frames : emptyFrames(); }
 
 const Status* Status::cause() const { return rep_ ? rep_->cause.get() : nullptr; }
 

@@ -1,8 +1,7 @@
 // The formatter's verbs and the forms of a Status in a message.
-#include "platform/base/format.h"
-
 #include <gtest/gtest.h>
 
+#include "platform/base/format.h"
 #include "zavropos/app/common/utils/logger/stack.h"
 
 namespace zavropos::logger {
@@ -28,8 +27,7 @@ TEST(Format, Verbs) {
 
 TEST(Format, StatusForms) {
   Status plain = Status::Error("打开失败 \"x\"");
-  EXPECT_EQ(Format("%v|%s|%+v", plain, plain, plain),
-            "打开失败 \"x\"|打开失败 \"x\"|打开失败 \"x\"");
+  EXPECT_EQ(Format("%v|%s|%+v", plain, plain, plain), "打开失败 \"x\"|打开失败 \"x\"|打开失败 \"x\"");
   EXPECT_EQ(Format("%q", plain), "\"打开失败 \\\"x\\\"\"");
   EXPECT_EQ(Format("[%d]", plain), "[]");  // other verbs write nothing
 

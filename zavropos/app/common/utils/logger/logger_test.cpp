@@ -1,6 +1,4 @@
 // The daily log files: names, line forms, the change of day, appends, failures and many writers.
-#include "zavropos/app/common/utils/logger/logger.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,6 +9,7 @@
 #include <thread>
 
 #include "platform/os/clock.h"
+#include "zavropos/app/common/utils/logger/logger.h"
 
 namespace zavropos::logger {
 namespace {
@@ -27,9 +26,7 @@ std::string readFile(const fs::path& p) {
 class LoggerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) /
-           ("zavro_logs_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir_ = fs::path(::testing::TempDir()) / ("zavro_logs_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     SetLogDir(dir_.string());
     SetConsoleEcho(false);
@@ -90,7 +87,7 @@ TEST_F(LoggerTest, AppendsToTheDaysFileAcrossRestarts) {
   EXPECT_EQ(text.rfind("earlier run\n", 0), 0u);
   EXPECT_NE(text.find("later run\n"), std::string::npos);
   EXPECT_NE(text.find("after reopen\n"), std::string::npos);
-  struct stat st {};
+  struct stat st{};
   at(2024, 3, 20, 10, 0, 0);
   Info("new");
   ASSERT_EQ(::stat((dir_ / "Info20240320.log").c_str(), &st), 0);
@@ -141,8 +138,7 @@ TEST_F(LoggerTest, DetailedFailureWritesFramesWithCrLf) {
   Error("%s%+v", "读取失败:", s);
   std::string text = readFile(dir_ / "Error20240318.log");
   ASSERT_FALSE(s.frames().empty());
-  EXPECT_NE(text.find("读取失败:打不开\r\ncommon_utils_logger_logger_test_"), std::string::npos)
-      << text;
+  EXPECT_NE(text.find("读取失败:打不开\r\ncommon_utils_logger_logger_test_"), std::string::npos) << text;
   // The last frame's CRLF already ends the line: no second line feed is added.
   EXPECT_NE(text.substr(text.size() - 2), "\n\n");
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n");

@@ -1,7 +1,5 @@
 // Call frames of a failure: return addresses from backtrace(), source file and line from the
 // program's DWARF line tables through libdw.
-#include "zavropos/app/common/utils/logger/stack.h"
-
 #include <elfutils/libdwfl.h>
 #include <execinfo.h>
 #include <unistd.h>
@@ -11,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "zavropos/app/common/utils/logger/stack.h"
 #include "zavropos/app/common/utils/logger/status.h"
 
 namespace zavropos::logger {
@@ -97,8 +96,7 @@ std::string FrameText(std::string_view path, int line) {
     text = std::string(rel.substr(start, dot - start));
   } else {
     std::string_view base = rel.substr(slash == std::string_view::npos ? 0 : slash + 1);
-    base =
-        base.substr(0, base.rfind('.') == std::string_view::npos ? base.size() : base.rfind('.'));
+    base = base.substr(0, base.rfind('.') == std::string_view::npos ? base.size() : base.rfind('.'));
     size_t depth = 0;
     for (char c : rel)
       if (c == '/') ++depth;
@@ -127,10 +125,8 @@ std::vector<std::string> CallerFrames(int skip) {
   // possibly below a sanitizer's interceptor of backtrace(); the caller's frames follow them.
   int first = 0;
   for (int i = 0; i < n; ++i)
-    if (pos[i].known && isThisFile(pos[i].file))
-      first = i + 1;
-    else if (first > 0)
-      break;
+    if (pos[i].known && isThisFile(pos[i].file)) first = i + 1;
+    else if (first > 0) break;
   std::vector<std::string> frames;
   for (int i = first + skip; i < n && frames.size() < 32; ++i) {
     if (!pos[i].known) continue;
