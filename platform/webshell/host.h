@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/webshell/json.h"
 #include "platform/base/status.h"
+#include "platform/webshell/json.h"
 
 namespace zavropos::webshell {
 

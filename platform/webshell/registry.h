@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/webshell/json.h"
 #include "platform/base/status.h"
+#include "platform/webshell/json.h"
 
 namespace zavropos::webshell {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/webshell/host.h"
 #include "platform/base/status.h"
+#include "platform/webshell/host.h"
 
 namespace zavropos::webshell {
 

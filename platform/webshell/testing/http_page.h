@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/webshell/json.h"
 #include "platform/base/status.h"
+#include "platform/webshell/json.h"
 
 namespace zavropos::webshell::testing {
 

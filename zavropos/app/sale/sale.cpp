@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/base/json.h"
 #include "zavropos/app/common/gfunc/params.h"
 #include "zavropos/app/common/gfunc/sale_params.h"
 #include "zavropos/app/common/gfunc/text.h"
@@ -458,7 +459,7 @@ ResultData Sale::OpenBackground() {
       out = refuse("获取打开后台url出错 ");
       return;
     }
-    Json j = Json::parse(*reply, nullptr, false);
+    Json j = base::ParseJson<Json>(*reply);
     if (j.is_discarded() || !j.is_object() || j.value("Code", -1) != 0) {
       std::string message = j.is_object() && j.contains("Message") && j["Message"].is_string()
                                 ? j["Message"].get<std::string>()
