@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "zavropos/app/common/utils/logger/logger.h"
+#include "platform/base/log.h"
 
 namespace zavropos::webshell {
 

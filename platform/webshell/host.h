@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/status.h"
 #include "platform/webshell/json.h"
-#include "zavropos/app/common/utils/logger/status.h"
 
 namespace zavropos::webshell {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "zavropos/app/common/utils/logger/format.h"
+#include "platform/base/format.h"
 
 namespace zavropos::webshell {
 

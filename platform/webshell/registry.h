@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/status.h"
 #include "platform/webshell/json.h"
-#include "zavropos/app/common/utils/logger/status.h"
 
 namespace zavropos::webshell {
 

@@ -1,19 +1,35 @@
-// The HTTP side of the bridge over cpp-httplib.
+// The HTTP side of the bridge over cpp-httplib. The library parses requests and writes answers;
+// the connections are ours: each runs on a worker of its own with a deadline for the whole of
+// every request, so local processes that send slowly or open many connections cannot keep the
+// pages unanswered.
 #include "platform/webshell/server.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <poll.h>
 #include <sys/random.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <thread>
 
-#include "zavropos/app/common/utils/logger/logger.h"
+#include "platform/base/json.h"
+#include "platform/base/log.h"
 
 namespace zavropos::webshell {
 namespace {
+
+using Clock = std::chrono::steady_clock;
+using Handled = httplib::Server::HandlerResponse;
 
 bool sameText(std::string_view a, std::string_view b) {
   // Constant time over the length of the expected text, so the token cannot be guessed bytewise.
@@ -40,7 +56,7 @@ std::string cookieValue(const std::string& header, const std::string& name) {
 
 void answerJson(httplib::Response& res, int status, const Json& body) {
   res.status = status;
-  res.set_content(body.dump(), "application/json");
+  res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
 }
 
 void refuse(httplib::Response& res, int status, const std::string& why) {
@@ -48,19 +64,198 @@ void refuse(httplib::Response& res, int status, const std::string& why) {
   res.set_content(why, "text/plain; charset=utf-8");
 }
 
-// The parsed JSON body of a bridge request, or nullopt after answering 400.
-std::optional<Json> jsonBody(const httplib::Request& req, httplib::Response& res) {
-  Json body = Json::parse(req.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object()) {
-    answerJson(res, 400, Json{{"error", "the body is not a JSON object"}});
-    return std::nullopt;
-  }
-  return body;
-}
-
 std::string_view lastSegment(std::string_view path) {
   auto slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string peerOf(int fd) {
+  sockaddr_storage addr{};
+  socklen_t len = sizeof addr;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return "?";
+  char host[INET6_ADDRSTRLEN] = "?";
+  int port = 0;
+  if (addr.ss_family == AF_INET) {
+    auto* in = reinterpret_cast<sockaddr_in*>(&addr);
+    ::inet_ntop(AF_INET, &in->sin_addr, host, sizeof host);
+    port = ntohs(in->sin_port);
+  }
+  return std::string(host) + ":" + std::to_string(port);
+}
+
+// What a handler tells the connection it runs on (the same thread).
+struct ConnectionState {
+  bool closeAfter = false;  // the request's body was left unread: the connection cannot go on
+};
+thread_local ConnectionState* currentConnection = nullptr;
+
+void closeAfterThisRequest() {
+  if (currentConnection) currentConnection->closeAfter = true;
+}
+
+// Waits until the socket is ready for `events`, the deadline passes or the server stops; in
+// short slices so a stop is noticed.
+bool waitReady(int fd, short events, Clock::time_point deadline, const std::atomic<bool>& stop) {
+  for (;;) {
+    auto now = Clock::now();
+    if (now >= deadline || stop.load(std::memory_order_relaxed)) return false;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+    pollfd p{fd, events, 0};
+    int n = ::poll(&p, 1, int(std::min<long long>(left + 1, 100)));
+    if (n > 0) return true;
+    if (n < 0 && errno != EINTR) return false;
+  }
+}
+
+// A connection's socket as the library reads and writes it. Reads end at the deadline of the
+// request in progress; writes, which the event stream makes long, have a time-out per write.
+class GuardedStream : public httplib::Stream {
+ public:
+  GuardedStream(int fd, std::chrono::milliseconds writeTimeout, const std::atomic<bool>& stop)
+      : fd_(fd), writeTimeout_(writeTimeout), stop_(stop) {}
+
+  void StartRequest(Clock::time_point deadline) {
+    deadline_ = deadline;
+    expired_ = false;
+  }
+  bool Expired() const { return expired_; }
+
+  bool is_readable() const override { return ready(POLLIN, deadline_); }
+  bool is_writable() const override { return writable(); }
+
+  ssize_t read(char* ptr, size_t size) override {
+    if (!ready(POLLIN, deadline_)) return -1;
+    for (;;) {
+      ssize_t n = ::recv(fd_, ptr, size, 0);
+      if (n < 0 && errno == EINTR) continue;
+      return n;
+    }
+  }
+
+  ssize_t write(const char* ptr, size_t size) override {
+    if (!writable()) return -1;
+    for (;;) {
+      ssize_t n = ::send(fd_, ptr, size, MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      return n;
+    }
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    address(::getpeername, ip, port);
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    address(::getsockname, ip, port);
+  }
+  socket_t socket() const override { return fd_; }
+
+ private:
+  bool ready(short events, Clock::time_point deadline) const {
+    if (waitReady(fd_, events, deadline, stop_)) return true;
+    if (events == POLLIN && Clock::now() >= deadline) expired_ = true;
+    return false;
+  }
+
+  // An answer under way is finished even while the server stops; the event stream ends by its
+  // hub.
+  bool writable() const {
+    static const std::atomic<bool> never{false};
+    return waitReady(fd_, POLLOUT, Clock::now() + writeTimeout_, never);
+  }
+
+  template <class Fn>
+  void address(Fn fn, std::string& ip, int& port) const {
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    ip.clear();
+    port = 0;
+    if (fn(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || addr.sin_family != AF_INET) {
+      return;
+    }
+    char host[INET_ADDRSTRLEN];
+    if (::inet_ntop(AF_INET, &addr.sin_addr, host, sizeof host)) ip = host;
+    port = ntohs(addr.sin_port);
+  }
+
+  int fd_;
+  std::chrono::milliseconds writeTimeout_;
+  const std::atomic<bool>& stop_;
+  Clock::time_point deadline_ = Clock::now();
+  mutable bool expired_ = false;
+};
+
+// Workers made as connections need them, up to a bound, and kept for the next ones.
+class Workers : public httplib::TaskQueue {
+ public:
+  explicit Workers(size_t max) : max_(max) {}
+
+  void enqueue(std::function<void()> fn) override {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(fn));
+    if (jobs_.size() > idle_ && threads_.size() < max_) {
+      threads_.emplace_back([this] { work(); });
+    } else {
+      ready_.notify_one();
+    }
+  }
+
+  void shutdown() override {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    ready_.notify_all();
+    for (auto& t : threads_) t.join();
+    threads_.clear();
+  }
+
+ private:
+  void work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ++idle_;
+      ready_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+      --idle_;
+      if (jobs_.empty()) return;
+      auto fn = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      fn();
+      lock.lock();
+    }
+  }
+
+  const size_t max_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> threads_;
+  size_t idle_ = 0;
+  bool stopping_ = false;
+};
+
+// Writes a short answer on a connection the library never sees.
+void writeRaw(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+    if (n <= 0) return;
+    text.remove_prefix(size_t(n));
+  }
+}
+
+// Closes a connection whose peer may still be sending: the write side first, then what arrives
+// is read and dropped for a moment, so the peer reads our answer rather than a reset.
+void lingeringClose(int fd, const std::atomic<bool>& stop) {
+  ::shutdown(fd, SHUT_WR);
+  auto until = Clock::now() + std::chrono::milliseconds(500);
+  char sink[16384];
+  size_t dropped = 0;
+  while (dropped < (8u << 20) && waitReady(fd, POLLIN, until, stop)) {
+    ssize_t n = ::recv(fd, sink, sizeof sink, 0);
+    if (n <= 0) break;
+    dropped += size_t(n);
+  }
+  ::close(fd);
 }
 
 }  // namespace
@@ -81,8 +276,78 @@ std::string NewToken() {
   return out;
 }
 
+// The library's server with our connections in place of its own.
+class GuardedHttp : public httplib::Server {
+ public:
+  explicit GuardedHttp(const ServerOptions& options) : options_(options) {}
+
+  void Stopping() { stopping_.store(true); }
+  // The library listens with a backlog of 5: a burst of connections would wait in the kernel
+  // for retransmissions rather than reach the bound and be answered.
+  void WidenBacklog(int n) { ::listen(svr_sock_, n); }
+  int Open() const { return open_.load(); }
+
+ private:
+  bool process_and_close_socket(socket_t sock) override {
+    struct Count {
+      std::atomic<int>& n;
+      ~Count() { --n; }
+    } count{open_};
+    if (++open_ > options_.maxConnections) {
+      logger::Error("页面服务拒绝连接 %s: 已有%d个连接(上限%d)", peerOf(sock), open_.load() - 1,
+                    options_.maxConnections);
+      writeRaw(
+          sock,
+          "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+      lingeringClose(sock, stopping_);
+      return true;
+    }
+    GuardedStream stream(sock, options_.requestTimeout, stopping_);
+    bool ok = true;
+    for (size_t left = keep_alive_max_count_; left > 0; --left) {
+      auto idleUntil = Clock::now() + (left == keep_alive_max_count_ ? options_.requestTimeout
+                                                                     : options_.keepAliveTimeout);
+      if (!waitReady(sock, POLLIN, idleUntil, stopping_)) break;
+      stream.StartRequest(Clock::now() + options_.requestTimeout);
+      ConnectionState state;
+      currentConnection = &state;
+      bool closed = false;
+      ok = process_request(stream, left == 1 || stopping_.load(), closed, [](httplib::Request&) {});
+      currentConnection = nullptr;
+      if (stream.Expired()) {
+        logger::Error("页面服务断开 %s: 请求未在%dms内收完", peerOf(sock),
+                      int(options_.requestTimeout.count()));
+        break;
+      }
+      if (!ok || closed || state.closeAfter) break;
+    }
+    lingeringClose(sock, stopping_);
+    return ok;
+  }
+
+  const ServerOptions& options_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> open_{0};
+};
+
 struct Server::Impl {
-  httplib::Server http;
+  explicit Impl(Server& s) : server(s), http(s.options_) {}
+
+  Handled checkRequest(const httplib::Request& req, httplib::Response& res);
+  void call(const httplib::Request& req, httplib::Response& res,
+            const httplib::ContentReader& reader);
+  void emit(const httplib::Request& req, httplib::Response& res,
+            const httplib::ContentReader& reader);
+  void window(const httplib::Request& req, httplib::Response& res,
+              const httplib::ContentReader& reader);
+  void events(const httplib::Request& req, httplib::Response& res);
+  void file(const httplib::Request& req, httplib::Response& res);
+
+  std::optional<Json> jsonBody(const httplib::Request& req, httplib::Response& res,
+                               const httplib::ContentReader& reader);
+
+  Server& server;
+  GuardedHttp http;
   std::thread listener;
   bool started = false;
 };
@@ -92,7 +357,7 @@ Server::Server(ServerOptions options, const Registry& registry, EventHub& hub, T
       registry_(registry),
       hub_(hub),
       tasks_(tasks),
-      impl_(std::make_unique<Impl>()) {
+      impl_(std::make_unique<Impl>(*this)) {
   if (options_.token.empty()) options_.token = NewToken();
 }
 
@@ -101,193 +366,282 @@ Server::~Server() { Stop(); }
 std::string Server::Origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
 std::string Server::StartUrl() const { return Origin() + "/?token=" + options_.token; }
 std::string Server::CookieName() const { return "zavro_token_" + std::to_string(port_); }
+int Server::OpenConnections() const { return impl_->http.Open(); }
+
+// Every request passes these checks before any route runs and before its body is read.
+Handled Server::Impl::checkRequest(const httplib::Request& req, httplib::Response& res) {
+  res.set_header("X-Content-Type-Options", "nosniff");
+  // A refused request's body stays unread, so its connection cannot carry another.
+  auto refused = [&](int status, const std::string& why) {
+    refuse(res, status, why);
+    closeAfterThisRequest();
+    return Handled::Handled;
+  };
+  const std::string host = "127.0.0.1:" + std::to_string(server.port_);
+  if (req.get_header_value_count("Host") != 1) return refused(400, "one Host header is needed");
+  if (req.get_header_value("Host") != host) return refused(403, "wrong host");
+  if (req.has_header("Origin") && req.get_header_value("Origin") != server.Origin()) {
+    return refused(403, "cross-origin request");
+  }
+  if (req.has_header("Sec-Fetch-Site")) {
+    auto site = req.get_header_value("Sec-Fetch-Site");
+    if (site != "same-origin" && site != "none") return refused(403, "cross-site request");
+  }
+  if (req.method == "GET" && req.has_param("token")) {
+    if (!sameText(req.get_param_value("token"), server.options_.token)) {
+      return refused(403, "wrong token");
+    }
+    // Swap the token of the address for a cookie the page's scripts cannot read, and drop it
+    // from the address so it stays out of the history.
+    res.set_header("Set-Cookie", server.CookieName() + "=" + server.options_.token +
+                                     "; Path=/; HttpOnly; SameSite=Strict");
+    res.set_redirect(req.path, 303);
+    return Handled::Handled;
+  }
+  if (!sameText(cookieValue(req.get_header_value("Cookie"), server.CookieName()),
+                server.options_.token)) {
+    return refused(403, "missing token");
+  }
+  return Handled::Unhandled;
+}
+
+// The JSON object of a bridge request's body, read up to the size limit; nullopt after
+// answering 413 or 400.
+std::optional<Json> Server::Impl::jsonBody(const httplib::Request& req, httplib::Response& res,
+                                           const httplib::ContentReader& reader) {
+  const size_t cap = server.options_.maxBodyBytes;
+  auto tooLarge = [&] {
+    logger::Error("页面服务拒绝 %s:%d 的%s: 请求体超过%d字节", req.remote_addr, req.remote_port,
+                  req.path, cap);
+    closeAfterThisRequest();
+    answerJson(res, 413,
+               Json{{"error", "the body is larger than " + std::to_string(cap) + " bytes"}});
+    return std::nullopt;
+  };
+  if (req.has_header("Content-Length")) {
+    const std::string text = req.get_header_value("Content-Length");
+    if (text.size() > 19 || std::strtoull(text.c_str(), nullptr, 10) > cap) return tooLarge();
+  }
+  std::string body;
+  bool over = false;
+  bool read = reader([&](const char* data, size_t n) {
+    if (body.size() + n > cap) {
+      over = true;
+      return false;
+    }
+    body.append(data, n);
+    return true;
+  });
+  if (over) return tooLarge();
+  if (!read) {
+    closeAfterThisRequest();
+    answerJson(res, res.status >= 400 ? res.status : 400,
+               Json{{"error", "the body could not be read"}});
+    return std::nullopt;
+  }
+  std::string why;
+  Json parsed = base::ParseJson<Json>(body, &why);
+  if (parsed.is_discarded() || !parsed.is_object()) {
+    answerJson(res, 400, Json{{"error", "the body is not a JSON object"}});
+    return std::nullopt;
+  }
+  return parsed;
+}
+
+namespace {
+// The text member `key` of a request body: absent or null is "", another kind is refused.
+std::optional<std::string> textMember(const Json& body, const char* key, httplib::Response& res) {
+  auto it = body.find(key);
+  if (it == body.end() || it->is_null()) return std::string();
+  if (!it->is_string()) {
+    answerJson(res, 400, Json{{"error", std::string(key) + " must be a string"}});
+    return std::nullopt;
+  }
+  return it->get<std::string>();
+}
+}  // namespace
+
+void Server::Impl::call(const httplib::Request& req, httplib::Response& res,
+                        const httplib::ContentReader& reader) {
+  auto body = jsonBody(req, res, reader);
+  if (!body) return;
+  auto method = textMember(*body, "method", res);
+  if (!method) return;
+  auto page = textMember(*body, "page", res);
+  if (!page) return;
+  Json id = body->value("id", Json());
+  Json args = body->contains("args") ? (*body)["args"] : Json::array();
+  if (Status st = server.registry_.Check(*method, args); !st.ok()) {
+    answerJson(res, 400, Json{{"error", st.message()}});
+    return;
+  }
+  const Method* m = server.registry_.Find(*method);
+  server.tasks_.Spawn(
+      [&hub = server.hub_, m, id, method = *method, args = std::move(args), page = *page] {
+        Json result{{"id", id}};
+        try {
+          Json value = m->run(args);
+          result["ok"] = true;
+          result["value"] = std::move(value);
+        } catch (const std::exception& e) {
+          // The arguments stay out of the log: several methods carry passwords.
+          logger::Error("调用%s出错:%s", method, e.what());
+          result["ok"] = false;
+          result["error"] = std::string("the method failed: ") + e.what();
+        }
+        hub.SendTo(page, "result", result);
+      });
+  answerJson(res, 202, Json{{"accepted", true}});
+}
+
+void Server::Impl::emit(const httplib::Request& req, httplib::Response& res,
+                        const httplib::ContentReader& reader) {
+  auto body = jsonBody(req, res, reader);
+  if (!body) return;
+  auto name = body->find("name");
+  if (name == body->end() || !name->is_string() || name->get<std::string>().empty()) {
+    answerJson(res, 400, Json{{"error", "the event has no name"}});
+    return;
+  }
+  Json data = body->contains("data") ? (*body)["data"] : Json::array();
+  if (!data.is_array()) data = Json::array({data});
+  server.hub_.Deliver(name->get<std::string>(), data);
+  res.status = 204;
+}
+
+void Server::Impl::window(const httplib::Request& req, httplib::Response& res,
+                          const httplib::ContentReader& reader) {
+  auto body = jsonBody(req, res, reader);
+  if (!body) return;
+  auto cmd = textMember(*body, "cmd", res);
+  if (!cmd) return;
+  Json args = body->contains("args") ? (*body)["args"] : Json::array();
+  if (!server.options_.window) {
+    answerJson(res, 400, Json{{"error", "no window"}});
+    return;
+  }
+  Result<Json> value = server.options_.window(*cmd, args.is_array() ? args : Json::array());
+  if (!value.ok()) {
+    answerJson(res, 400, Json{{"error", value.status().message()}});
+    return;
+  }
+  answerJson(res, 200, Json{{"value", *value}});
+}
+
+void Server::Impl::events(const httplib::Request& req, httplib::Response& res) {
+  std::string page = req.get_param_value("page");
+  if (page.empty()) page = "anonymous-" + NewToken().substr(0, 16);
+  std::optional<uint64_t> last;
+  if (req.has_header("Last-Event-ID")) {
+    try {
+      last = std::stoull(req.get_header_value("Last-Event-ID"));
+    } catch (const std::exception&) {
+      last.reset();
+    }
+  }
+  EventHub& hub = server.hub_;
+  auto stream = hub.Open(page, last);
+  res.set_header("Cache-Control", "no-store");
+  res.set_chunked_content_provider(
+      "text/event-stream",
+      [&hub, heartbeat = server.options_.heartbeat, stream, opened = false](
+          size_t, httplib::DataSink& sink) mutable {
+        if (!opened) {
+          opened = true;
+          static const std::string hello = ": stream open\n\n";
+          return sink.write(hello.data(), hello.size());
+        }
+        auto msg = hub.Next(*stream, heartbeat);
+        if (!msg) {
+          if (hub.Ended(*stream)) {
+            sink.done();
+            return true;
+          }
+          static const std::string ping = ": ping\n\n";
+          return sink.write(ping.data(), ping.size());
+        }
+        std::string text = "id: " + std::to_string(msg->id) + "\nevent: " + msg->event +
+                           "\ndata: " + msg->data + "\n\n";
+        return sink.write(text.data(), text.size());
+      },
+      [&hub, stream](bool) { hub.Close(*stream); });
+}
+
+void Server::Impl::file(const httplib::Request& req, httplib::Response& res) {
+  const ServerOptions& options = server.options_;
+  std::string path = req.path;
+  if (!path.empty() && path.front() == '/') path.erase(0, 1);
+  if (path.empty()) path = "index.html";
+  const Asset* asset = nullptr;
+  for (const auto& table : options.assets) {
+    if ((asset = table.Find(path))) break;
+  }
+  if (!asset && lastSegment(path).find('.') != std::string_view::npos) {
+    if (!options.fallback) {
+      refuse(res, 404, "not found");
+      return;
+    }
+    FallbackRequest freq;
+    freq.path = req.target.empty() ? req.path : req.target;
+    if (auto q = freq.path.find('?'); q != std::string::npos) {
+      freq.query = freq.path.substr(q + 1);
+      freq.path.resize(q);
+    }
+    FallbackResponse fres;
+    options.fallback(freq, fres);
+    res.status = fres.status;
+    res.set_content(std::move(fres.body), fres.contentType.c_str());
+    return;
+  }
+  if (!asset) {
+    // A route of the pages' history mode.
+    for (const auto& table : options.assets) {
+      if ((asset = table.Find("index.html"))) break;
+    }
+    if (!asset) {
+      refuse(res, 404, "not found");
+      return;
+    }
+  }
+  if (asset->path == "index.html") {
+    res.set_header("Content-Security-Policy", "script-src 'self'");
+    res.set_header("Cache-Control", "no-cache");
+  }
+  res.status = 200;
+  res.set_content(asset->data.data(), asset->data.size(), std::string(asset->contentType).c_str());
+}
 
 Status Server::Start() {
   // A page that closes its connection must not end the program through SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);
   auto& http = impl_->http;
-  const int threads = options_.threads;
-  http.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
+  // Besides the connections allowed, a few workers answer the ones refused for their number.
+  const size_t workers = size_t(std::max(1, options_.maxConnections)) + 4;
+  http.new_task_queue = [workers] { return new Workers(workers); };
   http.set_keep_alive_max_count(100);
+  http.set_payload_max_length(options_.maxBodyBytes);
+  http.set_exception_handler(
+      [](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
+        logger::Error("页面服务处理%s出错", req.path);
+        refuse(res, 500, "internal error");
+      });
 
-  // Every request passes the three checks before any route runs.
-  http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    res.set_header("X-Content-Type-Options", "nosniff");
-    const std::string host = "127.0.0.1:" + std::to_string(port_);
-    if (req.get_header_value("Host") != host) {
-      refuse(res, 403, "wrong host");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    if (req.has_header("Origin") && req.get_header_value("Origin") != Origin()) {
-      refuse(res, 403, "cross-origin request");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    if (req.has_header("Sec-Fetch-Site")) {
-      auto site = req.get_header_value("Sec-Fetch-Site");
-      if (site != "same-origin" && site != "none") {
-        refuse(res, 403, "cross-site request");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-    }
-    if (req.method == "GET" && req.has_param("token")) {
-      if (!sameText(req.get_param_value("token"), options_.token)) {
-        refuse(res, 403, "wrong token");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-      // Swap the token of the address for a cookie the page's scripts cannot read, and drop it
-      // from the address so it stays out of the history.
-      res.set_header("Set-Cookie",
-                     CookieName() + "=" + options_.token + "; Path=/; HttpOnly; SameSite=Strict");
-      res.set_redirect(req.path, 303);
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    if (!sameText(cookieValue(req.get_header_value("Cookie"), CookieName()), options_.token)) {
-      refuse(res, 403, "missing token");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
+  Impl* impl = impl_.get();
+  http.set_pre_routing_handler([impl](const httplib::Request& req, httplib::Response& res) {
+    return impl->checkRequest(req, res);
   });
-
-  http.Post("/bridge/call", [this](const httplib::Request& req, httplib::Response& res) {
-    auto body = jsonBody(req, res);
-    if (!body) return;
-    Json id = body->value("id", Json());
-    std::string method = body->value("method", "");
-    Json args = body->contains("args") ? (*body)["args"] : Json::array();
-    std::string page = body->value("page", "");
-    if (Status st = registry_.Check(method, args); !st.ok()) {
-      answerJson(res, 400, Json{{"error", st.message()}});
-      return;
-    }
-    const Method* m = registry_.Find(method);
-    tasks_.Spawn([&hub = hub_, m, id, method, args = std::move(args), page] {
-      Json result{{"id", id}};
-      try {
-        Json value = m->run(args);
-        result["ok"] = true;
-        result["value"] = std::move(value);
-      } catch (const std::exception& e) {
-        // The arguments stay out of the log: several methods carry passwords.
-        logger::Error("调用%s出错:%s", method, e.what());
-        result["ok"] = false;
-        result["error"] = std::string("the method failed: ") + e.what();
-      }
-      hub.SendTo(page, "result", result);
-    });
-    answerJson(res, 202, Json{{"accepted", true}});
-  });
-
-  http.Post("/bridge/emit", [this](const httplib::Request& req, httplib::Response& res) {
-    auto body = jsonBody(req, res);
-    if (!body) return;
-    auto name = body->find("name");
-    if (name == body->end() || !name->is_string() || name->get<std::string>().empty()) {
-      answerJson(res, 400, Json{{"error", "the event has no name"}});
-      return;
-    }
-    Json data = body->contains("data") ? (*body)["data"] : Json::array();
-    if (!data.is_array()) data = Json::array({data});
-    hub_.Deliver(name->get<std::string>(), data);
-    res.status = 204;
-  });
-
-  http.Post("/bridge/window", [this](const httplib::Request& req, httplib::Response& res) {
-    auto body = jsonBody(req, res);
-    if (!body) return;
-    std::string cmd = body->value("cmd", "");
-    Json args = body->contains("args") ? (*body)["args"] : Json::array();
-    if (!options_.window) {
-      answerJson(res, 400, Json{{"error", "no window"}});
-      return;
-    }
-    Result<Json> value = options_.window(cmd, args.is_array() ? args : Json::array());
-    if (!value.ok()) {
-      answerJson(res, 400, Json{{"error", value.status().message()}});
-      return;
-    }
-    answerJson(res, 200, Json{{"value", *value}});
-  });
-
-  http.Get("/bridge/events", [this](const httplib::Request& req, httplib::Response& res) {
-    std::string page = req.get_param_value("page");
-    if (page.empty()) page = "anonymous-" + NewToken().substr(0, 16);
-    std::optional<uint64_t> last;
-    if (req.has_header("Last-Event-ID")) {
-      try {
-        last = std::stoull(req.get_header_value("Last-Event-ID"));
-      } catch (const std::exception&) {
-        last.reset();
-      }
-    }
-    auto stream = hub_.Open(page, last);
-    res.set_header("Cache-Control", "no-store");
-    res.set_chunked_content_provider(
-        "text/event-stream",
-        [this, stream, opened = false](size_t, httplib::DataSink& sink) mutable {
-          if (!opened) {
-            opened = true;
-            static const std::string hello = ": stream open\n\n";
-            return sink.write(hello.data(), hello.size());
-          }
-          auto msg = hub_.Next(*stream, options_.heartbeat);
-          if (!msg) {
-            if (hub_.Ended(*stream)) {
-              sink.done();
-              return true;
-            }
-            static const std::string ping = ": ping\n\n";
-            return sink.write(ping.data(), ping.size());
-          }
-          std::string text = "id: " + std::to_string(msg->id) + "\nevent: " + msg->event +
-                             "\ndata: " + msg->data + "\n\n";
-          return sink.write(text.data(), text.size());
-        },
-        [this, stream](bool) { hub_.Close(*stream); });
-  });
-
-  http.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-    std::string path = req.path;
-    if (!path.empty() && path.front() == '/') path.erase(0, 1);
-    if (path.empty()) path = "index.html";
-    const Asset* asset = nullptr;
-    for (const auto& table : options_.assets) {
-      if ((asset = table.Find(path))) break;
-    }
-    if (!asset && lastSegment(path).find('.') != std::string_view::npos) {
-      if (!options_.fallback) {
-        refuse(res, 404, "not found");
-        return;
-      }
-      FallbackRequest freq;
-      freq.path = req.target.empty() ? req.path : req.target;
-      if (auto q = freq.path.find('?'); q != std::string::npos) {
-        freq.query = freq.path.substr(q + 1);
-        freq.path.resize(q);
-      }
-      FallbackResponse fres;
-      options_.fallback(freq, fres);
-      res.status = fres.status;
-      res.set_content(std::move(fres.body), fres.contentType.c_str());
-      return;
-    }
-    if (!asset) {
-      // A route of the pages' history mode.
-      for (const auto& table : options_.assets) {
-        if ((asset = table.Find("index.html"))) break;
-      }
-      if (!asset) {
-        refuse(res, 404, "not found");
-        return;
-      }
-    }
-    if (asset->path == "index.html") {
-      res.set_header("Content-Security-Policy", "script-src 'self'");
-      res.set_header("Cache-Control", "no-cache");
-    }
-    res.status = 200;
-    res.set_content(asset->data.data(), asset->data.size(),
-                    std::string(asset->contentType).c_str());
-  });
+  auto bodyRoute = [impl](auto member) {
+    return
+        [impl, member](const httplib::Request& req, httplib::Response& res,
+                       const httplib::ContentReader& reader) { (impl->*member)(req, res, reader); };
+  };
+  http.Post("/bridge/call", bodyRoute(&Impl::call));
+  http.Post("/bridge/emit", bodyRoute(&Impl::emit));
+  http.Post("/bridge/window", bodyRoute(&Impl::window));
+  http.Get("/bridge/events",
+           [impl](const httplib::Request& req, httplib::Response& res) { impl->events(req, res); });
+  http.Get(".*",
+           [impl](const httplib::Request& req, httplib::Response& res) { impl->file(req, res); });
 
   port_ = options_.port == 0 ? http.bind_to_any_port("127.0.0.1")
                              : (http.bind_to_port("127.0.0.1", options_.port) ? options_.port : -1);
@@ -295,6 +649,7 @@ Status Server::Start() {
     port_ = 0;
     return Status::Error("cannot listen on 127.0.0.1:" + std::to_string(options_.port));
   }
+  http.WidenBacklog(std::max(64, options_.maxConnections * 2));
   impl_->started = true;
   impl_->listener = std::thread([this] { impl_->http.listen_after_bind(); });
   return Status();
@@ -304,6 +659,7 @@ void Server::Stop() {
   if (!impl_ || !impl_->started) return;
   impl_->started = false;
   hub_.EndStreams();
+  impl_->http.Stopping();
   impl_->http.stop();
   if (impl_->listener.joinable()) impl_->listener.join();
 }

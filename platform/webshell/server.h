@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/status.h"
 #include "platform/webshell/assets.h"
 #include "platform/webshell/events.h"
 #include "platform/webshell/json.h"
 #include "platform/webshell/registry.h"
 #include "platform/webshell/tasks.h"
-#include "zavropos/app/common/utils/logger/status.h"
 
 namespace zavropos::webshell {
 
@@ -45,7 +45,16 @@ struct ServerOptions {
   FallbackHandler fallback;                    // files not embedded; nullptr: 404
   WindowCommandHandler window;                 // nullptr: window commands refused
   std::chrono::milliseconds heartbeat{10000};  // comment line on an idle stream
-  int threads = 16;                            // connections served at once
+  // Limits against other local processes; a refusal is logged with the client and the limit.
+  // The whole of a request (headers and body) must arrive within this time.
+  std::chrono::milliseconds requestTimeout{10000};
+  // An open connection waits this long for its next request.
+  std::chrono::milliseconds keepAliveTimeout{5000};
+  // Connections open at once, each with a worker of its own; the newest beyond is refused (503).
+  int maxConnections = 256;
+  // Bytes of a request body (after decoding gzip or deflate); a larger one is refused (413)
+  // before it is read in full, and its call is never run.
+  size_t maxBodyBytes = 4u << 20;
 };
 
 class Server {
@@ -72,6 +81,8 @@ class Server {
   std::string StartUrl() const;
   // The name of the cookie that carries the token.
   std::string CookieName() const;
+  // Connections open now (tests).
+  int OpenConnections() const;
 
  private:
   struct Impl;

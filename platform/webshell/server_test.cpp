@@ -3,10 +3,17 @@
 // with a browser's six connections, the release of waits when the stream closes, the files.
 #include "platform/webshell/server.h"
 
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <atomic>
+#include <fstream>
 #include <future>
 
 #include "platform/webshell/bind.h"
@@ -54,6 +61,7 @@ class ServerTest : public ::testing::Test {
     registry.Bind({"test", "T", methods, {}});
 
     ServerOptions o;
+    Adjust(o);
     o.port = 0;
     o.assets = {zavro_embed::embed_sample(), zavro_embed::webshell_js()};
     o.heartbeat = std::chrono::milliseconds(20);
@@ -69,6 +77,8 @@ class ServerTest : public ::testing::Test {
     server = std::make_unique<Server>(o, registry, hub, tasks);
     ASSERT_TRUE(server->Start().ok());
   }
+
+  virtual void Adjust(ServerOptions&) {}
 
   void TearDown() override {
     server->Stop();
@@ -272,6 +282,254 @@ TEST_F(ServerTest, EmbeddedFilesRoutesAndTheFallback) {
   std::lock_guard lock(fallbackMutex);
   ASSERT_EQ(fallbackPaths.size(), 1u);
   EXPECT_EQ(fallbackPaths[0], "/ItemImage/%E5%9B%BE.png|v=1");
+}
+
+// Raw sockets, for clients no browser would be.
+
+int connectTo(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(uint16_t(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool sendAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    data.remove_prefix(size_t(n));
+  }
+  return true;
+}
+
+// What the server sends until it closes the connection (or a minute passes: a failure).
+std::string readUntilClosed(int fd) {
+  std::string got;
+  char buf[4096];
+  for (int waited = 0; waited < 600;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 100) == 0) {
+      ++waited;
+      continue;
+    }
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    got.append(buf, size_t(n));
+  }
+  return got;
+}
+
+long residentKb() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+std::string gzipped(const std::string& plain) {
+  z_stream z{};
+  deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, plain.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+  z.avail_in = uInt(plain.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = uInt(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// Short limits, so the tests see them act.
+class ServerLimitsTest : public ServerTest {
+ protected:
+  void Adjust(ServerOptions& o) override {
+    o.requestTimeout = std::chrono::milliseconds(1500);
+    o.keepAliveTimeout = std::chrono::milliseconds(300);
+    o.maxBodyBytes = 1u << 20;
+    o.maxConnections = maxConnections;
+  }
+  int maxConnections = 256;
+
+  std::string post(const std::string& path, const std::string& extraHeaders) {
+    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server->Port()) +
+           "\r\nCookie: " + cookie + "\r\nContent-Type: application/json\r\n" + extraHeaders +
+           "\r\n";
+  }
+  std::string statusLine(const std::string& answer) { return answer.substr(0, answer.find('\r')); }
+
+  std::string cookie;
+};
+
+TEST_F(ServerLimitsTest, TwoHundredSlowClientsAreCutWhileThePageIsAnswered) {
+  std::vector<int> slow;
+  for (int i = 0; i < 200; ++i) {
+    int fd = connectTo(server->Port());
+    ASSERT_GE(fd, 0);
+    slow.push_back(fd);
+  }
+  const std::string request =
+      "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server->Port()) +
+      "\r\nX-Slow: " + std::string(200, 'a') + "\r\n\r\n";
+  std::atomic<bool> dripping{true};
+  std::thread drip([&] {
+    // A byte at a time on every connection, never reaching the end of the headers.
+    for (size_t at = 0; dripping && at < request.size() - 2; ++at) {
+      for (int fd : slow) ::send(fd, &request[at], 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  auto page = openPage();
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(page->Call("test.T.Greet", Json::array({"x"})).get()["value"],
+              "Hello x, It's show time!");
+  }
+  // Every slow connection is closed by the server, having been answered nothing useful.
+  for (int fd : slow) {
+    std::string got = readUntilClosed(fd);
+    EXPECT_EQ(got.find("200 OK"), std::string::npos);
+    ::close(fd);
+  }
+  dripping = false;
+  drip.join();
+  EXPECT_EQ(page->Call("test.T.Greet", Json::array({"y"})).get()["value"],
+            "Hello y, It's show time!");
+  page.reset();
+  for (int i = 0; i < 300 && server->OpenConnections() > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(server->OpenConnections(), 0);
+}
+
+class ServerBoundTest : public ServerLimitsTest {
+ protected:
+  void Adjust(ServerOptions& o) override {
+    maxConnections = 4;
+    ServerLimitsTest::Adjust(o);
+  }
+};
+
+TEST_F(ServerBoundTest, TheNewestConnectionBeyondTheBoundIsRefusedAndTheOthersGoOn) {
+  std::vector<int> idle;
+  for (int i = 0; i < 4; ++i) idle.push_back(connectTo(server->Port()));
+  for (int i = 0; i < 300 && server->OpenConnections() < 4; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  int extra = connectTo(server->Port());
+  EXPECT_EQ(statusLine(readUntilClosed(extra)), "HTTP/1.1 503 Service Unavailable");
+  ::close(extra);
+  // One of the first ones still gets its answer.
+  ASSERT_TRUE(sendAll(idle[0], "GET /?token=" + server->Token() + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                   std::to_string(server->Port()) +
+                                   "\r\nConnection: close\r\n\r\n"));
+  EXPECT_EQ(statusLine(readUntilClosed(idle[0])), "HTTP/1.1 303 See Other");
+  for (int fd : idle) ::close(fd);
+  for (int i = 0; i < 300 && server->OpenConnections() > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  auto page = openPage(2);
+  EXPECT_EQ(page->Call("test.T.Count", Json::array({1, false})).get()["value"], 1);
+}
+
+TEST_F(ServerLimitsTest, BodiesPastTheLimitAreRefusedUnreadAndRunNothing) {
+  auto page = openPage();
+  cookie = page->Cookie();
+  const std::string call = R"({"id":1,"method":"test.T.Greet","args":["x"]})";
+  struct Row {
+    const char* what;
+    std::string headers;
+    std::string body;  // sent after the headers, repeated while the server reads
+    bool endless;
+  };
+  std::string zeros(64u << 20, ' ');
+  std::string bomb = gzipped(call.substr(0, call.size() - 1) + zeros + "}");
+  zeros.clear();
+  zeros.shrink_to_fit();
+  bomb.shrink_to_fit();
+  const Row rows[] = {
+      {"200 MB announced", "Content-Length: 200000000\r\n", std::string(65536, ' '), true},
+      {"chunked without end", "Transfer-Encoding: chunked\r\n",
+       "10000\r\n" + std::string(65536, ' ') + "\r\n", true},
+      {"gzip bomb",
+       "Content-Encoding: gzip\r\nContent-Length: " + std::to_string(bomb.size()) + "\r\n", bomb,
+       false},
+  };
+  long before = residentKb();
+  for (const auto& row : rows) {
+    int fd = connectTo(server->Port());
+    ASSERT_TRUE(sendAll(fd, post("/bridge/call", row.headers)));
+    std::atomic<bool> sending{true};
+    std::thread sender([&] {
+      size_t sent = 0;
+      do {
+        if (!sendAll(fd, row.body)) break;
+        sent += row.body.size();
+      } while (sending && row.endless && sent < 200000000);
+    });
+    std::string answer = readUntilClosed(fd);
+    sending = false;
+    ::shutdown(fd, SHUT_RDWR);
+    sender.join();
+    ::close(fd);
+    EXPECT_EQ(statusLine(answer), "HTTP/1.1 413 Payload Too Large") << row.what;
+  }
+  EXPECT_LT(residentKb() - before, 16 * 1024);
+  tasks.WaitIdle();
+  EXPECT_EQ(greets, 0);
+  // Within the limit a compressed call is decoded and runs.
+  int fd = connectTo(server->Port());
+  std::string small = gzipped(call);
+  ASSERT_TRUE(sendAll(fd, post("/bridge/call",
+                               "Content-Encoding: gzip\r\nConnection: close\r\n"
+                               "Content-Length: " +
+                                   std::to_string(small.size()) + "\r\n") +
+                              small));
+  EXPECT_EQ(statusLine(readUntilClosed(fd)), "HTTP/1.1 202 Accepted");
+  ::close(fd);
+  tasks.WaitIdle();
+  EXPECT_EQ(greets, 1);
+}
+
+TEST_F(ServerTest, TwoHostHeadersDeepBodiesAndMembersOfTheWrongKindGet400) {
+  auto page = openPage();
+  const std::string host = "127.0.0.1:" + std::to_string(server->Port());
+  int fd = connectTo(server->Port());
+  ASSERT_TRUE(sendAll(fd, "GET / HTTP/1.1\r\nHost: " + host + "\r\nHost: evil.example\r\nCookie: " +
+                              page->Cookie() + "\r\nConnection: close\r\n\r\n"));
+  std::string answer = readUntilClosed(fd);
+  ::close(fd);
+  EXPECT_EQ(answer.substr(0, answer.find('\r')), "HTTP/1.1 400 Bad Request");
+
+  struct Row {
+    const char* path;
+    std::string body;
+  };
+  const Row rows[] = {
+      {"/bridge/call", R"({"id":1,"method":5,"args":[]})"},
+      {"/bridge/call", R"({"id":1,"method":"test.T.Greet","page":[],"args":["x"]})"},
+      {"/bridge/window", R"({"cmd":{"a":1},"args":[]})"},
+      {"/bridge/call", R"({"id":1,"method":"test.T.Greet","args":[)" + std::string(1000000, '[') +
+                           std::string(1000000, ']') + "]}"},
+      {"/bridge/emit",
+       R"({"name":"x","data":)" + std::string(1000000, '[') + std::string(1000000, ']') + "}"},
+  };
+  for (const auto& row : rows) {
+    auto got = rawPost(row.path, {{"Cookie", page->Cookie()}}, row.body);
+    EXPECT_EQ(got.first, 400) << row.body.substr(0, 60);
+    EXPECT_EQ(got.second.find("exception"), std::string::npos);
+  }
+  tasks.WaitIdle();
+  EXPECT_EQ(greets, 0);
+  EXPECT_EQ(page->Call("test.T.Greet", Json::array({"x"})).get()["value"],
+            "Hello x, It's show time!");
 }
 
 }  // namespace

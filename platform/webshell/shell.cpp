@@ -8,9 +8,9 @@
 #include <csignal>
 #include <thread>
 
+#include "platform/base/log.h"
 #include "platform/webshell/events.h"
 #include "platform/webshell/tasks.h"
-#include "zavropos/app/common/utils/logger/logger.h"
 
 namespace zavropos::webshell {
 namespace {

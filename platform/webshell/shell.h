@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/status.h"
 #include "platform/webshell/assets.h"
 #include "platform/webshell/host.h"
 #include "platform/webshell/registry.h"
 #include "platform/webshell/server.h"
 #include "platform/webshell/single_instance.h"
 #include "platform/webshell/window.h"
-#include "zavropos/app/common/utils/logger/status.h"
 
 namespace zavropos::webshell {
 

@@ -15,8 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/base/json.h"
+#include "platform/base/log.h"
 #include "platform/webshell/json.h"
-#include "zavropos/app/common/utils/logger/logger.h"
 
 namespace zavropos::webshell {
 namespace {
@@ -165,7 +166,7 @@ void SingleInstance::serve() {
     }
     std::string text;
     bool complete = readAll(fd, text, 5000);
-    Json msg = complete ? Json::parse(text, nullptr, false) : Json();
+    Json msg = complete ? base::ParseJson<Json>(text) : Json();
     SecondLaunchData data;
     bool valid = msg.is_object() && msg.contains("args") && msg["args"].is_array();
     if (valid) {

@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/base/status.h"
 #include "platform/webshell/host.h"
-#include "zavropos/app/common/utils/logger/status.h"
 
 namespace zavropos::webshell {
 

@@ -4,7 +4,7 @@
 #include <exception>
 #include <vector>
 
-#include "zavropos/app/common/utils/logger/logger.h"
+#include "platform/base/log.h"
 
 namespace zavropos::webshell {
 

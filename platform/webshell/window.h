@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/status.h"
 #include "platform/webshell/host.h"
 #include "platform/webshell/json.h"
-#include "zavropos/app/common/utils/logger/status.h"
 
 namespace zavropos::webshell {
 

@@ -224,6 +224,19 @@ FakeBackofficeExchange::FakeBackofficeExchange() : server_(std::make_unique<http
         res.set_content("error", "text/plain");
         return;
       }
+      if (zipMisbehaviour_ == ZipMisbehaviour::EndlessBody) {
+        res.set_chunked_content_provider(
+            "application/zip", [this](size_t, httplib::DataSink& sink) {
+              static const std::string piece(65536, 'Z');
+              std::lock_guard lock(mutex_);
+              return !stopping_ && sink.write(piece.data(), piece.size());
+            });
+        return;
+      }
+      if (zipMisbehaviour_ == ZipMisbehaviour::RedirectElsewhere) {
+        res.set_redirect("http://localhost:" + std::to_string(port_) + req.path);
+        return;
+      }
       auto it = zips_.find(req.path.substr(zipPrefix.size()));
       if (it == zips_.end()) {
         res.status = 404;
@@ -367,6 +380,11 @@ void FakeBackofficeExchange::SetZipStatus(int status) {
   zipStatus_ = status;
 }
 
+void FakeBackofficeExchange::SetZipMisbehaviour(ZipMisbehaviour how) {
+  std::lock_guard lock(mutex_);
+  zipMisbehaviour_ = how;
+}
+
 void FakeBackofficeExchange::RefuseBill(const std::string& flowNo, const std::string& msg) {
   std::lock_guard lock(mutex_);
   if (msg.empty()) {
@@ -424,7 +442,9 @@ std::vector<nlohmann::json> FakeBackofficeExchange::OperatorLogUploads() const {
   return operatorLogs_;
 }
 
-std::vector<FakeBackofficeExchange::Request> FakeBackofficeExchange::Requests() const { return requests_.All(); }
+std::vector<FakeBackofficeExchange::Request> FakeBackofficeExchange::Requests() const {
+  return requests_.All();
+}
 
 std::vector<FakeBackofficeExchange::Request> FakeBackofficeExchange::RequestsTo(
     const std::string& path) const {

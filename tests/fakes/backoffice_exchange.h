@@ -109,6 +109,10 @@ class FakeBackofficeExchange {
   void PutZip(const std::string& fileName, std::string bytes);
   // Zip downloads answered with this status from now on (0 restores normal answers).
   void SetZipStatus(int status);
+  // How zip downloads misbehave from now on: a body that never ends, or a redirect to the same
+  // archive under another host name ("localhost"); Normal restores normal answers.
+  enum class ZipMisbehaviour { Normal, EndlessBody, RedirectElsewhere };
+  void SetZipMisbehaviour(ZipMisbehaviour how);
 
   // --- uploads ("//api/ZavroPos/UploadSaleData", "UploadPosAccount", "UploadOperatorLog")
   // The bill is answered with code 0 and `msg` until RefuseBill(flowNo, "") clears it.
@@ -164,6 +168,7 @@ class FakeBackofficeExchange {
   std::map<std::string, std::string> maxTs_;
   std::string defaultPosParams_;
   int zipStatus_ = 0;
+  ZipMisbehaviour zipMisbehaviour_ = ZipMisbehaviour::Normal;
   int prefixCounter_ = 0;
 
   std::map<std::string, std::string> refused_;

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/status.h"
 #include "platform/webshell/json.h"
-#include "zavropos/app/common/utils/logger/status.h"
 
 namespace zavropos::webshell::testing {
 

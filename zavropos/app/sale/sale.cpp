@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/base/json.h"
 #include "zavropos/app/common/gfunc/params.h"
 #include "zavropos/app/common/gfunc/sale_params.h"
 #include "zavropos/app/common/gfunc/text.h"
@@ -458,10 +459,10 @@ ResultData Sale::OpenBackground() {
       out = refuse("获取打开后台url出错 ");
       return;
     }
-    Json j = Json::parse(*reply, nullptr, false);
+    Json j = base::ParseJson<Json>(*reply);
     // A code that is no number is a failure like any other, never a fault.
-    const bool success = j.is_object() && j.contains("Code") && j["Code"].is_number_integer() &&
-                         j["Code"].get<int64_t>() == 0;
+    const bool success = !j.is_discarded() && j.is_object() && j.contains("Code") &&
+                         j["Code"].is_number_integer() && j["Code"].get<int64_t>() == 0;
     if (!success) {
       std::string message = j.is_object() && j.contains("Message") && j["Message"].is_string()
                                 ? j["Message"].get<std::string>()

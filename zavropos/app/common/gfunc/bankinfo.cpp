@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 
+#include "platform/base/json.h"
 #include "platform/os/clock.h"
 #include "platform/webshell/json.h"
 #include "platform/webshell/tasks.h"
@@ -75,7 +76,7 @@ struct BankAesData {
 };
 
 Status readBankAesData(const std::string& text, BankAesData& out) {
-  Json j = Json::parse(text, nullptr, false);
+  Json j = base::ParseJson<Json>(text);
   if (j.is_discarded()) return Status::Error("invalid character in answer: not JSON");
   if (!j.is_object()) {
     return Status::Error(std::string("cannot read a JSON ") + j.type_name() + " as the answer");
@@ -187,7 +188,7 @@ void loadTask() {
     if (!plain.ok()) {
       logger::Error("CRD 本地设置数据解密失败:%+v", WithStack(plain.status()));
     } else {
-      Json j = Json::parse(*plain, nullptr, false);
+      Json j = base::ParseJson<Json>(*plain);
       Status st = j.is_discarded() ? Status::Error("invalid character in pos_bank_info: not JSON")
                                    : BankInfoFromJson(j, stored);
       if (!st.ok()) {
@@ -286,7 +287,7 @@ void getBankMsg(gvar::Shared<BankInfo>* account) {
     logger::Error("CRD 获取提示信息,数据解密失败:%+v", WithStack(plain.status()));
     return;
   }
-  Json j = Json::parse(*plain, nullptr, false);
+  Json j = base::ParseJson<Json>(*plain);
   std::string message, misfit;
   if (j.is_discarded() || !j.is_object()) {
     misfit = "invalid character in answer: not a JSON object";
@@ -403,7 +404,7 @@ model::ResultData GetCurBankInfo(const std::string& mchNo) {
     logger::Error("银联设置,数据解密失败:%+v", WithStack(plain.status()));
     return model::ResultData::Ok();
   }
-  Json j = Json::parse(*plain, nullptr, false);
+  Json j = base::ParseJson<Json>(*plain);
   std::string code, url, misfit;
   if (j.is_discarded() || !j.is_object()) {
     misfit = "invalid character in answer: not a JSON object";

@@ -1,6 +1,7 @@
 // The function-key settings of the settings page.
 #include "zavropos/app/common/gfunc/funckeys.h"
 
+#include "platform/base/json.h"
 #include "zavropos/app/common/gfunc/funclists.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/model/json_codec.h"
@@ -74,12 +75,12 @@ model::ResultData GetDefaultHotKey() {
   }
   // A reply that already is a JSON list is read as it is: the unescaping below is meant for a
   // list sent as a quoted text, and would spoil quotes and backslashes inside a bare list's texts.
-  Json parsed = Json::parse(*body, nullptr, false);
+  Json parsed = base::ParseJson<Json>(*body);
   if (parsed.is_discarded() || !parsed.is_array()) {
     std::string text = replaceAll(replaceAll(*body, "\\\"", "\""), "\\\\", "\\");
     if (text.empty()) return model::ResultData::Fail(400, "");
     if (text.front() == '"') text = text.size() >= 2 ? text.substr(1, text.size() - 2) : "";
-    parsed = Json::parse(text, nullptr, false);
+    parsed = base::ParseJson<Json>(text);
   }
   std::vector<TRmFunction> defaults;
   Status st;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/base/json.h"
 #include "zavropos/app/common/gfunc/text.h"
 #include "zavropos/app/common/utils/crypto/crypto.h"
 #include "zavropos/app/initialize/config/config.h"
@@ -73,7 +74,7 @@ Result<std::string> BuildPayEnvelope(const PayEnvelopeKeys& keys, const std::str
 }
 
 Result<PayReply> ReadPayReply(const std::string& body) {
-  Json j = Json::parse(body, nullptr, false);
+  Json j = base::ParseJson<Json>(body);
   if (j.is_discarded()) return Status::Error("invalid character in reply: not JSON");
   if (!j.is_object()) {
     return Status::Error(std::string("cannot read a JSON ") + j.type_name() + " as the reply");

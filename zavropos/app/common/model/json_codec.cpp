@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/base/json.h"
+
 namespace zavropos::model::json_detail {
 
 namespace {
@@ -77,7 +79,7 @@ const Json* findKey(const Json::object_t::Container& items, size_t& hint, std::s
 
 void Decoder::misfit(std::string_view where, std::string_view want, const Json& got) {
   if (!first.ok()) return;
-  first = Status::Error("json: value " + got.dump(-1, ' ', false, Json::error_handler_t::replace) +
+  first = Status::Error("json: value " + base::JsonExcerpt(got) +
                         " of \"" + std::string(where) + "\" does not fit " + std::string(want));
 }
 

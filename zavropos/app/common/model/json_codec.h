@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/base/json.h"
 #include "zavropos/app/common/model/fields.h"
 #include "zavropos/app/common/model/uuid.h"
 #include "zavropos/app/common/model/value_text.h"
@@ -185,12 +186,13 @@ Status FromJson(const Json& j, T& value) {
   return d.first;
 }
 
-// Parses the text and decodes it as FromJson does; a text that is not JSON is an error and leaves
-// `value` unchanged.
+// Parses the text and decodes it as FromJson does; a text that is not JSON, or nests deeper than
+// values from outside may, is an error and leaves `value` unchanged.
 template <class T>
 Status FromJsonText(std::string_view text, T& value) {
-  Json j = Json::parse(text, nullptr, false);
-  if (j.is_discarded()) return Status::Error("json: not a JSON text");
+  std::string why;
+  Json j = base::ParseJson<Json>(text, &why);
+  if (j.is_discarded()) return Status::Error("json: " + why);
   return FromJson(j, value);
 }
 

@@ -111,6 +111,24 @@ TEST(JsonCodecTest, EveryNumberAFloatCanHoldDecodes) {
   }
 }
 
+TEST(JsonCodecTest, AMillionLevelsDeepIsRefusedAndAMisfitIsShownAsAnExcerpt) {
+  TRmSaleflow r;
+  r.FlowNo = "kept";
+  const std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
+  Status st = FromJsonText(R"({"flow_no":)" + deep + "}", r);
+  EXPECT_EQ(st.message(), "json: nested deeper than 512 levels");
+  EXPECT_EQ(r.FlowNo, "kept");
+  // Within the limit a misfit names the value by an excerpt, never whole.
+  std::string wide = "[";
+  for (int i = 0; i < 50000; ++i) wide += "1,";
+  wide += "1]";
+  st = FromJsonText(R"({"flow_no":)" + wide + "}", r);
+  ASSERT_FALSE(st.ok());
+  EXPECT_LT(st.message().size(), 400u);
+  EXPECT_EQ(st.message().rfind("json: value [1,1,1,", 0), 0u) << st.message();
+  EXPECT_NE(st.message().find("flow_no"), std::string::npos);
+}
+
 TEST(JsonCodecTest, ABillLineCarriesItsStoredAndWorkingKeysInOneObject) {
   SaleFlow line;
   line.ItemNo = "I1";

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/base/json.h"
 #include "platform/webshell/json.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/http/http.h"
@@ -21,12 +22,18 @@ std::string nameRequest(const std::string& path, const QueryParams& params) {
     logger::Error("GetZipFileName err %s", reply.status());
     return "";
   }
+  // A file name comes as text or as a JSON string; a list or an object is no name.
+  const size_t first = reply->find_first_not_of(" \t\r\n");
+  if (first != std::string::npos && ((*reply)[first] == '[' || (*reply)[first] == '{')) {
+    logger::Error("GetZipFileName err 回复不是文件名: %s", base::Excerpt(*reply));
+    return "";
+  }
   return UnquoteReply(*reply);
 }
 
 // One parameter row; a value of the wrong kind leaves its field empty and reports the first one.
 Status decodeRow(const Json& obj, model::TSysSystem& row) {
-  if (!obj.is_object()) return Status::Error("参数行不是对象: " + obj.dump());
+  if (!obj.is_object()) return Status::Error("参数行不是对象: " + base::JsonExcerpt(obj));
   Status first;
   auto text = [&](std::string_view key, std::string& out) {
     const Json* v = webshell::Member(obj, key);
@@ -34,7 +41,7 @@ Status decodeRow(const Json& obj, model::TSysSystem& row) {
     if (v->is_string()) {
       out = v->get<std::string>();
     } else if (first.ok()) {
-      first = Status::Error(std::string(key) + " 不是文本: " + v->dump());
+      first = Status::Error(std::string(key) + " 不是文本: " + base::JsonExcerpt(*v));
     }
   };
   text("SysVarId", row.SysVarId);
@@ -43,7 +50,7 @@ Status decodeRow(const Json& obj, model::TSysSystem& row) {
     if (v->is_boolean()) {
       row.IsChanged = v->get<bool>();
     } else if (first.ok()) {
-      first = Status::Error("IsChanged 不是布尔值: " + v->dump());
+      first = Status::Error("IsChanged 不是布尔值: " + base::JsonExcerpt(*v));
     }
   }
   return first;
@@ -58,7 +65,7 @@ std::string BuildQuery(const QueryParams& params) {
 }
 
 std::string UnquoteReply(std::string_view body) {
-  Json parsed = Json::parse(body.begin(), body.end(), nullptr, false);
+  Json parsed = base::ParseJson<Json>(body);
   if (!parsed.is_discarded() && parsed.is_string()) return parsed.get<std::string>();
   std::string out;
   for (char c : body) {
@@ -97,11 +104,11 @@ std::pair<std::vector<model::TSysSystem>, Status> GetDefaultPosParam() {
   const std::string& body = *reply;
   if (body.empty()) return {rows, Status()};
   // The list usually arrives as a JSON string holding the list's JSON text.
-  Json parsed = Json::parse(body, nullptr, false);
+  Json parsed = base::ParseJson<Json>(body);
   if (!parsed.is_discarded() && parsed.is_string()) {
     const std::string inner = parsed.get<std::string>();
     if (inner.empty()) return {rows, Status()};
-    parsed = Json::parse(inner, nullptr, false);
+    parsed = base::ParseJson<Json>(inner);
   }
   Status err;
   if (parsed.is_discarded()) {

@@ -41,6 +41,22 @@ TEST(UnquoteReply, JsonStringsDecodedOtherTextLosesItsQuotes) {
 
 class Requests : public ExchangeTest {};
 
+TEST_F(Requests, RepliesNestedAMillionDeepGetAClearErrorAndNoName) {
+  const std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
+  fake_.SetDefaultPosParamReply(deep);
+  auto [rows, err] = GetDefaultPosParam();
+  EXPECT_TRUE(rows.empty());
+  EXPECT_EQ(err.message().rfind("默认POS设置不是有效的JSON: [[[", 0), 0u) << err.message().size();
+  EXPECT_LT(err.message().size(), 400u);
+  fake_.SetDefaultPosParamReply("\"" + std::string(1000000, '[') + "\"");
+  EXPECT_FALSE(GetDefaultPosParam().second.ok());
+
+  fake_.SetNameReply("api/DownLoad/GetZipItemInfo", 200, deep);
+  EXPECT_EQ(GetZipFileName("GetZipItemInfo", {{"branchNo", "0001"}}), "");
+  EXPECT_NE(Errors().find("GetZipFileName err 回复不是文件名: [[["), std::string::npos);
+  EXPECT_LT(Errors().size(), 2000u);
+}
+
 TEST_F(Requests, NameRequestsPostToTheirPathWithTheQuery) {
   fake_.SetSource("api/DownLoad/GetZipItemCls", [](const auto& params) {
     EXPECT_EQ(params.at("minFlowId"), "12");

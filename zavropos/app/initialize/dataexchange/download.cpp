@@ -7,6 +7,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/base/json.h"
 #include "zavropos/app/common/gfunc/text.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/http/http.h"
@@ -52,7 +53,7 @@ DownloadedFile DownloadFileProcess(const std::string& zipName, bool dropPrefix) 
   if (dropPrefix && zipName.size() < kPrefixLength) return out;
   const std::string fileName = dropPrefix ? zipName.substr(kPrefixLength) : zipName;
   if (fileName.size() < 4 || !SafeZipName(fileName)) {
-    if (!fileName.empty()) logger::Error("拒绝下载文件名%q", fileName);
+    if (!fileName.empty()) logger::Error("拒绝下载文件名%q", base::Excerpt(fileName));
     return out;
   }
   out.folder = gvar::AppDir() + "zip/" + gfunc::GetGuid() + "/";

@@ -40,7 +40,7 @@ std::string ArchivePassword();
 // What one downloaded archive may unpack to.
 struct ArchiveLimits {
   uint64_t maxEntries = 64;
-  uint64_t maxTotalBytes = uint64_t{2} << 30;
+  uint64_t maxTotalBytes = uint64_t{512} << 20;
 };
 ArchiveLimits CurrentArchiveLimits();
 // Tests only: smaller caps.

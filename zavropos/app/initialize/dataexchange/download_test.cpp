@@ -8,6 +8,7 @@
 #include "platform/webshell/testing/fake_page.h"
 #include "tests/fakes/sample_store.h"
 #include "zavropos/app/common/gfunc/params.h"
+#include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/initialize/dataexchange/background.h"
 #include "zavropos/app/initialize/dataexchange/basedata.h"
 #include "zavropos/app/initialize/dataexchange/exchange_db_util.h"
@@ -373,6 +374,31 @@ TEST_F(Download, NoBrokenOrHostileArchiveChangesItemDb) {
   }
   SetArchiveLimitsForTest({});
   EXPECT_EQ(xtest::RowCount("t_bd_item_info"), 36);
+}
+
+TEST_F(Download, AnEndlessOrRedirectedArchiveFailsWithinTheLimitsAndChangesNothing) {
+  run(true);
+  ASSERT_EQ(xtest::RowCount("t_bd_item_info"), 36);
+  const std::string before = xtest::DumpDb(gvar::ItemDbPath());
+  http::SetDownloadLimits({4 << 20, 30});
+  struct Row {
+    fakes::FakeBackofficeExchange::ZipMisbehaviour how;
+    const char* logged;
+  };
+  const Row rows[] = {
+      {fakes::FakeBackofficeExchange::ZipMisbehaviour::EndlessBody, "下载超过大小上限4194304字节"},
+      {fakes::FakeBackofficeExchange::ZipMisbehaviour::RedirectElsewhere,
+       "redirected to another host: http://localhost:"},
+  };
+  for (const auto& row : rows) {
+    fake_.SetZipMisbehaviour(row.how);
+    run(true);
+    EXPECT_EQ(xtest::DumpDb(gvar::ItemDbPath()), before) << row.logged;
+    EXPECT_NE(Errors().find(row.logged), std::string::npos) << row.logged << "\n" << Errors();
+    EXPECT_TRUE(fs::is_empty(work_ / "zip")) << row.logged;
+  }
+  fake_.SetZipMisbehaviour(fakes::FakeBackofficeExchange::ZipMisbehaviour::Normal);
+  http::SetDownloadLimits({});
 }
 
 TEST_F(Download, OfflineOrWithoutBreakpointsNothingIsAsked) {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "platform/base/json.h"
 #include "platform/os/clock.h"
 #include "zavropos/app/common/gfunc/dates.h"
 #include "zavropos/app/common/gvar/gvar.h"
@@ -49,8 +50,8 @@ Result<std::string> post(const char* path, const std::string& jsonText) {
 
 // A reply that is a JSON text, or a JSON string holding one.
 Json decodeReply(const std::string& body) {
-  Json j = Json::parse(body, nullptr, false);
-  if (!j.is_discarded() && j.is_string()) j = Json::parse(j.get<std::string>(), nullptr, false);
+  Json j = base::ParseJson<Json>(body);
+  if (!j.is_discarded() && j.is_string()) j = base::ParseJson<Json>(j.get<std::string>());
   return j;
 }
 

@@ -3,6 +3,7 @@
 // bills. The operations the cloud flavour shares in the same form live here too.
 #include <cstdlib>
 
+#include "platform/base/json.h"
 #include "platform/os/clock.h"
 #include "zavropos/app/common/gfunc/connection.h"
 #include "zavropos/app/common/gfunc/dialogs.h"
@@ -310,9 +311,9 @@ void RecordUserAgreement() {
     return;
   }
   if (reply->empty()) return;
-  Json answer = Json::parse(*reply, nullptr, false);
+  Json answer = base::ParseJson<Json>(*reply);
   if (answer.is_discarded() || !answer.is_object()) {
-    logger::Error("json反序列化出错:%+v", *reply);
+    logger::Error("json反序列化出错:%+v", base::Excerpt(*reply));
     return;
   }
   auto status = answer.find("status");

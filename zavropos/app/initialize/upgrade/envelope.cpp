@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/base/json.h"
 #include "zavropos/app/common/utils/crypto/crypto.h"
 #include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/initialize/config/config.h"
@@ -75,7 +76,7 @@ Result<SealedRequest> SealServiceRequest(const MakerService& service, std::strin
 
 ServiceReply OpenServiceReply(const MakerService& service, std::string_view body,
                               std::string_view sessionKey) {
-  Json reply = Json::parse(body, nullptr, /*allow_exceptions=*/false);
+  Json reply = base::ParseJson<Json>(body);
   if (reply.is_discarded() || !reply.is_object()) {
     return failed(ReplyFailure::EnvelopeUnreadable,
                   Status::Error(body.empty() ? "unexpected end of JSON input"

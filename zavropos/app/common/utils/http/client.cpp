@@ -7,6 +7,7 @@
 #include <charconv>
 #include <mutex>
 
+#include "platform/base/json.h"
 #include "zavropos/app/common/utils/logger/format.h"
 
 namespace zavropos::http::detail {
@@ -85,15 +86,40 @@ std::string trimmed(std::string_view s) {
 // The URL for messages: without its query, which may carry form fields.
 std::string urlForMessage(const std::string& url) {
   auto q = url.find_first_of("?#");
-  return q == std::string::npos ? url : url.substr(0, q);
+  return base::Excerpt(q == std::string::npos ? url : url.substr(0, q));
+}
+
+// Scheme, host and port of an absolute URL, or of `location` read against it; "" when unreadable.
+std::string originOf(const std::string& url, const std::string& location = "") {
+  CURLU* u = curl_url();
+  bool ok = curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+  if (ok && !location.empty())
+    ok = curl_url_set(u, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK;
+  std::string out;
+  for (CURLUPart p : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+    char* part = nullptr;
+    if (!ok) break;
+    if (curl_url_get(u, p, &part, CURLU_DEFAULT_PORT) != CURLUE_OK || !part) {
+      ok = false;
+      break;
+    }
+    std::string text = part;
+    curl_free(part);
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    out += text + "|";
+  }
+  curl_url_cleanup(u);
+  return ok ? out : "";
 }
 
 struct Transfer {
   const Request* request;
   Response response;
   bool hasLocation = false;
-  bool started = false;  // the final answer's headers are in
-  bool stopped = false;  // a callback asked to stop
+  std::string location;
+  std::string refusedRedirect;  // the address of a redirect refused by sameHostRedirects
+  bool started = false;         // the final answer's headers are in
+  bool stopped = false;         // a callback asked to stop
 };
 
 size_t onHeaderLine(char* data, size_t size, size_t n, void* user) {
@@ -102,6 +128,7 @@ size_t onHeaderLine(char* data, size_t size, size_t n, void* user) {
   if (startsWithNoCase(line, "HTTP/")) {
     // A new answer (after a redirect or an interim answer): forget the previous one's fields.
     t->hasLocation = false;
+    t->location.clear();
     t->response.contentLength = -1;
     std::string text = trimmed(line);
     auto sp = text.find(' ');
@@ -119,9 +146,17 @@ size_t onHeaderLine(char* data, size_t size, size_t n, void* user) {
     t->response.contentLength = ec == std::errc() && p == v.data() + v.size() ? len : -1;
   } else if (startsWithNoCase(line, "Location:")) {
     t->hasLocation = true;
+    t->location = trimmed(line.substr(9));
   } else if (line == "\r\n" || line == "\n") {
     long c = t->response.code;
     bool followed = t->hasLocation && (c == 301 || c == 302 || c == 303 || c == 307 || c == 308);
+    if (followed && t->request->sameHostRedirects) {
+      std::string from = originOf(t->request->url);
+      if (from.empty() || originOf(t->request->url, t->location) != from) {
+        t->refusedRedirect = t->location;
+        return 0;
+      }
+    }
     if (c >= 200 && !followed && !t->started) {
       t->started = true;
       if (t->request->onHeaders && !t->request->onHeaders(t->response)) {
@@ -205,7 +240,7 @@ Outcome Perform(const Request& request) {
     out.error = Status::Error("无法创建HTTP连接");
     return out;
   }
-  Transfer t{&request, {}, false, false, false};
+  Transfer t{&request, {}, false, {}, {}, false, false};
   char errbuf[CURL_ERROR_SIZE] = {};
   curl_slist* list = nullptr;
   // No header of curl's own beyond Host and the length; an empty "Expect" keeps a large body
@@ -261,8 +296,11 @@ Outcome Perform(const Request& request) {
   if (rc != CURLE_OK) {
     std::string why = errbuf[0] ? trimmed(errbuf) : curl_easy_strerror(rc);
     std::string method = request.method == "POST" ? "Post" : "Get";
+    if (!t.refusedRedirect.empty())
+      why = "redirected to another host: " + urlForMessage(t.refusedRedirect);
     out.error = Status::Error(logger::Format("%s %q: %s", method, urlForMessage(request.url), why));
     out.stoppedByCaller = t.stopped;
+    out.timedOut = rc == CURLE_OPERATION_TIMEDOUT && request.totalSeconds > 0;
   } else {
     long code = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);

@@ -34,12 +34,16 @@ struct Request {
   std::function<bool(const char*, size_t)> onData;
   // Polled during the transfer; true stops it.
   std::function<bool()> stop;
+  // Redirects followed only to the scheme, host and port of `url`; another one fails the
+  // exchange.
+  bool sameHostRedirects = false;
 };
 
 // The outcome of one exchange. `stoppedByCaller` tells a stop by the callbacks from a failure.
 struct Outcome {
   Status error;
   bool stoppedByCaller = false;
+  bool timedOut = false;  // the exchange outlasted totalSeconds
   Response response;
 };
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -14,12 +15,14 @@
 #include "zavropos/app/common/utils/http/client.h"
 #include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/common/utils/http/limits.h"
+#include "zavropos/app/common/utils/logger/logger.h"
 
 namespace zavropos::http {
 namespace {
 
 std::mutex limitsMutex;
 TimeLimits limits;
+DownloadLimits downloadLimits;
 
 const char* kCancelled = "取消下载";
 
@@ -38,8 +41,18 @@ Status download(const std::string& url, const std::string& target, const Hooks& 
   bool cancelled = false;
   std::string fileError;
 
+  const DownloadLimits cap = GetDownloadLimits();
+  int64_t received = 0;
+  bool tooLarge = false;
+  auto overCap = [&] {
+    tooLarge = true;
+    logger::Error("下载%s超过大小上限%d字节", url, cap.maxBytes);
+    return false;
+  };
+
   auto start = [&](const detail::Response& resp) {
     if (resp.code != 200) return true;  // the body is dropped; the status becomes the error
+    if (resp.contentLength > cap.maxBytes) return overCap();
     ok200 = true;
     // The old file goes now, as it would be emptied: no stale copy outlives a failed download.
     ::unlink(target.c_str());
@@ -61,9 +74,13 @@ Status download(const std::string& url, const std::string& target, const Hooks& 
   auto lim = detail::Limits();
   r.connectSeconds = lim.connectSeconds;
   r.lowSpeedSeconds = lim.lowSpeedSeconds;
+  r.totalSeconds = cap.totalSeconds;
+  r.sameHostRedirects = true;
   r.onHeaders = start;
   r.onData = [&](const char* data, size_t len) {
     if (!ok200) return true;
+    received += static_cast<int64_t>(len);
+    if (received > cap.maxBytes) return overCap();
     if (hooks.stop && hooks.stop()) {
       cancelled = true;
       return false;
@@ -89,11 +106,18 @@ Status download(const std::string& url, const std::string& target, const Hooks& 
     return false;
   };
 
+  const auto began = std::chrono::steady_clock::now();
   auto out = detail::Perform(r);
   Status err;
-  if (!out.error.ok()) {
+  if (tooLarge) {
+    err = Status::Error("下载超过大小上限" + std::to_string(cap.maxBytes) + "字节");
+  } else if (!out.error.ok()) {
     err = cancelled ? Status::Error(kCancelled)
                     : (!fileError.empty() ? Status::Error(fileError) : out.error);
+    if (out.timedOut &&
+        std::chrono::steady_clock::now() - began >= std::chrono::seconds(cap.totalSeconds)) {
+      logger::Error("下载%s超过时间上限%d秒", url, cap.totalSeconds);
+    }
   } else if (out.response.code != 200) {
     err = Status::Error(out.response.status);
   } else if (!ok200 && !start(out.response)) {
@@ -118,6 +142,18 @@ TimeLimits Limits() {
   return limits;
 }
 }  // namespace detail
+
+void SetDownloadLimits(const DownloadLimits& l) {
+  std::lock_guard lock(limitsMutex);
+  DownloadLimits defaults;
+  downloadLimits.maxBytes = l.maxBytes > 0 ? l.maxBytes : defaults.maxBytes;
+  downloadLimits.totalSeconds = l.totalSeconds > 0 ? l.totalSeconds : defaults.totalSeconds;
+}
+
+DownloadLimits GetDownloadLimits() {
+  std::lock_guard lock(limitsMutex);
+  return downloadLimits;
+}
 
 void SetTimeLimitsForTest(const TimeLimits& l) {
   std::lock_guard lock(limitsMutex);

@@ -120,7 +120,8 @@ Result<std::string> PostFormOk(const std::string& url, const Form& form);
 // GET through HttpProxy into folder/fileName, the folder made when missing. The file appears
 // only when the whole body has arrived (it is written beside the target and renamed over it);
 // after any failure the target does not exist. Another status than 200: the status text
-// ("404 Not Found"). Connect 10 s; aborted below 1 byte/s for 60 s.
+// ("404 Not Found"). Connect 10 s; aborted below 1 byte/s for 60 s, and past the download
+// limits. Redirects are followed only to the same scheme, host and port.
 Status DownloadFile(const std::string& url, const std::string& folder, const std::string& fileName);
 
 // Progress record of DownloadUpdateFile; the fields the caller's progress record shares.
@@ -164,7 +165,8 @@ using GoAheadFn = std::function<bool(const std::shared_ptr<DownloadControl>&)>;
 // Name+"下载成功..." or "4" with Name+"下载失败...". The go-ahead (when given) is asked before any
 // byte is kept; "no" or a later Cancel sets Err "取消下载". The target appears only complete;
 // after a failure it does not exist. Callbacks run on the calling thread. Connect 10 s; aborted
-// below 1 byte/s for 60 s.
+// below 1 byte/s for 60 s, and past the download limits; redirects only to the same scheme,
+// host and port.
 void DownloadUpdateFile(const ProgressFn& progress, const GoAheadFn& goAhead, DownloadJob& job);
 
 // POST of a multipart form through HttpProxy: the file part "file" (its bytes, named fileName,
@@ -175,6 +177,17 @@ Result<std::string> UploadFileCy(const std::string& url, const std::string& file
                                  const std::string& fileName,
                                  const std::map<std::string, std::string>& headers,
                                  const std::map<std::string, std::string>& fields);
+
+// The limits of every file download (DownloadFile, DownloadUpdateFile): past either, the download
+// fails like any other failed download, its partial file removed, and the URL and the limit are
+// logged. Generous, so a large store's files still come; a store that reaches one raises it.
+struct DownloadLimits {
+  int64_t maxBytes = int64_t(1) << 30;  // the body's size
+  int totalSeconds = 1800;              // the whole exchange
+};
+// Process-wide, thread-safe; a value of 0 or less keeps that limit's default.
+void SetDownloadLimits(const DownloadLimits& limits);
+DownloadLimits GetDownloadLimits();
 
 // The fixed limits of the helpers above; tests shorten them.
 struct TimeLimits {

@@ -89,6 +89,33 @@ class Recorder {
       record(q);
       a.set_redirect("file:///etc/passwd");
     });
+    // A body without end, fast or a byte at a time (faster than the low-speed abort).
+    auto endless = [this](bool slow) {
+      return [this, slow](const httplib::Request& q, httplib::Response& a) {
+        record(q);
+        a.set_chunked_content_provider("application/octet-stream",
+                                       [this, slow](size_t, httplib::DataSink& sink) {
+                                         if (release_) return false;
+                                         if (slow) {
+                                           std::this_thread::sleep_for(
+                                               std::chrono::milliseconds(100));
+                                           return sink.write("x", 1);
+                                         }
+                                         static const std::string piece(65536, 'x');
+                                         return sink.write(piece.data(), piece.size());
+                                       });
+      };
+    };
+    svr_.Get("/endless", endless(false));
+    svr_.Get("/trickle", endless(true));
+    svr_.Get("/elsewhere", [this](const auto& q, auto& a) {
+      record(q);
+      a.set_redirect("http://localhost:" + std::to_string(port_) + "/file/10");
+    });
+    svr_.Get("/to-file-10", [this](const auto& q, auto& a) {
+      record(q);
+      a.set_redirect("/file/10");
+    });
     svr_.Get("/to-echo", [this](const auto& q, auto& a) {
       record(q);
       a.set_redirect("/echo");
@@ -179,6 +206,7 @@ class Http : public ::testing::Test {
   }
   void TearDown() override {
     SetTimeLimitsForTest(TimeLimits{});
+    SetDownloadLimits(DownloadLimits{});
     SetHttpProxy("");
     fs::remove_all(dir);
   }
@@ -386,6 +414,44 @@ TEST_F(Http, DownloadFileWritesWholeFilesOnly) {
   EXPECT_FALSE(DownloadFile(srv.Url("/short"), folder.string(), "cut.zip").ok());
   auto names = filesIn(dir / "new");
   EXPECT_EQ(names, std::vector<std::string>{"item.zip"});
+}
+
+TEST_F(Http, DownloadsEndPastTheirSizeOrTimeLimitAndLeaveNoFile) {
+  SetDownloadLimits({1 << 20, 2});
+  EXPECT_EQ(GetDownloadLimits().maxBytes, 1 << 20);
+  struct Row {
+    const char* path;
+    const char* want;
+  };
+  const Row rows[] = {
+      {"/endless", "下载超过大小上限1048576字节"},
+      {"/file/2000000", "下载超过大小上限1048576字节"},  // refused on its announced length
+      {"/trickle", "Operation timed out"},
+  };
+  for (const auto& row : rows) {
+    auto st = DownloadFile(srv.Url(row.path), dir.string(), "item.zip");
+    EXPECT_NE(st.message().find(row.want), std::string::npos) << row.path << ": " << st.message();
+    EXPECT_TRUE(filesIn(dir).empty()) << row.path;
+  }
+  DownloadJob job{srv.Url("/endless"), dir.string(), "pos.zip", "主程序", {}};
+  DownloadUpdateFile(nullptr, nullptr, job);
+  EXPECT_FALSE(job.Err.ok());
+  EXPECT_TRUE(filesIn(dir).empty());
+  // Within the limits nothing changes; a limit of 0 goes back to its default.
+  EXPECT_TRUE(DownloadFile(srv.Url("/file/70000"), dir.string(), "item.zip").ok());
+  SetDownloadLimits({0, 0});
+  EXPECT_EQ(GetDownloadLimits().maxBytes, DownloadLimits{}.maxBytes);
+  EXPECT_EQ(GetDownloadLimits().totalSeconds, 1800);
+}
+
+TEST_F(Http, DownloadsFollowRedirectsOnlyToTheSameHost) {
+  auto st = DownloadFile(srv.Url("/elsewhere"), dir.string(), "item.zip");
+  EXPECT_NE(st.message().find("redirected to another host: http://localhost:"), std::string::npos)
+      << st.message();
+  EXPECT_TRUE(filesIn(dir).empty());
+  EXPECT_EQ(srv.seen().size(), 1u) << "the other host is never asked";
+  EXPECT_TRUE(DownloadFile(srv.Url("/to-file-10"), dir.string(), "ten.bin").ok());
+  EXPECT_EQ(fs::file_size(dir / "ten.bin"), 10u);
 }
 
 TEST_F(Http, UpdateDownloadReportsProgressInMegabytes) {

@@ -1,7 +1,7 @@
 // The formatter's verbs and the forms of a Status in a message.
 #include <gtest/gtest.h>
 
-#include "zavropos/app/common/utils/logger/format.h"
+#include "platform/base/format.h"
 #include "zavropos/app/common/utils/logger/stack.h"
 
 namespace zavropos::logger {
@@ -88,6 +88,12 @@ TEST(Stack, WithStackRecordsOwnFramesInnermostFirst) {
   EXPECT_EQ(s.frames()[0], "common_utils_logger_format_test_82");
   EXPECT_LE(s.frames().size(), 32u);
   EXPECT_EQ(s.message(), "deep");
+}
+
+TEST(Format, AHugeWidthOrPrecisionIsCapped) {
+  EXPECT_EQ(Format("%2147483648d", 1).size(), 1024u);
+  EXPECT_EQ(Format("%99999999999999999999s|", "x").size(), 1025u);
+  EXPECT_LE(Format("%.99999999999f", 0.5).size(), 1026u);
 }
 
 }  // namespace

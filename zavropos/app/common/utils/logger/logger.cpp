@@ -81,7 +81,8 @@ std::string FormatLine(Kind kind, std::string_view message) {
   return lineFor(logs[static_cast<int>(kind)], os::Now(), message);
 }
 
-void WriteLine(Kind kind, std::string_view message) {
+namespace {
+void writeToFile(Kind kind, std::string_view message) {
   Log& log = logs[static_cast<int>(kind)];
   auto now = os::Now();
   std::tm tm = os::LocalTime(now);
@@ -98,7 +99,8 @@ void WriteLine(Kind kind, std::string_view message) {
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
       // Logging must never stop a sale: say so once on standard error and try again next line.
-      std::string msg = stamp(tm, false, 0) + " " + log.openFailure + " " + std::strerror(errno) + "\n";
+      std::string msg =
+          stamp(tm, false, 0) + " " + log.openFailure + " " + std::strerror(errno) + "\n";
       writeAll(STDERR_FILENO, msg);
       if (log.fd >= 0) ::close(log.fd);
       log.fd = -1;
@@ -115,7 +117,11 @@ void WriteLine(Kind kind, std::string_view message) {
     writeAll(kind == Kind::Error ? STDERR_FILENO : STDOUT_FILENO, line);
 }
 
+const bool sinkInstalled = (SetLineSink(&writeToFile), true);
+}  // namespace
+
 void SetLogDir(std::string dir) {
+  SetLineSink(&writeToFile);
   {
     std::lock_guard lock(dirMutex);
     logDir = std::move(dir);

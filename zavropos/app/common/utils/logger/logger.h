@@ -8,31 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "zavropos/app/common/utils/logger/format.h"
-#include "zavropos/app/common/utils/logger/status.h"
+#include "platform/base/log.h"
 
 namespace zavropos::logger {
 
-enum class Kind { Info, Error, Trace };
-
-// Appends one line of the kind, formatted already. Thread-safe; never fails towards the caller.
-void WriteLine(Kind kind, std::string_view message);
-
-template <class... Args>
-void Info(std::string_view format, const Args&... args) {
-  WriteLine(Kind::Info, Format(format, args...));
-}
-
-template <class... Args>
-void Error(std::string_view format, const Args&... args) {
-  WriteLine(Kind::Error, Format(format, args...));
-}
-
-template <class... Args>
-void Trace(std::string_view format, const Args&... args) {
-  WriteLine(Kind::Trace, Format(format, args...));
-}
-
+// Every line of the base layer's Info, Error and Trace goes to these files once this library
+// is linked in (its sink is installed before main and again by SetLogDir).
 // The folder the logs go to ("Log" in the working folder unless set). Setting it closes the open
 // files; each kind opens its file in the new folder on its next line. The folder is created on
 // the first line when missing.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "platform/os/files.h"
 #include "platform/os/path.h"
 #include "zavropos/app/common/utils/crypto/crypto.h"
+#include "zavropos/app/common/utils/logger/logger.h"
 
 namespace zavropos::zip {
 namespace {
@@ -108,6 +110,14 @@ Status unzipAll(const std::string& folder, const std::string& archiveName, const
     zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st);
     const bool encrypted =
         (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+    // The declared size is checked before anything is written and held to while writing: an
+    // entry that says it is small and unpacks to more is stopped at what it declared.
+    const uint64_t declared = (st.valid & ZIP_STAT_SIZE) ? st.size : limits.maxTotalBytes;
+    if (declared > limits.maxTotalBytes - std::min(written, limits.maxTotalBytes)) {
+      logger::Error("解压%s的%s超过上限%d字节", archiveName, name, limits.maxTotalBytes);
+      return Status::Error("解压内容超过上限");
+    }
+    uint64_t entryWritten = 0;
     zip_file_t* zf = encrypted && password
                          ? zip_fopen_index_encrypted(za, static_cast<zip_uint64_t>(i), 0, password)
                          : zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
@@ -130,7 +140,10 @@ Status unzipAll(const std::string& folder, const std::string& archiveName, const
       }
       if (n == 0) break;
       written += static_cast<uint64_t>(n);
-      if (written > limits.maxTotalBytes) {
+      entryWritten += static_cast<uint64_t>(n);
+      if (written > limits.maxTotalBytes || entryWritten > declared) {
+        logger::Error("解压%s的%s超过上限%d字节", archiveName, name,
+                      std::min(declared, limits.maxTotalBytes));
         err = Status::Error("解压内容超过上限");
         break;
       }

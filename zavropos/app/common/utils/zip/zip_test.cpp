@@ -269,5 +269,38 @@ TEST_F(Zip, CapsOnEntriesAndBytes) {
   EXPECT_FALSE(fs::exists(dir / "out/big"));
 }
 
+// An entry whose headers declare fewer bytes than it unpacks to: the zip bomb that a check of the
+// declared sizes alone would let through.
+TEST_F(Zip, ABombIsStoppedAtTheCapWithAtMostTheCapWritten) {
+  makeArchive(dir / "out/bomb.zip", {{"bomb.bin", std::string(64 << 20, 0), {}, {}}});
+  std::string bytes = readAll(dir / "out/bomb.zip");
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = static_cast<char>((v >> (8 * i)) & 0xff);
+  };
+  size_t eocd = bytes.rfind(std::string("PK\5\6", 4));
+  ASSERT_NE(eocd, std::string::npos);
+  size_t central = u32(bytes, eocd + 16);
+  put32(central + 24, 4096);                   // the central directory's uncompressed size
+  put32(u32(bytes, central + 42) + 22, 4096);  // and the local header's
+  std::ofstream(dir / "out/bomb.zip", std::ios::binary) << bytes;
+
+  // A second name for the entry's file shows what was written after the entry is removed.
+  std::ofstream(dir / "out/bomb.bin") << "";
+  fs::create_hard_link(dir / "out/bomb.bin", dir / "seen.bin");
+  UnzipLimits caps;
+  caps.maxTotalBytes = 1 << 20;
+  EXPECT_EQ(UnZip((dir / "out").string(), "bomb.zip", caps).message(), "解压内容超过上限");
+  EXPECT_FALSE(fs::exists(dir / "out/bomb.bin"));
+  EXPECT_LE(fs::file_size(dir / "seen.bin"), 4096u);
+
+  // Declared past the cap, nothing is written at all.
+  makeArchive(dir / "out/big.zip", {{"big.bin", std::string(2 << 20, 0), {}, {}}});
+  std::ofstream(dir / "out/big.bin") << "";
+  fs::remove(dir / "seen.bin");
+  fs::create_hard_link(dir / "out/big.bin", dir / "seen.bin");
+  EXPECT_EQ(UnZip((dir / "out").string(), "big.zip", caps).message(), "解压内容超过上限");
+  EXPECT_EQ(fs::file_size(dir / "seen.bin"), 0u);
+}
+
 }  // namespace
 }  // namespace zavropos::zip

@@ -1,5 +1,5 @@
 // Status values and their detailed form.
-#include "zavropos/app/common/utils/logger/status.h"
+#include "platform/base/status.h"
 
 namespace zavropos::logger {
 namespace {

@@ -1,11 +1,16 @@
 // The formatter behind every log line.
-#include "zavropos/app/common/utils/logger/format.h"
+#include "platform/base/format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
 namespace zavropos::logger {
+namespace {
+constexpr int kWidthLimit = 1024;
+}  // namespace
+
 namespace {
 
 size_t utf8Length(std::string_view s) {
@@ -240,7 +245,8 @@ std::string FormatArgs(std::string_view format, std::span<const FormatArg> args)
       }
       int v = -1;
       while (j < format.size() && format[j] >= '0' && format[j] <= '9') {
-        v = (v < 0 ? 0 : v * 10) + (format[j] - '0');
+        // A width from a setting or a message must not make a line of gigabytes (or overflow).
+        v = std::min(kWidthLimit, (v < 0 ? 0 : v * 10) + (format[j] - '0'));
         ++j;
       }
       target = v;

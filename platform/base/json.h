@@ -1,0 +1,47 @@
+// JSON that comes from outside the program (the pages, the back office, the services): parsed
+// with a nesting limit far above any real message, so a hostile value nested a million levels
+// deep cannot exhaust the stack of whatever walks it later, and shown in logs and error texts
+// only as an excerpt, never whole.
+#pragma once
+
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+namespace zavropos::base {
+
+// Levels of arrays and objects a value from outside may nest.
+inline constexpr int kJsonDepthLimit = 512;
+
+// Bytes of a value shown in a log line or an error text.
+inline constexpr size_t kExcerptBytes = 200;
+
+// The deepest nesting of arrays and objects in the text (brackets inside strings do not count),
+// or limit + 1 as soon as it goes deeper than `limit`.
+int JsonDepth(std::string_view text, int limit = kJsonDepthLimit);
+
+// At most `max` bytes of the text, cut on a character boundary, with "..." and the full length
+// when cut.
+std::string Excerpt(std::string_view text, size_t max = kExcerptBytes);
+
+// The value's JSON text as Excerpt cuts it (invalid UTF-8 replaced).
+template <class J>
+std::string JsonExcerpt(const J& value, size_t max = kExcerptBytes) {
+  return Excerpt(value.dump(-1, ' ', false, J::error_handler_t::replace), max);
+}
+
+// The text parsed as JSON, or a discarded value (is_discarded()) when it is no JSON text or nests
+// deeper than `limit`; `why`, when given, receives the reason.
+template <class J = nlohmann::ordered_json>
+J ParseJson(std::string_view text, std::string* why = nullptr, int limit = kJsonDepthLimit) {
+  if (JsonDepth(text, limit) > limit) {
+    if (why) *why = "nested deeper than " + std::to_string(limit) + " levels";
+    return J(J::value_t::discarded);
+  }
+  J j = J::parse(text.begin(), text.end(), nullptr, false);
+  if (why && j.is_discarded()) *why = "not a JSON text: " + Excerpt(text);
+  return j;
+}
+
+}  // namespace zavropos::base

@@ -1,0 +1,67 @@
+// Values from outside: the nesting limit, the reasons and the excerpts.
+#include "platform/base/json.h"
+
+#include <gtest/gtest.h>
+
+namespace zavropos::base {
+namespace {
+
+std::string nested(int depth, char open, char close) {
+  return std::string(size_t(depth), open) + std::string(size_t(depth), close);
+}
+
+TEST(Json, DepthCountsBracketsOutsideStrings) {
+  struct Row {
+    const char* text;
+    int depth;
+  };
+  const Row rows[] = {
+      {"1", 0},
+      {"[]", 1},
+      {R"({"a":[1,{"b":[]}]})", 4},
+      {R"(["[[[[", "\"[[["])", 1},
+      {R"({"a":"}}}}","b":[[]]})", 3},
+  };
+  for (const auto& row : rows) EXPECT_EQ(JsonDepth(row.text), row.depth) << row.text;
+  EXPECT_EQ(JsonDepth(nested(10, '[', ']'), 5), 6);
+}
+
+TEST(Json, AMillionLevelsAreRefusedWithAReasonAndAReasonableDepthIsRead) {
+  std::string objects;
+  for (int i = 0; i < 1000000; ++i) objects += R"({"a":)";
+  objects += "1" + std::string(1000000, '}');
+  for (const std::string& deep : {nested(1000000, '[', ']'), objects}) {
+    std::string why;
+    auto j = ParseJson(deep, &why);
+    EXPECT_TRUE(j.is_discarded());
+    EXPECT_EQ(why, "nested deeper than 512 levels");
+  }
+  auto ok = ParseJson(nested(kJsonDepthLimit, '[', ']'));
+  EXPECT_FALSE(ok.is_discarded());
+  EXPECT_TRUE(ParseJson(nested(kJsonDepthLimit + 1, '[', ']')).is_discarded());
+  // An unclosed deep prefix is refused as deep, not walked.
+  EXPECT_TRUE(ParseJson(std::string(2000000, '[')).is_discarded());
+}
+
+TEST(Json, TextThatIsNoJsonGivesAnExcerptOfItself) {
+  std::string why;
+  std::string junk = "<html>" + std::string(5000, 'x');
+  EXPECT_TRUE(ParseJson<nlohmann::json>(junk, &why).is_discarded());
+  EXPECT_LT(why.size(), 300u);
+  EXPECT_EQ(why.substr(0, 22), "not a JSON text: <html");
+  EXPECT_NE(why.find("(5006 bytes)"), std::string::npos);
+}
+
+TEST(Json, ExcerptsKeepShortTextsAndCutLongOnesOnACharacter) {
+  EXPECT_EQ(Excerpt("短文"), "短文");
+  std::string chinese;
+  for (int i = 0; i < 100; ++i) chinese += "价";  // three bytes each
+  std::string cut = Excerpt(chinese, 10);
+  EXPECT_EQ(cut, "价价价...(300 bytes)");
+  nlohmann::json big = nlohmann::json::array();
+  for (int i = 0; i < 10000; ++i) big.push_back(i);
+  EXPECT_LE(JsonExcerpt(big).size(), kExcerptBytes + 20);
+}
+
+}  // namespace
+}  // namespace zavropos::base
