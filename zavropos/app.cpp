@@ -35,6 +35,7 @@
 #include "zavropos/app/sale/sale.h"
 #include "zavropos/app/vip/vip_api.h"
 #include "zavropos/e2e_probe.h"
+#include "zavropos/scale_reader.h"
 
 namespace zavropos::main {
 namespace {
@@ -403,6 +404,8 @@ void InstallServices() {
   // The screen lock is the login's: the sale core asks it and hands the lock key over to it.
   sale::SetScreenLockedCheck(login::IsScreenLocked);
   sale::SetScreenLocker(login::LockScreen);
+  // The pricing-scale reader serves the sale screen's scale and the scale test.
+  BindScaleReader();
   // Both databases are created (or brought up to date) at start, before a page can call.
   services().InitDb = [] { return dataexchange::InitDb(); };
   // The fatal-failure dialog of kinds 0 and 2 is the program's message box in the pages.
