@@ -72,6 +72,7 @@ void PtyScale::Stream(const std::string& frame, int everyMs) {
   std::lock_guard lock(mu_);
   stream_ = frame;
   streamEvery_ = everyMs;
+  ++streamGeneration_;
 }
 
 void PtyScale::Silent() {
@@ -98,16 +99,21 @@ int PtyScale::Answered() const {
 }
 
 void PtyScale::writeChunks(const std::vector<std::string>& chunks) {
-  for (const auto& chunk : chunks) {
-    // The next piece goes out only once the till has taken the one before, so that each piece
-    // is one read of its own; a till that has gone away ends the wait.
-    for (int i = 0; i < 2000 && pty_.Pending() > 0 && !stop_; ++i) ::usleep(1000);
-    pty_.Send(chunk);
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    pty_.Send(chunks[i]);
+    if (i + 1 == chunks.size()) break;
+    // The next piece goes out only once the till has taken this one, so that each piece is one
+    // read of its own. Bytes written on the master reach the slave's queue a moment later: wait
+    // for them to show there first (unless the till took them at once), then to be taken.
+    for (int t = 0; t < 500 && pty_.Pending() == 0 && !stop_; ++t) ::usleep(1000);
+    for (int t = 0; t < 2000 && pty_.Pending() > 0 && !stop_; ++t) ::usleep(1000);
   }
 }
 
 void PtyScale::loop() {
   auto lastStream = std::chrono::steady_clock::now();
+  bool arriving = false;  // a streamed frame not yet seen at the slave
+  int seenGeneration = -1;
   while (!stop_) {
     struct pollfd pfd {
       pty_.Master(), POLLIN, 0
@@ -138,12 +144,19 @@ void PtyScale::loop() {
       std::lock_guard lock(mu_);
       frame = stream_;
       every = streamEvery_;
+      if (seenGeneration != streamGeneration_) arriving = false;  // a new stream starts at once
+      seenGeneration = streamGeneration_;
     }
     auto now = std::chrono::steady_clock::now();
-    if (!frame.empty() && now - lastStream >= std::chrono::milliseconds(every) &&
-        pty_.Pending() == 0) {
+    const int pending = pty_.Pending();
+    if (arriving && (pending > 0 || now - lastStream > std::chrono::milliseconds(500)))
+      arriving = false;
+    // One frame at a time: the next only once the till has taken the one before.
+    if (!frame.empty() && !arriving && pending == 0 &&
+        now - lastStream >= std::chrono::milliseconds(every)) {
       pty_.Send(frame);
       lastStream = now;
+      arriving = true;
     }
   }
 }

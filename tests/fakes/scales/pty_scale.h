@@ -54,6 +54,8 @@ class PtyScale {
   // The frame comes from a function asked at each answer (a file the run command reads).
   void AnswerWith(const std::string& request, std::function<std::vector<std::string>()> chunks);
   void Silent();
+  // Writes the bytes to the till at once, whatever is waiting there.
+  void Send(const std::string& bytes) { pty_.Send(bytes); }
 
   // Everything the till has written so far.
   std::string Received() const;
@@ -72,6 +74,7 @@ class PtyScale {
   std::function<std::vector<std::string>()> chunks_;
   std::string stream_;
   int streamEvery_ = 20;
+  int streamGeneration_ = 0;
   int answered_ = 0;
   size_t scanned_ = 0;
   std::atomic<bool> stop_{false};

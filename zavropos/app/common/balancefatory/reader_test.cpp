@@ -209,12 +209,11 @@ TEST_F(Reader, AFrameInTwoWritesIsReadInTheRoundOfItsSecondPiece) {
 }
 
 TEST_F(Reader, AnAdapterThatNeverAcceptsEndsAfterFiftyRounds) {
-  auto port = serial::OpenPort({scale.Path(), 9600, 2'000'000'000});
+  auto port = serial::OpenPort({scale.Path(), 9600, 10'000'000});
   ASSERT_TRUE(port.ok());
-  scale.Stream("0000", 1);  // a scale that keeps answering zero
+  scale.Send(std::string(1000, '0'));  // a scale that keeps answering zero
   Counting zero(AdapterOf("ACS15"));
   Reading r = CollectRounds(port.value.get(), zero);
-  scale.Silent();
   EXPECT_EQ(r.end, Reading::End::None);
   EXPECT_EQ(r.Text, "");
   EXPECT_EQ(zero.texts.size(), 50u);

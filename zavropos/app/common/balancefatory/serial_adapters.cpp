@@ -23,52 +23,96 @@ namespace {
 
 using BD = BalanceData;
 constexpr const char* kTimeout = "超时,未取到数据！";
-constexpr int kRest = INT_MAX / 2;  // "every character from p": more than any text holds
 
 float read(std::string_view s) { return gfunc::ToFloat32(gfunc::Loose(s)); }
+
+size_t byteAt(std::string_view s, int pos);
+
+// read() of every character from position p: Substring keeps them all, and a control or
+// non-ASCII character among them never reads as a number.
+float readRest(std::string_view s, int p) {
+  std::string_view rest = s.substr(byteAt(s, p));
+  for (char c : rest)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) return 0;
+  return read(rest);
+}
 int readInt(std::string_view s) { return gfunc::ToInt(gfunc::Loose(s)); }
-std::string sub(std::string_view s, int start, int n) { return gfunc::Substring(s, start, n); }
+std::string sub(std::string_view s, int start, int n) {
+  if (start >= 0 && n >= 0) {
+    size_t keep = (static_cast<size_t>(start) + static_cast<size_t>(n)) * 4;
+    if (keep < s.size()) s = s.substr(0, keep);
+  }
+  return gfunc::Substring(s, start, n);
+}
 int len(std::string_view s) { return static_cast<int>(s.size()); }
 
-// The text's characters, each as its bytes: a valid UTF-8 sequence, or one byte that is not.
+// The byte length of the character at byte i: a valid UTF-8 sequence, or one byte that is not
+// (an over-long form or a surrogate is not UTF-8 either).
+size_t charLen(std::string_view s, size_t i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (n <= 1) return 1;
+  if (i + n > s.size()) return 1;
+  uint32_t cp = n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+  for (size_t k = 1; k < n; ++k) {
+    unsigned char d = static_cast<unsigned char>(s[i + k]);
+    if ((d & 0xC0) != 0x80) return 1;
+    cp = (cp << 6) | (d & 0x3F);
+  }
+  bool ok = !(n == 2 && cp < 0x80) && !(n == 3 && cp < 0x800) && !(n == 4 && cp < 0x10000) &&
+            cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+  return ok ? n : 1;
+}
+
+// The text's characters, each as its bytes.
 std::vector<std::string_view> chars(std::string_view s) {
   std::vector<std::string_view> out;
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    bool ok = n > 0 && i + n <= s.size();
-    for (size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-    if (ok && n > 1) {
-      // Over-long forms and surrogates are not UTF-8 either.
-      uint32_t cp = n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-      for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-      ok = !(n == 2 && cp < 0x80) && !(n == 3 && cp < 0x800) && !(n == 4 && cp < 0x10000) &&
-           cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-    }
-    if (!ok) n = 1;
+  for (size_t i = 0; i < s.size();) {
+    size_t n = charLen(s, i);
     out.push_back(s.substr(i, n));
     i += n;
   }
   return out;
 }
 
+// The byte offset where the last n characters begin (0 when the text has fewer), and whether it
+// has at least n.
+std::pair<size_t, bool> lastCharsStart(std::string_view s, size_t n) {
+  std::vector<size_t> ring(n + 1, 0);
+  size_t count = 0;
+  for (size_t i = 0; i < s.size(); i += charLen(s, i)) ring[count++ % (n + 1)] = i;
+  if (count < n) return {0, false};
+  return {ring[(count - n) % (n + 1)], true};
+}
+
+// Whether the text has at least n characters.
+bool atLeastChars(std::string_view s, size_t n) {
+  size_t count = 0;
+  for (size_t i = 0; i < s.size() && count < n; i += charLen(s, i)) ++count;
+  return count >= n;
+}
+
 // The character position of a byte offset inside the text.
 int charPos(std::string_view s, size_t byte) {
   int pos = 0;
-  size_t at = 0;
-  for (std::string_view c : chars(s)) {
-    if (at >= byte) break;
-    at += c.size();
-    ++pos;
-  }
+  for (size_t i = 0; i < s.size() && i < byte; i += charLen(s, i)) ++pos;
   return pos;
+}
+
+// The byte offset of a character position (the text's size when it has fewer characters).
+size_t byteAt(std::string_view s, int pos) {
+  size_t i = 0;
+  for (int p = 0; p < pos && i < s.size(); ++p) i += charLen(s, i);
+  return std::min(i, s.size());
 }
 
 // Position of the first byte that is one of `set`, in characters; -1 when none.
 int firstOf(std::string_view s, std::string_view set) {
-  size_t at = s.find_first_of(set);
-  return at == std::string_view::npos ? -1 : charPos(s, at);
+  bool in[256] = {};
+  for (char c : set) in[static_cast<unsigned char>(c)] = true;
+  for (size_t i = 0; i < s.size(); ++i)
+    if (in[static_cast<unsigned char>(s[i])]) return charPos(s, i);
+  return -1;
 }
 
 int lastOf(std::string_view s, std::string_view what) {
@@ -228,19 +272,12 @@ BD aa5aFamily(std::string_view t, float kgFactor, bool quiet) {
     int k = firstOf(t, "KG");
     return {read(sub(t, 3, k - 3)) * kgFactor, "", false};
   }
-  std::string line = split(t, "\n\r")[0];
-  auto cs = chars(line);
-  if (!cs.empty()) {
-    std::string text;
-    if (cs.size() < 4) {
-      text = "0." + line;
-    } else {
-      for (size_t i = 0; i < cs.size(); ++i) {
-        if (i == cs.size() - 3) text += ".";
-        text += cs[i];
-      }
-    }
-    return {read(text), "", false};
+  std::string_view line = t.substr(0, std::min(t.find("\n\r"), t.size()));
+  if (!line.empty()) {
+    auto [at, four] = lastCharsStart(line, 3);
+    if (four && at == 0) four = false;  // exactly three characters
+    if (!four) return {read("0." + std::string(line)), "", false};
+    return {read(std::string(line.substr(0, at)) + "." + std::string(line.substr(at))), "", false};
   }
   return {0, quiet ? "" : kTimeout, false};
 }
@@ -281,10 +318,8 @@ BD acsSY(std::string_view t) {
 BD acs318(std::string_view t) {
   if (t.empty()) return {0, kTimeout, false};
   std::string rest = replaceAll(t, "\r\n", "");
-  auto cs = chars(rest);
-  std::string body;
-  for (size_t i = 0; i + 1 < cs.size(); ++i) body += cs[i];
-  return {read(body), "", false};
+  auto [last, any] = lastCharsStart(rest, 1);
+  return {read(any ? std::string_view(rest).substr(0, last) : std::string_view()), "", false};
 }
 
 BD casPrPlus(std::string_view t) {
@@ -299,7 +334,7 @@ BD casPrPlus(std::string_view t) {
 BD casPrPlus30(std::string_view t) {
   std::vector<std::string> lines = split(t, "\n");
   if (lines.size() < 2) return {};
-  if (chars(lines[1]).size() > 7) return {read(sub(lines[1], 0, 8)), "", false};
+  if (atLeastChars(lines[1], 8)) return {read(sub(lines[1], 0, 8)), "", false};
   return {read(t), "", false};
 }
 
@@ -358,12 +393,12 @@ BD os2cx(std::string_view t) {
   std::string field = sub(t, 2, 8);
   if (field.rfind("F", 0) == 0) return {0, "重量溢出！" + field, false};
   if (field.rfind("U", 0) == 0) return {0, "重量不稳定！" + field, false};
-  return {read(sub(field, 2, kRest)), "", false};
+  return {readRest(field, 2), "", false};
 }
 
 BD os2x(std::string_view t) {
   if (len(t) < 15) return {0, kTimeout, false};
-  float w = read(sub(t, 2, kRest));
+  float w = readRest(t, 2);
   if (w != 0) return {w, "", false};
   std::string cut(t);
   for (const char* mark : {"S", "U"}) {
@@ -375,7 +410,7 @@ BD os2x(std::string_view t) {
   std::printf("readval1:\n%.*s\n%s\n", len(t), t.data(), cut.c_str());
   std::fflush(stdout);
   BD out{0, "未知数据！" + std::string(t), false};
-  if (chars(cut).size() > 10) {
+  if (atLeastChars(cut, 11)) {
     std::vector<std::string> numbers = allMatches(cut, signedNumber());
     out.Weight = read(joined(numbers));
     out.Ok = !numbers.empty();
@@ -391,7 +426,7 @@ BD pbx(std::string_view t) {
 }
 
 BD ps1xd(std::string_view t) {
-  if (chars(t).size() < 5) return {0, kTimeout, false};
+  if (!atLeastChars(t, 5)) return {0, kTimeout, false};
   std::string dotted = replaceAll(t, ",", ".");
   return {read(joined(allMatches(dotted, ps1xNumber()))), "", false};
 }
@@ -402,7 +437,7 @@ BD ps1x(std::string_view t) {
 }
 
 BD tcs15(std::string_view t) {
-  if (chars(t).size() < 9) return {};
+  if (!atLeastChars(t, 9)) return {};
   std::string piece = sub(t, 1, 8);
   auto cs = chars(piece);
   std::string reversed;
@@ -414,7 +449,7 @@ BD ttL10pc(std::string_view t) {
   int b = firstOf(t, "\r\n");
   if (b <= 0) return {0, kTimeout, false};
   std::vector<std::string> pieces = split(replaceAll(t, "\r\n", "@"), "@");
-  if (pieces.size() < 2 || chars(pieces[1]).size() <= 12) return {0, kTimeout, false};
+  if (pieces.size() < 2 || !atLeastChars(pieces[1], 13)) return {0, kTimeout, false};
   return {read(replaceAll(sub(pieces[1], 5, 7), "P", "")), "", false};
 }
 
