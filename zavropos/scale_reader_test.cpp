@@ -63,7 +63,10 @@ void useScale(const std::string& machine, const std::string& port) {
 class ProgramScale : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::current_path() / "program_scale";
+    // ctest runs the tests of one program side by side in one folder.
+    dir = fs::current_path() /
+          ("program_scale_" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / "config.json")
