@@ -27,6 +27,9 @@ class BalanceFunc {
  public:
   virtual ~BalanceFunc() = default;
   virtual BalanceData GetData(std::string_view text) const = 0;
+  // Called once at the start of every reading that uses the adapter (a library model writes the
+  // Error line of a library that cannot serve here, not on each of the reading's rounds).
+  virtual void BeginReading() const {}
 };
 
 // Whether weight_com_machine names a known model (byte for byte); on a match the model's adapter
@@ -67,6 +70,11 @@ std::string TestBalanceText();
 // Reads with TestBalanceText, prints the text as a line on standard output and answers
 // {400, "测试失败"} for "" and {200, "success", text} otherwise.
 model::ResultData BalanceTest();
+
+// The zero and tare keys on the configured pricing scale (weight_com_machine): whether a library
+// call ran; false for every model without that call or whose library cannot serve.
+bool ClearZero();
+bool SetTare();
 
 // What the reader needs of the sale screen's polling: the last weight it showed, and the way to
 // stop it when the model is unknown. Unset: 0 and nothing. Thread-safe.

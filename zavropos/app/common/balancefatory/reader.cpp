@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/serial/serial.h"
+#include "zavropos/app/common/balancefatory/library_adapters.h"
 #include "zavropos/app/common/balancefatory/models.h"
 #include "zavropos/app/common/balancefatory/serial_adapters.h"
 #include "zavropos/app/common/balancefatory/service_adapters.h"
@@ -130,6 +131,7 @@ const BalanceFunc* ActiveBalance() { return active.load(); }
 std::string WeightText(float weight) { return gfunc::FloatText(weight); }
 
 Reading CollectRounds(serial::Port* port, const BalanceFunc& adapter) {
+  adapter.BeginReading();
   std::string collected;
   for (int round = 0; round < kRounds; ++round) {
     if (port) {
@@ -199,6 +201,16 @@ model::ResultData BalanceTest() {
   std::fflush(stdout);
   if (text.empty()) return gfunc::ApiFormat("测试失败");
   return gfunc::ApiFormat(model::Json(text), "");
+}
+
+bool ClearZero() {
+  const Model* m = FindModel(gfunc::CurPrintParams.Load()->weight_com_machine);
+  return m && LibraryClearZero(m->Code);
+}
+
+bool SetTare() {
+  const Model* m = FindModel(gfunc::CurPrintParams.Load()->weight_com_machine);
+  return m && LibrarySetTare(m->Code);
 }
 
 void SetPollingHooks(PollingHooks h) {

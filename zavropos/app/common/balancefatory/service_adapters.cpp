@@ -1,6 +1,4 @@
-// The adapters that read no serial line: the three models behind a local weighing service on
-// TCP, and the stand-ins of the nine vendor-library models, which read nothing until their
-// library adapters are put in their place.
+// The three pricing-scale models behind a local weighing service on TCP.
 #include "zavropos/app/common/balancefatory/service_adapters.h"
 
 #include <arpa/inet.h>
@@ -139,11 +137,6 @@ struct Fn final : BalanceFunc {
   BD (*fn)(std::string_view);
 };
 
-// A library model's stand-in: no weight, as a library that is not there yet gives.
-struct NoLibrary final : BalanceFunc {
-  BD GetData(std::string_view) const override { return {}; }
-};
-
 }  // namespace
 
 void SetWeighingServices(WeighingServices s) {
@@ -160,14 +153,6 @@ const BalanceFunc* ServiceAdapter(std::string_view code) {
   static const Fn acs(acsL), dibalFn(dibal);
   if (code == "ACS_L") return &acs;
   if (code == "DIBALCS1100" || code == "DIBALCS1100N") return &dibalFn;
-  return nullptr;
-}
-
-const BalanceFunc* LibraryAdapter(std::string_view code) {
-  static const NoLibrary none;
-  for (std::string_view c : {"ACS_40D_XB", "BizerKH800", "BizerXC100", "DIGI5800", "PBXOS2X",
-                             "TLDFreshWay", "TLDISMART", "ZKYT", "ZKYT_ACS_S313"})
-    if (c == code) return &none;
   return nullptr;
 }
 

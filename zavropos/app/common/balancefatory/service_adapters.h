@@ -1,5 +1,4 @@
-// The adapters of the models that read no serial line: the local weighing services on TCP and
-// the places of the vendor-library models.
+// The adapters of the pricing scales behind a local weighing service on TCP.
 #pragma once
 
 #include <string_view>
@@ -13,10 +12,5 @@ namespace zavropos::balancefatory {
 // answer) and closes it; a failure prints one console line ("连接错误:", "发送错误:" or
 // "接收错误:" and the error) and gives no weight. Null for any other code.
 const BalanceFunc* ServiceAdapter(std::string_view code);
-
-// The stand-in of a vendor-library model (ACS_40D_XB, BizerKH800, BizerXC100, DIGI5800,
-// PBXOS2X, TLDFreshWay, TLDISMART, ZKYT, ZKYT_ACS_S313): no weight, until SetAdapter puts the
-// library's own adapter in its place. Null for any other code.
-const BalanceFunc* LibraryAdapter(std::string_view code);
 
 }  // namespace zavropos::balancefatory
