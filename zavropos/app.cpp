@@ -48,6 +48,7 @@
 #include "zavropos/app/sale/state.h"
 #include "zavropos/app/vip/vip_api.h"
 #include "zavropos/e2e_probe.h"
+#include "zavropos/scale_reader.h"
 
 namespace zavropos::main {
 namespace {
@@ -475,6 +476,8 @@ void InstallServices() {
   // The screen lock is the login's: the sale core asks it and hands the lock key over to it.
   sale::SetScreenLockedCheck(login::IsScreenLocked);
   sale::SetScreenLocker(login::LockScreen);
+  // The pricing-scale reader serves the sale screen's scale and the scale test.
+  BindScaleReader();
   // Both databases are created (or brought up to date) at start, before a page can call.
   // A fault in the creation task is the start-up's: kind 1 logs it, reports it and ends.
   services().InitDb = [] {

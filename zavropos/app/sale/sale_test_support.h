@@ -335,8 +335,10 @@ class FakeScale : public IScale {
   float Weight() override { return weight; }
   void SetBalance() override {}
   void ClearStopFlag() override {}
+  std::string GetBalance() override { return balance; }
   bool configured = false, stable = true;
   float weight = 0;
+  std::string balance;
 };
 
 class FakeAi : public IAi {

@@ -1,0 +1,44 @@
+// The calling interface of the vendor scale libraries, shared by the adapters and the fake
+// libraries of the tests: C functions whose every argument and result is a 32-bit integer or an
+// address. A text passed or returned by address is a record of its first byte's address and its
+// byte count, not terminated; a fixed text argument is a zero-filled area of 16 bytes that holds
+// the text from its start, cut at 16 bytes (the library reads at most 16).
+#pragma once
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct ScaleLibText {
+  const char* Data;
+  int32_t Len;
+} ScaleLibText;
+
+enum { kScaleLibArg = 16 };
+
+// myport.dll
+typedef const ScaleLibText* (*read_port_fn)(int32_t port, const ScaleLibText* kind);
+// BizOposLib.dll
+typedef int32_t (*Initilize_fn)(void);
+typedef const ScaleLibText* (*GetCurrentWeight_fn)(void);
+// pos_ad_dll_stdcall.dll (50-byte read buffer, 10-byte tare buffer), pos_ad_dll_zkyt.dll and
+// pos_ad_dll_zkyt313.dll (32-byte read buffer); 240 is success
+typedef int32_t (*read_standard_fn)(uint8_t* buffer);
+typedef int32_t (*send_tare_fn)(uint8_t* buffer);
+typedef int32_t (*send_zero_fn)(void);
+// pos_ad_dll.dll (32-byte buffers); 240 is success
+typedef int32_t (*read_standard_stdcall_fn)(uint8_t* buffer);
+typedef int32_t (*send_zero_stdcall_fn)(void);
+typedef int32_t (*set_tare_bykey_stdcall_fn)(uint8_t* buffer);
+// SensorDll.dll
+typedef int32_t (*Open_fn)(const char* port16, const char* baud16);
+typedef int32_t (*ChangeProtocol_fn)(int32_t protocol);
+typedef int32_t (*SetUnitValue_fn)(int32_t unit, const char* value16);
+typedef int32_t (*GetWeightEx_fn)(uint8_t* buffer16);
+typedef int32_t (*Close_fn)(void);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,125 @@
+// The program's scale: after the start-up's services the sale core's scale role and the main
+// object's scale test read a pricing scale on a pseudo-terminal named in config.json, and the
+// polling task shows each weight on the sale screen.
+#include "zavropos/scale_reader.h"
+
+#include <gmock/gmock.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "tests/fakes/scales/pty_scale.h"
+#include "tests/fakes/scales/scale_frames.h"
+#include "zavropos/app.h"
+#include "zavropos/app/common/gfunc/params.h"
+#include "zavropos/app/common/gfunc/print_params.h"
+#include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/initialize/config/config.h"
+#include "zavropos/app/sale/neighbours.h"
+
+namespace zavropos::main {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The sale screen as the polling task reaches it: every "RefreshBalance" payload.
+class RecordingPages final : public sale::IPages {
+ public:
+  sale::PageAnswer CallUIFunc(const std::string& funcId, const std::string& event,
+                              const sale::Json& data, bool wait) override {
+    std::lock_guard lock(mu);
+    if (funcId == "RefreshBalance" && event == "CallFunc" && !wait) shown.push_back(data);
+    cv.notify_all();
+    return {200, "", nullptr};
+  }
+  std::string MsgBox(const std::string&, const std::string&, const std::string&) override {
+    return "";
+  }
+  void ShowMessage(const std::string&) override {}
+  // Waits until `n` weights have been shown.
+  std::vector<sale::Json> waitFor(size_t n) {
+    std::unique_lock lock(mu);
+    cv.wait(lock, [&] { return shown.size() >= n; });
+    return shown;
+  }
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<sale::Json> shown;
+};
+
+void useScale(const std::string& machine, const std::string& port) {
+  gfunc::PrintSettings p;
+  p.weight_com_machine = machine;
+  p.weight_com_port = port;
+  p.weight_com_bond = "9600";
+  p.pos_getweight_sleep = "0";
+  p.is_use_pcscaleapi = true;
+  gfunc::CurPrintParams.Store(std::move(p));
+}
+
+class ProgramScale : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // ctest runs the tests of one program side by side in one folder.
+    dir = fs::current_path() /
+          ("program_scale_" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "config.json")
+        << R"({"ProductType":"1","SerialPorts":{"COM3":")" << scale.Path() << R"("}})";
+    gvar::InitGlobals(dir.string());
+    ASSERT_EQ(config::InitLocalConfig().Code, 200);
+    InstallServices();
+  }
+  void TearDown() override {
+    sale::Scale->ClearStopFlag();
+    useScale("", "");
+  }
+  fs::path dir;
+  fakes::PtyScale scale;
+};
+
+TEST_F(ProgramScale, TheScaleTestAndTheSaleCoreReadThePortConfigJsonNames) {
+  scale.Answer("a", {fakes::Acs15Frame(1.5f)});
+  useScale("太航ACS-15A-JJ", "COM3");
+  model::ResultData t = services().BalanceTest();
+  EXPECT_EQ(t.Code, 200);
+  EXPECT_EQ(t.Data, "1.5");
+  EXPECT_EQ(sale::Scale->GetBalance(), "1.5");
+  EXPECT_TRUE(sale::Scale->Configured());
+  useScale("NONE", "COM3");
+  t = services().BalanceTest();
+  EXPECT_EQ(t.Code, 400);
+  EXPECT_EQ(t.Msg, "测试失败");
+}
+
+TEST_F(ProgramScale, ThePollingShowsEachWeightAndStopsOnAnUnknownModel) {
+  auto pages = std::make_unique<RecordingPages>();
+  RecordingPages* seen = pages.get();
+  sale::Pages.Set(std::move(pages));
+  scale.Answer("a", {fakes::Acs15Frame(1.23f)});
+  useScale("ACS15", "COM3");
+  sale::Scale->ClearStopFlag();
+  sale::Scale->SetBalance();
+  sale::Scale->SetBalance();  // one polling task at a time
+  auto shown = seen->waitFor(4);
+  EXPECT_EQ(shown[0]["balanceWeight"], 1.23f);
+  EXPECT_EQ(shown[0]["balanceWd"], false);
+  EXPECT_EQ(shown[3]["balanceWd"], true);  // four equal readings in a row
+  EXPECT_TRUE(sale::Scale->Stable());
+  EXPECT_FLOAT_EQ(sale::Scale->Weight(), 1.23f);
+  // An unknown model stops the polling; its last reading shows the last weight.
+  useScale("acs15", "COM3");
+  while (ScalePollingRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  auto last = seen->waitFor(0);
+  EXPECT_EQ(last.back()["balanceWeight"], 1.23f);
+  EXPECT_EQ(sale::Scale->GetBalance(), "1.23");  // the reading falls back to the last weight
+  sale::Pages.Set(nullptr);
+}
+
+}  // namespace
+}  // namespace zavropos::main
