@@ -32,6 +32,8 @@
 #include "zavropos/app/initialize/login/session.h"
 #include "zavropos/app/initialize/upgrade/envelope.h"
 #include "zavropos/app/pay/pay_api.h"
+#include "zavropos/app/pubConsole/promote/promote.h"
+#include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/sale.h"
 #include "zavropos/app/vip/vip_api.h"
 #include "zavropos/e2e_probe.h"
@@ -403,6 +405,8 @@ void InstallServices() {
   // The screen lock is the login's: the sale core asks it and hands the lock key over to it.
   sale::SetScreenLockedCheck(login::IsScreenLocked);
   sale::SetScreenLocker(login::LockScreen);
+  // The sale core prices its lines through the promotion engine.
+  sale::Promotions.Set(promote::NewPromotions());
   // Both databases are created (or brought up to date) at start, before a page can call.
   services().InitDb = [] { return dataexchange::InitDb(); };
   // The fatal-failure dialog of kinds 0 and 2 is the program's message box in the pages.
