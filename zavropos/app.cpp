@@ -43,6 +43,7 @@
 #include "zavropos/app/initialize/upgrade/update.h"
 #include "zavropos/app/initialize/upgrade/usage.h"
 #include "zavropos/app/pay/pay_api.h"
+#include "zavropos/app/pubConsole/promote/promote.h"
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/sale.h"
 #include "zavropos/app/sale/state.h"
@@ -478,6 +479,8 @@ void InstallServices() {
   sale::SetScreenLocker(login::LockScreen);
   // The pricing-scale reader serves the sale screen's scale and the scale test.
   BindScaleReader();
+  // The sale core prices its lines through the promotion engine.
+  sale::Promotions.Set(promote::NewPromotions());
   // Both databases are created (or brought up to date) at start, before a page can call.
   // A fault in the creation task is the start-up's: kind 1 logs it, reports it and ends.
   services().InitDb = [] {

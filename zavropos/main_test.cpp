@@ -26,6 +26,7 @@
 #include "zavropos/app/initialize/dataexchange/trans_data_api.h"
 #include "zavropos/app/initialize/login/login_api.h"
 #include "zavropos/app/pay/pay_api.h"
+#include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/vip/vip_api.h"
 
 extern char** environ;
@@ -535,6 +536,24 @@ TEST(HeadlessProgram, PrintsItsAddressRefusesStrangersAndAnswersTheShellsMethods
   EXPECT_EQ(page.Window("quit", Json::array()).first, 200);
   EXPECT_EQ(program.wait(), 0);
   fs::remove_all(runtime);
+}
+
+// The program prices the sale screen's lines through the promotion engine: the lines come back
+// in the engine's form (round brackets in the shown texts), which no placeholder gives.
+TEST(Services, TheSaleCorePricesThroughThePromotionEngine) {
+  std::string dir = scratch("promotions_bound");
+  gvar::InitGlobals(dir);
+  logger::SetLogDir(dir + "/Log");
+  auto saved = services().CatchPanic;
+  InstallServices();
+  model::PromCalculateParam param;
+  model::SaleFlow line;
+  line.ItemName = "苹果[大]";
+  param.FlowList = {line};
+  auto out = sale::Promotions->PromCalculateTot(param);
+  ASSERT_EQ(out.FlowList.size(), 1u);
+  EXPECT_EQ(out.FlowList[0].ItemName, "苹果(大)");
+  services().CatchPanic = saved;
 }
 
 }  // namespace

@@ -8,80 +8,17 @@
 // The scale barcode names the sample store's weighed item, whose number fits the default
 // scale-code layout ("22" + five digits of the item + five of the amount + the check digit).
 import assert from 'node:assert/strict';
-import { createServer } from 'node:http';
 import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { startStoreTill } from './fakes.mjs';
+import { ean13, enterSaleScreen, idle, money, scan, startPaymentCore } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const SCALE_ITEM = '20001';
 let payment;
 let program;
 const till = () => program;
-
-/** A loopback HTTP server that keeps every bill posted to it. */
-function startPaymentCore() {
-  const bills = [];
-  const waiters = [];
-  const server = createServer((req, res) => {
-    let body = '';
-    req.on('data', (c) => (body += c));
-    req.on('end', () => {
-      try {
-        bills.push(JSON.parse(body));
-      } catch {
-        bills.push({ unreadable: body });
-      }
-      res.writeHead(200, { 'content-type': 'application/json' });
-      res.end('{"code":200}');
-      while (waiters.length) waiters.shift()();
-    });
-  });
-  return new Promise((resolve) => {
-    server.listen(0, '127.0.0.1', () => {
-      const url = `http://127.0.0.1:${server.address().port}/pay`;
-      resolve({
-        url,
-        bills,
-        /** The first bill, waiting for it within the bound. */
-        async firstBill() {
-          if (!bills.length) {
-            await new Promise((r, reject) => {
-              const timer = setTimeout(() => reject(new Error('the payment core received no bill')), limits.action);
-              waiters.push(() => {
-                clearTimeout(timer);
-                r();
-              });
-            });
-          }
-          return bills[0];
-        },
-        stop: () => new Promise((r) => server.close(() => r())),
-      });
-    });
-  });
-}
-
-/** The EAN-13 check digit of twelve digits. */
-function ean13(twelve) {
-  let sum = 0;
-  for (let i = 0; i < 12; i++) sum += Number(twelve[i]) * (i % 2 ? 3 : 1);
-  return twelve + String((10 - (sum % 10)) % 10);
-}
-
-/** Whether the program binds the named method: a call without arguments is refused by its count. */
-async function bound(page, method) {
-  return page.evaluate(async (m) => {
-    const bridge = await import('/webshell/bridge.js');
-    try {
-      await bridge.call(m);
-      return true;
-    } catch (err) {
-      return !/unknown method/.test(String(err && err.message ? err.message : err));
-    }
-  }, method);
-}
 
 before(async () => {
   payment = await startPaymentCore();
@@ -92,69 +29,12 @@ after(async () => {
   if (payment) await payment.stop();
 });
 
-async function openLogin(page) {
-  await page.goto(till().url);
-  await page.waitForURL(/\/login$/, { timeout: limits.navigation });
-}
-
-async function logIn(page) {
-  if (!(await page.locator('.account-field').isVisible())) await page.keyboard.press('F2');
-  await page.locator('.account-field').fill('1001');
-  await page.locator('.password-field').fill('1234');
-  const box = page.locator('.agreement-box');
-  if (!(await box.isChecked())) await box.check();
-  await page.keyboard.press('Enter');
-  // A login that asks for a shift shows the shift list first: the shift offered is confirmed.
-  const shift = page.locator('.shift-chooser');
-  const reached = await Promise.race([
-    page.waitForURL(/\/sales$/, { timeout: limits.navigation }).then(() => 'sales', () => null),
-    shift.waitFor({ timeout: limits.navigation }).then(() => 'shift', () => null),
-  ]);
-  assert.ok(reached, 'the login reached neither the sale screen nor the shift list');
-  if (reached === 'shift') {
-    if (!(await page.locator('.shift-entry.selected').count())) await page.keyboard.press('1');
-    await page.keyboard.press('Enter');
-    await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
-  }
-}
-
-/** Waits until no key call of the sale screen runs: a key pressed meanwhile is refused (and a
- *  scanned code stays in the input), although the bill on screen may already show the change. */
-async function idle(page) {
-  await page.locator('.sale-screen[aria-busy="false"]').waitFor({ timeout: limits.action });
-}
-
-async function scan(page, code, lines) {
-  await idle(page);
-  await page.locator('.sale-input').fill(code);
-  await page.locator('.sale-input').press('Enter');
-  await page.locator('.bill-line').nth(lines - 1).waitFor();
-}
-
-const money = (v) => Math.round(Number(v) * 100) / 100;
-
 pageTest('a sale: three scans, a quantity, a deletion and the total reach the payment core', browser, async (page, t) => {
-  await openLogin(page);
-  if (!(await bound(page, 'initialize.App.LoginProcess'))) {
-    t.skip('the program binds no LoginProcess yet');
-    return;
-  }
-  await logIn(page);
-  // A cashier new to this till is shown the sale screen's tour first: Esc quits it.
-  const tour = page.locator('.guide-tour');
-  await tour.waitFor();
-  await page.keyboard.press('Escape');
-  await tour.waitFor({ state: 'detached' });
   // Deleting a line and the total need the rights 10 and 22 of the logged-in cashier.
-  for (const code of [10, 22]) {
-    const right = await page.evaluate(async (c) => {
-      const bridge = await import('/webshell/bridge.js');
-      return bridge.call('sale.Sale.PosCheckGrant', c);
-    }, code);
-    if (Number(right.code) !== 200) {
-      t.skip(`the cashier does not hold right ${code} yet: ${right.msg}`);
-      return;
-    }
+  const missing = await enterSaleScreen(page, till(), [10, 22]);
+  if (missing) {
+    t.skip(missing);
+    return;
   }
 
   await scan(page, '6900000000001', 1); // the barcode of item 100001, 2.00

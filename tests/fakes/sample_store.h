@@ -84,6 +84,9 @@ struct SampleStore {
   void Fill(BaseDataCatalogue& catalogue) const;
   // The item numbers of the sample store, the scale item among them.
   std::vector<std::string> ItemNos() const;
+  // The item sold at 10.00 with the store's special price of 8.50; the class "02" (snacks)
+  // sells at 80 % of its prices.
+  std::string SpecialPriceItemNo() const;
 };
 
 }  // namespace zavropos::fakes

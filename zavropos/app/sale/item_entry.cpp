@@ -393,38 +393,57 @@ void SaleGoodImpl::resetSaleFlowId() {
   RenumberLines(gvar::CurSaleData->SaleList);
 }
 
+namespace {
+
+// The record of a pass over `bill`, its lines, sale way, member and return-by-bill flag; the
+// caller holds BillLock.
+model::PromCalculateParam promotionParam(const model::SaleData& bill) {
+  model::PromCalculateParam p;
+  p.CalcMode = "1";
+  p.CurSaleWay = bill.CurSaleWay;
+  p.VipSaleState = bill.VipSaleState;
+  p.CurVipData = bill.CurVipData;
+  p.IsReturnBySheet = bill.IsReturnBySheet;
+  // Room for the lines entered next, so their append does not move the whole bill.
+  p.FlowList.reserve(bill.SaleList.size() + 16);
+  p.FlowList = bill.SaleList;
+  return p;
+}
+
+}  // namespace
+
 BillPtr SaleGoodImpl::execPromotion(const SaleFlow& line, BillPtr bill) {
   if (!bill) return bill;
   bill = iSaleGood->SetVipPrice(line, true, bill);
-  std::vector<SaleFlow> lines;
+  model::PromCalculateParam param;
   {
     std::lock_guard lock(gvar::BillLock);
-    // Room for the lines entered next, so their append does not move the whole bill.
-    lines.reserve(bill->SaleList.size() + 16);
-    lines = bill->SaleList;
+    param = promotionParam(*bill);
   }
-  lines = Promotions->PromCalculateSale(std::move(lines), line);
+  param.CurFlow = line;
+  param = Promotions->PromCalculateSale(std::move(param));
   {
     std::lock_guard lock(gvar::BillLock);
-    bill->SaleList = std::move(lines);
+    bill->SaleList = std::move(param.FlowList);
   }
   return bill;
 }
 
 Outcome SaleGoodImpl::execPromotionTOT() {
   BillPtr bill;
-  std::vector<SaleFlow> fresh, lines;
+  std::vector<SaleFlow> fresh;
+  model::PromCalculateParam param;
   {
     std::lock_guard lock(gvar::BillLock);
     EnsureBillLocked();
     bill = gvar::CurSaleData;
     fresh = bill->BackupSaleList;
-    lines = bill->SaleList;
+    param = promotionParam(*bill);
   }
-  lines = Promotions->PromCalculateTot(std::move(lines));
+  param = Promotions->PromCalculateTot(std::move(param));
   {
     std::lock_guard lock(gvar::BillLock);
-    bill->SaleList = std::move(lines);
+    bill->SaleList = std::move(param.FlowList);
     bill->BackupSaleList = std::move(fresh);
   }
   return Outcome::Ok();

@@ -16,6 +16,7 @@
 #include "zavropos/app/common/model/item_tables.h"
 #include "zavropos/app/common/model/member_tables.h"
 #include "zavropos/app/common/model/oper_tables.h"
+#include "zavropos/app/common/model/prom_param.h"
 #include "zavropos/app/common/model/result_data.h"
 #include "zavropos/app/common/model/sale_data.h"
 #include "zavropos/app/sale/records.h"
@@ -142,13 +143,13 @@ class IPaymentCore {
   virtual Outcome VipRefreshPayData() = 0;
 };
 
-// The promotion engine. Both passes take the lines and give the new lines.
+// The promotion engine. Both passes price the bill the record carries (its lines, sale way,
+// member and return-by-bill flag) and answer the record with the priced lines; neither fails.
 class IPromotions {
  public:
   virtual ~IPromotions() = default;
-  virtual std::vector<model::SaleFlow> PromCalculateSale(std::vector<model::SaleFlow> lines,
-                                                         const model::SaleFlow& line) = 0;
-  virtual std::vector<model::SaleFlow> PromCalculateTot(std::vector<model::SaleFlow> lines) = 0;
+  virtual model::PromCalculateParam PromCalculateSale(model::PromCalculateParam param) = 0;
+  virtual model::PromCalculateParam PromCalculateTot(model::PromCalculateParam param) = 0;
 };
 
 // A member look-up's answer: the service's code (200 found) and message, and the member.
@@ -293,7 +294,7 @@ Outcome PaymentCannotStart(const std::function<Outcome(const std::string&)>& exi
 
 // Binds, for every neighbour role still unbound, the program's own pages, rights, usage counts,
 // flow numbers and function lists, and for the subsystems still missing the implementation that
-// does only what is true without them: promotions without plans, no member, the display link off,
+// does only what is true without them: no member, the display link off,
 // no payment, no scale, no AI.
 // None of them reports a success it did not have.
 void BindUnbuiltNeighbours();

@@ -2,7 +2,7 @@
 // into the pages, the right checks, the usage counts, the flow numbers, the till's stock branch,
 // the cashier's salesperson, the pay-service merchant, the function-key lists, the panic guard
 // and the pos.json writer, which are there, are the real ones. The rest does only
-// what is true without its subsystem: promotions change nothing, no member is found, the display
+// what is true without its subsystem: no member is found, the display
 // link is off, no payment starts, no scale or AI answers. Where an operation is asked for and
 // cannot be done it says so; none reports a success it did not have.
 #include <cstdlib>
@@ -162,17 +162,6 @@ class UnbuiltPayment final : public IPaymentCore {
   PayCallbacks callbacks_;
 };
 
-class NoPlans final : public IPromotions {
- public:
-  std::vector<model::SaleFlow> PromCalculateSale(std::vector<model::SaleFlow> lines,
-                                                 const model::SaleFlow&) override {
-    return lines;
-  }
-  std::vector<model::SaleFlow> PromCalculateTot(std::vector<model::SaleFlow> lines) override {
-    return lines;
-  }
-};
-
 class NoMembers final : public IMembership {
  public:
   void SelectFlavour(const std::string&) override {}
@@ -276,7 +265,6 @@ void BindUnbuiltNeighbours() {
   SharedFuncs.SetIfUnset(std::make_unique<SharedFunctions>());
   Config.SetIfUnset(std::make_unique<UnbuiltConfig>());
   PaymentCore.SetIfUnset(std::make_unique<UnbuiltPayment>());
-  Promotions.SetIfUnset(std::make_unique<NoPlans>());
   Membership.SetIfUnset(std::make_unique<NoMembers>());
   Display.SetIfUnset(std::make_unique<DisplayOff>());
   Exchange.SetIfUnset(std::make_unique<NoExchange>());

@@ -226,22 +226,28 @@ class FakePayment : public IPaymentCore {
   std::atomic<int> started{0}, calculated{0}, shown{0}, preparing{0}, renewed{0};
 };
 
-// The promotion engine: no plans unless a test gives a rule for the per-line or whole-bill pass.
+// The promotion engine: no plans unless a test gives a rule for the per-line or whole-bill pass;
+// the last record of each pass is kept.
 class FakePromotions : public IPromotions {
  public:
-  std::vector<model::SaleFlow> PromCalculateSale(std::vector<model::SaleFlow> lines,
-                                                 const model::SaleFlow&) override {
+  model::PromCalculateParam PromCalculateSale(model::PromCalculateParam param) override {
     ++linePasses;
-    if (lineRule) lineRule(lines);
-    return lines;
+    if (lineRule) lineRule(param.FlowList);
+    std::lock_guard lock(mu);
+    lastLine = param;
+    return param;
   }
-  std::vector<model::SaleFlow> PromCalculateTot(std::vector<model::SaleFlow> lines) override {
+  model::PromCalculateParam PromCalculateTot(model::PromCalculateParam param) override {
     ++billPasses;
-    if (billRule) billRule(lines);
-    return lines;
+    if (billRule) billRule(param.FlowList);
+    std::lock_guard lock(mu);
+    lastBill = param;
+    return param;
   }
   std::function<void(std::vector<model::SaleFlow>&)> lineRule, billRule;
   std::atomic<int> linePasses{0}, billPasses{0};
+  std::mutex mu;
+  model::PromCalculateParam lastLine, lastBill;
 };
 
 class FakeMembership : public IMembership {

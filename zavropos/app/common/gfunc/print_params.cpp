@@ -12,6 +12,7 @@ using Row = ParamRow<S>;
 
 // No edition is listed until set-up names them; an empty edition code still matches both lists.
 gvar::Shared<ProductCodeLists> codeLists{ProductCodeLists{"/", "/"}};
+gvar::Shared<PromotionProductCodes> promotionCodes{PromotionProductCodes{}};
 
 // Rule A: a footer of several lines fills footer lines 1 to 6 in order; lines without a part
 // keep what they held.
@@ -259,6 +260,10 @@ std::span<const ParamRow<PrintSettings>> PrintParamRows() { return kRows; }
 
 ProductCodeLists GetProductCodeLists() { return codeLists.Get(); }
 void SetProductCodeLists(ProductCodeLists lists) { codeLists.Set(std::move(lists)); }
+PromotionProductCodes GetPromotionProductCodes() { return promotionCodes.Get(); }
+void SetPromotionProductCodes(PromotionProductCodes codes) {
+  promotionCodes.Set(std::move(codes));
+}
 
 model::ResultData LoadPrintParams() {
   ParamSource src = ParamSource::Current();

@@ -213,6 +213,17 @@ struct ProductCodeLists {
 ProductCodeLists GetProductCodeLists();
 void SetProductCodeLists(ProductCodeLists lists);
 
+// The product-code settings of the promotion rules: each a text of back-office product codes,
+// every code enclosed by "/" ("/1001/1002/"); empty, naming no till, until set-up fills them.
+struct PromotionProductCodes {
+  std::string KeepItemSpecialPriceProductIDs;  // an item's own special price survives the passes
+  std::string MemberResetKeepProductIDs;       // a member read keeps odd special prices
+  std::string NoPointsMarkOffProductIDs;       // no no-points marks at the total
+  std::string DiscountGateProductIDs;          // unen_dis_nodis bars range discounts everywhere
+};
+PromotionProductCodes GetPromotionProductCodes();
+void SetPromotionProductCodes(PromotionProductCodes codes);
+
 // Sets ReceiptDefaultTitle to CurTenantName, reads every print parameter from the caches in the
 // order of PrintParamRows and publishes the new settings. Never fails; always 200. The caller
 // holds PrintParamsLock (InitSysParams does).

@@ -1,0 +1,152 @@
+// The entry points: the common steps around each pass, the engine's state and its mutex, and the
+// role the sale core calls.
+#include <mutex>
+
+#include "zavropos/app/common/gfunc/numbers.h"
+#include "zavropos/app/pubConsole/promote/promote.h"
+#include "zavropos/app/pubConsole/promote/rules.h"
+#include "zavropos/app/sale/neighbours.h"
+
+namespace zavropos::promote {
+namespace {
+
+std::mutex engineMutex;
+EngineState engine;  // guarded by engineMutex
+
+bool keptAsOwn(const std::string& mark, const SaleFlow& l, const Settings& s) {
+  return s.KeepItemSpecialPrice && Lower(mark) == "ps" && l.PlanNo.empty();
+}
+
+// Steps 1 to 4: bare working marks, the member fallback price, the snapshot and the bill record.
+Lines prepare(model::PromCalculateParam& p, const Settings& s) {
+  for (auto& l : p.FlowList) {
+    if (l.SpecFlag.empty()) continue;
+    if (keptAsOwn(l.SpecFlag, l, s)) {
+      l.SpecFlag = "po";
+    } else {
+      std::erase(l.SpecFlag, '^');
+    }
+  }
+  const bool member = !p.CurVipData.CardId.empty();
+  for (auto& l : p.FlowList) l.SourceVipPrice = member ? l.VipPrice : -1;
+  Lines snapshot = p.FlowList;
+  OperState& b = engine.PromOperState;
+  b = OperState{};
+  b.ListSaleFlow = p.FlowList;
+  b.CurSaleWay = p.CurSaleWay;
+  b.VipSaleState = p.VipSaleState;
+  b.VipInfo = p.CurVipData;
+  b.IsReturnBySheet = p.IsReturnBySheet;
+  b.IsReRead = false;
+  return snapshot;
+}
+
+void marksBack(SaleFlow& l, const Settings& s) {
+  if (s.KeepItemSpecialPrice && Lower(l.SpecFlag) == "po") {
+    l.SpecFlag = "ps";
+  } else if (!l.SpecFlag.empty()) {
+    l.SpecFlag = "^" + l.SpecFlag;
+  }
+}
+
+void roundBrackets(std::string& t) {
+  for (char& c : t) {
+    if (c == '[' || c == '{') c = '(';
+    if (c == ']' || c == '}') c = ')';
+  }
+}
+
+// Step 7: round brackets in the shown texts, the change marks, and the marks back.
+void finish(Lines& lines, const Lines& snapshot, bool atTotal, const Settings& s) {
+  for (auto& l : lines) {
+    roundBrackets(l.ItemName);
+    roundBrackets(l.ItemSize);
+    roundBrackets(l.ItemSubName);
+    roundBrackets(l.UnitNo);
+    const SaleFlow* old = nullptr;
+    if (l.FlowId != 0)
+      for (const auto& o : snapshot)
+        if (o.FlowId == l.FlowId) {
+          old = &o;
+          break;
+        }
+    if (!old) {
+      l.UpdateFlag = "2";
+    } else {
+      bool moneyDiffers = atTotal ? l.SaleMoney != old->SaleMoney
+                                  : gfunc::RoundToDecimalPlace(l.SaleMoney, 2) !=
+                                        gfunc::RoundToDecimalPlace(old->SaleMoney, 2);
+      bool changed = moneyDiffers || l.SaleQnty != old->SaleQnty || l.PlanNo != old->PlanNo ||
+                     (atTotal && l.NotAcct != old->NotAcct);
+      l.UpdateFlag = changed ? "1" : "0";
+    }
+    marksBack(l, s);
+  }
+}
+
+std::string plusFlag(const model::PromCalculateParam& p) {
+  return p.VipType.empty() ? "0" : p.VipType;
+}
+
+class Promotions final : public sale::IPromotions {
+ public:
+  model::PromCalculateParam PromCalculateSale(model::PromCalculateParam param) override {
+    return promote::PromCalculateSale(std::move(param));
+  }
+  model::PromCalculateParam PromCalculateTot(model::PromCalculateParam param) override {
+    return promote::PromCalculateTot(std::move(param));
+  }
+};
+
+}  // namespace
+
+model::PromCalculateParam PromCalculateSale(model::PromCalculateParam p, const Settings& s) {
+  std::lock_guard lock(engineMutex);
+  Lines snapshot = prepare(p, s);
+  for (auto& l : p.FlowList)
+    if (l.SalePrice > 0 && l.SourcePrice == 0) {
+      l.SourcePrice = l.SalePrice;
+      l.SourceMoney = l.SaleQnty * l.SalePrice;
+      l.PrefAmt = 0;
+    }
+  const std::string& branch = s.StoreNo;
+  if (p.IsVipRead) {
+    std::string saleWay = p.CurVipData.CardId.empty() ? "" : p.CurVipData.SaleWay;
+    ResetSaleFlowByVip(engine, p.FlowList, branch, p.VipSaleState, saleWay, plusFlag(p), s);
+  } else if (p.CalcMode == "1") {
+    SaleQtyInPLU(engine, branch, p.FlowList, p.CurFlow, plusFlag(p), s);
+  }
+  finish(p.FlowList, snapshot, false, s);
+  return p;
+}
+
+model::PromCalculateParam PromCalculateTot(model::PromCalculateParam p, const Settings& s) {
+  std::lock_guard lock(engineMutex);
+  Lines snapshot = prepare(p, s);
+  if (engine.PromOperState.CurSaleWay == "B") {
+    for (auto& l : p.FlowList) marksBack(l, s);
+    return p;
+  }
+  // The whole-bill pass runs here once it is part of the engine; the lines keep the per-line
+  // prices until then.
+  SetNoAccFlag(p.FlowList, s);
+  finish(p.FlowList, snapshot, true, s);
+  return p;
+}
+
+model::PromCalculateParam PromCalculateSale(model::PromCalculateParam param) {
+  return PromCalculateSale(std::move(param), CurrentSettings());
+}
+
+model::PromCalculateParam PromCalculateTot(model::PromCalculateParam param) {
+  return PromCalculateTot(std::move(param), CurrentSettings());
+}
+
+void ResetEngine() {
+  std::lock_guard lock(engineMutex);
+  engine = EngineState{};
+}
+
+std::unique_ptr<sale::IPromotions> NewPromotions() { return std::make_unique<Promotions>(); }
+
+}  // namespace zavropos::promote

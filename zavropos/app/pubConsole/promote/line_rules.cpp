@@ -1,0 +1,77 @@
+// Line results, the rule dispatch and the no-points marks.
+#include "zavropos/app/common/gfunc/numbers.h"
+#include "zavropos/app/common/utils/db/database.h"
+#include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/pubConsole/promote/rules.h"
+
+namespace zavropos::promote {
+
+void SetResultToSaleflow(SaleFlow& line, float price, const std::string& planNo,
+                         const Settings& s) {
+  const int n = s.AmtDecimals;
+  line.SalePrice = gfunc::RoundToDecimalPlace(price, n);
+  line.SaleMoney = gfunc::RoundToDecimalPlace(line.SaleQnty * line.SalePrice, n);
+  line.SourceMoney = gfunc::RoundToDecimalPlace(line.SourcePrice * line.SaleQnty, n);
+  line.PrefAmt = (line.SourcePrice - line.SalePrice) * line.SaleQnty;
+  line.PlanNo = planNo;
+  line.SpecFlag.clear();
+}
+
+void ResetSaleflow(SaleFlow& line, bool full, const Settings& s) {
+  if (full) {
+    line.SalePrice = line.SourcePrice;
+    line.SpecFlag.clear();
+    line.PlanNo.clear();
+    line.GiftcertNo.clear();
+    line.VmPlanNo.clear();
+    line.DecRate = 0;
+  }
+  const int n = s.AmtDecimals;
+  line.SaleMoney = gfunc::RoundToDecimalPlace(line.SaleQnty * line.SalePrice, n);
+  line.SourceMoney = gfunc::RoundToDecimalPlace(line.SaleQnty * line.SourcePrice, n);
+  line.PrefAmt = gfunc::RoundToDecimalPlace((line.SourcePrice - line.SalePrice) * line.SaleQnty, n);
+}
+
+bool IsExists(const std::string& value, const std::string& list, bool exact) {
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t bar = list.find('|', start);
+    std::string part =
+        list.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+    if (!part.empty() && (exact ? EqualFold(value, part) : StartsWithFold(value, part)))
+      return true;
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  return false;
+}
+
+bool NotAccFlag(const std::string& planNo) {
+  auto handle = db::ItemDb();
+  if (!handle) return false;
+  auto v =
+      handle->QueryValue("select notacc_flag from t_pub_plan_master where plan_no = ?", {planNo});
+  if (!v.ok()) {
+    logger::Error("查询促销积分标识出错!%+v", WithStack(v.status()));
+    return false;
+  }
+  return db::ValueText(*v) == "1";
+}
+
+void SetNoAccFlag(Lines& lines, const Settings& s) {
+  if (s.NoPointsMarkOff) return;
+  for (auto& line : lines)
+    if (!line.NotAcct && !line.PlanNo.empty()) line.NotAcct = NotAccFlag(line.PlanNo);
+}
+
+bool ExecResultOfPLU(const std::string& branch, Lines& lines, const Plans& plans,
+                     const std::string& kind, const SaleFlow& item, const std::string& cardId, bool,
+                     const std::string& cardType, bool memberPrice, const Settings& s) {
+  if (kind == "DD") return ExecForDD(branch, lines, plans, item, cardType, memberPrice, cardId, s);
+  if (kind == "DT") return ExecForDT(branch, lines, plans, item, cardType, memberPrice, cardId, s);
+  if (kind == "PS" || kind == "PM") return ExecForPS(lines, plans, item, cardId, s);
+  if (kind == "PT") return ExecForPT(branch, lines, plans, item, cardId, s);
+  return false;
+}
+
+}  // namespace zavropos::promote
