@@ -18,6 +18,7 @@
 #include "zavro_embed/pages.h"
 #include "zavro_embed/webshell_js.h"
 #include "zavropos/app/common/gfunc/dialogs.h"
+#include "zavropos/app/common/gfunc/bankinfo.h"
 #include "zavropos/app/common/gfunc/bound.h"
 #include "zavropos/app/common/gfunc/panic.h"
 #include "zavropos/app/common/gvar/gvar.h"
@@ -30,6 +31,7 @@
 #include "zavropos/app/initialize/dataexchange/trans_data_api.h"
 #include "zavropos/app/initialize/login/login_api.h"
 #include "zavropos/app/initialize/login/session.h"
+#include "zavropos/app/initialize/setting/setting.h"
 #include "zavropos/app/initialize/upgrade/envelope.h"
 #include "zavropos/app/pay/pay_api.h"
 #include "zavropos/app/sale/sale.h"
@@ -365,6 +367,7 @@ std::vector<webshell::BoundObject> BoundObjects(App& app) {
         return Json(config::SaveConnection(address, till).ToJson());
       }};
   gfunc::BindConfMethods(conf);
+  setting::BindSettingMethods(conf);
   webshell::BoundObject initialize{"initialize", "App", initialize::AppMethods(),
                                    {loginClass, lockLoginClass, conf, ai, serverUD}};
   std::vector<webshell::BoundObject> operations{
@@ -403,6 +406,12 @@ void InstallServices() {
   // The screen lock is the login's: the sale core asks it and hands the lock key over to it.
   sale::SetScreenLockedCheck(login::IsScreenLocked);
   sale::SetScreenLocker(login::LockScreen);
+  // The settings: the till-parameter save behind the bank settings, the sale core's
+  // configuration neighbour, and the device roles, which the shell's drawer test uses too.
+  gfunc::SetSavePosParam(setting::SavePosParam);
+  sale::Config.Set(setting::NewSaleConfig());
+  setting::BindDeviceRoles();
+  services().OpenCashBox = [] { return setting::OpenDrawer(); };
   // Both databases are created (or brought up to date) at start, before a page can call.
   services().InitDb = [] { return dataexchange::InitDb(); };
   // The fatal-failure dialog of kinds 0 and 2 is the program's message box in the pages.

@@ -246,6 +246,7 @@ class IScale {
   virtual float Weight() = 0;
   virtual void SetBalance() = 0;
   virtual void ClearStopFlag() = 0;
+  virtual std::string GetBalance() = 0;  // one reading: the weight text, "" when none
 };
 
 // The AI recognition.

@@ -234,6 +234,7 @@ class NoScale final : public IScale {
   float Weight() override { return 0; }
   void SetBalance() override {}
   void ClearStopFlag() override {}
+  std::string GetBalance() override { return ""; }
 };
 
 class NoAi final : public IAi {

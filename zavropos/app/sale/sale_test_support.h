@@ -327,6 +327,7 @@ class FakeScale : public IScale {
   float Weight() override { return weight; }
   void SetBalance() override {}
   void ClearStopFlag() override {}
+  std::string GetBalance() override { return ""; }
   bool configured = false, stable = true;
   float weight = 0;
 };
