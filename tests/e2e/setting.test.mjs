@@ -113,7 +113,6 @@ pageTest('the drawer test opens the drawer with the command being edited', brows
   await ord.fill('27,112,0,25,250');
   const before = drawer.openings.length;
   await page.locator('.action-drawer').click();
-  await page.waitForFunction(() => true);
   const deadline = Date.now() + limits.action;
   while (drawer.openings.length === before && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
   assert.equal(drawer.openings.length, before + 1, 'the test drawer was not opened');
@@ -150,4 +149,17 @@ pageTest('a cashier without the settings right is refused', browser, async (page
   if (asked) await page.keyboard.press('n');
   await noticeText(page, '前台设置');
   assert.match(page.url(), /\/login$/);
+});
+
+pageTest("the shell's drawer test opens the same drawer", browser, async (page) => {
+  await page.goto(program.url);
+  await page.waitForURL(/\/login$/, { timeout: limits.navigation });
+  const before = drawer.openings.length;
+  await page.evaluate(async () => {
+    const bridge = await import('/webshell/bridge.js');
+    return bridge.call('main.App.OpenCashBoxTest');
+  });
+  const deadline = Date.now() + limits.action;
+  while (drawer.openings.length === before && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+  assert.equal(drawer.openings.length, before + 1, 'the test drawer was not opened');
 });
