@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 
 #include "zavropos/app/common/gfunc/dialogs.h"
 #include "zavropos/app/common/gfunc/numbers.h"
@@ -117,6 +118,16 @@ void publishTested(F&& change) {
 }  // namespace
 
 namespace internal {
+namespace {
+std::mutex backgroundMu;
+webshell::Tasks* background = new webshell::Tasks;
+}  // namespace
+
+webshell::Tasks& Background() {
+  std::lock_guard lock(backgroundMu);
+  return *background;
+}
+
 std::chrono::milliseconds DeviceWait() { return std::chrono::milliseconds(deviceWaitMs.load()); }
 }  // namespace internal
 
@@ -129,6 +140,18 @@ Status OpenDrawer() {
 }
 
 void SetDeviceWaitForTest(std::chrono::milliseconds wait) { deviceWaitMs = wait.count(); }
+
+// The tasks are replaced by a fresh set whose old one is joined, so no thread outlives a test.
+void WaitTasksForTest() {
+  webshell::Tasks* old;
+  {
+    std::lock_guard lock(internal::backgroundMu);
+    old = internal::background;
+    internal::background = new webshell::Tasks;
+  }
+  old->WaitIdle();
+  delete old;
+}
 
 model::ResultData LoadPrinterParam() {
   Json d = {{"PrinterList", GetPrinterList()},

@@ -7,16 +7,20 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
+#include "platform/webshell/tasks.h"
 #include "zavropos/app/common/gfunc/panic.h"
 
 namespace zavropos::setting::internal {
 
+// The tasks of the settings: device calls and the sale screen's PLU-key callback. Never
+// destroyed, so a device that never answers cannot hold up the end of the program.
+webshell::Tasks& Background();
+
 // The longest a device call may take (SetDeviceWaitForTest changes it).
 std::chrono::milliseconds DeviceWait();
 
-// Runs fn on a thread of its own and waits at most DeviceWait() for it: its value, or nullopt
+// Runs fn as a task of its own and waits at most DeviceWait() for it: its value, or nullopt
 // when it did not finish in time (it goes on alone and its value is dropped) or failed.
 template <class T>
 std::optional<T> Bounded(std::function<T()> fn) {
@@ -27,14 +31,14 @@ std::optional<T> Bounded(std::function<T()> fn) {
     std::optional<T> value;
   };
   auto st = std::make_shared<State>();
-  std::thread([st, fn = std::move(fn)] {
+  Background().Spawn([st, fn = std::move(fn)] {
     std::optional<T> v;
     gfunc::CatchPanic(3, [&] { v = fn(); });
     std::lock_guard lock(st->mu);
     st->value = std::move(v);
     st->done = true;
     st->cv.notify_all();
-  }).detach();
+  });
   std::unique_lock lock(st->mu);
   if (!st->cv.wait_for(lock, DeviceWait(), [&] { return st->done; })) return std::nullopt;
   return std::move(st->value);

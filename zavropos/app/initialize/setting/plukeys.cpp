@@ -2,13 +2,13 @@
 // a whole set, and the item search of the preset page.
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include "zavropos/app/common/gfunc/panic.h"
 #include "zavropos/app/common/model/item_tables.h"
 #include "zavropos/app/common/model/json_codec.h"
 #include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/initialize/setting/internal.h"
 #include "zavropos/app/initialize/setting/setting.h"
 
 namespace zavropos::setting {
@@ -113,7 +113,7 @@ model::ResultData SavePLUKey(std::vector<model::TSysPluKey> keys) {
     callback = pluKeyCallback;
   }
   if (callback) {
-    std::thread([callback] { gfunc::CatchPanic(3, callback); }).detach();
+    internal::Background().Spawn([callback] { gfunc::CatchPanic(3, callback); });
   }
   PluKeyList = std::move(keys);
   return model::ResultData::Ok(nullptr, "保存成功!");

@@ -47,6 +47,19 @@ TEST_F(PosParamTest, ASavedRowWithCapitalsIsStoredLowerCasedAndTrainingOffClears
   EXPECT_EQ(display_->Calls(), 1);
 }
 
+TEST_F(PosParamTest, ASaveAsksForTheTrainingDateAndAQrDownloadDoesNot) {
+  AnswerCommon("studydate", 200, "选择培训日期", "2024-01-05");
+  ASSERT_EQ(SavePosParam({{"studydisplay", "1", true}}).Code, 200);
+  EXPECT_EQ(Calls("studydate").size(), 1u);
+  EXPECT_EQ(gvar::StudyProDate.Get(), "2024-01-05");
+
+  gvar::StudyProDate.Set("");
+  Shop("5123");
+  ASSERT_EQ(DownloadQr().Code, 200);
+  EXPECT_EQ(Calls("studydate").size(), 1u);
+  EXPECT_TRUE(gfunc::CurSaleParams.Load()->studydisplay);
+}
+
 TEST_F(PosParamTest, SavingRewritesTheWholeSectionAndReloadsTheSettings) {
   ASSERT_TRUE(SavePosParam({{"pos_a", "x", true}}).Code == 200);
   ASSERT_TRUE(SavePosParam({{"random_num", "1", true}}).Code == 200);

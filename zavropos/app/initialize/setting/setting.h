@@ -85,6 +85,9 @@ model::ResultData TestCashBox(const std::vector<TestSetting>& setting);
 Status OpenDrawer();
 // The longest a device call waits before it counts as failed (tests shorten it).
 void SetDeviceWaitForTest(std::chrono::milliseconds wait);
+// Tests: blocks until every device call and PLU-key callback started so far has ended and
+// its thread is joined.
+void WaitTasksForTest();
 
 // ---- navigation --------------------------------------------------------------------------------
 

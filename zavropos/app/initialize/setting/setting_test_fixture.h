@@ -34,6 +34,11 @@ class SettingTest : public gfunc::ServicesDbTest {
     SetDeviceWaitForTest(std::chrono::milliseconds(2000));
   }
 
+  void TearDown() override {
+    WaitTasksForTest();  // a device call or callback may outlive the call that started it
+    ServicesDbTest::TearDown();
+  }
+
   // pos.json as it stands on disk.
   nlohmann::json PosJson() const {
     std::ifstream in(dir_ / "pos.json", std::ios::binary);
