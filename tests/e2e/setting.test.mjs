@@ -163,3 +163,32 @@ pageTest("the shell's drawer test opens the same drawer", browser, async (page) 
   while (drawer.openings.length === before && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
   assert.equal(drawer.openings.length, before + 1, 'the test drawer was not opened');
 });
+
+pageTest('the sale screen opens the settings with its key, and leaving them returns to it', browser, async (page) => {
+  await fillLogin(page, '1001', '1234');
+  await page.keyboard.press('Enter');
+  const shift = page.locator('.shift-chooser');
+  const reached = await Promise.race([
+    page.waitForURL(/\/sales$/, { timeout: limits.navigation }).then(() => 'sales', () => null),
+    shift.waitFor({ timeout: limits.navigation }).then(() => 'shift', () => null),
+  ]);
+  assert.ok(reached, 'the login reached neither the sale screen nor the shift list');
+  if (reached === 'shift') {
+    if (!(await page.locator('.shift-entry.selected').count())) await page.keyboard.press('1');
+    await page.keyboard.press('Enter');
+    await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
+  }
+  await page.locator('.func-key[data-func="setting"]').first().waitFor();
+  // A cashier new to this till is shown the sale screen's tour first: Esc quits it.
+  const tour = page.locator('.guide-tour');
+  if (await tour.waitFor({ timeout: 3000 }).then(() => true, () => false)) {
+    await page.keyboard.press('Escape');
+    await tour.waitFor({ state: 'detached' });
+  }
+  await page.locator('.sale-screen[aria-busy="false"]').waitFor();
+  await page.keyboard.press('F10');
+  await page.waitForURL(/\/setting$/, { timeout: limits.navigation });
+  await page.locator('[data-field="random_num"]').waitFor();
+  await page.keyboard.press('Escape');
+  await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
+});
