@@ -182,6 +182,51 @@ describe('/setting', () => {
   });
 });
 
+describe('/setting resets and downloads', () => {
+  it('the drawer reset puts the standard command back', async () => {
+    await start('/setting?current=print&TabCurrentId=drawer');
+    const ord = $('[data-field="drawer_ord"] input');
+    expect(ord.value).toBe('27,112,0,50,50');
+    $('.action-reset').click();
+    await flushPromises();
+    expect($('[data-field="drawer_ord"] input').value).toBe('27,112,0,128,128');
+  });
+
+  it('a downloaded QR picture is shown by its path', async () => {
+    let qr = '';
+    await start('/setting?current=device', {
+      'initialize.App.DownloadQr': () => {
+        qr = '\\resource\\0_5123.jpg';
+        return ok(null, '下载二维码成功');
+      },
+      'initialize.App.GetPosParams': (ids) =>
+        ok(ids.map((id) => ({ SysVarId: id, SysVarValue: id === 'qr_code' ? qr : '2' }))),
+    });
+    $('.qr-download').click();
+    await flushPromises();
+    expect(notices()).toContain('下载二维码成功');
+    expect($('[data-field="qr_code"] .field-text').textContent).toBe('\\resource\\0_5123.jpg');
+  });
+});
+
+describe('/settingmore', () => {
+  it('"重置" takes the back office defaults and shows them', async () => {
+    let value = '0';
+    await start('/settingmore', {
+      'initialize.App.LoadPosParam': () => ok([{ SysVarId: 'sum_item', SysVarValue: value }]),
+      'initialize.App.DefaultPosParam': () => {
+        value = '1';
+        return ok([{ SysVarId: 'sum_item', SysVarValue: '1' }]);
+      },
+    });
+    expect($('[data-field="sum_item"] .el-switch').classList.contains('is-checked')).toBe(false);
+    $('.more-reset').click();
+    await flushPromises();
+    expect(notices()).toContain('重置成功');
+    expect($('[data-field="sum_item"] .el-switch').classList.contains('is-checked')).toBe(true);
+  });
+});
+
 describe('the sale screen', () => {
   it('"opensetting" opens the settings, which go back to the sale screen', async () => {
     await start('/sales');
