@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 
 #include "zavropos/app/common/gfunc/bridge.h"
 #include "zavropos/app/common/gfunc/files.h"
