@@ -147,7 +147,7 @@ describe('/setting', () => {
     $('.action-save').click();
     await flushPromises();
     expect(bridge.callsOf('initialize.App.SaveHotKey')[0].args[0].map((f) => [f.FuncId, f.HotKey])).toEqual([['min', 'F7']]);
-    expect(localStorage.getItem('hotkeyIsupdate')).toBe('"true"');
+    expect(localStorage.getItem('hotkeyIsupdate')).toBe('true');
     await shell.router.push('/sales');
     await flushPromises();
     expect(loads()).toBe(before + 1);

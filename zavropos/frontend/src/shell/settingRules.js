@@ -2,7 +2,6 @@
 // is refused, how many pictures each customer-display kind holds, the rows a section saves, and
 // the local-storage marks by which the sale screen learns that its keys changed.
 import { keyName } from './saleScreen.js';
-import { writeStored } from '@/stores/persist.js';
 
 export const PRESET_KEY_BAD = '快捷键不符合规范,请重新输入';
 export const PRESET_KEY_HAS = '已存在快捷键';
@@ -141,7 +140,12 @@ export function valuesOf(rows) {
   return out;
 }
 
-/** Marks the sale screen's function keys as changed: it reloads them the next time it shows. */
+/** Marks the sale screen's function keys as changed (the text "true"): it reloads them the next
+ *  time it shows. */
 export function markHotKeysChanged() {
-  writeStored(HOTKEY_CHANGED, 'true');
+  try {
+    window.localStorage.setItem(HOTKEY_CHANGED, 'true');
+  } catch {
+    // A refused storage only means the sale screen keeps the keys it has until its next start.
+  }
 }
