@@ -20,6 +20,8 @@
 #include "platform/webshell/shell.h"
 #include "zavro_embed/pages.h"
 #include "zavro_embed/webshell_js.h"
+#include "zavropos/app/common/gfunc/dialogs.h"
+#include "zavropos/app/common/gfunc/bankinfo.h"
 #include "zavropos/app/common/gfunc/bound.h"
 #include "zavropos/app/common/gfunc/dialogs.h"
 #include "zavropos/app/common/gfunc/panic.h"
@@ -38,6 +40,7 @@
 #include "zavropos/app/initialize/login/login_api.h"
 #include "zavropos/app/initialize/login/session.h"
 #include "zavropos/app/initialize/login/services.h"
+#include "zavropos/app/initialize/setting/setting.h"
 #include "zavropos/app/initialize/upgrade/envelope.h"
 #include "zavropos/app/initialize/upgrade/components.h"
 #include "zavropos/app/initialize/upgrade/update.h"
@@ -416,6 +419,7 @@ std::vector<webshell::BoundObject> BoundObjects(App& app) {
   gfunc::BindConfMethods(conf);
   serverupdown::BindServerUDMethods(serverUD);
   upgrade::BindComponentMethods(conf);
+  setting::BindSettingMethods(conf);
   webshell::BoundObject initialize{"initialize", "App", initialize::AppMethods(),
                                    {loginClass, lockLoginClass, conf, ai, serverUD}};
   std::vector<webshell::BoundObject> operations{
@@ -484,6 +488,12 @@ void InstallServices() {
   BindScaleReader();
   // The sale core prices its lines through the promotion engine.
   sale::Promotions.Set(promote::NewPromotions());
+  // The settings: the till-parameter save behind the bank settings, the sale core's
+  // configuration neighbour, and the device roles, which the shell's drawer test uses too.
+  gfunc::SetSavePosParam(setting::SavePosParam);
+  sale::Config.Set(setting::NewSaleConfig());
+  setting::BindDeviceRoles();
+  services().OpenCashBox = [] { return setting::OpenDrawer(); };
   // Both databases are created (or brought up to date) at start, before a page can call.
   // A fault in the creation task is the start-up's: kind 1 logs it, reports it and ends.
   services().InitDb = [] {

@@ -15,7 +15,9 @@ import { EDITOR_FUNCS, billOf, choiceCancel, choiceItems, classList, goodsList }
  *   setClasses(list), setPresets(list)   replace the class bar and the preset goods;
  *   openEditor(rec), openChoice(rec, items)   open the dialogs (they answer the call);
  *   openQuickSearch(), openMenus(), minimise();
- *   toLogin(mark)      goes to the login page marked "exit" (the cashier left) or "lock".
+ *   toLogin(mark)      goes to the login page marked "exit" (the cashier left) or "lock";
+ *   openSetting(), openHelp()   go to the settings (the right was checked) or the key help;
+ *   toggleSideBar()    shows or hides the side bar and keeps the choice.
  */
 export function createSaleCalls(screen) {
   // A call that waits although its function has no answer of its own is still released.
@@ -51,6 +53,9 @@ export function createSaleCalls(screen) {
       if (Array.isArray(rec.Data)) screen.setPresets(goodsList(rec.Data));
     }),
     min: released(() => screen.minimise()),
+    opensetting: released(() => screen.openSetting()),
+    openhelp: released(() => screen.openHelp()),
+    navigation: released(() => screen.toggleSideBar()),
     esc: released(() => screen.toLogin('exit')),
     lock: released(() => screen.toLogin('lock')),
     ZJMSelectItem: guarded(choiceCancel, (rec) => {

@@ -1,0 +1,29 @@
+// The online mall's service as the till uses it: the member QR code of a shop
+// ("mall/api/services/app/VipInfo/GetQRCoderByOffline") and the picture it points to, a small
+// JPEG served under "/qr/<shop>.jpg".
+#pragma once
+
+#include <string>
+
+#include "tests/fakes/recording_fake.h"
+
+namespace zavropos::fakes {
+
+inline constexpr const char* kMallQrPath = "/mall/api/services/app/VipInfo/GetQRCoderByOffline";
+
+class FakeMall final : public RecordingFake {
+ public:
+  FakeMall();
+  // The reply of the QR service; by default success, code 1000000 and the picture's address.
+  void SetQrReply(std::string body);
+  // The default reply: success with `code` and the address of the picture.
+  std::string QrReply(bool success, int code) const;
+  // The picture's bytes (a valid JPEG).
+  static std::string Jpeg();
+
+ private:
+  std::string reply_;
+  bool replySet_ = false;
+};
+
+}  // namespace zavropos::fakes
