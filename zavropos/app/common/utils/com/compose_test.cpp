@@ -5,6 +5,7 @@
 
 #include "zavropos/app/common/utils/com/composer.h"
 #include "zavropos/app/common/utils/com/jobs.h"
+#include "zavropos/app/common/utils/com/testing/members.h"
 #include "zavropos/app/common/utils/com/testing/receipts.h"
 
 namespace zavropos::com {
@@ -63,21 +64,6 @@ const GoldenCase kCases[] = {
      [](ReceiptEnv& env) { edit(env).pos_prn_real_amt = "1"; }, true},
 };
 
-MemberFacts memberFacts() {
-  MemberFacts f;
-  f.completeCode = 1000;
-  f.complete.ConsumAmt = 1234.5;
-  f.complete.AccNum = 300;
-  f.complete.NowAccNum = 130;
-  model::TRmVipInfo card;
-  card.CardId = "V000123";
-  card.ConsumAmt = 1250;
-  card.UseNum = 5;
-  card.VipAdd = "中山路1号";
-  f.cards = {card};
-  return f;
-}
-
 TEST(GoldenReceipts, EachBillOnBothPapersPrintsItsGoldenText) {
   for (const GoldenCase& c : kCases) {
     for (const char* paper : {"32", "40"}) {
@@ -86,7 +72,8 @@ TEST(GoldenReceipts, EachBillOnBothPapersPrintsItsGoldenText) {
       auto look = testing::SampleLookups();
       look.billPoints = 12;
       SampleBill b = c.bill();
-      MemberFacts facts = std::string(c.name) == "member_sav" ? memberFacts() : MemberFacts{};
+      MemberFacts facts =
+          std::string(c.name) == "member_sav" ? testing::GoldenMemberFacts() : MemberFacts{};
       const std::string text =
           SerialText(ComposeSaleReceipt(env, look, facts, b.bill, b.pay, c.reprint));
       const std::string name = std::string(c.name) + "_" + paper;

@@ -2,6 +2,7 @@
 // through Quillport.dll, the shown-once messages and the printer test text.
 #include "zavropos/app/common/utils/com/output.h"
 
+#include <atomic>
 #include <cstdio>
 #include <set>
 
@@ -100,8 +101,19 @@ Result<std::unique_ptr<PrinterPort>> OpenPrinterPort(const std::string& name) {
   return opener(name);
 }
 
+namespace {
+std::atomic<int> timeoutRate{9600};
+std::atomic<int64_t> timeoutSlackMs{5000};
+}  // namespace
+
 std::chrono::milliseconds WriteTimeout(size_t bytes) {
-  return std::chrono::milliseconds(static_cast<int64_t>(bytes) * 11 * 1000 / 9600 + 5000);
+  return std::chrono::milliseconds(static_cast<int64_t>(bytes) * 11 * 1000 / timeoutRate.load() +
+                                   timeoutSlackMs.load());
+}
+
+void SetWriteTimeoutRule(int bitsPerSecond, std::chrono::milliseconds slack) {
+  timeoutRate = bitsPerSecond > 0 ? bitsPerSecond : 9600;
+  timeoutSlackMs = slack.count();
 }
 
 bool PrinterConfigured(const gfunc::PrintSettings& s) { return !s.PrinterName.empty(); }

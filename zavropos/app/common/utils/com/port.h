@@ -35,5 +35,7 @@ Result<std::unique_ptr<PrinterPort>> OpenPrinterPort(const std::string& name);
 // The time a write of n bytes may take: its 9,600-baud transfer time (11 bits a byte with the
 // parity bit) plus 5 seconds.
 std::chrono::milliseconds WriteTimeout(size_t bytes);
+// Tests shorten it: the rate its transfer time is reckoned at and the slack added.
+void SetWriteTimeoutRule(int bitsPerSecond, std::chrono::milliseconds slack);
 
 }  // namespace zavropos::com

@@ -10,6 +10,7 @@
 #include "zavropos/app/common/gfunc/params.h"
 #include "zavropos/app/common/gfunc/print_params.h"
 #include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/utils/com/testing/members.h"
 
 #ifndef GOLDEN_DIR
 #define GOLDEN_DIR "."
@@ -162,6 +163,21 @@ model::BillPayFlowItem Recharge() {
   cash.PayAmount = 100;
   r.PayInfo = {cash};
   return r;
+}
+
+MemberFacts GoldenMemberFacts() {
+  MemberFacts f;
+  f.completeCode = 1000;
+  f.complete.ConsumAmt = 1234.5;
+  f.complete.AccNum = 300;
+  f.complete.NowAccNum = 130;
+  model::TRmVipInfo card;
+  card.CardId = "V000123";
+  card.ConsumAmt = 1250;
+  card.UseNum = 5;
+  card.VipAdd = "中山路1号";
+  f.cards = {card};
+  return f;
 }
 
 std::string SerialText(const Lines& lines) {
