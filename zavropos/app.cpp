@@ -29,6 +29,8 @@
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/model/main_param.h"
 #include "zavropos/app/common/model/t_sys_pos_status.h"
+#include "zavropos/app/common/utils/cashbox/cashbox.h"
+#include "zavropos/app/common/utils/com/output.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/initialize/dataexchange/exchange_control.h"
@@ -500,6 +502,10 @@ void InstallServices() {
     return dataexchange::InitDb(
         [](const std::function<void()>& body) { services().CatchPanic(1, body); });
   };
+  // The printer's test text and the drawer (also the drawer of the statement print).
+  services().PrintText = [] { com::PrintText(); };
+  services().OpenCashBox = [] { return cashbox::OpenCashBox(); };
+  cashbox::Install();
   // The fatal-failure dialog of kinds 0 and 2 is the program's message box in the pages.
   gfunc::SetPanicDialog(
       [](const std::string& message, const std::string& buttons, const std::string& def) {

@@ -21,6 +21,7 @@
 #include "zavropos/app.h"
 #include "zavropos/app/common/gfunc/panic.h"
 #include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/utils/cashbox/cashbox.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/initialize/dataexchange/trans_data_api.h"
@@ -187,6 +188,18 @@ TEST(AppTestMethods, AnswerTheirFixedTexts) {
   EXPECT_EQ(app.BalanceTest().Code, 400);
   app.PrintText();
   app.OpenCashBoxTest();
+}
+
+TEST(InstallServices, TheDrawerTestReachesTheDrawer) {
+  InstallServices();
+  cashbox::SetGrantCheck([](const std::string&, int) {
+    gfunc::GrantOutcome g;
+    g.Granted = true;
+    return g;
+  });
+  // No drawer port is configured: the drawer itself answers, not the shell's placeholder.
+  EXPECT_EQ(services().OpenCashBox().message(), "需先设置钱箱端口");
+  cashbox::SetGrantCheck(nullptr);
 }
 
 TEST(BoundObjects, FiveObjectsInOrderWithTheShellsMethodsAndSaveConnection) {
