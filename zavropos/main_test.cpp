@@ -26,6 +26,7 @@
 #include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/initialize/dataexchange/trans_data_api.h"
 #include "zavropos/app/initialize/login/login_api.h"
+#include "zavropos/app/pay/impl.h"
 #include "zavropos/app/pay/pay_api.h"
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/vip/vip_api.h"
