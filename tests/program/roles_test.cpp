@@ -30,24 +30,14 @@ namespace {
 // The placeholders the program may still bind: their subsystems are not part of it yet. A role
 // as "role=Class", a hook as "package.Hook".
 const std::set<std::string> kAllowedPlaceholders = {
-    "sale.Config=UnbuiltConfig",        // settings pages: help and the settings screen
-    "sale.PaymentCore=UnbuiltPayment",  // the payment core
-    "sale.Promotions=NoPlans",          // the promotion engine
     "sale.Membership=NoMembers",        // membership
     "sale.Display=DisplayOff",          // the customer display
     "sale.Cloud=NoCloud",               // the cloud platform
     "sale.Queries=NoQueries",           // queries, stock and settlement
-    "sale.Scale=NoScale",               // scales
     "sale.Ai=NoAi",                     // the AI recognition
-    "main.PrintText",                   // the receipt printer
-    "main.OpenCashBox",                 // the cash drawer
-    "main.BalanceTest",                 // the scale test
-    "initialize.CheckForUpdate",        // the program update
-    "initialize.Upgrade",               // the program update
     "initialize.CyInitBaseData",        // the cloud platform's start-up
     "initialize.StartAi",               // the AI recognition
     "login.CloseDevices",               // the customer display and the AI program
-    "login.SendFunc",                   // the daily function-usage report
 };
 
 std::string className(const std::type_info& type) {
