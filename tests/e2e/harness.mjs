@@ -167,3 +167,15 @@ export function pageTest(name, getBrowser, fn) {
     }
   });
 }
+
+/**
+ * Resolves once the login page has taken the program's "ChangeStatus" (it answers with the call
+ * SetStatus): the agreement box may be ticked only after it, since the event sets the box to the
+ * till's stored agreement state. Call before the navigation that opens the login.
+ */
+export function loginStatusTaken(page) {
+  return page.waitForRequest(
+    (r) => r.url().endsWith('/bridge/call') && (r.postData() || '').includes('"initialize.App.SetStatus"'),
+    { timeout: limits.navigation },
+  );
+}

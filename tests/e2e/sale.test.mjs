@@ -10,7 +10,7 @@
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 import { context } from './context.mjs';
-import { limits, pageTest } from './harness.mjs';
+import { limits, loginStatusTaken, pageTest } from './harness.mjs';
 import { startStoreTill } from './fakes.mjs';
 import { ean13, enterSaleScreen, idle, money, scan, startPaymentCore } from './saleScreen.mjs';
 

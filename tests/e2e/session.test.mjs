@@ -8,7 +8,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before } from 'node:test';
 import { context } from './context.mjs';
-import { limits, pageTest } from './harness.mjs';
+import { limits, loginStatusTaken, pageTest } from './harness.mjs';
 import { startStoreTill } from './fakes.mjs';
 
 const browser = () => context().browser;
@@ -28,8 +28,10 @@ async function notice(page, text) {
 }
 
 async function openLogin(page) {
+  const statusTaken = loginStatusTaken(page);
   await page.goto(till.url);
   await page.waitForURL(/\/login$/, { timeout: limits.navigation });
+  await statusTaken;
   await page.locator('.password-field').waitFor();
   if (!(await page.locator('.agreement-box').isChecked())) await page.locator('.agreement-box').click();
 }
