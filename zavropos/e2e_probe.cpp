@@ -9,6 +9,9 @@
 #include "platform/webshell/bind.h"
 #include "zavropos/app.h"
 #include "zavropos/app/common/gfunc/dialogs.h"
+#include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/model/json_codec.h"
+#include "zavropos/app/common/model/sale_data.h"
 
 namespace zavropos::main {
 namespace {
@@ -27,6 +30,13 @@ Json showDialog(const std::string& msg, const std::string& buttons, const std::s
     outcomes.push_back(out);
   });
   return out;
+}
+
+// The bill the payment screen holds, as the payment core received it; null when none.
+Json billInPayment() {
+  std::lock_guard lock(gvar::BillLock);
+  if (!gvar::PaySaleData) return Json();
+  return model::ToJson(*gvar::PaySaleData);
 }
 
 Json finished() {
@@ -48,6 +58,7 @@ webshell::BoundObject E2EProbe() {
         return showDialog(msg, buttons, def);
       });
   probe.own["Outcomes"] = webshell::MakeMethod([] { return finished(); });
+  probe.own["BillInPayment"] = webshell::MakeMethod([] { return billInPayment(); });
   return probe;
 }
 
