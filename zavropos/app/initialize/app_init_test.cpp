@@ -11,9 +11,11 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/initialize/dataexchange/basedata.h"
 #include "zavropos/app/common/utils/db/access.h"
 #include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/common/utils/http/http.h"
@@ -309,6 +311,15 @@ TEST(FirstDownload, OneRunAtATimeAndABoundedWait) {
   EXPECT_TRUE(WaitFirstDownloadPhase(std::chrono::seconds(30)));
   dataexchange::WaitBackgroundForTest();
   EXPECT_EQ(runs, 2);
+}
+
+// A first phase the loops or the key started (not the start-up) is waited for too.
+TEST(FirstDownload, TheWaitCoversADownloadStartedElsewhere) {
+  dataexchange::BaseDataWait.Add(1);
+  EXPECT_FALSE(WaitFirstDownloadPhase(std::chrono::milliseconds(20)));
+  std::thread done([] { dataexchange::BaseDataWait.Done(); });
+  EXPECT_TRUE(WaitFirstDownloadPhase(std::chrono::seconds(30)));
+  done.join();
 }
 
 }  // namespace
