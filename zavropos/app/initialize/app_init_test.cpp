@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -15,13 +14,13 @@
 #include <vector>
 
 #include "zavropos/app/common/gvar/gvar.h"
-#include "zavropos/app/initialize/dataexchange/basedata.h"
 #include "zavropos/app/common/utils/db/access.h"
 #include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/initialize/dataexchange/background.h"
+#include "zavropos/app/initialize/dataexchange/basedata.h"
 #include "zavropos/app/initialize/dataexchange/initdb.h"
 #include "zavropos/app/initialize/initialize.h"
 
