@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "zavropos/app/common/gfunc/dates.h"
+#include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/common/gfunc/params_test_fixture.h"
 #include "zavropos/app/common/gfunc/params_test_show.h"
 
@@ -701,6 +702,15 @@ TEST_F(ParamsTest, BusinessDateTimeRule5) {
   const auto later = os::FromLocal(2024, 1, 3, 0, 0, 1);
   SetBusinessDateTime(later);
   EXPECT_EQ(GetDefDateTime(), later);
+}
+
+TEST_F(ParamsTest, TheLoadedProxyIsTheProcessWideOne) {
+  System({{"http_wgc_proxy", "http://127.0.0.1:3128"}});
+  LoadSale();
+  EXPECT_EQ(http::HttpProxy(), "http://127.0.0.1:3128");
+  System({{"http_wgc_proxy", ""}});
+  LoadSale();
+  EXPECT_EQ(http::HttpProxy(), "");
 }
 
 TEST_F(ParamsTest, LoadingKeepsSettingsWhoseParametersWentAway) {
