@@ -5,9 +5,9 @@
 #include <functional>
 
 #include "zavropos/app/common/gfunc/dates.h"
-#include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/common/gfunc/params_test_fixture.h"
 #include "zavropos/app/common/gfunc/params_test_show.h"
+#include "zavropos/app/common/utils/http/http.h"
 
 namespace zavropos::gfunc {
 namespace {
