@@ -13,6 +13,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "platform/os/files.h"
 #include "platform/os/msgbox.h"
@@ -23,7 +24,6 @@
 #include "zavropos/app/common/gfunc/dialogs.h"
 #include "zavropos/app/common/gfunc/bankinfo.h"
 #include "zavropos/app/common/gfunc/bound.h"
-#include "zavropos/app/common/gfunc/dialogs.h"
 #include "zavropos/app/common/gfunc/panic.h"
 #include "zavropos/app/common/gfunc/usage.h"
 #include "zavropos/app/common/gvar/gvar.h"
@@ -33,12 +33,12 @@
 #include "zavropos/app/common/utils/com/output.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/config/config.h"
+#include "zavropos/app/initialize/initialize.h"
 #include "zavropos/app/initialize/dataexchange/exchange_control.h"
 #include "zavropos/app/initialize/dataexchange/initdb.h"
 #include "zavropos/app/initialize/dataexchange/loops.h"
 #include "zavropos/app/initialize/dataexchange/serverupdown/serverupdown.h"
 #include "zavropos/app/initialize/dataexchange/trans_data_api.h"
-#include "zavropos/app/initialize/initialize.h"
 #include "zavropos/app/initialize/login/login_api.h"
 #include "zavropos/app/initialize/login/session.h"
 #include "zavropos/app/initialize/login/services.h"
@@ -202,7 +202,7 @@ std::string readTill(const Json& till, const char* key) {
 class ProgramExchange final : public sale::IExchange {
  public:
   void AutoExchangeData() override {
-    std::call_once(loops_, [] { dataexchange::AutoExchangeData(); });
+    std::call_once(loops_, [] { dataexchange::AutoExchangeData(loopSleep()); });
   }
   void ExchangeData(std::function<void(const Json&)> progress) override {
     dataexchange::TransCallBack forward;
@@ -221,6 +221,33 @@ class ProgramExchange final : public sale::IExchange {
   void RestartProgram() override { upgrade::RestartProgram(); }
 
  private:
+  // The upload loop's pause of 300 s and the download loop's of 120 s, unless the config.json
+  // settings UploadIntervalSeconds and DownloadIntervalSeconds (whole seconds, at least 1) give
+  // other periods; read once, when the loops start.
+  static dataexchange::LoopSleep loopSleep() {
+    auto local = config::LocalConfig();
+    auto seconds = [&](const char* key, std::chrono::seconds byDefault) {
+      std::string text = local ? local->GetString(key) : "";
+      if (text.empty() || text.size() > 6 ||
+          text.find_first_not_of("0123456789") != std::string::npos) {
+        return byDefault;
+      }
+      int n = std::stoi(text);
+      return n >= 1 ? std::chrono::seconds(n) : byDefault;
+    };
+    const auto upload = seconds("UploadIntervalSeconds", std::chrono::seconds(300));
+    const auto download = seconds("DownloadIntervalSeconds", std::chrono::seconds(120));
+    return [upload, download](std::chrono::seconds pause) {
+      if (pause == std::chrono::seconds(300)) {
+        pause = upload;
+      } else if (pause == std::chrono::seconds(120)) {
+        pause = download;
+      }
+      std::this_thread::sleep_for(pause);
+      return true;
+    };
+  }
+
   std::once_flag loops_;
 };
 

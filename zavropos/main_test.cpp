@@ -1,13 +1,9 @@
 // The shell of the program: the restart argument, the flavour bindings, the test methods, the
 // hooks with the in-memory page, FileLoader, and the real program in two processes (the single-
 // instance hand-over) and in headless mode over loopback HTTP.
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <httplib.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -18,6 +14,7 @@
 #include "platform/webshell/single_instance.h"
 #include "platform/webshell/testing/fake_page.h"
 #include "platform/webshell/testing/http_page.h"
+#include "tests/program/running_program.h"
 #include "zavropos/app.h"
 #include "zavropos/app/common/gfunc/panic.h"
 #include "zavropos/app/common/gvar/gvar.h"
@@ -31,8 +28,6 @@
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/vip/vip_api.h"
 
-extern char** environ;
-
 namespace zavropos::main {
 namespace {
 
@@ -40,12 +35,6 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using webshell::Json;
-
-// A short private folder under /tmp (a Unix socket path has at most 107 bytes).
-std::string shortScratch() {
-  char templ[] = "/tmp/zavro-test-XXXXXX";
-  return ::mkdtemp(templ) ? std::string(templ) : std::string();
-}
 
 // A fresh folder per test: ctest runs the tests of one program side by side in one folder.
 std::string scratch(const std::string& name) {
@@ -212,10 +201,10 @@ TEST(BoundObjects, FiveObjectsInOrderWithTheShellsMethodsAndSaveConnection) {
   webshell::Registry r;
   for (const auto& o : objects) r.Bind(o);
   // The packages add their methods as they join; the shell's own and SaveConnection are there.
-  EXPECT_THAT(r.Names(), ::testing::IsSupersetOf(
-                             {"initialize.App.SaveConnection", "main.App.BalanceTest",
-                              "main.App.FuncTest", "main.App.GoodsList", "main.App.Greet",
-                              "main.App.OpenCashBoxTest", "main.App.PrintText"}));
+  EXPECT_THAT(r.Names(),
+              ::testing::IsSupersetOf({"initialize.App.SaveConnection", "main.App.BalanceTest",
+                                       "main.App.FuncTest", "main.App.GoodsList", "main.App.Greet",
+                                       "main.App.OpenCashBoxTest", "main.App.PrintText"}));
   EXPECT_TRUE(r.Check("main.App.Greet", Json::array({"x"})).ok());
   EXPECT_FALSE(r.Check("main.App.Greet", Json::array({1})).ok());
 
@@ -395,69 +384,10 @@ TEST_F(FileLoaderTest, TraversalAttemptsGetNoFileBytes) {
   }
 }
 
-// A child process of the program; its standard output is read through a pipe.
-struct Child {
-  pid_t pid = -1;
-  int out = -1;
-  std::string buffered;
-
-  // Reads until a line containing `what` (or the end); the line.
-  std::string readLine(const std::string& what) {
-    char buf[4096];
-    for (;;) {
-      size_t eol;
-      while ((eol = buffered.find('\n')) != std::string::npos) {
-        std::string line = buffered.substr(0, eol);
-        buffered.erase(0, eol + 1);
-        if (line.find(what) != std::string::npos) return line;
-      }
-      ssize_t n = ::read(out, buf, sizeof buf);
-      if (n <= 0) return "";
-      buffered.append(buf, size_t(n));
-    }
-  }
-  int wait() {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (out >= 0) ::close(out);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-};
-
-Child startProgram(const std::string& cwd, const std::vector<std::string>& args,
-                   const std::map<std::string, std::string>& env) {
-  std::vector<std::string> envText;
-  for (char** e = environ; *e; ++e) {
-    std::string kv = *e;
-    if (!env.count(kv.substr(0, kv.find('=')))) envText.push_back(kv);
-  }
-  for (const auto& [k, v] : env) envText.push_back(k + "=" + v);
-  std::vector<char*> envp, argv;
-  for (auto& s : envText) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::string exe = ZAVRO_EXE;
-  argv.push_back(exe.data());
-  std::vector<std::string> argsCopy = args;
-  for (auto& a : argsCopy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int fds[2];
-  EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  Child c;
-  EXPECT_EQ(::posix_spawn(&c.pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
-  c.out = fds[0];
-  return c;
-}
-
 constexpr const char* kInstanceId = "bdabbbaa-e2b9-450b-92a2-096051485b12";
 
 TEST(TwoProcesses, ALaterLaunchIsHandedOverAndIsRestartingIgnoresExactlyOne) {
-  std::string runtime = shortScratch();
+  std::string runtime = zavropos::testing::ShortTempFolder();
   std::string work = scratch("two_processes_work");
   webshell::testing::FakePage page;
   App app;
@@ -471,11 +401,11 @@ TEST(TwoProcesses, ALaterLaunchIsHandedOverAndIsRestartingIgnoresExactlyOne) {
 
   // The program restarts itself: the launch it causes is declined and waits for this copy.
   gvar::IsRestarting = true;
-  Child restarted = startProgram(work, {base64("{\"CanStartNewPro\":true}")}, env);
+  zavropos::testing::RunningProgram restarted(work, {base64("{\"CanStartNewPro\":true}")}, env);
   // A plain launch meanwhile is handed over and ends.
   while (gvar::IsRestarting) std::this_thread::yield();
-  Child plain = startProgram(work, {"one", "两"}, env);
-  EXPECT_EQ(plain.wait(), 0);
+  zavropos::testing::RunningProgram plain(work, {"one", "两"}, env);
+  EXPECT_EQ(plain.Wait(), 0);
   auto got = page.WaitReceived(1);
   EXPECT_EQ(got[0], std::make_pair(std::string("launchArgs"), Json::array({{"one", "两"}})));
   EXPECT_THAT(page.window().Commands(), ElementsAre("unminimise", "show"));
@@ -483,7 +413,7 @@ TEST(TwoProcesses, ALaterLaunchIsHandedOverAndIsRestartingIgnoresExactlyOne) {
 
   // This copy ends: the restarted one takes the lock and runs.
   first->reset();
-  std::string line = restarted.readLine("Open http://127.0.0.1:");
+  std::string line = restarted.ReadLine("Open http://127.0.0.1:");
   ASSERT_THAT(line, HasSubstr("/?token="));
   int port = std::stoi(line.substr(line.find("127.0.0.1:") + 10));
   std::string token = line.substr(line.find("token=") + 6);
@@ -491,7 +421,7 @@ TEST(TwoProcesses, ALaterLaunchIsHandedOverAndIsRestartingIgnoresExactlyOne) {
   webshell::testing::HttpPage browser(port, token);
   ASSERT_TRUE(browser.Open().ok());
   EXPECT_EQ(browser.Window("quit", Json::array()).first, 200);
-  EXPECT_EQ(restarted.wait(), 0);
+  EXPECT_EQ(restarted.Wait(), 0);
   app.WaitIdle();
   EXPECT_EQ(page.Received().size(), 1u);
   gvar::WindowContext = nullptr;
@@ -499,25 +429,25 @@ TEST(TwoProcesses, ALaterLaunchIsHandedOverAndIsRestartingIgnoresExactlyOne) {
 }
 
 TEST(HeadlessProgram, AnUnreadableConfigJsonEndsTheProgramBeforeAnyWindow) {
-  std::string runtime = shortScratch();
+  std::string runtime = zavropos::testing::ShortTempFolder();
   std::string work = scratch("broken_config_work");
   fs::create_directories(fs::path(work) / "config.json");  // cannot be read as a file
-  Child program = startProgram(
+  zavropos::testing::RunningProgram program(
       work, {}, {{"XDG_RUNTIME_DIR", runtime}, {"ZAVRO_WINDOW", "headless"}, {"ZAVRO_PORT", "0"}});
-  EXPECT_EQ(program.readLine("Open http://"), "");
-  EXPECT_EQ(program.wait(), 1);
+  EXPECT_EQ(program.ReadLine("Open http://"), "");
+  EXPECT_EQ(program.Wait(), 1);
   EXPECT_FALSE(fs::exists(fs::path(runtime) / (std::string(kInstanceId) + ".lock")));
   fs::remove_all(runtime);
 }
 
 TEST(HeadlessProgram, PrintsItsAddressRefusesStrangersAndAnswersTheShellsMethods) {
-  std::string runtime = shortScratch();
+  std::string runtime = zavropos::testing::ShortTempFolder();
   std::string work = scratch("headless_work");
   writeFile(fs::path(work) / "ItemImage" / "1.png", std::string("\x89PNG\0data", 9));
   writeFile(fs::path(work) / "config.json", "{\"ProductType\":\"3\",\"secret\":\"s3\"}");
-  Child program = startProgram(
+  zavropos::testing::RunningProgram program(
       work, {}, {{"XDG_RUNTIME_DIR", runtime}, {"ZAVRO_WINDOW", "headless"}, {"ZAVRO_PORT", "0"}});
-  std::string line = program.readLine("Open http://127.0.0.1:");
+  std::string line = program.ReadLine("Open http://127.0.0.1:");
   ASSERT_THAT(line, HasSubstr(" in a browser"));
   int port = std::stoi(line.substr(line.find("127.0.0.1:") + 10));
   std::string token = line.substr(line.find("token=") + 6);
@@ -548,7 +478,7 @@ TEST(HeadlessProgram, PrintsItsAddressRefusesStrangersAndAnswersTheShellsMethods
   EXPECT_THAT(config.second, ::testing::Not(HasSubstr("s3")));
   EXPECT_EQ(page.Window("isMaximised", Json::array()).second["value"], false);
   EXPECT_EQ(page.Window("quit", Json::array()).first, 200);
-  EXPECT_EQ(program.wait(), 0);
+  EXPECT_EQ(program.Wait(), 0);
   fs::remove_all(runtime);
 }
 

@@ -158,6 +158,22 @@ TEST(RunningProgram, TheSaleScreenStartsTheUploadPassOnceHowEverOftenItOpens) {
       << "a second opening of the sale screen started the loops again";
 }
 
+TEST(RunningProgram, TheDownloadLoopFetchesTheChangesAtItsPeriod) {
+  SampleBackOffice bo;
+  std::string work = workFolder();
+  setUpTill(work, bo, {{"DownloadIntervalSeconds", "1"}});
+  RunningProgram till(work);
+  ASSERT_NE(till.OpenPage(), nullptr);
+  logIn(till, bo);
+  openSaleScreen(till);
+  ASSERT_TRUE(till.WaitForLog("Info", "第2次自动下载基础数据"));
+  // The start-up's download and the loop's asked the back office for the changes.
+  EXPECT_TRUE(eventually([&] {
+    auto asked = bo.exchange.RequestsTo("/api/DownLoad/GetZipCashierInfo");
+    return asked.size() >= 2 && asked.back().params.at("isGetAll") == "false";
+  }));
+}
+
 TEST(RunningProgram, TheLoginAnswersTheShortVersionAndTheSaleScreenFetchesTheSalesperson) {
   SampleBackOffice bo;
   std::string work = workFolder();

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "zavropos/app/common/gvar/gvar.h"
@@ -20,6 +20,7 @@
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/initialize/dataexchange/background.h"
+#include "zavropos/app/initialize/dataexchange/basedata.h"
 #include "zavropos/app/initialize/dataexchange/initdb.h"
 #include "zavropos/app/initialize/initialize.h"
 
@@ -309,6 +310,15 @@ TEST(FirstDownload, OneRunAtATimeAndABoundedWait) {
   EXPECT_TRUE(WaitFirstDownloadPhase(std::chrono::seconds(30)));
   dataexchange::WaitBackgroundForTest();
   EXPECT_EQ(runs, 2);
+}
+
+// A first phase the loops or the key started (not the start-up) is waited for too.
+TEST(FirstDownload, TheWaitCoversADownloadStartedElsewhere) {
+  dataexchange::BaseDataWait.Add(1);
+  EXPECT_FALSE(WaitFirstDownloadPhase(std::chrono::milliseconds(20)));
+  std::thread done([] { dataexchange::BaseDataWait.Done(); });
+  EXPECT_TRUE(WaitFirstDownloadPhase(std::chrono::seconds(30)));
+  done.join();
 }
 
 }  // namespace

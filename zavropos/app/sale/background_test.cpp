@@ -14,8 +14,9 @@ namespace {
 class FakeLoginUrl : public fakes::RecordingFake {
  public:
   explicit FakeLoginUrl(std::string body) {
-    Route("POST", "/api/v1/clientpos/post",
-          [body](const fakes::Received&) { return fakes::Reply{200, body}; });
+    Route("POST", "/api/v1/clientpos/post", [body](const fakes::Received&) {
+      return fakes::Reply{200, body};
+    });
     Start();
   }
   ~FakeLoginUrl() override { Stop(); }
@@ -55,9 +56,9 @@ TEST_F(OpenBackgroundTest, OnlyANumericCodeZeroGivesTheAddress) {
   ResultData ok = Open(R"({"Code":0,"Data":"/home"})");
   EXPECT_EQ(ok.Code, 200);
   EXPECT_EQ(ok.Data, "http://office.example/home");
-  for (const char* body : {R"({"Code":"0","Data":"/home"})", R"({"Code":"abc"})",
-                           R"({"Code":null})", R"({"Code":[0]})", R"({"Code":3,"Message":"x"})",
-                           R"({})", "not json"}) {
+  for (const char* body :
+       {R"({"Code":"0","Data":"/home"})", R"({"Code":"abc"})", R"({"Code":null})",
+        R"({"Code":[0]})", R"({"Code":3,"Message":"x"})", R"({})", "not json"}) {
     ResultData r = Open(body);
     EXPECT_EQ(r.Code, 400) << body;
     EXPECT_EQ(r.Msg, "打开后台url解析出错 ") << body;

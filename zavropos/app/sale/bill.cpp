@@ -63,7 +63,8 @@ Outcome SaleCommonImpl::restartSale(bool advance) {
     std::lock_guard lock(gvar::BillLock);
     // Only a member the old bill had is kept: an empty record would skip the next recognition.
     std::optional<model::TRmVipInfo> member;
-    if (gvar::CurSaleData && gvar::CurSaleData->VipSaleState) member = gvar::CurSaleData->CurVipData;
+    if (gvar::CurSaleData && gvar::CurSaleData->VipSaleState)
+      member = gvar::CurSaleData->CurVipData;
     const bool otherBillInScanPay = gvar::CurPayData && gvar::CurPayData->PayModel == 1 &&
                                     gvar::PaySaleData && gvar::CurSaleData &&
                                     gvar::PaySaleData != gvar::CurSaleData;

@@ -17,7 +17,8 @@ namespace {
 
 bool testConnection() {
   const std::string url = gvar::CurServiceUrl.Get();
-  const std::string proxy = CurSaleParams.Load()->HttpProxy;
+  // The process-wide proxy: the start-up's update check reads it before any settings are loaded.
+  const std::string proxy = http::HttpProxy();
   bool online = false;
   if (gvar::CurProductType.Get() == "3") {
     online = http::PostJsonString(url, proxy, "1", 5).ok();

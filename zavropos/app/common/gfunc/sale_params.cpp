@@ -6,6 +6,7 @@
 #include "zavropos/app/common/gfunc/dates.h"
 #include "zavropos/app/common/gfunc/params.h"
 #include "zavropos/app/common/gfunc/usage.h"
+#include "zavropos/app/common/utils/http/http.h"
 
 namespace zavropos::gfunc {
 namespace {
@@ -388,6 +389,8 @@ model::ResultData LoadSaleParams(const std::string& askTrainingDate) {
   ApplyRows(SaleParamRows(), src, next);
   // Offline the stored business date is not used: the bills follow the clock, not the load time.
   SetDefDateTime(next.pos_open_defdatetime && src.online, next.BusinessDateTime);
+  // One proxy for the whole process: the helpers that read it themselves use the loaded one too.
+  http::SetHttpProxy(next.HttpProxy);
   CurSaleParams.Store(std::move(next));
   return model::ResultData::Ok();
 }

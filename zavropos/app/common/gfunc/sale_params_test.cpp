@@ -4,8 +4,10 @@
 
 #include <functional>
 
+#include "zavropos/app/common/gfunc/dates.h"
 #include "zavropos/app/common/gfunc/params_test_fixture.h"
 #include "zavropos/app/common/gfunc/params_test_show.h"
+#include "zavropos/app/common/utils/http/http.h"
 
 namespace zavropos::gfunc {
 namespace {
@@ -690,7 +692,25 @@ TEST_F(ParamsTest, BusinessDateTimeRule5) {
     gvar::IsOnline = c.online;
     System({{"pos_open_defdatetime", c.option}});
     EXPECT_EQ(LoadSale()->BusinessDateTime, c.want) << c.option << " online " << c.online;
+    // Bills and flow numbers take the same date-time.
+    EXPECT_EQ(GetDefDateTime(), c.want) << c.option << " online " << c.online;
   }
+  // A new business date-time is followed at once while the option is on.
+  gvar::IsOnline = true;
+  System({{"pos_open_defdatetime", "1"}});
+  LoadSale();
+  const auto later = os::FromLocal(2024, 1, 3, 0, 0, 1);
+  SetBusinessDateTime(later);
+  EXPECT_EQ(GetDefDateTime(), later);
+}
+
+TEST_F(ParamsTest, TheLoadedProxyIsTheProcessWideOne) {
+  System({{"http_wgc_proxy", "http://127.0.0.1:3128"}});
+  LoadSale();
+  EXPECT_EQ(http::HttpProxy(), "http://127.0.0.1:3128");
+  System({{"http_wgc_proxy", ""}});
+  LoadSale();
+  EXPECT_EQ(http::HttpProxy(), "");
 }
 
 TEST_F(ParamsTest, LoadingKeepsSettingsWhoseParametersWentAway) {

@@ -94,11 +94,11 @@ TEST(JsonCodecTest, EveryNumberAFloatCanHoldDecodes) {
     const char* text;
     float want;
   };
-  for (Case c : {Case{R"({"sale_qnty":3.4028235e38})", max},
-                 Case{R"({"sale_qnty":-3.4028235e38})", -max},
-                 Case{R"({"sale_qnty":340282350000000000000000000000000000000})", max},
-                 Case{R"({"sale_qnty":3.4028234663852886e38})", max},
-                 Case{R"({"sale_qnty":1e-46})", 0.0f}}) {
+  for (Case c :
+       {Case{R"({"sale_qnty":3.4028235e38})", max}, Case{R"({"sale_qnty":-3.4028235e38})", -max},
+        Case{R"({"sale_qnty":340282350000000000000000000000000000000})", max},
+        Case{R"({"sale_qnty":3.4028234663852886e38})", max},
+        Case{R"({"sale_qnty":1e-46})", 0.0f}}) {
     TRmSaleflow r;
     EXPECT_TRUE(FromJsonText(c.text, r).ok()) << c.text;
     EXPECT_EQ(r.SaleQnty, c.want) << c.text;

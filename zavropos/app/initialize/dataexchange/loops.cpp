@@ -87,10 +87,12 @@ void NetCheckLoop(const LoopSleep& sleep, const std::function<bool()>& testConne
   }
 }
 
-void AutoExchangeData() {
-  Go([] { Guarded(0, [] { UploadLoop(sleepFor); }); });
-  Go([] { Guarded(0, [] { DownloadLoop(sleepFor); }); });
-  Go([] { Guarded(0, [] { NetCheckLoop(sleepFor, gfunc::TestConnection); }); });
+void AutoExchangeData() { AutoExchangeData(sleepFor); }
+
+void AutoExchangeData(LoopSleep sleep) {
+  Go([sleep] { Guarded(0, [&] { UploadLoop(sleep); }); });
+  Go([sleep] { Guarded(0, [&] { DownloadLoop(sleep); }); });
+  Go([sleep] { Guarded(0, [&] { NetCheckLoop(sleep, gfunc::TestConnection); }); });
 }
 
 void ExchangeData(TransCallBack callBack) {

@@ -15,6 +15,8 @@ using LoopSleep = std::function<bool(std::chrono::seconds)>;
 
 // Starts the three loops on tasks of their own, each under CatchPanic of kind 0, and returns.
 void AutoExchangeData();
+// The same with the loops' pauses taken by `sleep` (the program's shortened periods).
+void AutoExchangeData(LoopSleep sleep);
 
 // The loops themselves, each running until `sleep` says stop. The flavour is tested anew in
 // every iteration; offline iterations log "断网状态，上传取消" / "断网状态，下载取消".
