@@ -143,6 +143,8 @@ describe('/setting', () => {
     await flushPromises();
     const before = loads();
     const input = $('.hotkey-row[data-func="min"] .hotkey-input');
+    keyOn(input, 'F4');
+    expect(shell.router.currentRoute.value.path).toBe('/setting');
     keyOn(input, 'F7');
     $('.action-save').click();
     await flushPromises();
