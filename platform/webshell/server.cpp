@@ -184,6 +184,38 @@ class GuardedStream : public httplib::Stream {
   mutable bool expired_ = false;
 };
 
+// The client's Accept-Encoding, moved where the library does not look: it would compress every
+// answer itself while the page waits, where the files have their forms made at build time.
+constexpr const char* kAcceptEncoding = "X-Zavro-Accept-Encoding";
+void hideAcceptEncoding(httplib::Request& req) {
+  auto range = req.headers.equal_range("Accept-Encoding");
+  std::string value;
+  for (auto it = range.first; it != range.second; ++it)
+    value += (value.empty() ? "" : ",") + it->second;
+  req.headers.erase(range.first, range.second);
+  if (!value.empty()) req.headers.emplace(kAcceptEncoding, value);
+}
+
+// Whether the Accept-Encoding text accepts the coding (a token, with no "q=0").
+bool accepts(const std::string& header, std::string_view coding) {
+  size_t pos = 0;
+  while (pos <= header.size()) {
+    size_t end = header.find(',', pos);
+    if (end == std::string::npos) end = header.size();
+    std::string_view item(header.data() + pos, end - pos);
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    std::string_view token = item.substr(0, item.find(';'));
+    while (!token.empty() && token.back() == ' ') token.remove_suffix(1);
+    if (token == coding) {
+      auto q = item.find("q=");
+      if (q == std::string_view::npos) return true;
+      return std::strtod(std::string(item.substr(q + 2)).c_str(), nullptr) > 0;
+    }
+    pos = end + 1;
+  }
+  return false;
+}
+
 // Workers made as connections need them, up to a bound, and kept for the next ones.
 class Workers : public httplib::TaskQueue {
  public:
@@ -312,7 +344,7 @@ class GuardedHttp : public httplib::Server {
       ConnectionState state;
       currentConnection = &state;
       bool closed = false;
-      ok = process_request(stream, left == 1 || stopping_.load(), closed, [](httplib::Request&) {});
+      ok = process_request(stream, left == 1 || stopping_.load(), closed, hideAcceptEncoding);
       currentConnection = nullptr;
       if (stream.Expired()) {
         logger::Error("页面服务断开 %s: 请求未在%dms内收完", peerOf(sock),
@@ -608,7 +640,19 @@ void Server::Impl::file(const httplib::Request& req, httplib::Response& res) {
     res.set_header("Cache-Control", "no-cache");
   }
   res.status = 200;
-  res.set_content(asset->data.data(), asset->data.size(), std::string(asset->contentType).c_str());
+  std::string_view body = asset->data;
+  if (!asset->gzip.empty() || !asset->brotli.empty()) {
+    res.set_header("Vary", "Accept-Encoding");
+    const std::string accepted = req.get_header_value(kAcceptEncoding);
+    if (!asset->brotli.empty() && accepts(accepted, "br")) {
+      body = asset->brotli;
+      res.set_header("Content-Encoding", "br");
+    } else if (!asset->gzip.empty() && accepts(accepted, "gzip")) {
+      body = asset->gzip;
+      res.set_header("Content-Encoding", "gzip");
+    }
+  }
+  res.set_content(body.data(), body.size(), std::string(asset->contentType).c_str());
 }
 
 Status Server::Start() {

@@ -39,14 +39,10 @@ struct Split {
 };
 
 Split split(TimePoint t) {
-  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
-  int64_t s = ns / kNanosPerSecond;
-  int64_t rem = ns % kNanosPerSecond;
-  if (rem < 0) {
-    rem += kNanosPerSecond;
-    --s;
-  }
-  return {static_cast<std::time_t>(s), rem};
+  // Whole seconds first: the moment in nanoseconds would overflow past 2262.
+  auto secs = std::chrono::floor<std::chrono::seconds>(t);
+  auto rem = std::chrono::duration_cast<std::chrono::nanoseconds>(t - secs).count();
+  return {static_cast<std::time_t>(secs.time_since_epoch().count()), rem};
 }
 
 void appendFraction(std::string& out, int64_t nanos) {
@@ -164,8 +160,8 @@ bool ParseTime(std::string_view s, TimePoint& t) {
     tm.tm_isdst = -1;
     secs = std::mktime(&tm);
   }
-  t = TimePoint(std::chrono::duration_cast<TimePoint::duration>(std::chrono::seconds(secs) +
-                                                                std::chrono::nanoseconds(nanos)));
+  t = TimePoint(std::chrono::seconds(secs)) +
+      std::chrono::duration_cast<TimePoint::duration>(std::chrono::nanoseconds(nanos));
   return true;
 }
 

@@ -59,6 +59,26 @@ TEST(TimeTextTest, StoredAndJsonFormsReadBack) {
   EXPECT_EQ(back, frac);
 }
 
+TEST(TimeTextTest, EveryYearFromOneToNineThousandNineHundredNinetyNineStaysItself) {
+  const char* texts[] = {"0001-01-01 00:00:00", "1600-01-01 00:00:00",
+                         "1677-09-21 00:12:43", "2262-04-12 00:00:00",
+                         "9999-12-31 23:59:59", "9999-12-31 23:59:59.9999999"};
+  TimePoint previous = TimePoint::min();
+  for (const char* text : texts) {
+    TimePoint t;
+    ASSERT_TRUE(ParseTime(text, t)) << text;
+    EXPECT_EQ(TimeSqlText(t), text);
+    TimePoint back;
+    ASSERT_TRUE(ParseTime(TimeJsonText(t), back)) << TimeJsonText(t);
+    EXPECT_EQ(back, t) << text;
+    EXPECT_LT(previous, t) << text;  // in order: nothing wrapped
+    previous = t;
+  }
+  TimePoint end;
+  ASSERT_TRUE(ParseTime("9999-12-31", end));
+  EXPECT_EQ(TimeSqlText(end), "9999-12-31 00:00:00");
+}
+
 TEST(TimeTextTest, ReadsTheFormsOthersWrite) {
   TimePoint utc(std::chrono::seconds(1710725400));
   struct Case {

@@ -49,6 +49,20 @@ TEST_F(ConfigTest, FirstStartCreatesBothFilesAsEmptyObjects) {
   EXPECT_EQ(LocalConfig()->GetString("ServiceUrl"), "");
 }
 
+TEST_F(ConfigTest, TheTemporaryFileOfAnInterruptedWriteIsRemovedAtTheNextStart) {
+  writeFile(dir_ / "config.json", R"({"ServiceUrl":"http://bo/"})");
+  writeFile(dir_ / "config.json.a1B2c3", R"({"ServiceUrl":"half)");  // the write that was cut
+  writeFile(dir_ / "pos.json.Zz9Yy8", "{");
+  writeFile(dir_ / "config.json.bak", "kept");     // not one of ours
+  writeFile(dir_ / "config.json.a1B2c3d", "kept");  // nor this
+  ASSERT_EQ(InitLocalConfig().Code, 200);
+  EXPECT_FALSE(fs::exists(dir_ / "config.json.a1B2c3"));
+  EXPECT_FALSE(fs::exists(dir_ / "pos.json.Zz9Yy8"));
+  EXPECT_TRUE(fs::exists(dir_ / "config.json.bak"));
+  EXPECT_TRUE(fs::exists(dir_ / "config.json.a1B2c3d"));
+  EXPECT_EQ(LocalConfig()->GetString("ServiceUrl"), "http://bo/");
+}
+
 TEST_F(ConfigTest, UnreadableConfigJsonStopsTheStartAndIsLeftAlone) {
   writeFile(dir_ / "config.json", "{");
   auto r = InitLocalConfig();
