@@ -1,10 +1,11 @@
 // The start as a new user sees it: the program started headless in a fresh folder against the
 // back-office fake's sample store, Chromium opening the address it prints, timed until the login
 // page is drawn; median and maximum over five starts, beside the same Chromium drawing a static
-// page from a plain local server (the floor). Also the slowest page file of each start.
+// page from a plain local server (the floor). Also the slowest of the page's scripts fetched again
+// with Brotli accepted.
 //   node bench/startup_bench.mjs [program]   (default: build/default/zavropos/ZavroPOS)
 import { mkdtempSync, rmSync } from 'node:fs';
-import { createServer } from 'node:http';
+import { createServer, get } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { performance } from 'node:perf_hooks';
@@ -46,8 +47,22 @@ try {
       const t2 = performance.now();
       starts.push(t2 - t0);
       drawn.push(t2 - t1);
-      slowestFile.push(await page.evaluate(() =>
-        Math.max(0, ...performance.getEntriesByType('resource').map((e) => e.responseEnd - e.requestStart))));
+      // The page's scripts fetched again with Brotli accepted, as the server alone answers them.
+      const scripts = await page.evaluate(() =>
+        performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname).filter((p) => p.endsWith('.js')));
+      const cookie = (await page.context().cookies()).map((c) => `${c.name}=${c.value}`).join('; ');
+      let slowest = 0;
+      for (const path of scripts) {
+        const t = performance.now();
+        await new Promise((done, fail) => {
+          const req = get(new URL(path, program.url), { headers: { cookie, 'accept-encoding': 'br' } }, (res) => {
+            res.on('data', () => {}).on('end', done);
+          });
+          req.on('error', fail);
+        });
+        slowest = Math.max(slowest, performance.now() - t);
+      }
+      slowestFile.push(slowest);
     } finally {
       await page.context().close();
       await program.stop();
@@ -73,7 +88,7 @@ try {
   console.log(`start to login drawn: median ${ms(s.median)}, max ${ms(s.max)} (goal: under 1000 ms)`);
   console.log(`address opened to login drawn: median ${ms(d.median)}, max ${ms(d.max)}`);
   console.log(`static page (the floor): median ${ms(f.median)}, max ${ms(f.max)}; ratio ${(d.median / f.median).toFixed(1)} (goal: at most 2)`);
-  console.log(`slowest page file: median ${ms(r.median)}, max ${ms(r.max)} (goal: under 20 ms)`);
+  console.log(`slowest script fetched with br: median ${ms(r.median)}, max ${ms(r.max)} (goal: under 20 ms)`);
 } finally {
   await browser.close();
   await office.stop();

@@ -6,6 +6,8 @@
 
 #include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/random.h>
 #include <sys/socket.h>
@@ -334,6 +336,10 @@ class GuardedHttp : public httplib::Server {
       lingeringClose(sock, stopping_);
       return true;
     }
+    // An answer goes out in several writes (headers, body); waiting for the peer's delayed
+    // acknowledgement before the second one would cost every file 40 ms.
+    int on = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     GuardedStream stream(sock, options_.requestTimeout, stopping_);
     bool ok = true;
     for (size_t left = keep_alive_max_count_; left > 0; --left) {
