@@ -333,7 +333,9 @@ class GuardedHttp : public httplib::Server {
       writeRaw(
           sock,
           "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
-      lingeringClose(sock, stopping_);
+      // At once: a flood of refused connections must not hold the workers or the descriptors.
+      ::shutdown(sock, SHUT_WR);
+      ::close(sock);
       return true;
     }
     // An answer goes out in several writes (headers, body); waiting for the peer's delayed
