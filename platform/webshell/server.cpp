@@ -327,9 +327,9 @@ class GuardedHttp : public httplib::Server {
       std::atomic<int>& n;
       ~Count() { --n; }
     } count{open_};
-    if (++open_ > options_.maxConnections) {
+    if (++open_ > options_.limits.maxConnections) {
       logger::Error("页面服务拒绝连接 %s: 已有%d个连接(上限%d)", peerOf(sock), open_.load() - 1,
-                    options_.maxConnections);
+                    options_.limits.maxConnections);
       writeRaw(
           sock,
           "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
@@ -342,13 +342,14 @@ class GuardedHttp : public httplib::Server {
     // acknowledgement before the second one would cost every file 40 ms.
     int on = 1;
     ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    GuardedStream stream(sock, options_.requestTimeout, stopping_);
+    GuardedStream stream(sock, options_.limits.requestTimeout, stopping_);
     bool ok = true;
     for (size_t left = keep_alive_max_count_; left > 0; --left) {
-      auto idleUntil = Clock::now() + (left == keep_alive_max_count_ ? options_.requestTimeout
-                                                                     : options_.keepAliveTimeout);
+      auto idleUntil =
+          Clock::now() + (left == keep_alive_max_count_ ? options_.limits.requestTimeout
+                                                        : options_.limits.keepAliveTimeout);
       if (!waitReady(sock, POLLIN, idleUntil, stopping_)) break;
-      stream.StartRequest(Clock::now() + options_.requestTimeout);
+      stream.StartRequest(Clock::now() + options_.limits.requestTimeout);
       ConnectionState state;
       currentConnection = &state;
       bool closed = false;
@@ -356,7 +357,7 @@ class GuardedHttp : public httplib::Server {
       currentConnection = nullptr;
       if (stream.Expired()) {
         logger::Error("页面服务断开 %s: 请求未在%dms内收完", peerOf(sock),
-                      int(options_.requestTimeout.count()));
+                      int(options_.limits.requestTimeout.count()));
         break;
       }
       if (!ok || closed || state.closeAfter) break;
@@ -449,7 +450,7 @@ Handled Server::Impl::checkRequest(const httplib::Request& req, httplib::Respons
 // answering 413 or 400.
 std::optional<Json> Server::Impl::jsonBody(const httplib::Request& req, httplib::Response& res,
                                            const httplib::ContentReader& reader) {
-  const size_t cap = server.options_.maxBodyBytes;
+  const size_t cap = server.options_.limits.maxBodyBytes;
   auto tooLarge = [&] {
     logger::Error("页面服务拒绝 %s:%d 的%s: 请求体超过%d字节", req.remote_addr, req.remote_port,
                   req.path, cap);
@@ -668,10 +669,10 @@ Status Server::Start() {
   std::signal(SIGPIPE, SIG_IGN);
   auto& http = impl_->http;
   // Besides the connections allowed, a few workers answer the ones refused for their number.
-  const size_t workers = size_t(std::max(1, options_.maxConnections)) + 4;
+  const size_t workers = size_t(std::max(1, options_.limits.maxConnections)) + 4;
   http.new_task_queue = [workers] { return new Workers(workers); };
   http.set_keep_alive_max_count(100);
-  http.set_payload_max_length(options_.maxBodyBytes);
+  http.set_payload_max_length(options_.limits.maxBodyBytes);
   http.set_exception_handler(
       [](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
         logger::Error("页面服务处理%s出错", req.path);
@@ -701,7 +702,7 @@ Status Server::Start() {
     port_ = 0;
     return Status::Error("cannot listen on 127.0.0.1:" + std::to_string(options_.port));
   }
-  http.WidenBacklog(std::max(64, options_.maxConnections * 2));
+  http.WidenBacklog(std::max(64, options_.limits.maxConnections * 2));
   impl_->started = true;
   impl_->listener = std::thread([this] { impl_->http.listen_after_bind(); });
   return Status();

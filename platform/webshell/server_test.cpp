@@ -395,10 +395,10 @@ std::string gzipped(const std::string& plain) {
 class ServerLimitsTest : public ServerTest {
  protected:
   void Adjust(ServerOptions& o) override {
-    o.requestTimeout = std::chrono::milliseconds(1500);
-    o.keepAliveTimeout = std::chrono::milliseconds(300);
-    o.maxBodyBytes = 1u << 20;
-    o.maxConnections = maxConnections;
+    o.limits.requestTimeout = std::chrono::milliseconds(1500);
+    o.limits.keepAliveTimeout = std::chrono::milliseconds(300);
+    o.limits.maxBodyBytes = 1u << 20;
+    o.limits.maxConnections = maxConnections;
   }
   int maxConnections = 256;
 

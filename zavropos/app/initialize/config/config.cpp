@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "platform/os/net.h"
 #include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 
 namespace zavropos::config {
@@ -77,6 +79,26 @@ Status SetConfigMap(Registry& registry, const std::string& section,
   return registry.SetAndWrite(all);
 }
 
+namespace {
+// The limits of every file download, from config.json: "DownloadMaxMB" and "DownloadMaxSeconds"
+// (whole positive numbers); absent or unreadable ones keep the generous defaults.
+void applyDownloadLimits(const Registry& local) {
+  auto number = [&](const char* key) -> int64_t {
+    const std::string text = local.GetString(key);
+    int64_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v <= 0) return 0;
+    return v;
+  };
+  http::DownloadLimits limits;
+  const int64_t mb = number("DownloadMaxMB");
+  const int64_t seconds = number("DownloadMaxSeconds");
+  limits.maxBytes = mb > 0 && mb < (int64_t{1} << 40) ? mb << 20 : 0;
+  limits.totalSeconds = seconds > 0 && seconds < (1 << 30) ? static_cast<int>(seconds) : 0;
+  http::SetDownloadLimits(limits);
+}
+}  // namespace
+
 model::ResultData InitLocalConfig() {
   gvar::LocalMac.Set(os::GetLocalMac());
 
@@ -100,6 +122,8 @@ model::ResultData InitLocalConfig() {
     localConfig = *local;
     posConfig = *pos;
   }
+
+  applyDownloadLimits(**local);
 
   gvar::ParamTable params;
   for (const auto& [key, value] : (*pos)->GetSection("pos")) {
