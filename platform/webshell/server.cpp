@@ -482,6 +482,10 @@ std::optional<Json> Server::Impl::jsonBody(const httplib::Request& req, httplib:
   }
   std::string why;
   Json parsed = base::ParseJson<Json>(body, &why);
+  if (parsed.is_discarded() && why.rfind("nested", 0) == 0) {
+    logger::Error("页面服务拒绝 %s:%d 的%s: JSON嵌套超过%d层", req.remote_addr, req.remote_port,
+                  req.path, base::JsonDepthLimit());
+  }
   if (parsed.is_discarded() || !parsed.is_object()) {
     answerJson(res, 400, Json{{"error", "the body is not a JSON object"}});
     return std::nullopt;

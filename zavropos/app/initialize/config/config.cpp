@@ -12,6 +12,7 @@
 #include <mutex>
 #include <sys/stat.h>
 
+#include "platform/base/json.h"
 #include "platform/os/net.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/http/http.h"
@@ -80,21 +81,21 @@ Status SetConfigMap(Registry& registry, const std::string& section,
 }
 
 namespace {
-// The limits of every file download, from config.json: "DownloadMaxMB" and "DownloadMaxSeconds"
-// (whole positive numbers); absent or unreadable ones keep the generous defaults.
+// A whole positive number of config.json below `below`, else 0.
+int64_t positive(const Registry& local, const char* key, int64_t below) {
+  const std::string text = local.GetString(key);
+  int64_t v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v <= 0 || v >= below) return 0;
+  return v;
+}
+
+// The limits of every file download, from config.json: "DownloadMaxMB" and "DownloadMaxSeconds";
+// absent or unreadable ones keep the generous defaults.
 void applyDownloadLimits(const Registry& local) {
-  auto number = [&](const char* key) -> int64_t {
-    const std::string text = local.GetString(key);
-    int64_t v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || v <= 0) return 0;
-    return v;
-  };
   http::DownloadLimits limits;
-  const int64_t mb = number("DownloadMaxMB");
-  const int64_t seconds = number("DownloadMaxSeconds");
-  limits.maxBytes = mb > 0 && mb < (int64_t{1} << 40) ? mb << 20 : 0;
-  limits.totalSeconds = seconds > 0 && seconds < (1 << 30) ? static_cast<int>(seconds) : 0;
+  limits.maxBytes = positive(local, "DownloadMaxMB", int64_t{1} << 40) << 20;
+  limits.totalSeconds = static_cast<int>(positive(local, "DownloadMaxSeconds", 1 << 30));
   http::SetDownloadLimits(limits);
 }
 }  // namespace
@@ -124,6 +125,7 @@ model::ResultData InitLocalConfig() {
   }
 
   applyDownloadLimits(**local);
+  base::SetJsonDepthLimit(static_cast<int>(positive(**local, "JsonMaxDepth", 1 << 20)));
 
   gvar::ParamTable params;
   for (const auto& [key, value] : (*pos)->GetSection("pos")) {

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/base/json.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/common/utils/logger/logger.h"
@@ -85,6 +86,15 @@ TEST_F(ConfigTest, DownloadLimitsComeFromConfigJsonOrKeepTheirDefaults) {
     EXPECT_EQ(http::GetDownloadLimits().maxBytes, row.maxBytes) << row.config;
     EXPECT_EQ(http::GetDownloadLimits().totalSeconds, row.seconds) << row.config;
   }
+}
+
+TEST_F(ConfigTest, TheNestingLimitOfOutsideJsonIsASetting) {
+  writeFile(dir_ / "config.json", R"({"JsonMaxDepth":"64"})");
+  ASSERT_EQ(InitLocalConfig().Code, 200);
+  EXPECT_EQ(base::JsonDepthLimit(), 64);
+  writeFile(dir_ / "config.json", "{}");
+  ASSERT_EQ(InitLocalConfig().Code, 200);
+  EXPECT_EQ(base::JsonDepthLimit(), base::kJsonDepthLimit);
 }
 
 TEST_F(ConfigTest, UnreadableConfigJsonStopsTheStartAndIsLeftAlone) {
