@@ -58,6 +58,10 @@ std::string formatLocal(TimePoint t, char sep, bool zone) {
   Split sp = split(t);
   std::tm tm{};
   localtime_r(&sp.seconds, &tm);
+  // An offset with seconds (a zone's local mean time before its standard time, as
+  // Asia/Shanghai's +08:05:43 before 1901) has no RFC 3339 form: such a moment is written in UTC,
+  // so it reads back as itself.
+  if (zone && tm.tm_gmtoff % 60 != 0) gmtime_r(&sp.seconds, &tm);
   char buf[64];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d%c%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
                 tm.tm_mday, sep, tm.tm_hour, tm.tm_min, tm.tm_sec);
