@@ -1,7 +1,15 @@
 // The nesting scan and the excerpts.
 #include "platform/base/json.h"
 
+#include <atomic>
+
 namespace zavropos::base {
+namespace {
+std::atomic<int> depthLimit{kJsonDepthLimit};
+}  // namespace
+
+void SetJsonDepthLimit(int levels) { depthLimit.store(levels > 0 ? levels : kJsonDepthLimit); }
+int JsonDepthLimit() { return depthLimit.load(); }
 
 int JsonDepth(std::string_view text, int limit) {
   int depth = 0, deepest = 0;

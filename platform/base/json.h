@@ -11,15 +11,18 @@
 
 namespace zavropos::base {
 
-// Levels of arrays and objects a value from outside may nest.
+// Levels of arrays and objects a value from outside may nest, by default; a setting may change it
+// for the process (SetJsonDepthLimit, thread-safe; 0 or less restores the default).
 inline constexpr int kJsonDepthLimit = 512;
+void SetJsonDepthLimit(int levels);
+int JsonDepthLimit();
 
 // Bytes of a value shown in a log line or an error text.
 inline constexpr size_t kExcerptBytes = 200;
 
 // The deepest nesting of arrays and objects in the text (brackets inside strings do not count),
 // or limit + 1 as soon as it goes deeper than `limit`.
-int JsonDepth(std::string_view text, int limit = kJsonDepthLimit);
+int JsonDepth(std::string_view text, int limit);
 
 // At most `max` bytes of the text, cut on a character boundary, with "..." and the full length
 // when cut.
@@ -32,9 +35,10 @@ std::string JsonExcerpt(const J& value, size_t max = kExcerptBytes) {
 }
 
 // The text parsed as JSON, or a discarded value (is_discarded()) when it is no JSON text or nests
-// deeper than `limit`; `why`, when given, receives the reason.
+// deeper than `limit` (0: JsonDepthLimit()); `why`, when given, receives the reason.
 template <class J = nlohmann::ordered_json>
-J ParseJson(std::string_view text, std::string* why = nullptr, int limit = kJsonDepthLimit) {
+J ParseJson(std::string_view text, std::string* why = nullptr, int limit = 0) {
+  if (limit <= 0) limit = JsonDepthLimit();
   if (JsonDepth(text, limit) > limit) {
     if (why) *why = "nested deeper than " + std::to_string(limit) + " levels";
     return J(J::value_t::discarded);

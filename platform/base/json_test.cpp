@@ -22,7 +22,8 @@ TEST(Json, DepthCountsBracketsOutsideStrings) {
       {R"(["[[[[", "\"[[["])", 1},
       {R"({"a":"}}}}","b":[[]]})", 3},
   };
-  for (const auto& row : rows) EXPECT_EQ(JsonDepth(row.text), row.depth) << row.text;
+  for (const auto& row : rows)
+    EXPECT_EQ(JsonDepth(row.text, kJsonDepthLimit), row.depth) << row.text;
   EXPECT_EQ(JsonDepth(nested(10, '[', ']'), 5), 6);
 }
 
@@ -41,6 +42,16 @@ TEST(Json, AMillionLevelsAreRefusedWithAReasonAndAReasonableDepthIsRead) {
   EXPECT_TRUE(ParseJson(nested(kJsonDepthLimit + 1, '[', ']')).is_discarded());
   // An unclosed deep prefix is refused as deep, not walked.
   EXPECT_TRUE(ParseJson(std::string(2000000, '[')).is_discarded());
+}
+
+TEST(Json, TheLimitIsASettingOfTheProcess) {
+  SetJsonDepthLimit(8);
+  std::string why;
+  EXPECT_TRUE(ParseJson(nested(9, '[', ']'), &why).is_discarded());
+  EXPECT_EQ(why, "nested deeper than 8 levels");
+  EXPECT_FALSE(ParseJson(nested(8, '[', ']')).is_discarded());
+  SetJsonDepthLimit(0);
+  EXPECT_EQ(JsonDepthLimit(), kJsonDepthLimit);
 }
 
 TEST(Json, TextThatIsNoJsonGivesAnExcerptOfItself) {

@@ -16,7 +16,7 @@ TimePoint Now() {
     std::lock_guard lock(clockMutex);
     clock = testClock;
   }
-  return clock ? (*clock)() : Clock::now();
+  return clock ? (*clock)() : std::chrono::time_point_cast<Ticks>(Clock::now());
 }
 
 void SetClockForTest(std::function<TimePoint()> clock) {
@@ -25,7 +25,7 @@ void SetClockForTest(std::function<TimePoint()> clock) {
 }
 
 std::tm LocalTime(TimePoint t) {
-  std::time_t secs = Clock::to_time_t(t);
+  std::time_t secs = ToTimeT(t);
   std::tm tm{};
   localtime_r(&secs, &tm);
   return tm;
@@ -40,7 +40,7 @@ TimePoint FromLocal(int year, int month, int day, int hour, int minute, int seco
   tm.tm_min = minute;
   tm.tm_sec = second;
   tm.tm_isdst = -1;
-  return Clock::from_time_t(std::mktime(&tm));
+  return FromTimeT(std::mktime(&tm));
 }
 
 int Microseconds(TimePoint t) {
@@ -48,5 +48,12 @@ int Microseconds(TimePoint t) {
   int rem = static_cast<int>(us % 1000000);
   return rem < 0 ? rem + 1000000 : rem;
 }
+
+std::time_t ToTimeT(TimePoint t) {
+  return static_cast<std::time_t>(
+      std::chrono::floor<std::chrono::seconds>(t).time_since_epoch().count());
+}
+
+TimePoint FromTimeT(std::time_t secs) { return TimePoint(std::chrono::seconds(secs)); }
 
 }  // namespace zavropos::os

@@ -8,7 +8,10 @@
 namespace zavropos::os {
 
 using Clock = std::chrono::system_clock;
-using TimePoint = Clock::time_point;
+// Moments are counted in tenths of a microsecond: 64 bits of them reach from before year 0001
+// past 9999, where a count of nanoseconds would end in 2262 and begin in 1678.
+using Ticks = std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>;
+using TimePoint = std::chrono::time_point<Clock, Ticks>;
 
 // The current moment: the system clock, or the function installed by SetClockForTest.
 TimePoint Now();
@@ -25,5 +28,9 @@ TimePoint FromLocal(int year, int month, int day, int hour = 0, int minute = 0, 
 
 // Microseconds past the whole second of a moment (0..999999).
 int Microseconds(TimePoint t);
+
+// Whole seconds since 1970 UTC of a moment (rounded down) and back.
+std::time_t ToTimeT(TimePoint t);
+TimePoint FromTimeT(std::time_t secs);
 
 }  // namespace zavropos::os

@@ -1,5 +1,6 @@
 // Files compiled into the program by zavro_embed (cmake/Embed.cmake): path -> bytes, with the
-// content type chosen by the file's extension when the table was made.
+// content type chosen by the file's extension when the table was made, and for text files their
+// gzip and Brotli forms.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,9 @@ struct Asset {
   std::string_view path;         // relative to the embedded folder, "/" separated, no leading "/"
   std::string_view contentType;  // "text/html; charset=utf-8", "image/png", ...
   std::string_view data;
+  // The same bytes compressed at build time (text files only; empty otherwise).
+  std::string_view gzip;
+  std::string_view brotli;
 };
 
 struct Assets {

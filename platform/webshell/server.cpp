@@ -6,6 +6,8 @@
 
 #include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/random.h>
 #include <sys/socket.h>
@@ -184,6 +186,38 @@ class GuardedStream : public httplib::Stream {
   mutable bool expired_ = false;
 };
 
+// The client's Accept-Encoding, moved where the library does not look: it would compress every
+// answer itself while the page waits, where the files have their forms made at build time.
+constexpr const char* kAcceptEncoding = "X-Zavro-Accept-Encoding";
+void hideAcceptEncoding(httplib::Request& req) {
+  auto range = req.headers.equal_range("Accept-Encoding");
+  std::string value;
+  for (auto it = range.first; it != range.second; ++it)
+    value += (value.empty() ? "" : ",") + it->second;
+  req.headers.erase(range.first, range.second);
+  if (!value.empty()) req.headers.emplace(kAcceptEncoding, value);
+}
+
+// Whether the Accept-Encoding text accepts the coding (a token, with no "q=0").
+bool accepts(const std::string& header, std::string_view coding) {
+  size_t pos = 0;
+  while (pos <= header.size()) {
+    size_t end = header.find(',', pos);
+    if (end == std::string::npos) end = header.size();
+    std::string_view item(header.data() + pos, end - pos);
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    std::string_view token = item.substr(0, item.find(';'));
+    while (!token.empty() && token.back() == ' ') token.remove_suffix(1);
+    if (token == coding) {
+      auto q = item.find("q=");
+      if (q == std::string_view::npos) return true;
+      return std::strtod(std::string(item.substr(q + 2)).c_str(), nullptr) > 0;
+    }
+    pos = end + 1;
+  }
+  return false;
+}
+
 // Workers made as connections need them, up to a bound, and kept for the next ones.
 class Workers : public httplib::TaskQueue {
  public:
@@ -293,30 +327,37 @@ class GuardedHttp : public httplib::Server {
       std::atomic<int>& n;
       ~Count() { --n; }
     } count{open_};
-    if (++open_ > options_.maxConnections) {
+    if (++open_ > options_.limits.maxConnections) {
       logger::Error("页面服务拒绝连接 %s: 已有%d个连接(上限%d)", peerOf(sock), open_.load() - 1,
-                    options_.maxConnections);
+                    options_.limits.maxConnections);
       writeRaw(
           sock,
           "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
-      lingeringClose(sock, stopping_);
+      // At once: a flood of refused connections must not hold the workers or the descriptors.
+      ::shutdown(sock, SHUT_WR);
+      ::close(sock);
       return true;
     }
-    GuardedStream stream(sock, options_.requestTimeout, stopping_);
+    // An answer goes out in several writes (headers, body); waiting for the peer's delayed
+    // acknowledgement before the second one would cost every file 40 ms.
+    int on = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    GuardedStream stream(sock, options_.limits.requestTimeout, stopping_);
     bool ok = true;
     for (size_t left = keep_alive_max_count_; left > 0; --left) {
-      auto idleUntil = Clock::now() + (left == keep_alive_max_count_ ? options_.requestTimeout
-                                                                     : options_.keepAliveTimeout);
+      auto idleUntil =
+          Clock::now() + (left == keep_alive_max_count_ ? options_.limits.requestTimeout
+                                                        : options_.limits.keepAliveTimeout);
       if (!waitReady(sock, POLLIN, idleUntil, stopping_)) break;
-      stream.StartRequest(Clock::now() + options_.requestTimeout);
+      stream.StartRequest(Clock::now() + options_.limits.requestTimeout);
       ConnectionState state;
       currentConnection = &state;
       bool closed = false;
-      ok = process_request(stream, left == 1 || stopping_.load(), closed, [](httplib::Request&) {});
+      ok = process_request(stream, left == 1 || stopping_.load(), closed, hideAcceptEncoding);
       currentConnection = nullptr;
       if (stream.Expired()) {
         logger::Error("页面服务断开 %s: 请求未在%dms内收完", peerOf(sock),
-                      int(options_.requestTimeout.count()));
+                      int(options_.limits.requestTimeout.count()));
         break;
       }
       if (!ok || closed || state.closeAfter) break;
@@ -409,7 +450,7 @@ Handled Server::Impl::checkRequest(const httplib::Request& req, httplib::Respons
 // answering 413 or 400.
 std::optional<Json> Server::Impl::jsonBody(const httplib::Request& req, httplib::Response& res,
                                            const httplib::ContentReader& reader) {
-  const size_t cap = server.options_.maxBodyBytes;
+  const size_t cap = server.options_.limits.maxBodyBytes;
   auto tooLarge = [&] {
     logger::Error("页面服务拒绝 %s:%d 的%s: 请求体超过%d字节", req.remote_addr, req.remote_port,
                   req.path, cap);
@@ -441,6 +482,10 @@ std::optional<Json> Server::Impl::jsonBody(const httplib::Request& req, httplib:
   }
   std::string why;
   Json parsed = base::ParseJson<Json>(body, &why);
+  if (parsed.is_discarded() && why.rfind("nested", 0) == 0) {
+    logger::Error("页面服务拒绝 %s:%d 的%s: JSON嵌套超过%d层", req.remote_addr, req.remote_port,
+                  req.path, base::JsonDepthLimit());
+  }
   if (parsed.is_discarded() || !parsed.is_object()) {
     answerJson(res, 400, Json{{"error", "the body is not a JSON object"}});
     return std::nullopt;
@@ -608,7 +653,19 @@ void Server::Impl::file(const httplib::Request& req, httplib::Response& res) {
     res.set_header("Cache-Control", "no-cache");
   }
   res.status = 200;
-  res.set_content(asset->data.data(), asset->data.size(), std::string(asset->contentType).c_str());
+  std::string_view body = asset->data;
+  if (!asset->gzip.empty() || !asset->brotli.empty()) {
+    res.set_header("Vary", "Accept-Encoding");
+    const std::string accepted = req.get_header_value(kAcceptEncoding);
+    if (!asset->brotli.empty() && accepts(accepted, "br")) {
+      body = asset->brotli;
+      res.set_header("Content-Encoding", "br");
+    } else if (!asset->gzip.empty() && accepts(accepted, "gzip")) {
+      body = asset->gzip;
+      res.set_header("Content-Encoding", "gzip");
+    }
+  }
+  res.set_content(body.data(), body.size(), std::string(asset->contentType).c_str());
 }
 
 Status Server::Start() {
@@ -616,10 +673,10 @@ Status Server::Start() {
   std::signal(SIGPIPE, SIG_IGN);
   auto& http = impl_->http;
   // Besides the connections allowed, a few workers answer the ones refused for their number.
-  const size_t workers = size_t(std::max(1, options_.maxConnections)) + 4;
+  const size_t workers = size_t(std::max(1, options_.limits.maxConnections)) + 4;
   http.new_task_queue = [workers] { return new Workers(workers); };
   http.set_keep_alive_max_count(100);
-  http.set_payload_max_length(options_.maxBodyBytes);
+  http.set_payload_max_length(options_.limits.maxBodyBytes);
   http.set_exception_handler(
       [](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
         logger::Error("页面服务处理%s出错", req.path);
@@ -649,7 +706,7 @@ Status Server::Start() {
     port_ = 0;
     return Status::Error("cannot listen on 127.0.0.1:" + std::to_string(options_.port));
   }
-  http.WidenBacklog(std::max(64, options_.maxConnections * 2));
+  http.WidenBacklog(std::max(64, options_.limits.maxConnections * 2));
   impl_->started = true;
   impl_->listener = std::thread([this] { impl_->http.listen_after_bind(); });
   return Status();

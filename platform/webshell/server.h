@@ -38,14 +38,8 @@ using FallbackHandler = std::function<void(const FallbackRequest&, FallbackRespo
 // the reason for refusing it.
 using WindowCommandHandler = std::function<Result<Json>(const std::string& cmd, const Json& args)>;
 
-struct ServerOptions {
-  int port = 0;                                // 0: a free port (tests)
-  std::string token;                           // empty: a fresh random token
-  std::vector<Assets> assets;                  // searched in order
-  FallbackHandler fallback;                    // files not embedded; nullptr: 404
-  WindowCommandHandler window;                 // nullptr: window commands refused
-  std::chrono::milliseconds heartbeat{10000};  // comment line on an idle stream
-  // Limits against other local processes; a refusal is logged with the client and the limit.
+// Limits against other local processes; a refusal is logged with the client and the limit.
+struct ServerLimits {
   // The whole of a request (headers and body) must arrive within this time.
   std::chrono::milliseconds requestTimeout{10000};
   // An open connection waits this long for its next request.
@@ -55,6 +49,16 @@ struct ServerOptions {
   // Bytes of a request body (after decoding gzip or deflate); a larger one is refused (413)
   // before it is read in full, and its call is never run.
   size_t maxBodyBytes = 4u << 20;
+};
+
+struct ServerOptions {
+  int port = 0;                                // 0: a free port (tests)
+  std::string token;                           // empty: a fresh random token
+  std::vector<Assets> assets;                  // searched in order
+  FallbackHandler fallback;                    // files not embedded; nullptr: 404
+  WindowCommandHandler window;                 // nullptr: window commands refused
+  std::chrono::milliseconds heartbeat{10000};  // comment line on an idle stream
+  ServerLimits limits;
 };
 
 class Server {

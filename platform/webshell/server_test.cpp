@@ -284,6 +284,49 @@ TEST_F(ServerTest, EmbeddedFilesRoutesAndTheFallback) {
   EXPECT_EQ(fallbackPaths[0], "/ItemImage/%E5%9B%BE.png|v=1");
 }
 
+TEST_F(ServerTest, FilesAreAnsweredFromTheirStoredFormsAndNothingElseIsCompressed) {
+  auto page = openPage();
+  httplib::Client cli("127.0.0.1", server->Port());
+  cli.set_decompress(false);
+  const Asset* css = zavro_embed::embed_sample().Find("sub/style.css");
+  struct Row {
+    const char* accept;
+    const char* encoding;
+    std::string_view body;
+  };
+  const Row rows[] = {
+      {"gzip, deflate, br", "br", css->brotli},
+      {"gzip", "gzip", css->gzip},
+      {"br;q=0, gzip;q=0.5", "gzip", css->gzip},
+      {"identity", "", css->data},
+      {"", "", css->data},
+  };
+  for (const auto& row : rows) {
+    httplib::Headers headers{{"Cookie", page->Cookie()}};
+    if (*row.accept) headers.emplace("Accept-Encoding", row.accept);
+    auto res = cli.Get("/sub/style.css", headers);
+    ASSERT_TRUE(res) << row.accept;
+    EXPECT_EQ(res->get_header_value("Content-Encoding"), row.encoding) << row.accept;
+    EXPECT_EQ(res->get_header_value("Vary"), "Accept-Encoding") << row.accept;
+    EXPECT_EQ(res->body, row.body) << row.accept;
+  }
+  // index.html keeps its own headers in its compressed form.
+  auto index = cli.Get("/", {{"Cookie", page->Cookie()}, {"Accept-Encoding", "br"}});
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->get_header_value("Content-Encoding"), "br");
+  EXPECT_EQ(index->get_header_value("Content-Security-Policy"), "script-src 'self'");
+  // Answers without stored forms go out as they are.
+  auto png = cli.Get("/sub/bin.png", {{"Cookie", page->Cookie()}, {"Accept-Encoding", "gzip, br"}});
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->get_header_value("Content-Encoding"), "");
+  auto call =
+      cli.Post("/bridge/call", {{"Cookie", page->Cookie()}, {"Accept-Encoding", "gzip, br"}},
+               R"({"id":9,"method":"test.T.Count","args":[1,false]})", "application/json");
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call->get_header_value("Content-Encoding"), "");
+  EXPECT_EQ(call->body, R"({"accepted":true})");
+}
+
 // Raw sockets, for clients no browser would be.
 
 int connectTo(int port) {
@@ -352,10 +395,10 @@ std::string gzipped(const std::string& plain) {
 class ServerLimitsTest : public ServerTest {
  protected:
   void Adjust(ServerOptions& o) override {
-    o.requestTimeout = std::chrono::milliseconds(1500);
-    o.keepAliveTimeout = std::chrono::milliseconds(300);
-    o.maxBodyBytes = 1u << 20;
-    o.maxConnections = maxConnections;
+    o.limits.requestTimeout = std::chrono::milliseconds(1500);
+    o.limits.keepAliveTimeout = std::chrono::milliseconds(300);
+    o.limits.maxBodyBytes = 1u << 20;
+    o.limits.maxConnections = maxConnections;
   }
   int maxConnections = 256;
 

@@ -128,6 +128,7 @@ Status Run(AppOptions options) {
 
   ServerOptions so;
   so.port = options.port;
+  so.limits = options.serverLimits;
   so.assets = options.assets;
   so.fallback = options.fallback;
   so.window = [core](const std::string& cmd, const Json& args) -> Result<Json> {

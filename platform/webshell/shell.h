@@ -24,6 +24,7 @@ struct AppOptions {
   WindowOptions window;                   // title, size, frame, colour, start state, data folder
   std::string windowKind = "headless";    // "gtk" or "headless"
   int port = 0;                           // loopback port of the pages; 0: any free port
+  ServerLimits serverLimits;              // the pages' server against other local processes
   std::vector<Assets> assets;             // the embedded pages
   FallbackHandler fallback;               // files the embedded pages do not hold
   std::vector<BoundObject> bind;          // the objects the pages call, in binding order

@@ -78,9 +78,9 @@ std::pair<Outcome, BarCodeResult> ParseBarcode(const std::string& code,
     return {Outcome::Ok(), r};
   }
   if (rules.weightCodes) {
-    const int weightStart = 12 - rules.weightDigits;
-    auto weight =
-        rules.weightDigits > 0 && weightStart > p ? digitsAt(code, weightStart, 12) : std::nullopt;
+    const bool usable = rules.weightDigits > 0 && rules.weightDigits < 12;
+    const int weightStart = usable ? 12 - rules.weightDigits : 0;
+    auto weight = usable && weightStart > p ? digitsAt(code, weightStart, 12) : std::nullopt;
     if (!weight) return {Outcome::Fail("解析条码重量出错"), r};
     if (*weight <= 0) return {Outcome::Fail("13位重量码的重量为0"), r};
     r.ItemNo = cut(code, p, weightStart);

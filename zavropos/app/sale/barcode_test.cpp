@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "zavropos/app/common/gfunc/numbers.h"
 
 namespace zavropos::sale {
@@ -69,6 +71,10 @@ TEST(ParseBarcodeTest, Table) {
       {"18 weight zero", withCheck("22123450125000000"), rules(), "18位条码的重量为0", "", 0, 0, 0},
       {"amount not a number", "2212345A12509", rules(), "解析条码金额出错", "", 0, 0, 0},
       {"weight not a number", "2212345012500045X9", rules(), "解析条码重量出错", "", 0, 0, 0},
+      {"weight digits of the lowest integer", amount13,
+       rules(100, false, std::numeric_limits<int>::min()), "解析条码重量出错", "", 0, 0, 0},
+      {"weight digits of the highest integer", amount13,
+       rules(100, false, std::numeric_limits<int>::max()), "解析条码重量出错", "", 0, 0, 0},
       {"weight digits wider than the code", amount13, rules(100, false, 11), "解析条码重量出错", "",
        0, 0, 0},
       {"a prefix of three characters makes no scale code", amount13,

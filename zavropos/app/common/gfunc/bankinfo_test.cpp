@@ -81,7 +81,7 @@ class BankInfoTest : public ServicesTest {
 
 TEST_F(BankInfoTest, LoadTakesTheUsableAccountsConfirmsTheStoredChoiceAndFetchesItsBalance) {
   // 2024-03-18 01:30:15 UTC is 09:30:15 in China, whatever this machine's zone.
-  SetNow(os::Clock::from_time_t(1710725415));
+  SetNow(os::FromTimeT(1710725415));
   StoreChoice(account("A3", "1"));
 
   LoadAndWait();

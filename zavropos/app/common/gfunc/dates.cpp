@@ -17,6 +17,9 @@ os::TimePoint defTime;
 bool momentOf(const Loose& millis, os::TimePoint& out) {
   auto [ms, err] = ToInt64(millis);
   if (!err.ok() || ms == 0) return false;
+  // Outside years 0001-9999 a count is no date (and would overflow the moment's ticks).
+  constexpr int64_t kFirst = -62135596800000, kLast = 253402300799999;
+  if (ms < kFirst || ms > kLast) return false;
   out = os::TimePoint(std::chrono::seconds(ms / 1000));
   return true;
 }

@@ -119,7 +119,7 @@ Result<std::string> OpenPayReply(const PayReply& reply, const PayEnvelopeKeys& k
 }
 
 std::string ChinaTimestamp(os::TimePoint t) {
-  std::time_t secs = os::Clock::to_time_t(t + std::chrono::hours(8));
+  std::time_t secs = os::ToTimeT(t + std::chrono::hours(8));
   std::tm tm{};
   gmtime_r(&secs, &tm);
   char buf[80];

@@ -52,7 +52,10 @@ void pluIdFormat(const Row& row, const ParamSource& src, S& s) {
   auto parts = SplitParam(*v, '/');
   if (parts.size() < 2) return;
   s.pos_plu_id_format = parts[0] == "1";
-  s.ScaleItemCodeLength = ReadInt32(parts[1]).value_or(0);
+  // The weight's digits lie between the prefix and the check digit of a 13-digit code; any
+  // other length ("1/-2147483648") could only overflow the arithmetic of the parser.
+  const int length = ReadInt32(parts[1]).value_or(0);
+  s.ScaleItemCodeLength = length >= 1 && length <= 10 ? length : 0;
 }
 
 // Rule B: a one-character code 0, 1, 3 or 4 is the format itself; anything else is 2.

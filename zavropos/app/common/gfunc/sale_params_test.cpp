@@ -381,6 +381,9 @@ TEST_F(ParamsTest, ScaleBarcodeLayoutRuleA) {
       {"1/7", true, 7}, {"0/7", false, 7},        {"1/7/9", true, 7},
       {"1/x", true, 0}, {"2/6", false, 6},        {"1", false, 5},
       {"", false, 5},   {std::nullopt, false, 5}, {"/", false, 0},
+      // Lengths no 13-digit code can hold are refused, never carried into the parser.
+      {"1/-2147483648", true, 0}, {"1/2147483647", true, 0}, {"1/99999999999", true, 0},
+      {"1/11", true, 0},          {"1/10", true, 10},        {"1/0", true, 0},
   };
   for (const auto& c : cases) {
     System({{"pos_plu_id_format", "1/5"}});

@@ -173,6 +173,17 @@ TEST(Dates, TextsLayoutsAndMemberDates) {
   EXPECT_EQ(VipDateStr(Loose()), "");
   EXPECT_EQ(VipDateTime(0), t);
   EXPECT_EQ(VipDateTime(ms), business);
+  // The far end of the calendar (local time being UTC in the tests); past the ends no date.
+  struct Row {
+    int64_t ms;
+    const char* text;
+  };
+  const Row rows[] = {
+      {253402300799999, "9999-12-31 23:59:59"},
+      {9223372036854775807, ""},
+      {-9223372036854775807, ""},
+  };
+  for (const auto& row : rows) EXPECT_EQ(VipDateTimeStr(row.ms), row.text) << row.ms;
   os::SetClockForTest(nullptr);
 }
 

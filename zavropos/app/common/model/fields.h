@@ -14,11 +14,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/clock.h"
 #include "zavropos/app/common/model/describe_core.h"
 
 namespace zavropos::model {
 
-using TimePoint = std::chrono::system_clock::time_point;
+// Date-times of records are the program's moments, which reach every year from 0001 to 9999.
+using TimePoint = os::TimePoint;
 
 template <class T>
 struct IsVectorT : std::false_type {};

@@ -181,6 +181,18 @@ TEST(JsonCodecTest, AbsentAndEmptyListsStayApart) {
   EXPECT_FALSE(back.ListBrand.has_value());
 }
 
+TEST(JsonCodecTest, DatesOfEveryYearRoundTrip) {
+  for (const char* text : {"0001-01-01 00:00:00", "1600-01-01 00:00:00", "2262-04-12 00:00:00",
+                           "9999-12-31 23:59:59"}) {
+    TRmVipGood good;
+    ASSERT_TRUE(FromJsonText(std::string(R"({"VgBdate":")") + text + "\"}", good).ok()) << text;
+    EXPECT_EQ(TimeSqlText(good.VgBdate), text);
+    TRmVipGood back;
+    ASSERT_TRUE(FromJsonText(ToJsonText(good), back).ok()) << ToJsonText(good);
+    EXPECT_EQ(back.VgBdate, good.VgBdate) << text;
+  }
+}
+
 TEST(JsonCodecTest, TimesUuidsAndMapsHaveTextForms) {
   TRmVipGood good;
   good.VgBdate = TimePoint(std::chrono::seconds(1710725400));

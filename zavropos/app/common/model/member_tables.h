@@ -391,11 +391,11 @@ struct TRmVipGood {  // "t_rm_vip_good"
   std::string ItemNo;
   float VgNum = 0;
   float VgVipNum = 0;
-  std::chrono::system_clock::time_point VgBdate{};
-  std::chrono::system_clock::time_point VgEdate{};
+  TimePoint VgBdate{};
+  TimePoint VgEdate{};
   float VgLimitNum = 0;
   std::string OperId;
-  std::chrono::system_clock::time_point OperDate{};
+  TimePoint OperDate{};
   std::string BranchFlag;
   float VgVipCash = 0;
   std::string VgType;
@@ -505,8 +505,8 @@ struct TRmVipSaveset {  // "t_rm_vip_saveset"
   double FlowId = 0;
   float StartAmt = 0;
   float EndAmt = 0;
-  std::chrono::system_clock::time_point BeginDate{};
-  std::chrono::system_clock::time_point EndDate{};
+  TimePoint BeginDate{};
+  TimePoint EndDate{};
   float SendAmt = 0;
   std::string CardType;
   std::string Memo;
@@ -521,8 +521,8 @@ struct TRmVipSaveset {  // "t_rm_vip_saveset"
   std::string SendgList;
   std::string SendgTimetype;
   int32_t SendgDaynum = 0;
-  std::chrono::system_clock::time_point SendgStartdate{};
-  std::chrono::system_clock::time_point SendgEnddate{};
+  TimePoint SendgStartdate{};
+  TimePoint SendgEnddate{};
   std::string SendsList;
   std::string SendType;
   std::string SendCertbagId;
@@ -1041,8 +1041,8 @@ struct TSysSavingGrant {  // "t_sys_saving_grant"
   std::string BranchNo;
   std::string GrantType;
   float GrantAmt = 0;
-  std::chrono::system_clock::time_point BeginDate{};
-  std::chrono::system_clock::time_point EndDate{};
+  TimePoint BeginDate{};
+  TimePoint EndDate{};
 };
 
 template <>
@@ -1071,8 +1071,8 @@ struct TRmGiftcertBaseinfo {  // "t_rm_giftcert_baseinfo"
   float CertAmt = 0;
   int32_t PreNums = 0;
   std::string ValidityType;
-  std::chrono::system_clock::time_point BeginDate{};
-  std::chrono::system_clock::time_point EndDate{};
+  TimePoint BeginDate{};
+  TimePoint EndDate{};
   int32_t StartDay = 0;
   int32_t ValidityDay = 0;
   std::string Week;
@@ -1085,7 +1085,7 @@ struct TRmGiftcertBaseinfo {  // "t_rm_giftcert_baseinfo"
   std::string LimitGoods;
   std::string LimitGoodstype;
   std::string OperId;
-  std::chrono::system_clock::time_point OperDate{};
+  TimePoint OperDate{};
   int32_t LimitUseNum = 0;
   std::string CertClsno;
 };
@@ -1147,7 +1147,7 @@ struct TVipCertbagsSet {  // "t_vip_certbags_set"
   std::string Memo;
   float CertbagsPrice = 0;
   std::string Status;
-  std::chrono::system_clock::time_point OperDate{};
+  TimePoint OperDate{};
   std::string OperId;
 };
 

@@ -230,8 +230,8 @@ struct TPubPlanFlow {  // "t_pub_plan_flow"
   std::string PlanDesc;
   std::string RuleNo;
   std::string VipType;
-  std::chrono::system_clock::time_point BeginDate{};
-  std::chrono::system_clock::time_point EndDate{};
+  TimePoint BeginDate{};
+  TimePoint EndDate{};
   std::string Week;
   std::string BeginTime;
   std::string EndTime;
@@ -403,9 +403,9 @@ struct TRmPlanMaster {  // "t_rm_plan_master"
   std::string EndDate;
   std::string Week;
   std::string VipType;
-  std::chrono::system_clock::time_point OperDate{};
+  TimePoint OperDate{};
   std::string OperMan;
-  std::chrono::system_clock::time_point ConfirmDate{};
+  TimePoint ConfirmDate{};
   std::string ConfirmMan;
   std::string StopDate;
   std::string StopMan;

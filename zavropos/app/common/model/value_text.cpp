@@ -39,14 +39,10 @@ struct Split {
 };
 
 Split split(TimePoint t) {
-  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
-  int64_t s = ns / kNanosPerSecond;
-  int64_t rem = ns % kNanosPerSecond;
-  if (rem < 0) {
-    rem += kNanosPerSecond;
-    --s;
-  }
-  return {static_cast<std::time_t>(s), rem};
+  // Whole seconds first: the moment in nanoseconds would overflow past 2262.
+  auto secs = std::chrono::floor<std::chrono::seconds>(t);
+  auto rem = std::chrono::duration_cast<std::chrono::nanoseconds>(t - secs).count();
+  return {static_cast<std::time_t>(secs.time_since_epoch().count()), rem};
 }
 
 void appendFraction(std::string& out, int64_t nanos) {
@@ -62,6 +58,10 @@ std::string formatLocal(TimePoint t, char sep, bool zone) {
   Split sp = split(t);
   std::tm tm{};
   localtime_r(&sp.seconds, &tm);
+  // An offset with seconds (a zone's local mean time before its standard time, as
+  // Asia/Shanghai's +08:05:43 before 1901) has no RFC 3339 form: such a moment is written in UTC,
+  // so it reads back as itself.
+  if (zone && tm.tm_gmtoff % 60 != 0) gmtime_r(&sp.seconds, &tm);
   char buf[64];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d%c%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
                 tm.tm_mday, sep, tm.tm_hour, tm.tm_min, tm.tm_sec);
@@ -164,8 +164,8 @@ bool ParseTime(std::string_view s, TimePoint& t) {
     tm.tm_isdst = -1;
     secs = std::mktime(&tm);
   }
-  t = TimePoint(std::chrono::duration_cast<TimePoint::duration>(std::chrono::seconds(secs) +
-                                                                std::chrono::nanoseconds(nanos)));
+  t = TimePoint(std::chrono::seconds(secs)) +
+      std::chrono::duration_cast<TimePoint::duration>(std::chrono::nanoseconds(nanos));
   return true;
 }
 

@@ -2,6 +2,7 @@
 #include "zavropos/app/common/model/value_text.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -57,6 +58,47 @@ TEST(TimeTextTest, StoredAndJsonFormsReadBack) {
   EXPECT_NE(TimeSqlText(frac).find(".25"), std::string::npos);
   ASSERT_TRUE(ParseTime(TimeJsonText(frac), back));
   EXPECT_EQ(back, frac);
+}
+
+TEST(TimeTextTest, EveryYearFromOneToNineThousandNineHundredNinetyNineStaysItself) {
+  const char* texts[] = {"0001-01-01 00:00:00", "1600-01-01 00:00:00",
+                         "1677-09-21 00:12:43", "2262-04-12 00:00:00",
+                         "9999-12-31 23:59:59", "9999-12-31 23:59:59.9999999"};
+  TimePoint previous = TimePoint::min();
+  for (const char* text : texts) {
+    TimePoint t;
+    ASSERT_TRUE(ParseTime(text, t)) << text;
+    EXPECT_EQ(TimeSqlText(t), text);
+    TimePoint back;
+    ASSERT_TRUE(ParseTime(TimeJsonText(t), back)) << TimeJsonText(t);
+    EXPECT_EQ(back, t) << text;
+    EXPECT_LT(previous, t) << text;  // in order: nothing wrapped
+    previous = t;
+  }
+  TimePoint end;
+  ASSERT_TRUE(ParseTime("9999-12-31", end));
+  EXPECT_EQ(TimeSqlText(end), "9999-12-31 00:00:00");
+}
+
+// In the tills' own zone, whose offset before 1901 had seconds (local mean time).
+TEST(TimeTextTest, EveryYearStaysItselfInTheTillsZoneToo) {
+  const std::string saved = std::getenv("TZ") ? std::getenv("TZ") : "";
+  ::setenv("TZ", "Asia/Shanghai", 1);
+  ::tzset();
+  for (const char* text : {"0001-01-01 00:00:00", "1600-01-01 00:00:00", "1900-06-01 12:00:00",
+                           "2024-03-18 09:30:00", "9999-12-31 23:59:59"}) {
+    TimePoint t;
+    ASSERT_TRUE(ParseTime(text, t)) << text;
+    EXPECT_EQ(TimeSqlText(t), text);
+    TimePoint back;
+    ASSERT_TRUE(ParseTime(TimeJsonText(t), back)) << TimeJsonText(t);
+    EXPECT_EQ(back, t) << text << " as " << TimeJsonText(t);
+  }
+  TimePoint now;
+  ASSERT_TRUE(ParseTime("2024-03-18 09:30:00", now));
+  EXPECT_EQ(TimeJsonText(now), "2024-03-18T09:30:00+08:00");
+  ::setenv("TZ", saved.c_str(), 1);
+  ::tzset();
 }
 
 TEST(TimeTextTest, ReadsTheFormsOthersWrite) {

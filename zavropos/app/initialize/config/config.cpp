@@ -6,13 +6,16 @@
 
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <sys/stat.h>
 
+#include "platform/base/json.h"
 #include "platform/os/net.h"
 #include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 
 namespace zavropos::config {
@@ -77,6 +80,26 @@ Status SetConfigMap(Registry& registry, const std::string& section,
   return registry.SetAndWrite(all);
 }
 
+namespace {
+// A whole positive number of config.json below `below`, else 0.
+int64_t positive(const Registry& local, const char* key, int64_t below) {
+  const std::string text = local.GetString(key);
+  int64_t v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v <= 0 || v >= below) return 0;
+  return v;
+}
+
+// The limits of every file download, from config.json: "DownloadMaxMB" and "DownloadMaxSeconds";
+// absent or unreadable ones keep the generous defaults.
+void applyDownloadLimits(const Registry& local) {
+  http::DownloadLimits limits;
+  limits.maxBytes = positive(local, "DownloadMaxMB", int64_t{1} << 40) << 20;
+  limits.totalSeconds = static_cast<int>(positive(local, "DownloadMaxSeconds", 1 << 30));
+  http::SetDownloadLimits(limits);
+}
+}  // namespace
+
 model::ResultData InitLocalConfig() {
   gvar::LocalMac.Set(os::GetLocalMac());
 
@@ -100,6 +123,9 @@ model::ResultData InitLocalConfig() {
     localConfig = *local;
     posConfig = *pos;
   }
+
+  applyDownloadLimits(**local);
+  base::SetJsonDepthLimit(static_cast<int>(positive(**local, "JsonMaxDepth", 1 << 20)));
 
   gvar::ParamTable params;
   for (const auto& [key, value] : (*pos)->GetSection("pos")) {

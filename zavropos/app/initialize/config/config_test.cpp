@@ -7,7 +7,9 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/base/json.h"
 #include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/config/config.h"
 
@@ -47,6 +49,52 @@ TEST_F(ConfigTest, FirstStartCreatesBothFilesAsEmptyObjects) {
   EXPECT_EQ(readFile(dir_ / "pos.json"), "{}");
   EXPECT_TRUE(gvar::PosParams.Load()->empty());
   EXPECT_EQ(LocalConfig()->GetString("ServiceUrl"), "");
+}
+
+TEST_F(ConfigTest, TheTemporaryFileOfAnInterruptedWriteIsRemovedAtTheNextStart) {
+  writeFile(dir_ / "config.json", R"({"ServiceUrl":"http://bo/"})");
+  writeFile(dir_ / "config.json.a1B2c3", R"({"ServiceUrl":"half)");  // the write that was cut
+  writeFile(dir_ / "pos.json.Zz9Yy8", "{");
+  writeFile(dir_ / "config.json.bak", "kept");     // not one of ours
+  writeFile(dir_ / "config.json.a1B2c3d", "kept");  // nor this
+  ASSERT_EQ(InitLocalConfig().Code, 200);
+  EXPECT_FALSE(fs::exists(dir_ / "config.json.a1B2c3"));
+  EXPECT_FALSE(fs::exists(dir_ / "pos.json.Zz9Yy8"));
+  EXPECT_TRUE(fs::exists(dir_ / "config.json.bak"));
+  EXPECT_TRUE(fs::exists(dir_ / "config.json.a1B2c3d"));
+  EXPECT_EQ(LocalConfig()->GetString("ServiceUrl"), "http://bo/");
+}
+
+TEST_F(ConfigTest, DownloadLimitsComeFromConfigJsonOrKeepTheirDefaults) {
+  struct Row {
+    const char* config;
+    int64_t maxBytes;
+    int seconds;
+  };
+  const http::DownloadLimits defaults;
+  const Row rows[] = {
+      {R"({"DownloadMaxMB":"64","DownloadMaxSeconds":"90"})", int64_t{64} << 20, 90},
+      {R"({"DownloadMaxMB":2048})", int64_t{2048} << 20, defaults.totalSeconds},
+      {R"({"DownloadMaxMB":"-1","DownloadMaxSeconds":"x"})", defaults.maxBytes,
+       defaults.totalSeconds},
+      {R"({"DownloadMaxMB":"99999999999999999999"})", defaults.maxBytes, defaults.totalSeconds},
+      {"{}", defaults.maxBytes, defaults.totalSeconds},
+  };
+  for (const auto& row : rows) {
+    writeFile(dir_ / "config.json", row.config);
+    ASSERT_EQ(InitLocalConfig().Code, 200) << row.config;
+    EXPECT_EQ(http::GetDownloadLimits().maxBytes, row.maxBytes) << row.config;
+    EXPECT_EQ(http::GetDownloadLimits().totalSeconds, row.seconds) << row.config;
+  }
+}
+
+TEST_F(ConfigTest, TheNestingLimitOfOutsideJsonIsASetting) {
+  writeFile(dir_ / "config.json", R"({"JsonMaxDepth":"64"})");
+  ASSERT_EQ(InitLocalConfig().Code, 200);
+  EXPECT_EQ(base::JsonDepthLimit(), 64);
+  writeFile(dir_ / "config.json", "{}");
+  ASSERT_EQ(InitLocalConfig().Code, 200);
+  EXPECT_EQ(base::JsonDepthLimit(), base::kJsonDepthLimit);
 }
 
 TEST_F(ConfigTest, UnreadableConfigJsonStopsTheStartAndIsLeftAlone) {

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -78,6 +80,26 @@ const Json* find(const Json& root, std::string_view key) {
   return node;
 }
 
+// Removes the temporary files WriteFileAtomic leaves when the program ends in the middle of a
+// write: "<path>.XXXXXX", six letters or digits.
+void removeInterruptedWrites(const std::string& path) {
+  namespace fs = std::filesystem;
+  const fs::path target(path);
+  const std::string prefix = target.filename().string() + ".";
+  std::error_code ec;
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    bool random = true;
+    for (size_t i = prefix.size(); i < name.size(); ++i) {
+      random = random && std::isalnum(static_cast<unsigned char>(name[i]));
+    }
+    std::error_code fileEc;
+    if (random && fs::is_regular_file(it->symlink_status(fileEc))) fs::remove(it->path(), fileEc);
+  }
+}
+
 }  // namespace
 
 Status WriteFileAtomic(const std::string& path, std::string_view data) {
@@ -115,6 +137,7 @@ Status WriteFileAtomic(const std::string& path, std::string_view data) {
 }
 
 Result<std::shared_ptr<Registry>> Registry::Open(const std::string& path) {
+  removeInterruptedWrites(path);
   std::ifstream in(path, std::ios::binary);
   if (!in) return Status::Error("open " + path + ": " + std::strerror(errno));
   std::stringstream ss;

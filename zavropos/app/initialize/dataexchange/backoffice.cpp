@@ -100,8 +100,13 @@ std::pair<std::vector<model::TSysSystem>, Status> GetDefaultPosParam() {
     logger::Error("GetDefaultPosParam err %s", reply.status());
     return {{}, reply.status()};
   }
+  auto decoded = DecodeDefaultPosParams(*reply);
+  if (!decoded.second.ok()) logger::Error("查询默认POS设置反序列化错误 %s", decoded.second);
+  return decoded;
+}
+
+std::pair<std::vector<model::TSysSystem>, Status> DecodeDefaultPosParams(const std::string& body) {
   std::vector<model::TSysSystem> rows;
-  const std::string& body = *reply;
   if (body.empty()) return {rows, Status()};
   // The list usually arrives as a JSON string holding the list's JSON text.
   Json parsed = base::ParseJson<Json>(body);
@@ -112,11 +117,11 @@ std::pair<std::vector<model::TSysSystem>, Status> GetDefaultPosParam() {
   }
   Status err;
   if (parsed.is_discarded()) {
-    err = Status::Error("默认POS设置不是有效的JSON: " + body.substr(0, 200));
+    err = Status::Error("默认POS设置不是有效的JSON: " + base::Excerpt(body));
   } else if (parsed.is_null()) {
     return {rows, Status()};
   } else if (!parsed.is_array()) {
-    err = Status::Error("默认POS设置不是列表: " + body.substr(0, 200));
+    err = Status::Error("默认POS设置不是列表: " + base::Excerpt(body));
   } else {
     for (const Json& item : parsed) {
       model::TSysSystem row;
@@ -128,7 +133,6 @@ std::pair<std::vector<model::TSysSystem>, Status> GetDefaultPosParam() {
       rows.push_back(std::move(row));
     }
   }
-  if (!err.ok()) logger::Error("查询默认POS设置反序列化错误 %s", err);
   return {rows, err};
 }
 

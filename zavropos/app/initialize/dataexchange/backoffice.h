@@ -45,5 +45,7 @@ std::string GetMaxTS(const std::string& table);
 // as a list of parameter rows: "查询默认POS设置反序列化错误 %s" logged, the rows decoded before the
 // fault and the error.
 std::pair<std::vector<model::TSysSystem>, Status> GetDefaultPosParam();
+// The decoding of that reply's body (an empty body or list: no rows, no error).
+std::pair<std::vector<model::TSysSystem>, Status> DecodeDefaultPosParams(const std::string& body);
 
 }  // namespace zavropos::dataexchange

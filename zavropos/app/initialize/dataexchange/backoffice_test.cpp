@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/initialize/dataexchange/download.h"
 #include "zavropos/app/initialize/dataexchange/exchange_test_util.h"
 
@@ -228,6 +231,25 @@ TEST_F(Downloads, AFailedDownloadIsLoggedAndFetchesNothing) {
 
 TEST_F(Downloads, ArchivePasswordIsASettingWithTheBackOfficeDefault) {
   EXPECT_EQ(ArchivePassword(), "kwob");
+}
+
+TEST_F(Downloads, TheArchiveCapIsASettingWithAGenerousDefault) {
+  ClearArchiveLimitsForTest();
+  struct Row {
+    const char* config;
+    uint64_t maxTotalBytes;
+  };
+  const Row rows[] = {
+      {R"({"ArchiveMaxMB":"2048"})", uint64_t{2048} << 20},
+      {R"({"ArchiveMaxMB":"0"})", uint64_t{512} << 20},
+      {R"({"ArchiveMaxMB":"lots"})", uint64_t{512} << 20},
+      {"{}", uint64_t{512} << 20},
+  };
+  for (const auto& row : rows) {
+    std::ofstream(work_ / "config.json") << row.config;
+    ASSERT_EQ(config::InitLocalConfig().Code, 200) << row.config;
+    EXPECT_EQ(CurrentArchiveLimits().maxTotalBytes, row.maxTotalBytes) << row.config;
+  }
 }
 
 }  // namespace

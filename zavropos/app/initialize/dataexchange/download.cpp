@@ -3,8 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 #include "platform/base/json.h"
@@ -21,7 +23,7 @@ namespace {
 constexpr size_t kPrefixLength = 32;
 
 std::mutex limitsMutex;
-ArchiveLimits limits;
+std::optional<ArchiveLimits> testLimits;
 
 }  // namespace
 
@@ -39,13 +41,32 @@ std::string ArchivePassword() {
 }
 
 ArchiveLimits CurrentArchiveLimits() {
-  std::lock_guard lock(limitsMutex);
-  return limits;
+  {
+    std::lock_guard lock(limitsMutex);
+    if (testLimits) return *testLimits;
+  }
+  // config.json "ArchiveMaxMB": what one archive may unpack to, for a store larger than the
+  // default allows.
+  ArchiveLimits l;
+  if (auto cfg = config::LocalConfig(); cfg && cfg->Has("ArchiveMaxMB")) {
+    const std::string text = cfg->GetString("ArchiveMaxMB");
+    uint64_t mb = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), mb);
+    if (ec == std::errc() && end == text.data() + text.size() && mb > 0 && mb < (uint64_t{1} << 40)) {
+      l.maxTotalBytes = mb << 20;
+    }
+  }
+  return l;
 }
 
 void SetArchiveLimitsForTest(const ArchiveLimits& l) {
   std::lock_guard lock(limitsMutex);
-  limits = l;
+  testLimits = l;
+}
+
+void ClearArchiveLimitsForTest() {
+  std::lock_guard lock(limitsMutex);
+  testLimits.reset();
 }
 
 DownloadedFile DownloadFileProcess(const std::string& zipName, bool dropPrefix) {

@@ -43,7 +43,10 @@ struct ArchiveLimits {
   uint64_t maxTotalBytes = uint64_t{512} << 20;
 };
 ArchiveLimits CurrentArchiveLimits();
-// Tests only: smaller caps.
+// The caps in force: the defaults, with config.json "ArchiveMaxMB" (whole megabytes) over
+// maxTotalBytes when set.
+// Tests only: smaller caps, and back to the configured ones.
 void SetArchiveLimitsForTest(const ArchiveLimits& limits);
+void ClearArchiveLimitsForTest();
 
 }  // namespace zavropos::dataexchange

@@ -118,6 +118,15 @@ Status unzipAll(const std::string& folder, const std::string& archiveName, const
       return Status::Error("解压内容超过上限");
     }
     uint64_t entryWritten = 0;
+    // libzip leaks what it set up for an entry whose encryption it cannot read; such an entry
+    // is refused with libzip's own words before it is opened.
+    if (encrypted && password && !zip_encryption_method_supported(st.encryption_method, 0)) {
+      zip_error_t unsupported;
+      zip_error_init_with_code(&unsupported, ZIP_ER_ENCRNOTSUPP);
+      std::string why = zip_error_strerror(&unsupported);
+      zip_error_fini(&unsupported);
+      return Status::Error(name + ": " + why);
+    }
     zip_file_t* zf = encrypted && password
                          ? zip_fopen_index_encrypted(za, static_cast<zip_uint64_t>(i), 0, password)
                          : zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);

@@ -302,5 +302,23 @@ TEST_F(Zip, ABombIsStoppedAtTheCapWithAtMostTheCapWritten) {
   EXPECT_EQ(fs::file_size(dir / "seen.bin"), 0u);
 }
 
+// An entry flagged as encrypted with a method libzip cannot read (found by the fuzz target):
+// refused by name, and nothing of libzip's is left allocated (the sanitizer tree checks).
+TEST_F(Zip, AnEntryOfAnUnreadableEncryptionIsRefused) {
+  const std::string bytes(
+      "\x50\x4b\x03\x04\x14\x00\x00\x00\x00\x00\xd1\x60\x93\x5d\xcf\x62\x20\x19\x05\x00"
+      "\x00\x00\x05\x00\x00\x00\x05\x00\x00\x00\x00\x2e\x74\x78\x74\x78\x6c\x61\x69\x6e"
+      "\x50\x4b\x01\x02\x14\xfd\xeb\xff\xfb\x00\x00\x00\xd1\x60\x93\x5d\xcf\x62\x20\x19"
+      "\x05\x00\x00\x00\x05\x00\x00\x00\x05\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+      "\x80\x01\x00\x00\x00\x00\x63\x2e\x74\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
+      "\xff\x78\x74\x50\x4b\x05\x06\x00\x00\x00\x00\x01\x00\x01\x00\x33\x00\x00\x00\x28"
+      "\x00\x00\x00\x00\x00",
+      125);
+  std::ofstream(dir / "out/odd.zip", std::ios::binary) << bytes;
+  Status st = UnZipPw((dir / "out").string(), "odd.zip", "kwob");
+  EXPECT_NE(st.message().find("Encryption method not supported"), std::string::npos)
+      << st.message();
+}
+
 }  // namespace
 }  // namespace zavropos::zip

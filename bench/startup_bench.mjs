@@ -1,0 +1,97 @@
+// The start as a new user sees it: the program started headless in a fresh folder against the
+// back-office fake's sample store, Chromium opening the address it prints, timed until the login
+// page is drawn; median and maximum over five starts, beside the same Chromium drawing a static
+// page from a plain local server (the floor). Also the slowest of the page's scripts fetched again
+// with Brotli accepted.
+//   node bench/startup_bench.mjs [program]   (default: build/default/zavropos/ZavroPOS)
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createServer, get } from 'node:http';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { performance } from 'node:perf_hooks';
+import { backofficeBinary, startBackoffice } from '../tests/e2e/fakes.mjs';
+import { freePort, launchBrowser, limits, newPage, repoRoot, startProgram } from '../tests/e2e/harness.mjs';
+
+const runs = 5;
+const binary = resolve(process.argv[2] || process.env.ZAVRO_E2E_BINARY || `${repoRoot}/build/default/zavropos/ZavroPOS`);
+
+const stats = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return { median: s[Math.floor(s.length / 2)], max: s[s.length - 1] };
+};
+const ms = (x) => `${x.toFixed(0)} ms`;
+
+const store = await startBackoffice(resolve(backofficeBinary(binary), '..', 'sample_backoffice'));
+const office = await startBackoffice(backofficeBinary(binary), ['--forward', store.url]);
+const browser = await launchBrowser();
+// The instance lock of these starts is their own, apart from any till running on this machine.
+const runtimeDir = mkdtempSync(join(tmpdir(), 'zavro-bench-'));
+const starts = [];
+const drawn = [];
+const slowestFile = [];
+try {
+  for (let i = 0; i < runs; ++i) {
+    const t0 = performance.now();
+    const program = await startProgram(binary, {
+      files: {
+        'config.json': JSON.stringify({ ServiceUrl: office.url, BranchNo: '0001', BranchName: '样例门店', PosId: '1001', ProductType: '1' }),
+        'pos.json': JSON.stringify({ pos: { pos_theme_mode: '2', touchmode: '0', login_qr_status: '0' } }),
+      },
+      env: { ZAVRO_PORT: String(await freePort()), XDG_RUNTIME_DIR: runtimeDir },
+    });
+    const page = await newPage(browser);
+    try {
+      const t1 = performance.now();
+      await page.goto(program.url);
+      await page.locator('.page-title', { hasText: '登录' }).waitFor({ timeout: limits.navigation });
+      const t2 = performance.now();
+      starts.push(t2 - t0);
+      drawn.push(t2 - t1);
+      // The page's scripts fetched again with Brotli accepted, as the server alone answers them.
+      const scripts = await page.evaluate(() =>
+        performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname).filter((p) => p.endsWith('.js')));
+      const cookie = (await page.context().cookies()).map((c) => `${c.name}=${c.value}`).join('; ');
+      let slowest = 0;
+      for (const path of scripts) {
+        const t = performance.now();
+        await new Promise((done, fail) => {
+          const req = get(new URL(path, program.url), { headers: { cookie, 'accept-encoding': 'br' } }, (res) => {
+            res.on('data', () => {}).on('end', done);
+          });
+          req.on('error', fail);
+        });
+        slowest = Math.max(slowest, performance.now() - t);
+      }
+      slowestFile.push(slowest);
+    } finally {
+      await page.context().close();
+      await program.stop();
+    }
+  }
+
+  // The floor: a static page of the same kind of title from a plain local server.
+  const html = '<!doctype html><meta charset="utf-8"><title>floor</title><div class="page-title">登录</div>';
+  const server = createServer((req, res) => res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(html));
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  const floor = [];
+  for (let i = 0; i < runs; ++i) {
+    const page = await newPage(browser);
+    const t1 = performance.now();
+    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    await page.locator('.page-title', { hasText: '登录' }).waitFor();
+    floor.push(performance.now() - t1);
+    await page.context().close();
+  }
+  server.close();
+
+  const s = stats(starts), d = stats(drawn), f = stats(floor), r = stats(slowestFile);
+  console.log(`start to login drawn: median ${ms(s.median)}, max ${ms(s.max)} (goal: under 1000 ms)`);
+  console.log(`address opened to login drawn: median ${ms(d.median)}, max ${ms(d.max)}`);
+  console.log(`static page (the floor): median ${ms(f.median)}, max ${ms(f.max)}; ratio ${(d.median / f.median).toFixed(1)} (goal: at most 2)`);
+  console.log(`slowest script fetched with br: median ${ms(r.median)}, max ${ms(r.max)} (goal: under 20 ms)`);
+} finally {
+  await browser.close();
+  await office.stop();
+  await store.stop();
+  rmSync(runtimeDir, { recursive: true, force: true });
+}
