@@ -12,6 +12,7 @@
 
 #include "platform/serial/serial.h"
 #include "zavropos/app.h"
+#include "zavropos/app/common/balancefatory/PCBalancefatory/pc_balance.h"
 #include "zavropos/app/common/balancefatory/balancefatory.h"
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/gfunc/panic.h"
@@ -29,6 +30,13 @@ namespace {
 // A reading over a missing device returns at once; the polling never spins faster than this.
 constexpr auto kLeastRound = std::chrono::milliseconds(20);
 
+bool namesAModel(const std::string& model) {
+  if (model.empty()) return false;
+  std::string lower = model;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower != "none";
+}
+
 class ScaleReader final : public sale::IScale {
  public:
   ~ScaleReader() override { Stop(); }
@@ -39,10 +47,13 @@ class ScaleReader final : public sale::IScale {
   void ClearStopFlag() override { stop_ = false; }
   std::string GetBalance() override { return balancefatory::GetBalance(); }
 
-  // Starts the polling task unless one runs.
+  // Starts the polling task unless one runs; a configured PC scale is chosen and initialised
+  // first, and no polling starts when it cannot be used.
   void SetBalance() override {
     std::lock_guard lock(mu_);
     if (running_) return;
+    auto s = gfunc::CurPrintParams.Load();
+    if (s->is_use_pcscaleapi && namesAModel(s->pc_scalestype) && !pcbalancefatory::InitPC()) return;
     if (thread_.joinable()) thread_.join();
     running_ = true;
     thread_ = std::thread([this] {
@@ -136,6 +147,15 @@ void BindScaleReader() {
                                     if (reader) reader->StopPolling();
                                   }});
   services().BalanceTest = [] { return balancefatory::BalanceTest(); };
+  balancefatory::SetPCBalance(
+      [] {
+        model::VRELWeightData r = pcbalancefatory::GetBalance();
+        return balancefatory::PCReading{r.IsSuecess, r.Net};
+      },
+      [] { return pcbalancefatory::InitPC(); });
+  pcbalancefatory::SetHooks({nullptr, [] {
+                               if (reader) reader->StopPolling();
+                             }});
   static bool registered = false;
   if (!registered) {
     registered = true;

@@ -70,7 +70,8 @@ class ProgramScale : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / "config.json")
-        << R"({"ProductType":"1","SerialPorts":{"COM3":")" << scale.Path() << R"("}})";
+        << R"({"ProductType":"1","SerialPorts":{"COM3":")" << scale.Path() << R"(","COM2":")"
+        << pcScale.Path() << R"("}})";
     gvar::InitGlobals(dir.string());
     ASSERT_EQ(config::InitLocalConfig().Code, 200);
     InstallServices();
@@ -80,7 +81,7 @@ class ProgramScale : public ::testing::Test {
     useScale("", "");
   }
   fs::path dir;
-  fakes::PtyScale scale;
+  fakes::PtyScale scale, pcScale;
 };
 
 TEST_F(ProgramScale, TheScaleTestAndTheSaleCoreReadThePortConfigJsonNames) {
@@ -92,6 +93,23 @@ TEST_F(ProgramScale, TheScaleTestAndTheSaleCoreReadThePortConfigJsonNames) {
   EXPECT_EQ(sale::Scale->GetBalance(), "1.5");
   EXPECT_TRUE(sale::Scale->Configured());
   useScale("NONE", "COM3");
+  t = services().BalanceTest();
+  EXPECT_EQ(t.Code, 400);
+  EXPECT_EQ(t.Msg, "测试失败");
+}
+
+TEST_F(ProgramScale, TheScaleTestOfAPcModelChoosesAndReadsThatModel) {
+  pcScale.Answer("\x13", {std::string("\x01x0000.000xxx\x81x01.500xxxxx", 26)});
+  gfunc::PrintSettings p;
+  p.pc_scalestype = "耐克斯ADS-A";
+  p.pos_getweight_sleep = "0";
+  p.is_use_pcscaleapi = true;
+  gfunc::CurPrintParams.Store(p);
+  model::ResultData t = services().BalanceTest();
+  EXPECT_EQ(t.Code, 200) << t.Msg;
+  EXPECT_EQ(t.Data, "1.5");
+  p.pc_scalestype = "中科英泰PC秤";  // its vendor library cannot serve
+  gfunc::CurPrintParams.Store(p);
   t = services().BalanceTest();
   EXPECT_EQ(t.Code, 400);
   EXPECT_EQ(t.Msg, "测试失败");
