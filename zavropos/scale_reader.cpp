@@ -12,6 +12,7 @@
 
 #include "platform/serial/serial.h"
 #include "zavropos/app.h"
+#include "zavropos/app/common/balancefatory/PCBalancefatory/library_pc_adapters.h"
 #include "zavropos/app/common/balancefatory/PCBalancefatory/pc_balance.h"
 #include "zavropos/app/common/balancefatory/balancefatory.h"
 #include "zavropos/app/common/gfunc/numbers.h"
@@ -153,6 +154,9 @@ void BindScaleReader() {
         return balancefatory::PCReading{r.IsSuecess, r.Net};
       },
       [] { return pcbalancefatory::InitPC(); });
+  // The ISMART library refresh copies only from where config.json says; nothing by default.
+  if (auto local = config::LocalConfig())
+    pcbalancefatory::SetIsmartRefreshSource(local->GetString("IsmartDllSource"));
   pcbalancefatory::SetHooks({nullptr, [] {
                                if (reader) reader->StopPolling();
                              }});

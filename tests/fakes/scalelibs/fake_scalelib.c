@@ -3,6 +3,8 @@
  * answers as the test scripts it through the Fake* exports: each function's result, and the
  * bytes it writes into the caller's buffer or returns as a text record. Built with
  * FAKE_LACKS_READ it lacks the read functions. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
 #include <pthread.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -92,6 +94,23 @@ static const ScaleLibText* textOf(const char* name) {
   return r;
 }
 
+/* The file name this copy was loaded from: a few functions take other arguments in some
+ * vendors' libraries. */
+static int isLibrary(const char* prefix) {
+  Dl_info info;
+  if (!dladdr((void*)&logLine, &info) || !info.dli_fname) return 0;
+  const char* base = strrchr(info.dli_fname, '/');
+  base = base ? base + 1 : info.dli_fname;
+  return strncmp(base, prefix, strlen(prefix)) == 0;
+}
+
+static int32_t simple(const char* name) {
+  char line[64];
+  snprintf(line, sizeof line, "%s()", name);
+  logLine(line);
+  return resultOf(name, 0);
+}
+
 /* ---- the test's side ---- */
 
 void FakeReset(void) {
@@ -157,11 +176,18 @@ int32_t read_standard_stdcall(uint8_t* buffer) {
   return resultOf("read_standard_stdcall", 240);
 }
 
-int32_t GetWeightEx(uint8_t* buffer16) __asm__("__GetWeightEx");
-int32_t GetWeightEx(uint8_t* buffer16) {
+intptr_t GetWeightEx(uint8_t* buffer) __asm__("__GetWeightEx");
+intptr_t GetWeightEx(uint8_t* buffer) {
   logLine("__GetWeightEx()");
-  fill("__GetWeightEx", buffer16, 16);
+  if (isLibrary("HD1800A")) return (intptr_t)textOf("__GetWeightEx");  /* no argument */
+  fill("__GetWeightEx", buffer, isLibrary("SD_W") ? 256 : 16);
   return resultOf("__GetWeightEx", 0);
+}
+
+const ScaleLibText* GetWeight(void) __asm__("__GetWeight");
+const ScaleLibText* GetWeight(void) {
+  logLine("__GetWeight()");
+  return textOf("__GetWeight");
 }
 #endif
 
@@ -200,7 +226,11 @@ int32_t OpenPort16(const char* port16, const char* baud16) __asm__("__Open");
 int32_t OpenPort16(const char* port16, const char* baud16) {
   char a[64], b[64], line[160];
   arg16(a, sizeof a, port16);
-  arg16(b, sizeof b, baud16);
+  if (isLibrary("HD1800A") || isLibrary("SD_W")) {
+    snprintf(b, sizeof b, "%d", (int)(intptr_t)baud16); /* a number in these libraries */
+  } else {
+    arg16(b, sizeof b, baud16);
+  }
   snprintf(line, sizeof line, "__Open(%s,%s)", a, b);
   logLine(line);
   return resultOf("__Open", 0);
@@ -227,4 +257,54 @@ int32_t CloseScale(void) __asm__("__Close");
 int32_t CloseScale(void) {
   logLine("__Close()");
   return resultOf("__Close", 0);
+}
+
+int32_t OpenCashDrawerEx(void) { return simple("OpenCashDrawerEx"); }
+int32_t OpenCashDrawerEx_stdcall(void) { return simple("OpenCashDrawerEx_stdcall"); }
+int32_t OpenPrinter(void) { return simple("OpenPrinter"); }
+int32_t BeginPrint(void) { return simple("BeginPrint"); }
+int32_t ClosePrinterEx(void) { return simple("ClosePrinterEx"); }
+
+int32_t PrintText(const char* text16, int32_t size) {
+  char a[64], line[128];
+  arg16(a, sizeof a, text16);
+  snprintf(line, sizeof line, "PrintText(%s,%d)", a, size);
+  logLine(line);
+  return resultOf("PrintText", 0);
+}
+
+int32_t send_tare_stdcall(uint8_t* buffer) {
+  int zero = 1;
+  for (int i = 0; i < 10; ++i) zero = zero && buffer[i] == 0;
+  logLine(zero ? "send_tare_stdcall(zero10)" : "send_tare_stdcall(bytes)");
+  return resultOf("send_tare_stdcall", 0);
+}
+
+int32_t OpenADCom_stdcall(int32_t port, int32_t baud) {
+  char line[64];
+  snprintf(line, sizeof line, "OpenADCom_stdcall(%d,%d)", port, baud);
+  logLine(line);
+  return resultOf("OpenADCom_stdcall", 0);
+}
+
+int32_t uCleart(void) __asm__("__uCleart");
+int32_t uCleart(void) { return simple("__uCleart"); }
+int32_t udeTare(void) __asm__("__udeTare");
+int32_t udeTare(void) { return simple("__udeTare"); }
+
+int32_t ZeroCmd(const char* code16) __asm__("__Zero");
+int32_t ZeroCmd(const char* code16) {
+  char a[64], line[96];
+  arg16(a, sizeof a, code16);
+  snprintf(line, sizeof line, "__Zero(%s)", a);
+  logLine(line);
+  return resultOf("__Zero", 0);
+}
+int32_t TareCmd(const char* code16) __asm__("__Tare");
+int32_t TareCmd(const char* code16) {
+  char a[64], line[96];
+  arg16(a, sizeof a, code16);
+  snprintf(line, sizeof line, "__Tare(%s)", a);
+  logLine(line);
+  return resultOf("__Tare", 0);
 }

@@ -39,6 +39,18 @@ typedef int32_t (*SetUnitValue_fn)(int32_t unit, const char* value16);
 typedef int32_t (*GetWeightEx_fn)(uint8_t* buffer16);
 typedef int32_t (*Close_fn)(void);
 
+// The PC-scale libraries' further functions: drawer, label printer, opening, and the sensor
+// libraries' commands and texts ("__GetWeight" and the argument-less "__GetWeightEx" return the
+// address of a text record; "__GetWeightEx" of the SD_W libraries fills a 256-byte buffer).
+typedef int32_t (*void_fn)(void);
+typedef int32_t (*buffer_fn)(uint8_t* buffer);
+typedef int32_t (*PrintText_fn)(const char* text16, int32_t size);
+typedef int32_t (*OpenADCom_fn)(int32_t port, int32_t baud);
+typedef int32_t (*OpenText_fn)(const char* port16, const char* baud16);
+typedef int32_t (*OpenNumber_fn)(const char* port16, int32_t baud);
+typedef int32_t (*Command_fn)(const char* code16);
+typedef const ScaleLibText* (*SensorText_fn)(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "zavropos/app/common/balancefatory/PCBalancefatory/library_pc_adapters.h"
 #include "zavropos/app/common/balancefatory/PCBalancefatory/serial_pc_adapters.h"
 #include "zavropos/app/common/gfunc/print_params.h"
 #include "zavropos/app/common/utils/logger/logger.h"
@@ -51,7 +52,8 @@ const PCModel kModels[] = {
     {"中科英泰PC秤", "VrelZKYT_ACS"},
 };
 
-// A vendor-library model whose adapter this program does not carry yet: it cannot be used.
+// A vendor-library model whose adapter this program does not carry yet (those of the callback
+// libraries): it cannot be used.
 class NoLibraryYet final : public PCBalanceFunc {
  public:
   model::VRELWeightData GetPCScaleWeight() const override { return {}; }
@@ -77,6 +79,7 @@ std::span<const PCModel> PCModels() { return kModels; }
 
 const PCBalanceFunc* PCAdapterOf(std::string_view adapter) {
   if (const PCBalanceFunc* a = SerialPCAdapter(adapter)) return a;
+  if (const PCBalanceFunc* a = LibraryPCAdapter(adapter)) return a;
   static const NoLibraryYet none;
   for (const auto& m : kModels)
     if (m.Adapter == adapter) return &none;
