@@ -308,3 +308,168 @@ int32_t TareCmd(const char* code16) {
   logLine(line);
   return resultOf("__Tare", 0);
 }
+
+/* ---- the callback and value-buffer libraries ---- */
+
+static DisplaySensorInfo_fn sensorHandler;
+static WeightManage_fn textHandler;
+
+static void fillN(const char* name, int i, uint8_t* buf) {
+  char key[48];
+  snprintf(key, sizeof key, "%s#%d", name, i);
+  fill(key, buf, 32);
+}
+
+int32_t SetCallBackFunc(const char* kind16, DisplaySensorInfo_fn handler) __asm__("__SetCallBackFunc");
+int32_t SetCallBackFunc(const char* kind16, DisplaySensorInfo_fn handler) {
+  char a[64], line[96];
+  arg16(a, sizeof a, kind16);
+  snprintf(line, sizeof line, "__SetCallBackFunc(%s)", a);
+  logLine(line);
+  pthread_mutex_lock(&mu);
+  sensorHandler = handler;
+  pthread_mutex_unlock(&mu);
+  return 0;
+}
+
+int32_t AclasDevice_OpenDrawer(int32_t n) {
+  char line[64];
+  snprintf(line, sizeof line, "AclasDevice_OpenDrawer(%d)", n);
+  logLine(line);
+  return 0;
+}
+
+int32_t OPO_SetModuleCallBack(WeightManage_fn handler) {
+  logLine("OPO_SetModuleCallBack()");
+  pthread_mutex_lock(&mu);
+  textHandler = handler;
+  pthread_mutex_unlock(&mu);
+  return 0;
+}
+
+int32_t OPO_Open(const char* port16) {
+  char a[64], line[96];
+  arg16(a, sizeof a, port16);
+  snprintf(line, sizeof line, "OPO_Open(%s)", a);
+  logLine(line);
+  return 0;
+}
+
+int32_t OPO_SetAutoMode(int32_t mode) {
+  char line[64];
+  snprintf(line, sizeof line, "OPO_SetAutoMode(%d)", mode);
+  logLine(line);
+  return 0;
+}
+
+int32_t OPO_Zero(void) { return simple("OPO_Zero"); }
+int32_t OPO_Tare(void) { return simple("OPO_Tare"); }
+int32_t OPO_GetResult(uint8_t* buf) {
+  logLine("OPO_GetResult()");
+  fill("OPO_GetResult", buf, 32);
+  return resultOf("OPO_GetResult", 1);
+}
+
+int32_t OpenScale(uint8_t* buf) {
+  (void)buf;
+  return simple("OpenScale");
+}
+int32_t SetZero(void) { return simple("SetZero"); }
+int32_t SetTare(void) { return simple("SetTare"); }
+int32_t GetData(uint8_t* net, uint8_t* tare) {
+  logLine("GetData()");
+  fillN("GetData", 0, net);
+  fillN("GetData", 1, tare);
+  return resultOf("GetData", 0);
+}
+
+int32_t openport(void) { return simple("openport"); }
+int32_t setzero(void) { return simple("setzero"); }
+int32_t settare(void) { return simple("settare"); }
+int32_t read_standard_C(uint8_t* net, uint8_t* tare) {
+  logLine("read_standard_C()");
+  fillN("read_standard_C", 0, net);
+  fillN("read_standard_C", 1, tare);
+  return resultOf("read_standard_C", 0);
+}
+
+int32_t pcbox_OpenComm(int32_t port, int32_t baud) {
+  char line[64];
+  snprintf(line, sizeof line, "pcbox_OpenComm(%d,%d)", port, baud);
+  logLine(line);
+  return 0;
+}
+int32_t pcbox_zero(void) { return simple("pcbox_zero"); }
+int32_t pcbox_tare(void) { return simple("pcbox_tare"); }
+int32_t pcbox_GetWeight(uint8_t* a, uint8_t* b, uint8_t* c, uint8_t* d, uint8_t* e) {
+  logLine("pcbox_GetWeight()");
+  uint8_t* all[5] = {a, b, c, d, e};
+  for (int i = 0; i < 5; ++i) fillN("pcbox_GetWeight", i, all[i]);
+  return resultOf("pcbox_GetWeight", 1);
+}
+
+static int32_t values[3];
+static const int32_t* valueOf(const char* name, int i) {
+  logLine(name);
+  pthread_mutex_lock(&mu);
+  struct Script* s = scriptOf(name);
+  const int32_t* r = NULL;
+  if (s->hasResult) {
+    values[i] = s->result;
+    r = &values[i];
+  }
+  pthread_mutex_unlock(&mu);
+  return r;
+}
+const int32_t* etsa_get_flag_and_weight(void) { return valueOf("etsa_get_flag_and_weight", 0); }
+const int32_t* etsa_get_tare(void) { return valueOf("etsa_get_tare", 1); }
+const int32_t* etsa_get_flags(void) { return valueOf("etsa_get_flags", 2); }
+int32_t etsa_zero(void) { return simple("etsa_zero"); }
+int32_t etsa_tare(void) { return simple("etsa_tare"); }
+int32_t etsa_init_normal(const char* port16) {
+  char a[64], line[96];
+  arg16(a, sizeof a, port16);
+  snprintf(line, sizeof line, "etsa_init_normal(%s)", a);
+  logLine(line);
+  return 0;
+}
+
+/* The test fires the registered handler: once, or `count` times from a thread of the library's
+ * own, alternating two readings (net 1 tare 0.1, net 2 tare 0.2; lines ending ,1.000,0.100 and
+ * ,2.000,0.200). */
+void FakeFireSensor(float net, float tare, int32_t tareMode, int32_t status) {
+  DisplaySensorInfo_fn h;
+  pthread_mutex_lock(&mu);
+  h = sensorHandler;
+  pthread_mutex_unlock(&mu);
+  if (h) h(net, tare, 0, tareMode, 0, 0, 0, 0, 0, 0, status);
+}
+
+void FakeFireText(const char* text) {
+  WeightManage_fn h;
+  pthread_mutex_lock(&mu);
+  h = textHandler;
+  pthread_mutex_unlock(&mu);
+  if (h) h(text, (int32_t)strlen(text));
+}
+
+static pthread_t firing;
+static int fireCount;
+static void* fireLoop(void* arg) {
+  (void)arg;
+  for (int i = 0; i < fireCount; ++i) {
+    if (i % 2) {
+      FakeFireSensor(2.0f, 0.2f, 1, 1);
+      FakeFireText("P,S,,x,2.000,0.200,0");
+    } else {
+      FakeFireSensor(1.0f, 0.1f, 1, 1);
+      FakeFireText("P,S,,x,1.000,0.100,0");
+    }
+  }
+  return NULL;
+}
+void FakeStartFiring(int32_t count) {
+  fireCount = count;
+  pthread_create(&firing, NULL, fireLoop, NULL);
+}
+void FakeWaitFiring(void) { pthread_join(firing, NULL); }

@@ -34,13 +34,15 @@ class FakeLib {
   }
   void Clear() { reset_(); }
 
- private:
+  // Any export of the fake (the firing of its handlers).
   template <class F>
   F fn(const char* name) {
     auto s = lib_.Symbol(name);
     EXPECT_TRUE(s.ok()) << name;
     return reinterpret_cast<F>(s.value);
   }
+
+ private:
   os::SharedLibrary lib_;
   void (*reset_)() = nullptr;
   void (*result_)(const char*, int32_t) = nullptr;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "zavropos/app/common/balancefatory/PCBalancefatory/callback_pc_adapters.h"
 #include "zavropos/app/common/balancefatory/PCBalancefatory/library_pc_adapters.h"
 #include "zavropos/app/common/balancefatory/PCBalancefatory/serial_pc_adapters.h"
 #include "zavropos/app/common/gfunc/print_params.h"
@@ -52,14 +53,6 @@ const PCModel kModels[] = {
     {"中科英泰PC秤", "VrelZKYT_ACS"},
 };
 
-// A vendor-library model whose adapter this program does not carry yet (those of the callback
-// libraries): it cannot be used.
-class NoLibraryYet final : public PCBalanceFunc {
- public:
-  model::VRELWeightData GetPCScaleWeight() const override { return {}; }
-  bool Init() const override { return false; }
-};
-
 std::atomic<const PCBalanceFunc*> current{nullptr};
 std::mutex hooksMu;
 Hooks hooks;
@@ -80,10 +73,7 @@ std::span<const PCModel> PCModels() { return kModels; }
 const PCBalanceFunc* PCAdapterOf(std::string_view adapter) {
   if (const PCBalanceFunc* a = SerialPCAdapter(adapter)) return a;
   if (const PCBalanceFunc* a = LibraryPCAdapter(adapter)) return a;
-  static const NoLibraryYet none;
-  for (const auto& m : kModels)
-    if (m.Adapter == adapter) return &none;
-  return nullptr;
+  return CallbackPCAdapter(adapter);
 }
 
 void GetType() {
