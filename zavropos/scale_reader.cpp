@@ -108,7 +108,7 @@ class ScaleReader final : public sale::IScale {
                        {"balanceWeight", weight},
                        {"salePrice", price},
                        {"saleMoney", money},
-                       {"balanceTare", 0.0f}};
+                       {"balanceTare", pcbalancefatory::ScaleTare()}};
     if (!sale::Pages) return;
     sale::PageAnswer a = sale::Pages->CallUIFunc("RefreshBalance", "CallFunc", info, false);
     if (a.Code != 200) logger::Error("显示读称数据出错:%+v", a.Msg);

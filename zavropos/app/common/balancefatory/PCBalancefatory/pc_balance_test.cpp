@@ -8,6 +8,7 @@
 #include <termios.h>
 
 #include <atomic>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -348,6 +349,29 @@ TEST_F(PCScale, TheWeighingServiceModel) {
   EXPECT_EQ(req[1], "\x02\x31\x32\x03\x0D\x0A");
   EXPECT_EQ(req[2], "\x02\x31\x31\x03\x0A\x0D");
   balancefatory::SetWeighingServices({});
+}
+
+}  // namespace
+}  // namespace zavropos::pcbalancefatory
+
+namespace zavropos::pcbalancefatory {
+namespace {
+
+// Random replies, frames' bytes and pieces of real replies: no rule may throw or read outside
+// the reply (the address sanitizer build catches the latter).
+TEST(PCReplyFuzz, NoReplyBreaksARule) {
+  std::mt19937 rng(77);
+  const std::string alphabet = "0123456789.,+-<>=STUNFGZWPkg \x01\x02\x03\r\n\x81\x84\x88\xff";
+  const char* adapters[] = {"VrelADSA", "VrelSDL", "VrelHD_I5", "VrelHENGDING", "VrelJYTCS15",
+                            "VrelLL", "VrelLP7516", "VrelPW6800W", "VrelRDPC",
+                            "VrelSHTCS150AY12X", "VrelTCS15", "VrelYHEH150", "VrelZQ"};
+  for (int i = 0; i < 3000; ++i) {
+    std::string reply;
+    int n = static_cast<int>(rng() % 64);
+    for (int k = 0; k < n; ++k) reply += alphabet[rng() % alphabet.size()];
+    for (const char* a : adapters) ASSERT_NO_THROW(DecodeSerial(a, reply)) << a;
+    ASSERT_NO_THROW(DecodeYH(reply));
+  }
 }
 
 }  // namespace
