@@ -49,8 +49,8 @@ std::string flagsOf(const VRELWeightData& r) {
 std::string record(char status, const std::string& net, size_t tareAt, const std::string& tare) {
   std::string r(32, '\0');
   r[0] = status;
-  r.replace(1, 7, net);
-  r.replace(tareAt, 7, tare);
+  r.replace(1, net.size(), net);
+  r.replace(tareAt, tare.size(), tare);
   return r;
 }
 
