@@ -170,6 +170,7 @@ class StandardPC final : public LibraryPC {
     int32_t ret = f.Get<buffer_fn>(row_.read)(buf);
     VRELWeightData r;
     const bool ok = ret == 240 || (row_.digitStatus && ret == -1);
+    if (std::strcmp(row_.adapter, "VrelLF_ACS_C2") == 0 && Tracing()) traceLongfei(ret, buf, ok);
     if (!ok) {
       r.Msg = row_.digitStatus && ret == -2 ? "┏━┓" : "读取数据失败！";
       return withTexts(r);
@@ -220,6 +221,19 @@ class StandardPC final : public LibraryPC {
   }
 
  private:
+  static void traceLongfei(int32_t ret, const uint8_t* buf, bool ok) {
+    std::string code = std::to_string(ret), list = "[";
+    for (int i = 0; i < 32; ++i) list += (i ? " " : "") + std::to_string(buf[i]);
+    list += "]";
+    // A log line carries no zero bytes: each text ends at the buffer's first one.
+    const char* c = reinterpret_cast<const char*>(buf);
+    std::string text(c, strnlen(c, 32)), rest(c + 1, strnlen(c + 1, 31));
+    logger::Info("龙飞lu_ret:%s， \n", code);
+    logger::Info("龙飞ls_buf_temp:%s， \n", list);
+    logger::Info("龙飞ls_buf_temp2:%s， \n", text);
+    logger::Info("龙飞:%s，开始验证li_ret\n", code);
+    if (ok) logger::Info("龙飞:%s，开始验证ls_buf\n", rest);
+  }
   const StandardRow& row_;
 };
 

@@ -8,9 +8,9 @@
 #include <termios.h>
 
 #include <atomic>
-#include <random>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -362,9 +362,10 @@ namespace {
 TEST(PCReplyFuzz, NoReplyBreaksARule) {
   std::mt19937 rng(77);
   const std::string alphabet = "0123456789.,+-<>=STUNFGZWPkg \x01\x02\x03\r\n\x81\x84\x88\xff";
-  const char* adapters[] = {"VrelADSA", "VrelSDL", "VrelHD_I5", "VrelHENGDING", "VrelJYTCS15",
-                            "VrelLL", "VrelLP7516", "VrelPW6800W", "VrelRDPC",
-                            "VrelSHTCS150AY12X", "VrelTCS15", "VrelYHEH150", "VrelZQ"};
+  const char* adapters[] = {
+      "VrelADSA",  "VrelSDL",     "VrelHD_I5",   "VrelHENGDING", "VrelJYTCS15",
+      "VrelLL",    "VrelLP7516",  "VrelPW6800W", "VrelRDPC",     "VrelSHTCS150AY12X",
+      "VrelTCS15", "VrelYHEH150", "VrelZQ"};
   for (int i = 0; i < 3000; ++i) {
     std::string reply;
     int n = static_cast<int>(rng() % 64);

@@ -144,6 +144,26 @@ TEST_F(PCLibraries, TheStandardRecord) {
   EXPECT_EQ(d.TraeStr, "0");
 }
 
+TEST_F(PCLibraries, LongfeiReadingsAreTracedWhileTheFlagIsSet) {
+  FakeLib lf("LF_ACS_C2.dll");
+  ASSERT_TRUE(adapter("VrelLF_ACS_C2").Init());
+  lf.Bytes("read_standard", record('\x01', "001.234", 9, "000.000"));
+  (void)adapter("VrelLF_ACS_C2").GetPCScaleWeight();
+  EXPECT_EQ(logOf(logDir, "Info").find("龙飞"), std::string::npos);
+  SetHooks({[] { return true; }, nullptr});
+  VRELWeightData r = adapter("VrelLF_ACS_C2").GetPCScaleWeight();
+  SetHooks({});
+  EXPECT_FLOAT_EQ(r.Net, 1.234f);
+  std::string log = logOf(logDir, "Info");
+  size_t at = 0;
+  for (const char* line : {"龙飞lu_ret:240， \n", "龙飞ls_buf_temp:[1 48 48 49 46 50 51 52 0 48",
+                           "龙飞ls_buf_temp2:", "龙飞:240，开始验证li_ret\n", "龙飞:001.234"}) {
+    size_t next = log.find(line, at);
+    ASSERT_NE(next, std::string::npos) << line << "\n" << log;
+    at = next;
+  }
+}
+
 TEST(PCSensorText, TheRulesOfEachFamily) {
   struct Case {
     const char* adapter;
