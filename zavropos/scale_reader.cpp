@@ -122,11 +122,15 @@ class ScaleReader final : public sale::IScale {
   std::atomic<float> weight_{0};
 };
 
-ScaleReader* reader = nullptr;
+// The reader bound last: the hooks and the program's end reach it from other threads.
+std::atomic<ScaleReader*> reader{nullptr};
 
 }  // namespace
 
-bool ScalePollingRunning() { return reader && reader->Running(); }
+bool ScalePollingRunning() {
+  ScaleReader* r = reader.load();
+  return r && r->Running();
+}
 
 void BindScaleReader() {
   serial::SetPortMapSource([] {
@@ -141,11 +145,14 @@ void BindScaleReader() {
     return map;
   });
   auto owned = std::make_unique<ScaleReader>();
-  reader = owned.get();
+  reader.store(owned.get());
   sale::Scale.Set(std::move(owned));
-  balancefatory::SetPollingHooks({[] { return sale::Scale->Weight(); },
+  balancefatory::SetPollingHooks({[] {
+                                    ScaleReader* r = reader.load();
+                                    return r ? r->Weight() : 0.0f;
+                                  },
                                   [] {
-                                    if (reader) reader->StopPolling();
+                                    if (ScaleReader* r = reader.load()) r->StopPolling();
                                   }});
   services().BalanceTest = [] { return balancefatory::BalanceTest(); };
   balancefatory::SetPCBalance(
@@ -158,13 +165,13 @@ void BindScaleReader() {
   if (auto local = config::LocalConfig())
     pcbalancefatory::SetIsmartRefreshSource(local->GetString("IsmartDllSource"));
   pcbalancefatory::SetHooks({nullptr, [] {
-                               if (reader) reader->StopPolling();
+                               if (ScaleReader* r = reader.load()) r->StopPolling();
                              }});
   static bool registered = false;
   if (!registered) {
     registered = true;
     std::atexit([] {
-      if (reader) reader->Stop();
+      if (ScaleReader* r = reader.load()) r->Stop();
     });
   }
 }
