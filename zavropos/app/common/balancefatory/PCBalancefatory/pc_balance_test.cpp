@@ -228,10 +228,9 @@ TEST(PCReplyRules, EverySerialAdapterByItsRule) {
       {"VrelYHEH150", "ST00000\r", false, 0, "未知数据！ST00000\r"},
       {"VrelYHEH150", "ST01234", false, 0, "超时,未取到数据！"},
       {"VrelZQ", "ABCDEFGS-01.234g", true, -1.234f, "", 0, "W"},
-      {"VrelZQ", "ABCDEFGS-01.234", false, 0, "读取数据失败！"},  // 14 bytes... and 15
+      {"VrelZQ", "ABCDEFGS-01.23", false, 0, "读取数据失败！"},  // 14 bytes
       {"VrelZQ", "xxxxxxxxxxxxxxx", true, 0},
   };
-  rules[rules.size() - 2].reply = "ABCDEFGS-01.23";  // exactly 14 bytes
   for (const auto& r : rules) {
     VRELWeightData d = DecodeSerial(r.adapter, r.reply);
     EXPECT_EQ(d.IsSuecess, r.ok) << r.adapter << " [" << r.reply << "]";
