@@ -12,6 +12,8 @@
 
 #include "platform/serial/serial.h"
 #include "zavropos/app.h"
+#include "zavropos/app/common/balancefatory/PCBalancefatory/library_pc_adapters.h"
+#include "zavropos/app/common/balancefatory/PCBalancefatory/pc_balance.h"
 #include "zavropos/app/common/balancefatory/balancefatory.h"
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/gfunc/panic.h"
@@ -29,6 +31,13 @@ namespace {
 // A reading over a missing device returns at once; the polling never spins faster than this.
 constexpr auto kLeastRound = std::chrono::milliseconds(20);
 
+bool namesAModel(const std::string& model) {
+  if (model.empty()) return false;
+  std::string lower = model;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower != "none";
+}
+
 class ScaleReader final : public sale::IScale {
  public:
   ~ScaleReader() override { Stop(); }
@@ -39,10 +48,13 @@ class ScaleReader final : public sale::IScale {
   void ClearStopFlag() override { stop_ = false; }
   std::string GetBalance() override { return balancefatory::GetBalance(); }
 
-  // Starts the polling task unless one runs.
+  // Starts the polling task unless one runs; a configured PC scale is chosen and initialised
+  // first, and no polling starts when it cannot be used.
   void SetBalance() override {
     std::lock_guard lock(mu_);
     if (running_) return;
+    auto s = gfunc::CurPrintParams.Load();
+    if (s->is_use_pcscaleapi && namesAModel(s->pc_scalestype) && !pcbalancefatory::InitPC()) return;
     if (thread_.joinable()) thread_.join();
     running_ = true;
     thread_ = std::thread([this] {
@@ -96,7 +108,7 @@ class ScaleReader final : public sale::IScale {
                        {"balanceWeight", weight},
                        {"salePrice", price},
                        {"saleMoney", money},
-                       {"balanceTare", 0.0f}};
+                       {"balanceTare", pcbalancefatory::ScaleTare()}};
     if (!sale::Pages) return;
     sale::PageAnswer a = sale::Pages->CallUIFunc("RefreshBalance", "CallFunc", info, false);
     if (a.Code != 200) logger::Error("显示读称数据出错:%+v", a.Msg);
@@ -110,11 +122,15 @@ class ScaleReader final : public sale::IScale {
   std::atomic<float> weight_{0};
 };
 
-ScaleReader* reader = nullptr;
+// The reader bound last: the hooks and the program's end reach it from other threads.
+std::atomic<ScaleReader*> reader{nullptr};
 
 }  // namespace
 
-bool ScalePollingRunning() { return reader && reader->Running(); }
+bool ScalePollingRunning() {
+  ScaleReader* r = reader.load();
+  return r && r->Running();
+}
 
 void BindScaleReader() {
   serial::SetPortMapSource([] {
@@ -129,18 +145,33 @@ void BindScaleReader() {
     return map;
   });
   auto owned = std::make_unique<ScaleReader>();
-  reader = owned.get();
+  reader.store(owned.get());
   sale::Scale.Set(std::move(owned));
-  balancefatory::SetPollingHooks({[] { return sale::Scale->Weight(); },
+  balancefatory::SetPollingHooks({[] {
+                                    ScaleReader* r = reader.load();
+                                    return r ? r->Weight() : 0.0f;
+                                  },
                                   [] {
-                                    if (reader) reader->StopPolling();
+                                    if (ScaleReader* r = reader.load()) r->StopPolling();
                                   }});
   services().BalanceTest = [] { return balancefatory::BalanceTest(); };
+  balancefatory::SetPCBalance(
+      [] {
+        model::VRELWeightData r = pcbalancefatory::GetBalance();
+        return balancefatory::PCReading{r.IsSuecess, r.Net};
+      },
+      [] { return pcbalancefatory::InitPC(); });
+  // The ISMART library refresh copies only from where config.json says; nothing by default.
+  if (auto local = config::LocalConfig())
+    pcbalancefatory::SetIsmartRefreshSource(local->GetString("IsmartDllSource"));
+  pcbalancefatory::SetHooks({nullptr, [] {
+                               if (ScaleReader* r = reader.load()) r->StopPolling();
+                             }});
   static bool registered = false;
   if (!registered) {
     registered = true;
     std::atexit([] {
-      if (reader) reader->Stop();
+      if (ScaleReader* r = reader.load()) r->Stop();
     });
   }
 }

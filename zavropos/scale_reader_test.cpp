@@ -4,6 +4,10 @@
 #include "zavropos/scale_reader.h"
 
 #include <gmock/gmock.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <filesystem>
@@ -19,6 +23,8 @@
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/sale/neighbours.h"
+
+extern char** environ;
 
 namespace zavropos::main {
 namespace {
@@ -70,7 +76,8 @@ class ProgramScale : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / "config.json")
-        << R"({"ProductType":"1","SerialPorts":{"COM3":")" << scale.Path() << R"("}})";
+        << R"({"ProductType":"1","SerialPorts":{"COM3":")" << scale.Path() << R"(","COM2":")"
+        << pcScale.Path() << R"("}})";
     gvar::InitGlobals(dir.string());
     ASSERT_EQ(config::InitLocalConfig().Code, 200);
     InstallServices();
@@ -80,7 +87,7 @@ class ProgramScale : public ::testing::Test {
     useScale("", "");
   }
   fs::path dir;
-  fakes::PtyScale scale;
+  fakes::PtyScale scale, pcScale;
 };
 
 TEST_F(ProgramScale, TheScaleTestAndTheSaleCoreReadThePortConfigJsonNames) {
@@ -92,6 +99,23 @@ TEST_F(ProgramScale, TheScaleTestAndTheSaleCoreReadThePortConfigJsonNames) {
   EXPECT_EQ(sale::Scale->GetBalance(), "1.5");
   EXPECT_TRUE(sale::Scale->Configured());
   useScale("NONE", "COM3");
+  t = services().BalanceTest();
+  EXPECT_EQ(t.Code, 400);
+  EXPECT_EQ(t.Msg, "测试失败");
+}
+
+TEST_F(ProgramScale, TheScaleTestOfAPcModelChoosesAndReadsThatModel) {
+  pcScale.Answer("\x13", {std::string("\x01x0000.000xxx\x81x01.500xxxxx", 26)});
+  gfunc::PrintSettings p;
+  p.pc_scalestype = "耐克斯ADS-A";
+  p.pos_getweight_sleep = "0";
+  p.is_use_pcscaleapi = true;
+  gfunc::CurPrintParams.Store(p);
+  model::ResultData t = services().BalanceTest();
+  EXPECT_EQ(t.Code, 200) << t.Msg;
+  EXPECT_EQ(t.Data, "1.5");
+  p.pc_scalestype = "中科英泰PC秤";  // its vendor library cannot serve
+  gfunc::CurPrintParams.Store(p);
   t = services().BalanceTest();
   EXPECT_EQ(t.Code, 400);
   EXPECT_EQ(t.Msg, "测试失败");
@@ -119,6 +143,58 @@ TEST_F(ProgramScale, ThePollingShowsEachWeightAndStopsOnAnUnknownModel) {
   EXPECT_EQ(last.back()["balanceWeight"], 1.23f);
   EXPECT_EQ(sale::Scale->GetBalance(), "1.23");  // the reading falls back to the last weight
   sale::Pages.Set(nullptr);
+}
+
+// The run command's scale: the scale program names its pseudo-terminal COM1 in the working
+// folder's settings, and the till, loading them, weighs what the weight file says.
+TEST(RunCommandScale, TheSampleTillWeighsWhatTheWeightFileSays) {
+  fs::path dir = fs::current_path() / "run_scale";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "config.json") << R"({"ProductType":"1"})";
+  std::ofstream(dir / "scale-weight") << "1.250\n";
+  std::string exe = ZAVRO_SCALE_SERVER, weight = (dir / "scale-weight").string(),
+              work = dir.string();
+  std::vector<char*> argv = {exe.data(),    const_cast<char*>("--weight-file"),
+                             weight.data(), const_cast<char*>("--workdir"),
+                             work.data(),   nullptr};
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  pid_t pid = 0;
+  ASSERT_EQ(::posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  std::string line;
+  char c;
+  while (::read(fds[0], &c, 1) == 1 && c != '\n') line += c;
+  ASSERT_EQ(line.rfind("scale: /dev/", 0), 0u) << line;
+  const std::string device = line.substr(7);
+
+  gvar::InitGlobals(work);
+  ASSERT_EQ(config::InitLocalConfig().Code, 200);
+  EXPECT_EQ(config::LocalConfig()->GetString("SerialPorts.COM1"), device);
+  InstallServices();
+  {
+    std::lock_guard lock(gfunc::PrintParamsLock);
+    gfunc::LoadPrintParams();
+  }
+  auto p = gfunc::CurPrintParams.Load();
+  EXPECT_EQ(p->weight_com_machine, "ACS15");
+  EXPECT_EQ(p->weight_com_port, "COM1");
+  EXPECT_TRUE(p->is_use_pcscaleapi);
+  model::ResultData t = services().BalanceTest();
+  EXPECT_EQ(t.Code, 200) << t.Msg;
+  EXPECT_EQ(t.Data, "1.25");
+  std::ofstream(dir / "scale-weight") << "0.5\n";
+  EXPECT_EQ(services().BalanceTest().Data, "0.5");
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(fds[0]);
+  useScale("", "");
 }
 
 }  // namespace

@@ -234,8 +234,9 @@ os::OsResult<std::unique_ptr<Port>> OpenPort(const PortConfig& config) {
     closeQuietly(fd, true, true);
     return fail<std::unique_ptr<Port>>(os::ErrnoText(err));
   }
-  // Bytes left over from before this open belong to nobody's request.
-  (void)::tcflush(fd, TCIOFLUSH);
+  // Bytes that came in before this open answer nobody's request; bytes still on their way out
+  // from an earlier open are left to go.
+  (void)::tcflush(fd, TCIFLUSH);
   // DTR up and RTS down where the device has the lines; a pseudo-terminal has neither.
   int dtr = TIOCM_DTR, rts = TIOCM_RTS;
   (void)::ioctl(fd, TIOCMBIS, &dtr);

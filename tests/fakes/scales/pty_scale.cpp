@@ -93,6 +93,11 @@ void PtyScale::ClearReceived() {
   scanned_ = 0;
 }
 
+unsigned PtyScale::LastSpeed() const {
+  std::lock_guard lock(mu_);
+  return lastSpeed_;
+}
+
 int PtyScale::Answered() const {
   std::lock_guard lock(mu_);
   return answered_;
@@ -123,8 +128,11 @@ void PtyScale::loop() {
       ssize_t n = ::read(pty_.Master(), buf, sizeof buf);
       if (n > 0) {
         std::vector<std::string> answer;
+        struct termios t {};
+        ::tcgetattr(pty_.Slave(), &t);
         {
           std::lock_guard lock(mu_);
+          lastSpeed_ = static_cast<unsigned>(::cfgetospeed(&t));
           received_.append(buf, static_cast<size_t>(n));
           if (!request_.empty() && chunks_) {
             size_t at = received_.find(request_, scanned_);

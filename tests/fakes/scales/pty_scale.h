@@ -44,6 +44,7 @@ class PtyScale {
   ~PtyScale();
 
   const std::string& Path() const { return pty_.SlavePath(); }
+  const PtyPair& Pty() const { return pty_; }
 
   // Each time `request` has arrived, the chunks are written in order, each after the till has
   // read the one before. An empty request answers nothing; Silent() forgets every answer.
@@ -62,6 +63,8 @@ class PtyScale {
   void ClearReceived();
   // How many times the request was answered.
   int Answered() const;
+  // The line speed (termios constant) the till's side had when its last bytes arrived; 0 before.
+  unsigned LastSpeed() const;
 
  private:
   void loop();
@@ -76,6 +79,7 @@ class PtyScale {
   int streamEvery_ = 20;
   int streamGeneration_ = 0;
   int answered_ = 0;
+  unsigned lastSpeed_ = 0;
   size_t scanned_ = 0;
   std::atomic<bool> stop_{false};
   std::thread thread_;

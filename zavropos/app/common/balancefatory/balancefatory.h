@@ -84,13 +84,14 @@ struct PollingHooks {
 };
 void SetPollingHooks(PollingHooks hooks);
 
-// The PC scale's reading: success and the net weight. Until the PC-scale framework installs its
-// own, every PC reading fails.
+// The PC scale's reading: success and the net weight, and the choice and initialisation of the
+// configured PC-scale model, which a scale test runs before it reads. Until the PC-scale framework
+// installs its own, every PC reading fails.
 struct PCReading {
   bool IsSuecess = false;
   float Net = 0;
 };
-void SetPCBalance(std::function<PCReading()> read);
+void SetPCBalance(std::function<PCReading()> read, std::function<bool()> init = nullptr);
 
 // Where the local weighing services listen: ACS_L on `acsPort`, the DIBAL models on `dibalPort`.
 struct WeighingServices {

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/os/dynlib.h"
+#include "zavropos/app/common/balancefatory/fake_lib_client.h"
 #include "zavropos/app/common/balancefatory/models.h"
 #include "zavropos/app/common/balancefatory/scale_test_support.h"
 #include "zavropos/app/common/balancefatory/vendor_lib.h"
@@ -21,43 +21,7 @@ namespace zavropos::balancefatory {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The test's hold on a fake library: its script and its log.
-class FakeLib {
- public:
-  explicit FakeLib(const std::string& file) {
-    std::string err = lib_.Open(LibraryPath(file));
-    EXPECT_EQ(err, "") << file;
-    reset_ = fn<void (*)()>("FakeReset");
-    result_ = fn<void (*)(const char*, int32_t)>("FakeSetResult");
-    bytes_ = fn<void (*)(const char*, const char*, int32_t)>("FakeSetBytes");
-    log_ = fn<int32_t (*)(char*, int32_t)>("FakeLog");
-    if (reset_) reset_();
-  }
-  void Result(const char* name, int32_t r) { result_(name, r); }
-  void Bytes(const char* name, const std::string& b) {
-    bytes_(name, b.data(), static_cast<int32_t>(b.size()));
-  }
-  std::string Log() {
-    std::string out(65536, '\0');
-    out.resize(static_cast<size_t>(log_(out.data(), static_cast<int32_t>(out.size()))));
-    return out;
-  }
-  void Clear() { reset_(); }
-
- private:
-  template <class F>
-  F fn(const char* name) {
-    auto s = lib_.Symbol(name);
-    EXPECT_TRUE(s.ok()) << name;
-    return reinterpret_cast<F>(s.value);
-  }
-  os::SharedLibrary lib_;
-  void (*reset_)() = nullptr;
-  void (*result_)(const char*, int32_t) = nullptr;
-  void (*bytes_)(const char*, const char*, int32_t) = nullptr;
-  int32_t (*log_)(char*, int32_t) = nullptr;
-};
+using testing::FakeLib;
 
 std::string errorLog(const std::string& dir) {
   std::string all;

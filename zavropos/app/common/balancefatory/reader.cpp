@@ -73,6 +73,7 @@ std::atomic<const BalanceFunc*> replaced[std::size(kModels)];
 std::mutex hooksMu;
 PollingHooks hooks;
 std::function<PCReading()> pcBalance;
+std::function<bool()> pcInit;
 
 PollingHooks currentHooks() {
   std::lock_guard lock(hooksMu);
@@ -193,7 +194,20 @@ std::string GetBalance() {
   return r.Text;
 }
 
-std::string TestBalanceText() { return ReadBalance().Text; }
+std::string TestBalanceText() {
+  // The tested PC model is the one to read: it is chosen and initialised first, since only the
+  // sale screen's start would otherwise choose it.
+  auto s = gfunc::CurPrintParams.Load();
+  if (s->is_use_pcscaleapi && s->pc_scalestype.size() > 4) {
+    std::function<bool()> init;
+    {
+      std::lock_guard lock(hooksMu);
+      init = pcInit;
+    }
+    if (!init || !init()) return "";
+  }
+  return ReadBalance().Text;
+}
 
 model::ResultData BalanceTest() {
   std::string text = TestBalanceText();
@@ -218,9 +232,10 @@ void SetPollingHooks(PollingHooks h) {
   hooks = std::move(h);
 }
 
-void SetPCBalance(std::function<PCReading()> read) {
+void SetPCBalance(std::function<PCReading()> read, std::function<bool()> init) {
   std::lock_guard lock(hooksMu);
   pcBalance = std::move(read);
+  pcInit = std::move(init);
 }
 
 }  // namespace zavropos::balancefatory

@@ -53,9 +53,9 @@ void consoleLine(const char* what, const std::string& error) {
   std::fflush(stdout);
 }
 
-// One request to the service on a connection of its own: the whole answer buffer as text, the
-// zero bytes behind the answer included; nullopt after the console line of the failure.
-std::optional<std::string> ask(int port, std::string_view request) {
+}  // namespace
+
+std::optional<std::string> AskWeighingService(int port, std::string_view request, bool answer) {
   std::string host;
   {
     std::lock_guard lock(servicesMu);
@@ -97,6 +97,7 @@ std::optional<std::string> ask(int port, std::string_view request) {
     consoleLine("发送错误:", os::ErrnoText(errno));
     return std::nullopt;
   }
+  if (!answer) return std::string();
   pollfd p{s.fd, POLLIN, 0};
   if (::poll(&p, 1, kWaitMs) <= 0) {
     consoleLine("接收错误:", "i/o timeout");
@@ -115,8 +116,10 @@ std::optional<std::string> ask(int port, std::string_view request) {
   return buf;
 }
 
+namespace {
+
 BD acsL(std::string_view) {
-  auto answer = ask(GetWeighingServices().AcsPort, "\x02\x31\x30\x03\x0D\x0A");
+  auto answer = AskWeighingService(GetWeighingServices().AcsPort, "\x02\x31\x30\x03\x0D\x0A");
   if (!answer) return {};
   float w = read(gfunc::Substring(split(*answer, ',')[0], 3, INT32_MAX / 2));
   if (w == 0) return {0, "读取数据失败！", false};
@@ -124,7 +127,7 @@ BD acsL(std::string_view) {
 }
 
 BD dibal(std::string_view) {
-  auto answer = ask(GetWeighingServices().DibalPort, "#WD#");
+  auto answer = AskWeighingService(GetWeighingServices().DibalPort, "#WD#");
   if (!answer) return {};
   auto pieces = split(*answer, '#');
   if (pieces[0] == "1" && pieces.size() > 1) return {read(pieces[1]) / 1000.0f, "", false};
