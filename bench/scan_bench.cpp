@@ -27,14 +27,17 @@
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/sale.h"
 #include "zavropos/app/sale/state.h"
+#include "bench/catalogue.h"
 
 using namespace zavropos;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kItems = 100000;
-constexpr int kScaleItems = 10000;  // item numbers 10000 to 19999, sold by weight
+using bench::kItems;
+using bench::kScaleItems;
+using bench::extraCode;
+using bench::ordinaryCode;
 constexpr int kCodes = 1000;        // codes scanned in turn by each benchmark
 
 // The sale screen, without its drawing: every call is taken and answered at once.
@@ -51,96 +54,9 @@ class QuietPages final : public sale::IPages {
   void ShowMessage(const std::string&) override {}
 };
 
-std::string ordinaryCode(int i) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "69%011d", i);
-  return buf;
-}
-std::string extraCode(int i) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "X%012d", i);
-  return buf;
-}
 std::string withCheck(const std::string& data) { return gfunc::MakePluForEan(data + "0").code; }
 std::string scale13(int item) { return withCheck("22" + std::to_string(item) + "01500"); }
 std::string scale18(int item) { return withCheck("22" + std::to_string(item) + "0123400456"); }
-
-std::shared_ptr<db::Database> makeCatalogue(const fs::path& path) {
-  fs::remove(path);
-  auto opened = db::Database::Open(path.string());
-  if (!opened.ok()) {
-    std::fprintf(stderr, "open %s: %s\n", path.c_str(), opened.status().message().c_str());
-    std::exit(1);
-  }
-  auto db = *opened;
-  auto exec = [&](const std::string& sql) {
-    auto r = db->Exec(sql);
-    if (!r.ok()) {
-      std::fprintf(stderr, "%s: %s\n", sql.c_str(), r.status().message().c_str());
-      std::exit(1);
-    }
-  };
-  exec(model::CreateTableSql<model::TBdItemInfo>());
-  exec(model::CreateTableSql<model::TPcBranchPrice>());
-  exec(model::CreateTableSql<model::TBdItemBarcode>());
-  exec(model::CreateTableSql<model::TSysOperDataGrant>());
-  exec(model::CreateTableSql<model::TBdBaseCode>());
-  exec(model::CreateTableSql<model::TRmSaleman>());
-  exec(model::CreateTableSql<model::TBdItemCombsplit>());
-  exec("CREATE INDEX IF NOT EXISTS idx_item_barcode ON t_bd_item_barcode (item_barcode)");
-  // Written in chunks, so the generator's records do not count in the peak memory of the scan.
-  std::vector<model::TBdItemInfo> items;
-  std::vector<model::TPcBranchPrice> prices;
-  std::vector<model::TBdItemBarcode> barcodes;
-  auto flush = [&] {
-    if (!db->InsertBatch(std::span(items)).ok() || !db->InsertBatch(std::span(prices)).ok() ||
-        !db->InsertBatch(std::span(barcodes)).ok()) {
-      std::fprintf(stderr, "filling the catalogue failed\n");
-      std::exit(1);
-    }
-    items.clear();
-    prices.clear();
-    barcodes.clear();
-  };
-  for (int i = 0; i < kItems; ++i) {
-    const bool weighed = i < kScaleItems;
-    model::TBdItemInfo it;
-    it.ItemNo = weighed ? std::to_string(10000 + i) : ordinaryCode(i);
-    it.ItemSubno = it.ItemNo;
-    it.ItemName = "商品" + std::to_string(i);
-    it.ItemClsno = "0" + std::to_string(1 + i % 9);
-    it.ItemBrand = "B" + std::to_string(i % 50);
-    it.UnitNo = weighed ? "千克" : "个";
-    it.SalePrice = 1 + static_cast<float>(i % 500) / 10;
-    it.CombineSta = "0";
-    it.MeasureFlag = weighed ? "1" : "0";
-    it.Status = "1";
-    it.EnDis = "1";
-    it.ChangePrice = "1";
-    it.ItemStock = "0";
-    it.StockType = "B";
-    it.PurchaseSpec = 1;
-    it.Memo = "备注";
-    for (const char* branch : {"0001", "0002"}) {
-      model::TPcBranchPrice p;
-      p.BranchNo = branch;
-      p.ItemNo = it.ItemNo;
-      p.SalePrice = it.SalePrice;
-      p.VipPrice = it.SalePrice * 0.9f;
-      p.SaleFlag = "0";
-      prices.push_back(p);
-    }
-    model::TBdItemBarcode b;
-    b.ItemNo = it.ItemNo;
-    b.ItemBarcode = extraCode(i);
-    barcodes.push_back(b);
-    items.push_back(std::move(it));
-    if (items.size() == 2000) flush();
-  }
-  flush();
-  exec("ANALYZE");
-  return db;
-}
 
 struct Bench {
   std::string name;
@@ -259,7 +175,7 @@ void setUp(const fs::path& dir) {
     std::lock_guard lock(gfunc::SaleParamsLock);
     gfunc::LoadSaleParams("0");
   }
-  catalogue = makeCatalogue(dir / "item.db");
+  catalogue = bench::MakeCatalogue(dir / "item.db");
   db::SetItemDb(catalogue);
   // A bill of 300 lines of other items, entered through the dispatcher.
   {

@@ -21,9 +21,11 @@ const std::vector<internal::ExtraIndex>& itemIndexes() {
       {"t_bd_item_barcode", "idx_t_bd_item_barcode_item_barcode", "item_barcode"},
       // The combinations an item belongs to: "... from t_bd_item_combsplit where item_no = ?".
       {"t_bd_item_combsplit", "idx_t_bd_item_combsplit_item_no", "item_no"},
-      // The plan query at every item entry: the detail rows naming the item,
-      // "... from t_pub_plan_detail where rule_para = 'ITEM1' and rule_val in (...)".
-      {"t_pub_plan_detail", "idx_t_pub_plan_detail_rule_para_rule_val", "rule_para, rule_val"},
+      // The plan query at every item entry: the detail rows naming the item's codes, "... from
+      // t_pub_plan_detail where rule_para = 'ITEM1' collate nocase and rule_val collate nocase
+      // in (...)", and the class, brand and supplier rows by their key's range.
+      {"t_pub_plan_detail", "idx_t_pub_plan_detail_rule_para_rule_val",
+       "rule_para collate nocase, rule_val collate nocase"},
       // The branch price of a line, "... where branch_no = ? and item_no = ?", is served by the
       // table's key (branch_no, item_no): a second index on it would only slow the merges.
   };

@@ -60,12 +60,16 @@ int runKinds(EngineState& st, const std::string& branch, Lines& lines, const Lin
   int ran = 0;
   const OperState& b = st.PromOperState;
   const auto kinds = kindOrder(b.CurSaleWay, s);
+  // The selection depends on the kind only: made once, not once per item.
+  std::vector<Plans> selected;
+  for (const auto& kind : kinds)
+    selected.push_back(selectPlans(*st.PromPlanCache, kind, plusFlag, exactKind));
   for (const auto& item : items)
-    for (const auto& kind : kinds) {
-      Plans plans = selectPlans(*st.PromPlanCache, kind, plusFlag, exactKind);
-      if (plans.empty() || barredOnReturnBySheet(kind, b, s)) continue;
-      ExecResultOfPLU(branch, lines, plans, kind, item, cardId, s.sum_item, cardType, memberPrice,
-                      s);
+    for (size_t k = 0; k < kinds.size(); ++k) {
+      const std::string& kind = kinds[k];
+      if (selected[k].empty() || barredOnReturnBySheet(kind, b, s)) continue;
+      ExecResultOfPLU(branch, lines, selected[k], kind, item, cardId, s.sum_item, cardType,
+                      memberPrice, s);
       ++ran;
     }
   return ran;

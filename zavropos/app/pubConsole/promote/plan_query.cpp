@@ -39,15 +39,24 @@ constexpr std::string_view kConditions =
 
 std::string statement() {
   std::string sql;
+  // The detail rows naming one of the codes, each kind found through the index on
+  // (rule_para, rule_val) without regard to case: an exact item number, and a class, brand or
+  // supplier value that is one of the codes' bound beginnings.
   sql +=
-      "with hit(plan_no, row_id) as (select d.plan_no, d.row_id from t_pub_plan_detail d"
-      " where (d.rule_para = 'ITEM1' and d.rule_val in (select value from json_each(:items)))"
-      " or (upper(substr(d.rule_para, 1, 3)) = 'CLS'"
-      "     and lower(ifnull(d.rule_val, '')) in (select value from json_each(:classes)))"
-      " or (upper(substr(d.rule_para, 1, 5)) = 'BRAND'"
-      "     and lower(ifnull(d.rule_val, '')) in (select value from json_each(:brands)))"
-      " or (upper(substr(d.rule_para, 1, 3)) = 'SUP'"
-      "     and lower(ifnull(d.rule_val, '')) in (select value from json_each(:suppliers))))";
+      "with hit(plan_no, row_id) as ("
+      "select plan_no, row_id from t_pub_plan_detail"
+      " where rule_para = 'ITEM1' collate nocase and rule_para = 'ITEM1'"
+      " and rule_val collate nocase in (select value from json_each(:items))"
+      " and rule_val in (select value from json_each(:items))"
+      " union select plan_no, row_id from t_pub_plan_detail"
+      " where rule_para >= 'CLS' collate nocase and rule_para < 'CLT' collate nocase"
+      " and lower(ifnull(rule_val, '')) in (select value from json_each(:classes))"
+      " union select plan_no, row_id from t_pub_plan_detail"
+      " where rule_para >= 'BRAND' collate nocase and rule_para < 'BRANE' collate nocase"
+      " and lower(ifnull(rule_val, '')) in (select value from json_each(:brands))"
+      " union select plan_no, row_id from t_pub_plan_detail"
+      " where rule_para >= 'SUP' collate nocase and rule_para < 'SUQ' collate nocase"
+      " and lower(ifnull(rule_val, '')) in (select value from json_each(:suppliers)))";
   sql += " select 1 as set_no, ";
   sql += kColumns;
   sql +=

@@ -170,7 +170,8 @@ int GetPSPrice(const std::string& branch, const std::string& itemNo, const std::
 }
 
 std::vector<Period> GetDTPlan(const Settings& s) {
-  std::vector<Period> out;
+  if (s.Periods) return *s.Periods;
+  std::vector<Period>& out = s.Periods.emplace();
   auto handle = db::ItemDb();
   if (!handle) return out;
   auto rows = handle->Select<model::TPubPlanMulTime>(

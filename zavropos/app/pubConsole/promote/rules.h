@@ -83,13 +83,9 @@ bool CheckItemRange(const std::string& branch, const PlanMaster& plan, const Sal
 int GetPSPrice(const std::string& branch, const std::string& itemNo, const std::string& hms,
                const std::string& cardType, const Settings& s);
 
-// One current period of a multi-period plan.
-struct Period {
-  std::string PlanNo;
-  float RuleVal = 0;
-};
 // The periods of t_pub_plan_multime holding at the real time of day of s.Now, in the database's
-// order; a failing query is logged ("查询多时段明细出错!") and gives none.
+// order, read once per Settings (s.Periods); a failing query is logged ("查询多时段明细出错!")
+// and gives none.
 std::vector<Period> GetDTPlan(const Settings& s);
 
 // ---- Per-line pass and member prices ----

@@ -3,12 +3,20 @@
 // every executor of one call on the same values, and lets the tests hand in their own.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/os/clock.h"
 
 namespace zavropos::promote {
+
+// One current period of a multi-period plan (t_pub_plan_multime) and its rate in percent.
+struct Period {
+  std::string PlanNo;
+  float RuleVal = 0;
+};
 
 struct Settings {
   // Sale parameters.
@@ -40,6 +48,9 @@ struct Settings {
   // day in training mode; ZeroTime() when that date does not read).
   os::TimePoint Now{};
   os::TimePoint Reference{};
+  // The current periods, read once per call of an entry point by the first multi-period plan
+  // that needs them (rather than once per item of the bill).
+  mutable std::optional<std::vector<Period>> Periods;
 };
 
 // The settings as the program holds them now; `Now` from os::Now().
