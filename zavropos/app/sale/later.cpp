@@ -307,16 +307,6 @@ Outcome SaleGoodImpl::checkItemSnNo(SaleFlow& line) {
   return Outcome::Fail(NotBuilt("序列号录入"));
 }
 
-BillPtr SaleGoodImpl::SetVipPrice(const SaleFlow&, bool, BillPtr bill) {
-  bool member = false;
-  if (bill) {
-    std::lock_guard lock(gvar::BillLock);
-    member = bill->VipSaleState;
-  }
-  if (member) logger::Error("%s", "会员价" + NotBuilt("会员价"));
-  return bill;
-}
-
 void SaleCommonImpl::VipPriceShow(const SaleFlow& line, bool member) {
   BillPtr bill;
   {

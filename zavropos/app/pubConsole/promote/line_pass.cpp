@@ -9,6 +9,7 @@
 #include "zavropos/app/pubConsole/promote/plan_query.h"
 #include "zavropos/app/pubConsole/promote/plan_record.h"
 #include "zavropos/app/pubConsole/promote/rules.h"
+#include "zavropos/app/sale/member_price.h"
 
 namespace zavropos::promote {
 namespace {
@@ -235,10 +236,11 @@ void SetVipPricePlu(SaleFlow& line, const model::TRmVipInfo& member, const Setti
       price = byType();
       applied = true;
     } else if (member.SaleWay == "2") {
-      price = byType() * GetClsDiscount(member.Discount, line.ItemClsNo, member.CardType);
+      price = byType() * sale::GetClsDiscount(member.Discount, line.ItemClsNo, member.CardType);
       applied = true;
     } else if (member.SaleWay == "0") {
-      price = line.SourcePrice * GetClsDiscount(member.Discount, line.ItemClsNo, member.CardType);
+      price =
+          line.SourcePrice * sale::GetClsDiscount(member.Discount, line.ItemClsNo, member.CardType);
       applied = true;
     }
   }
@@ -251,22 +253,6 @@ void SetVipPricePlu(SaleFlow& line, const model::TRmVipInfo& member, const Setti
   }
   line.SaleMoney = line.SalePrice * line.SaleQnty;
   line.SourceMoney = line.SaleQnty * line.SourcePrice;
-}
-
-float GetClsDiscount(float def, const std::string& clsNo, const std::string& cardType) {
-  auto handle = db::ItemDb();
-  if (!handle) return def;
-  auto v = handle->QueryValue(
-      "select discount from t_rm_vip_cls_discount where vip_type = ? and cls_no = ?",
-      {TrimBlanks(cardType), TrimBlanks(clsNo)});
-  if (!v.ok()) {
-    logger::Error("查询会员类别折扣出错!%+v", WithStack(v.status()));
-    return def;
-  }
-  // An empty or NULL discount is no discount of the class: the member's own applies.
-  if (TrimBlanks(db::ValueText(*v)).empty()) return def;
-  float d = gfunc::ToFloat32(db::ValueText(*v));
-  return d < 0 ? def : d;
 }
 
 }  // namespace zavropos::promote

@@ -105,8 +105,4 @@ bool SaleQtyInPLUTemp(EngineState& st, const std::string& branch, Lines& lines, 
 // when it is lower.
 void SetVipPrice(SaleFlow& line, const model::TRmVipInfo& member, const Settings& s);
 void SetVipPricePlu(SaleFlow& line, const model::TRmVipInfo& member, const Settings& s);
-// The class discount of a member type (t_rm_vip_cls_discount); `def` when there is no row, the
-// row's discount is empty or negative, or the read fails.
-float GetClsDiscount(float def, const std::string& clsNo, const std::string& cardType);
-
 }  // namespace zavropos::promote

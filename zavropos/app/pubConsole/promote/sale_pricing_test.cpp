@@ -6,6 +6,7 @@
 #include "zavropos/app/initialize/dataexchange/import.h"
 #include "zavropos/app/initialize/dataexchange/initdb.h"
 #include "zavropos/app/pubConsole/promote/promote.h"
+#include "zavropos/app/sale/member_price.h"
 #include "zavropos/app/sale/sale_test_support.h"
 
 namespace zavropos::sale::testing {
@@ -16,13 +17,15 @@ class SalePricingTest : public SaleTest {
   void SetUp() override {
     SaleTest::SetUp();
     promote::ResetEngine();
+    Catalogue({{"6901234567892", "矿泉水", 2.5f},
+               {"6900000000001", "面包", 8.03f},
+               {"6907777777777", "牙刷", 10}});
     auto item = db::ItemDb();
     ASSERT_TRUE(dataexchange::CreateItemDb(item.get()).ok());
     dataexchange::InsertPlanRule(item.get());
     // Members buy the water at 2.00 (it sells at 2.50); everybody buys the bread at 6.00.
-    for (const auto& [no, itemNo, price, cardLimit] :
-         std::vector<std::array<std::string, 4>>{{"PSVIP", "6901234567892", "2", "1"},
-                                                 {"PSALL", "6900000000001", "6", ""}}) {
+    for (const auto& [no, itemNo, price, cardLimit] : std::vector<std::array<std::string, 4>>{
+             {"PSVIP", "6901234567892", "2", "1"}, {"PSALL", "6900000000001", "6", ""}}) {
       ASSERT_TRUE(item->Exec("insert into t_pub_plan_master (plan_no, rule_no, range_flag,"
                              " approve_flag, week, begin_date, end_date, vip_type, card_limit)"
                              " values (?, 'PS', 'I', '1', '1111111', '2020-01-01', '2099-12-31',"
@@ -73,6 +76,66 @@ TEST_F(SalePricingTest, TheBillInPaymentIsPricedForItsMemberAndTheScreensBillIsL
   EXPECT_FLOAT_EQ(gvar::CurSaleData->SaleList[0].SalePrice, 2.5f);
   EXPECT_EQ(gvar::CurSaleData->SaleList[0].PlanNo, "");
   gvar::PaySaleData.reset();
+}
+
+TEST_F(SalePricingTest, ReadingAMemberPricesTheLinesForItAndRemovingItTakesThemBack) {
+  Settings({{"pos_discern_vip", "1"}, {"pos_vip_dct_item", "1"}});
+  gvar::IsOnline = true;
+  model::TRmVipInfo member;
+  member.CardId = "V001";
+  member.CardNo = "13800138000";
+  member.CardType = "V1";
+  member.SaleWay = "0";  // the source price times the class discount, here the member's own
+  member.Discount = 0.9f;
+  members_->members["13800138000"] = member;
+  for (const char* code : {"6901234567892", "6900000000001", "6907777777777"})
+    ASSERT_EQ(Scan(code).Code, 200);
+  ASSERT_EQ(Scan("13800138000").Code, 200);
+  auto bill = Bill();
+  ASSERT_TRUE(bill.VipSaleState);
+  ASSERT_EQ(bill.SaleList.size(), 3u);
+  struct Want {
+    float price;
+    std::string mark, plan;
+  } read[] = {{2, "^ps", "PSVIP"}, {6, "^ps", "PSALL"}, {9, "^pv", ""}};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(bill.SaleList[i].ItemName);
+    EXPECT_FLOAT_EQ(bill.SaleList[i].SalePrice, read[i].price);
+    EXPECT_EQ(bill.SaleList[i].SpecFlag, read[i].mark);
+    EXPECT_EQ(bill.SaleList[i].PlanNo, read[i].plan);
+    EXPECT_EQ(bill.SaleList[i].CardId, "V001");
+  }
+  {
+    std::lock_guard lock(gvar::BillLock);
+    gvar::CurSaleData->VipSaleState = false;
+    gvar::CurSaleData->CurVipData = {};
+  }
+  iSaleCommon->VipPriceShow(SaleFlow{}, false);
+  bill = Bill();
+  Want removed[] = {{2.5f, "", ""}, {6, "^ps", "PSALL"}, {10, "", ""}};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(bill.SaleList[i].ItemName);
+    EXPECT_FLOAT_EQ(bill.SaleList[i].SalePrice, removed[i].price);
+    EXPECT_EQ(bill.SaleList[i].SpecFlag, removed[i].mark);
+    EXPECT_EQ(bill.SaleList[i].CardId, "");
+  }
+  EXPECT_FLOAT_EQ(bill.TotalAmt, 18.5f);
+}
+
+TEST_F(SalePricingTest, AnEmptyClassDiscountIsNoDiscountOfTheClass) {
+  auto item = db::ItemDb();
+  ASSERT_TRUE(
+      item->Exec("insert into t_rm_vip_cls_discount (vip_type, cls_no, discount) values"
+                 " ('V1', '01', NULL), ('V1', '02', ''), ('V1', '03', 0.5), ('V1', '04', -1)")
+          .ok());
+  struct Case {
+    const char* cls;
+    float discount;
+  } cases[] = {{"01", 0.9f}, {"02", 0.9f}, {"03", 0.5f}, {"04", 0.9f}, {"05", 0.9f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cls);
+    EXPECT_FLOAT_EQ(GetClsDiscount(0.9f, c.cls, " V1 "), c.discount);
+  }
 }
 
 }  // namespace
