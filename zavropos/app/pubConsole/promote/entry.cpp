@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "zavropos/app/common/gfunc/numbers.h"
+#include "zavropos/app/pubConsole/promote/bill_rules.h"
 #include "zavropos/app/pubConsole/promote/promote.h"
 #include "zavropos/app/pubConsole/promote/rules.h"
 #include "zavropos/app/sale/neighbours.h"
@@ -127,8 +128,11 @@ model::PromCalculateParam PromCalculateTot(model::PromCalculateParam p, const Se
     for (auto& l : p.FlowList) marksBack(l, s);
     return p;
   }
-  // The whole-bill pass runs here once it is part of the engine; the lines keep the per-line
-  // prices until then.
+  std::string mode = Upper(p.CalcMode);
+  if (mode != "U" && mode != "T") mode.clear();
+  auto [lines, gifts] = FullAmtTOT(engine, s.StoreNo, std::move(p.FlowList), mode, plusFlag(p), s);
+  p.FlowList = std::move(lines);
+  p.GiftList = std::move(gifts);
   SetNoAccFlag(p.FlowList, s);
   finish(p.FlowList, snapshot, true, s);
   return p;

@@ -65,12 +65,15 @@ void SetNoAccFlag(Lines& lines, const Settings& s) {
 }
 
 bool ExecResultOfPLU(const std::string& branch, Lines& lines, const Plans& plans,
-                     const std::string& kind, const SaleFlow& item, const std::string& cardId, bool,
-                     const std::string& cardType, bool memberPrice, const Settings& s) {
+                     const std::string& kind, const SaleFlow& item, const std::string& cardId,
+                     bool sumItem, const std::string& cardType, bool memberPrice,
+                     const Settings& s) {
   if (kind == "DD") return ExecForDD(branch, lines, plans, item, cardType, memberPrice, cardId, s);
   if (kind == "DT") return ExecForDT(branch, lines, plans, item, cardType, memberPrice, cardId, s);
   if (kind == "PS" || kind == "PM") return ExecForPS(lines, plans, item, cardId, s);
   if (kind == "PT") return ExecForPT(branch, lines, plans, item, cardId, s);
+  if (kind == "PQ") return ExecForPQ(lines, plans, item, cardId, s);
+  if (kind == "PE") return ExecForPE(lines, plans, item, sumItem, cardId, s);
   return false;
 }
 

@@ -67,6 +67,15 @@ bool ExecForPS(Lines& lines, const Plans& plans, const SaleFlow& item, const std
                const Settings& s);
 bool ExecForPT(const std::string& branch, Lines& lines, const Plans& plans, const SaleFlow& item,
                const std::string& cardId, const Settings& s);
+// Quantity tiers: the item's lines at the tier price once the item's quantity reaches the
+// threshold; with MultipleFlag "1" only the pieces beyond it.
+bool ExecForPQ(Lines& lines, const Plans& plans, const SaleFlow& item, const std::string& cardId,
+               const Settings& s);
+// Second pieces: the item split into pieces of one, every second piece at the plan price (with
+// sum_item the pieces are priced at the total by ExecForPETOT).
+bool ExecForPE(Lines& lines, const Plans& plans, const SaleFlow& item, bool sumItem,
+               const std::string& cardId, const Settings& s);
+bool ExecForPETOT(Lines& lines, const Plans& plans, const std::string& cardId, const Settings& s);
 bool ExecForDD(const std::string& branch, Lines& lines, const Plans& plans, const SaleFlow& item,
                const std::string& cardType, bool memberPrice, const std::string& cardId,
                const Settings& s);

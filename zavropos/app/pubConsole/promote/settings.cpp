@@ -36,6 +36,14 @@ Settings CurrentSettings() {
   s.NoPointsMarkOff = ListsCode(codes.NoPointsMarkOffProductIDs, id);
   s.DiscountGateA = ListsCode(codes.DiscountGateProductIDs, id);
   s.DiscountGateB = ListsCode(gfunc::GetProductCodeLists().ProductCodeListB, id);
+  s.PeOddPieceMark = ListsCode(codes.PeOddPieceMarkProductIDs, id) ||
+                     ListsCode(codes.PeOddPieceMarkProductIDs, Lower(id));
+  s.AmountOrder = ListsCode(codes.AmountOrderProductIDs, Lower(id));
+  s.FlReturnExclude = ListsCode(codes.FlReturnExcludeProductIDs, id) ||
+                      ListsCode(codes.FlReturnExcludeProductIDs, Lower(id));
+  s.SpecialPriceExclude = ListsCode(codes.SpecialPriceExcludeProductIDs, Lower(id));
+  s.pos_amt_on_source = print->pos_amt_on_source;
+  s.ext_gi_pm_1 = print->ext_gi_pm_1;
   s.Now = os::Now();
   s.Reference = ReferenceTime(s.studydisplay, gvar::StudyProDate.Get(), s.Now);
   return s;

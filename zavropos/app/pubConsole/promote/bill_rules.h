@@ -1,0 +1,36 @@
+// The whole-bill pass at the total: the per-line kinds that depend on the whole bill run again,
+// second pieces across lines, then the full-amount plans the bill reaches, the strongest tier of
+// each family chosen, their reductions spread over the lines in their range. Like rules.h, each
+// works on the lines handed in; the entry point holds the engine's mutex.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zavropos/app/pubConsole/promote/rules.h"
+
+namespace zavropos::promote {
+
+// The pass; mode "" or "U" runs all of it, "T" skips the per-line re-run. Answers the lines (in
+// their new order) and the gifts of the plans applied.
+std::pair<Lines, std::vector<model::TRmPlanGift>> FullAmtTOT(EngineState& st,
+                                                             const std::string& branch, Lines lines,
+                                                             const std::string& mode,
+                                                             const std::string& plusFlag,
+                                                             const Settings& s);
+
+// Merges each line an executor split off (FlowId 0) into an equal line of the bill.
+void SumItem(Lines& lines, const Settings& s);
+
+// The plans the bill meets, with their sums; the overridden tiers and gift plans that ask an
+// added payment removed. Writes PromotePlan and IsPrefer on the lines.
+Plans GetConditionPlan(Plans plans, Lines& lines, const std::string& plusFlag, const Settings& s);
+
+// Takes the gift plans out; `chosen` is false when nothing else is left.
+std::pair<bool, Plans> PromoteSel(Plans plans, const model::TRmVipInfo& member);
+
+// One FR, FS, MR or MS reduction spread over the lines in its range; those lines first.
+void ExecResultFR(Lines& lines, const PlanMaster& plan, const Settings& s);
+
+}  // namespace zavropos::promote
