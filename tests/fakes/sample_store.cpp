@@ -405,8 +405,9 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
   c.Put("t_pc_branch_price",
         {"branch_no", "item_no", "price", "base_price", "sale_price", "vip_price", "sale_flag"},
         prices);
-  // Two plans the till shows at once: a special price of 10.00 less 15 % on the item sold at
-  // 10.00 (class 01), and 20 % off the class of snacks (02), which that item is not in.
+  // The till's plans: a special price of 10.00 less 15 % on the item sold at 10.00 (class 01),
+  // 20 % off the class of snacks (02), which that item is not in, and at the total 10.00 off
+  // fresh goods (03) worth 100.00 or more, once.
   const std::string from = "2020-01-01 00:00:00", to = "2099-12-31 23:59:59";
   auto plan = [&](const char* no, const char* name, const char* rule, const char* range) {
     return std::vector<Cell>{std::string(no),   std::string(name), std::string(rule),
@@ -417,14 +418,16 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
   c.Put("t_pub_plan_master",
         {"plan_no", "plan_name", "rule_no", "range_flag", "approve_flag", "week", "begin_date",
          "end_date", "vip_type", "confirm_date"},
-        {plan("PS0001", "样例特价", "PS", "I"), plan("DD0001", "零食八折", "DD", "C")});
+        {plan("PS0001", "样例特价", "PS", "I"), plan("DD0001", "零食八折", "DD", "C"),
+         plan("FR0001", "生鲜满100减10", "FR", "C")});
   auto detail = [](const char* no, const std::string& para, const std::string& val) {
     return std::vector<Cell>{std::string(no), int64_t{1}, para, val};
   };
   c.Put("t_pub_plan_detail", {"plan_no", "row_id", "rule_para", "rule_val"},
         {detail("PS0001", "ITEM1", SpecialPriceItemNo()), detail("PS0001", "R1", "10"),
          detail("PS0001", "DIS1", "0.85"), detail("DD0001", "CLS1", "02"),
-         detail("DD0001", "R1", "0.8")});
+         detail("DD0001", "R1", "0.8"), detail("FR0001", "CLS1", "03"),
+         detail("FR0001", "T1", "100"), detail("FR0001", "R1", "10")});
 }
 
 std::string SampleStore::SpecialPriceItemNo() const { return "100017"; }
