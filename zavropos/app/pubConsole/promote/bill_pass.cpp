@@ -76,7 +76,7 @@ void rerunPerLine(EngineState& st, const std::string& branch, Lines& lines,
     if (l.SellWay == "C" || l.TempDramFlag == "1") continue;
     bool seen = false;
     for (const auto& r : refs) seen = seen || EqualFold(r.ItemNo, l.ItemNo);
-    if (!seen) refs.push_back(l);
+    if (!seen) refs.push_back(ReferenceOf(l));
   }
   bool sorted = false;
   for (const auto& ref : refs)
@@ -101,7 +101,7 @@ void rerunPerLine(EngineState& st, const std::string& branch, Lines& lines,
     if (l.SellWay == "C" || l.TempDramFlag == "1" || !l.SpecFlag.empty()) continue;
     bool seen = false;
     for (const auto& r : memberRefs) seen = seen || EqualFold(r.ItemNo, l.ItemNo);
-    if (!seen) memberRefs.push_back(l);
+    if (!seen) memberRefs.push_back(ReferenceOf(l));
   }
   for (const auto& ref : memberRefs)
     for (const char* kind : {"PS", "PM"}) {
@@ -247,16 +247,17 @@ std::pair<Lines, std::vector<model::TRmPlanGift>> FullAmtTOT(EngineState& st,
   bool handled = false;
   for (const auto& p : list) {
     if (!p.PromoteFlag || !p.SelectFlag) continue;
-    PlanMaster rec = p;
+    const PlanMaster* rec = &p;
+    Plans again;
     if (handled) {
       // Evaluated again on the lines the earlier plans changed, for the same member.
-      Plans again = GetConditionPlan({p}, lines, plusFlag, s);
+      again = GetConditionPlan({p}, lines, plusFlag, s);
       if (again.empty()) continue;
-      rec = again.front();
+      rec = &again.front();
     }
-    if (rec.RuleNo == "FR" || rec.RuleNo == "FS" || rec.RuleNo == "MR" || rec.RuleNo == "MS")
-      ExecResultFR(lines, rec, s);
-    gifts.insert(gifts.end(), rec.GiftList.begin(), rec.GiftList.end());
+    const std::string& k = rec->RuleNo;
+    if (k == "FR" || k == "FS" || k == "MR" || k == "MS") ExecResultFR(lines, *rec, s);
+    gifts.insert(gifts.end(), rec->GiftList.begin(), rec->GiftList.end());
     handled = true;
   }
   if (std::any_of(lines.begin(), lines.end(), [](const SaleFlow& l) { return l.SpecFlag == "fh"; }))

@@ -29,7 +29,7 @@ bool inList(const std::vector<std::string>& list, const std::string& v) {
 }
 
 bool startsUpper(const std::string& s, const std::string& prefix) {
-  return Upper(s).rfind(Upper(prefix), 0) == 0;
+  return StartsWithFold(s, prefix);
 }
 
 bool inRange(const PlanMaster& p, const SaleFlow& l, const Settings& s) {
@@ -123,9 +123,12 @@ Plans GetConditionPlan(Plans plans, Lines& lines, const std::string& plusFlag, c
 }
 
 void ExecResultFR(Lines& lines, const PlanMaster& plan, const Settings& s) {
-  Lines own, others;
+  // The plan's lines by position: a bill line is a large record, so lines are moved, not copied,
+  // and only once the reduction applies.
+  std::vector<size_t> own;
   float sourceTotal = 0;
-  for (const auto& l : lines) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const SaleFlow& l = lines[i];
     bool other =
         l.SellWay == "C" || l.IsSaleGift ||
         (!s.JoinFull && !s.pos_cx_ma_sepcitemex && l.IsPrefer && l.SalePrice < l.SourcePrice) ||
@@ -134,10 +137,8 @@ void ExecResultFR(Lines& lines, const PlanMaster& plan, const Settings& s) {
         specialPriceLine(l, s) || l.PromoteFlag == "N" ||
         (!plan.OnlItems.empty() && !inList(plan.OnlItems, l.ItemNo)) ||
         inList(plan.ExtItems, l.ItemNo) || !inRange(plan, l, s);
-    if (other) {
-      others.push_back(l);
-    } else {
-      own.push_back(l);
+    if (!other) {
+      own.push_back(i);
       sourceTotal += l.SourceMoney;
     }
   }
@@ -153,7 +154,8 @@ void ExecResultFR(Lines& lines, const PlanMaster& plan, const Settings& s) {
   if (ratio < 0 || ratio >= 1) return;
   const std::string mark = Lower(plan.RuleNo);
   float applied = 0;
-  for (auto& l : own) {
+  for (size_t i : own) {
+    SaleFlow& l = lines[i];
     if (l.SellWay == "B") continue;
     const float old = saleBasis ? l.SaleMoney : l.SourceMoney;
     SetResultToSaleflow(l, (saleBasis ? l.SalePrice : l.SourcePrice) * ratio, plan.PlanNo, s);
@@ -164,7 +166,8 @@ void ExecResultFR(Lines& lines, const PlanMaster& plan, const Settings& s) {
   // adjusted amounts keep the amount decimals and the prices the price decimals.
   float rest = gfunc::RoundToDecimalPlace(reduction - applied, s.AmtDecimals);
   if (std::fabs(rest) >= 0.005f) {
-    for (auto& l : own) {
+    for (size_t i : own) {
+      SaleFlow& l = lines[i];
       if (l.SellWay == "B") continue;
       if (rest < l.SaleMoney) {
         l.SaleMoney = gfunc::RoundToDecimalPlace(l.SaleMoney - rest, s.AmtDecimals);
@@ -183,8 +186,16 @@ void ExecResultFR(Lines& lines, const PlanMaster& plan, const Settings& s) {
       if (rest <= 0) break;
     }
   }
-  lines = std::move(own);
-  lines.insert(lines.end(), others.begin(), others.end());
+  Lines ordered;
+  ordered.reserve(lines.size());
+  std::vector<bool> taken(lines.size(), false);
+  for (size_t i : own) {
+    ordered.push_back(std::move(lines[i]));
+    taken[i] = true;
+  }
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (!taken[i]) ordered.push_back(std::move(lines[i]));
+  lines = std::move(ordered);
 }
 
 }  // namespace zavropos::promote

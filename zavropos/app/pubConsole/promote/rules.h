@@ -37,6 +37,10 @@ struct EngineState {
   std::optional<Plans> PromPlanCache;
 };
 
+// The reference line of an item as the executors read it (its number, codes, price and marks),
+// without the rest of the bill line, which is large and copied once per item of the bill.
+SaleFlow ReferenceOf(const SaleFlow& line);
+
 // ---- Line results ----
 
 // SalePrice = price, SaleMoney and SourceMoney recomputed (rounded to the amount decimals),
