@@ -202,5 +202,62 @@ TEST_F(BillPassTest, AReturnBillAndModeT) {
   EXPECT_FLOAT_EQ(r.FlowList[0].SalePrice, 10);
 }
 
+TEST_F(BillPassTest, QuantityDiscounts) {
+  auto item3 = PlanOf("DQ1", "DQ", "I", "A01", 0.5f, 3);
+  struct Case {
+    const char* name;
+    std::vector<float> qtys;
+    model::PlanMaster plan;
+    std::vector<float> prices;
+  } cases[] = {
+      {"three single pieces reach 3", {1, 1, 1}, item3, {5, 5, 5}},
+      {"two pieces do not", {1, 1}, item3, {10, 10}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lines lines;
+    for (float q : c.qtys) lines.push_back(Line("A01", 10, q));
+    const auto ref = lines[0];
+    EXPECT_TRUE(ExecForDQ(lines, {c.plan}, ref, At()));
+    std::vector<float> prices;
+    for (const auto& l : lines) prices.push_back(l.SalePrice);
+    EXPECT_EQ(prices, c.prices);
+  }
+  auto section = PlanOf("DQ2", "DQ", "I", "A01", 0.5f, 2);
+  section.SectDis = "1";
+  Lines five{Line("A01", 10, 5)};
+  ExecForDQ(five, {section}, Line("A01", 10, 5), At());
+  ASSERT_EQ(five.size(), 5u);
+  EXPECT_FLOAT_EQ(five[0].SalePrice, 10);
+  for (size_t i = 1; i < 5; ++i) EXPECT_FLOAT_EQ(five[i].SalePrice, 5);
+  section.OverNodis = "1";
+  Lines once{Line("A01", 10, 5)};
+  ExecForDQ(once, {section}, Line("A01", 10, 5), At());
+  EXPECT_FLOAT_EQ(once[1].SalePrice, 5);
+  EXPECT_FLOAT_EQ(once[2].SalePrice, 10) << "only the threshold's piece";
+
+  auto a2 = PlanOf("DA2", "DQ", "A", "", 0.9f, 2), a5 = PlanOf("DA5", "DQ", "A", "", 0.8f, 5);
+  Lines three{Line("B01", 10, 3)}, fiveA{Line("B01", 10, 5)};
+  ExecForDQ(three, {a5, a2}, Line("B01", 10), At());
+  ExecForDQ(fiveA, {a5, a2}, Line("B01", 10), At());
+  EXPECT_FLOAT_EQ(three[0].SalePrice, 9);
+  EXPECT_FLOAT_EQ(fiveA[0].SalePrice, 8);
+
+  auto weighed = Line("A01", 10, 2.5f);
+  weighed.MeasureType = "1";
+  Lines wa{weighed}, wi{weighed};
+  ExecForDQ(wa, {PlanOf("DA", "DQ", "A", "", 0.9f, 1)}, weighed, At());
+  ExecForDQ(wi, {PlanOf("DI", "DQ", "I", "A01", 0.9f, 1)}, weighed, At());
+  EXPECT_EQ(wa.size(), 2u);
+  ASSERT_EQ(wi.size(), 3u);
+  EXPECT_FLOAT_EQ(wi[2].SaleQnty, 0.5f);
+
+  auto stop = Line("A01", 10, 3);
+  stop.PromoteFlag = "N";
+  Lines n{Line("B01", 10, 3)};
+  EXPECT_FALSE(ExecForDQ(n, {a2}, stop, At()));
+  EXPECT_FLOAT_EQ(n[0].SalePrice, 9) << "ranges A to C still apply";
+}
+
 }  // namespace
 }  // namespace zavropos::promote::testing

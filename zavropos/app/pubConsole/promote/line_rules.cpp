@@ -97,6 +97,7 @@ bool ExecResultOfPLU(const std::string& branch, Lines& lines, const Plans& plans
   if (kind == "PS" || kind == "PM") return ExecForPS(lines, plans, item, cardId, s);
   if (kind == "PT") return ExecForPT(branch, lines, plans, item, cardId, s);
   if (kind == "PQ") return ExecForPQ(lines, plans, item, cardId, s);
+  if (kind == "DQ") return ExecForDQ(lines, plans, item, s);
   if (kind == "PE") return ExecForPE(lines, plans, item, sumItem, cardId, s);
   return false;
 }

@@ -79,6 +79,9 @@ bool ExecForPQ(Lines& lines, const Plans& plans, const SaleFlow& item, const std
 // sum_item the pieces are priced at the total by ExecForPETOT).
 bool ExecForPE(Lines& lines, const Plans& plans, const SaleFlow& item, bool sumItem,
                const std::string& cardId, const Settings& s);
+// Quantity discount: the range's pieces at a rate of their source price once their count
+// reaches the threshold (with the section discount only from the threshold's piece on).
+bool ExecForDQ(Lines& lines, const Plans& plans, const SaleFlow& item, const Settings& s);
 bool ExecForPETOT(Lines& lines, const Plans& plans, const std::string& cardId, const Settings& s);
 bool ExecForDD(const std::string& branch, Lines& lines, const Plans& plans, const SaleFlow& item,
                const std::string& cardType, bool memberPrice, const std::string& cardId,
