@@ -220,6 +220,8 @@ std::pair<Lines, std::vector<model::TRmPlanGift>> FullAmtTOT(EngineState& st,
       SumItem(lines, s);
     }
   }
+  // Group plans are computed and applied to no line.
+  (void)GetPromotionOfPG(lines, branch, cardType, s);
   std::vector<model::TBdItemInfo> keys;
   std::set<std::string> classes, brands, suppliers;
   for (const auto& l : lines) {

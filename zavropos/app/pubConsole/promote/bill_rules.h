@@ -8,9 +8,29 @@
 #include <utility>
 #include <vector>
 
+#include "zavropos/app/pubConsole/promote/plan_query.h"
 #include "zavropos/app/pubConsole/promote/rules.h"
 
 namespace zavropos::promote {
+
+// One combination of a group plan: one entry per group, in group order.
+struct TRmPromotionGp {
+  std::string PlanNo;
+  std::string ExGroupNo;  // "g" and the record's position, from 1
+  bool NeedCheck = false;
+  std::vector<std::string> LstSameItemGp;  // items in more than one group of the combination
+  std::vector<PlanMaster> LstPromoteItem;
+};
+
+// The rows of the group plans valid for the till and the member; a failing query is logged
+// ("查询条件组合促销信息出错!%+v") and gives none.
+std::vector<PlanMasterTemp> SLDGetPlanOfPG(const std::string& cardType, const Settings& s);
+
+// The group-plan records of the items on the bill: every partial combination of one entry per
+// group, at most `cap` records (the rest is logged once and dropped).
+std::vector<TRmPromotionGp> GetPromotionOfPG(const Lines& lines, const std::string& branch,
+                                             const std::string& cardType, const Settings& s,
+                                             size_t cap = 10000);
 
 // The pass; mode "" or "U" runs all of it, "T" skips the per-line re-run. Answers the lines (in
 // their new order) and the gifts of the plans applied.

@@ -259,5 +259,35 @@ TEST_F(BillPassTest, QuantityDiscounts) {
   EXPECT_FLOAT_EQ(n[0].SalePrice, 9) << "ranges A to C still apply";
 }
 
+TEST_F(BillPassTest, GroupPlansEnumerateTheirCombinations) {
+  TestPlan pg{"PG1",
+              "PG",
+              "I",
+              {{1, "G1", "1"},
+               {1, "ITEM1", "A"},
+               {1, "G2", "1"},
+               {1, "ITEM2", "B"},
+               {1, "G3", "2"},
+               {1, "ITEM3", "C"},
+               {1, "G4", "2"},
+               {1, "ITEM4", "A"}}};
+  Plan(pg);
+  Lines lines{Line("A", 1), Line("B", 1), Line("C", 1)};
+  auto recs = GetPromotionOfPG(lines, "0001", "", At());
+  std::vector<std::string> combos;
+  for (const auto& r : recs) {
+    std::string c;
+    for (const auto& e : r.LstPromoteItem) c += e.BuyItem;
+    combos.push_back(c);
+  }
+  EXPECT_EQ(combos, (std::vector<std::string>{"A", "AC", "AA", "B", "BC", "BA"}))
+      << "every partial combination";
+  EXPECT_EQ(recs[0].ExGroupNo, "g1");
+  EXPECT_EQ(recs[2].LstSameItemGp, std::vector<std::string>{"A"});
+  EXPECT_EQ(GetPromotionOfPG(lines, "0001", "", At(), 4).size(), 4u) << "the cap";
+  Lines none{Line("Z", 1)};
+  EXPECT_TRUE(GetPromotionOfPG(none, "0001", "", At()).empty());
+}
+
 }  // namespace
 }  // namespace zavropos::promote::testing
