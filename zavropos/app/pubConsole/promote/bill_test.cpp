@@ -259,6 +259,24 @@ TEST_F(BillPassTest, QuantityDiscounts) {
   EXPECT_FLOAT_EQ(n[0].SalePrice, 9) << "ranges A to C still apply";
 }
 
+TEST_F(BillPassTest, PlusOnlyPlansAndTheOrderOfEqualPrices) {
+  auto fv = PlanOf("FV1", "FV", "A", "", 5, 10);
+  auto plus = PlanOf("FV2", "FV", "A", "", 8, 10);
+  plus.PlusOnly = "1";
+  Lines lines{Line("X", 20)};
+  EXPECT_EQ(GetConditionPlan({fv, plus}, lines, "1", At()).size(), 2u) << "a plus member";
+  EXPECT_EQ(GetConditionPlan({fv, plus}, lines, "0", At()).size(), 1u);
+
+  Plan({"PE1", "PE", "I", {{1, "P1", ""}, {1, "ITEM1", "P1"}, {1, "R1", "5"}}});
+  for (const char* item : {"X", "P1", "Y", "Z"})
+    Enter(Line(item, std::string(item) == "P1" ? 10 : 5));
+  auto out = Tot();
+  std::vector<std::string> order;
+  for (const auto& l : out.FlowList) order.push_back(l.ItemNo);
+  EXPECT_EQ(order, (std::vector<std::string>{"P1", "X", "Y", "Z"}))
+      << "sorted by price, lines of equal price in their bill order";
+}
+
 TEST_F(BillPassTest, GroupPlansEnumerateTheirCombinations) {
   TestPlan pg{"PG1",
               "PG",

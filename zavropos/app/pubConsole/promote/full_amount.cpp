@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "zavropos/app/common/gfunc/numbers.h"
+#include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/pubConsole/promote/bill_rules.h"
 
 namespace zavropos::promote {
@@ -60,10 +61,26 @@ bool specialPriceLine(const SaleFlow& l, const Settings& s) {
 
 long long cents(float v) { return std::llround(static_cast<double>(v) * 100); }
 
+// The cloud flavour keeps a plan's excluded and only items in its detail rows.
+void cloudItemLists(PlanMaster& p, const Settings& s) {
+  if (!s.Cloud) return;
+  auto handle = db::ItemDb();
+  if (!handle) return;
+  for (const auto& [prefix, list] :
+       {std::pair{"EXT", &p.ExtItems}, std::pair{"ONL", &p.OnlItems}}) {
+    auto rows = handle->Query(
+        "select rule_val from t_pub_plan_detail where plan_no = ? and substr(rule_para, 1, 3) = ?",
+        {p.PlanNo, std::string(prefix)});
+    if (!rows.ok()) continue;
+    for (const auto& r : *rows) list->push_back(db::ValueText(r.at("rule_val")));
+  }
+}
+
 }  // namespace
 
 Plans GetConditionPlan(Plans plans, Lines& lines, const std::string& plusFlag, const Settings& s) {
   for (auto& p : plans) {
+    cloudItemLists(p, s);
     float all = 0, amt = 0, qty = 0, src = 0;
     for (auto& l : lines) {
       if (l.SellWay == "C") continue;
@@ -122,7 +139,9 @@ Plans GetConditionPlan(Plans plans, Lines& lines, const std::string& plusFlag, c
   return plans;
 }
 
-void ExecResultFR(Lines& lines, const PlanMaster& plan, const Settings& s) {
+void ExecResultFR(Lines& lines, const PlanMaster& given, const Settings& s) {
+  PlanMaster plan = given;
+  cloudItemLists(plan, s);
   // The plan's lines by position: a bill line is a large record, so lines are moved, not copied,
   // and only once the reduction applies.
   std::vector<size_t> own;
