@@ -277,6 +277,61 @@ TEST_F(BillPassTest, PlusOnlyPlansAndTheOrderOfEqualPrices) {
       << "sorted by price, lines of equal price in their bill order";
 }
 
+TEST_F(BillPassTest, AReductionThatSpreadsEvenlyMovesNoRest) {
+  struct Case {
+    const char* name;
+    std::vector<float> prices;
+    float reduction;
+  } cases[] = {
+      {"two halves", {50, 50}, 10},
+      {"thirds of 0.3", {0.1f, 0.1f, 0.1f}, 0.03f},
+      {"tenths", {10.1f, 20.2f, 30.3f, 40.4f}, 10.1f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lines lines;
+    float sum = 0;
+    for (float p : c.prices) {
+      lines.push_back(Line("X", p, 1, "01"));
+      sum += p;
+    }
+    auto fr = PlanOf("FR", "FR", "C", "01", c.reduction, 0.01f);
+    auto plans = GetConditionPlan({fr}, lines, "0", At());
+    ASSERT_EQ(plans.size(), 1u);
+    ExecResultFR(lines, plans[0], At());
+    EXPECT_FLOAT_EQ(gfunc::RoundToDecimalPlace(Total(lines), 2),
+                    gfunc::RoundToDecimalPlace(sum - c.reduction, 2));
+    for (const auto& l : lines) {
+      EXPECT_FLOAT_EQ(l.SaleMoney, gfunc::RoundToDecimalPlace(l.SaleMoney, 2));
+      EXPECT_FLOAT_EQ(l.SalePrice, gfunc::RoundToDecimalPlace(l.SalePrice, 4));
+    }
+  }
+}
+
+TEST_F(BillPassTest, SecondPiecesAcrossLinesWithSumItem) {
+  Plan({"PE1", "PE", "I", {{1, "ITEM1", "A01"}, {1, "R1", "5"}}});
+  Settings s = At();
+  s.sum_item = true;
+  auto l = Line("A01", 10, 4);
+  l.FlowId = 1;
+  bill_.FlowList = {l};
+  model::PromCalculateParam p = bill_;
+  p.CurFlow = l;
+  p.CalcMode = "1";
+  bill_.FlowList = PromCalculateSale(p, s).FlowList;
+  EXPECT_EQ(bill_.FlowList.size(), 1u) << "no second pieces at entry";
+  model::PromCalculateParam t = bill_;
+  t.CalcMode = "1";
+  auto out = PromCalculateTot(t, s);
+  float money = 0, qty = 0;
+  for (const auto& x : out.FlowList) {
+    money += x.SaleMoney;
+    qty += x.SaleQnty;
+  }
+  EXPECT_FLOAT_EQ(qty, 4);
+  EXPECT_FLOAT_EQ(money, 30) << "two of the four pieces at 5.00";
+}
+
 TEST_F(BillPassTest, GroupPlansEnumerateTheirCombinations) {
   TestPlan pg{"PG1",
               "PG",
