@@ -332,6 +332,21 @@ TEST_F(BillPassTest, SecondPiecesAcrossLinesWithSumItem) {
   EXPECT_FLOAT_EQ(money, 30) << "two of the four pieces at 5.00";
 }
 
+TEST_F(BillPassTest, TheCloudFlavoursReductionPlanOverSeveralItems) {
+  Settings cloud = At();
+  cloud.Cloud = true;
+  auto a = PlanOf("FR9", "FR", "I", "A01", 10, 100);
+  auto b = PlanOf("FR9", "FR", "I", "B01", 10, 100);
+  Lines lines{Line("A01", 60), Line("B01", 50), Line("C01", 70)};
+  auto plans = GetConditionPlan({a, b}, lines, "0", cloud);
+  ASSERT_EQ(plans.size(), 1u) << "one plan over both items";
+  EXPECT_FLOAT_EQ(plans[0].AllSaleAmt, 110);
+  ExecResultFR(lines, plans[0], cloud);
+  EXPECT_FLOAT_EQ(lines[0].SaleMoney + lines[1].SaleMoney, 100);
+  EXPECT_EQ(lines[2].ItemNo, "C01");
+  EXPECT_FLOAT_EQ(lines[2].SaleMoney, 70);
+}
+
 TEST_F(BillPassTest, GroupPlansEnumerateTheirCombinations) {
   TestPlan pg{"PG1",
               "PG",

@@ -76,6 +76,58 @@ void cloudItemLists(PlanMaster& p, const Settings& s) {
   }
 }
 
+// The cloud flavour's FR plans come as one record per item of a plan: a line is in range when
+// any record of the same plan names it.
+bool inCloudRange(const PlanMaster& p, const Plans& all, const SaleFlow& l, const Settings& s) {
+  const std::string& r = p.RangeFlag;
+  if (r != "I" && r != "B" && r != "C") return inRange(p, l, s);
+  const std::string& code = r == "I" ? l.ItemNo : r == "B" ? l.ItemBrand : l.ItemClsNo;
+  auto one = [&](const std::string& v) {
+    if (r == "I") return EqualFold(code, v);
+    return r == "B" && s.ExactBrand ? EqualFold(code, v) : startsUpper(code, v);
+  };
+  for (const auto& o : all) {
+    if (o.PlanNo != p.PlanNo) continue;
+    if (one(o.BuyItem)) return true;
+    for (const auto& v : o.BuyItemList)
+      if (r == "I" ? v == code : one(v)) return true;
+  }
+  return false;
+}
+
+// The cloud flavour's FR records of one plan and tier become one plan over all their items, kept
+// on the record with the highest reduction.
+void splitCloudPlans(Plans& plans) {
+  struct Req {
+    size_t dex;
+    std::string planNo;
+    float threshold;
+  };
+  std::vector<Req> reqs;
+  for (size_t m = plans.size(); m-- > 0;) {
+    PlanMaster& M = plans[m];
+    if (M.RuleNo != "FR" || !M.PromoteFlag || M.BuyItem.empty()) continue;
+    const Req* found = nullptr;
+    for (const auto& q : reqs)
+      if (q.planNo == M.PlanNo &&
+          (M.MultipleFlag == "0" || (M.MultipleFlag == "1" && q.threshold == M.BuyQtyMoney)))
+        found = &q;
+    if (!found) {
+      reqs.push_back({m, M.PlanNo, M.BuyQtyMoney});
+      M.BuyItemList.push_back(M.BuyItem);
+      continue;
+    }
+    PlanMaster& E = plans[found->dex];
+    E.BuyItemList.push_back(M.BuyItem);
+    M.PromoteFlag = false;
+    if (M.ResultPrice > E.ResultPrice) {
+      M.BuyItemList = E.BuyItemList;
+      M.PromoteFlag = true;
+      E.PromoteFlag = false;
+    }
+  }
+}
+
 }  // namespace
 
 Plans GetConditionPlan(Plans plans, Lines& lines, const std::string& plusFlag, const Settings& s) {
@@ -93,7 +145,8 @@ Plans GetConditionPlan(Plans plans, Lines& lines, const std::string& plusFlag, c
         if (!(s.pos_cx_ma_sepcitemex && memberPriced(l))) continue;
       }
       if (specialPriceLine(l, s)) continue;
-      if (!inRange(p, l, s)) continue;
+      if (!(s.Cloud && p.RuleNo == "FR" ? inCloudRange(p, plans, l, s) : inRange(p, l, s)))
+        continue;
       const std::string& k = p.RuleNo;
       if ((k == "FG" || k == "FL" || k == "MG" || k == "ML") && l.SaleQnty < 0) continue;
       bool source =
@@ -112,6 +165,7 @@ Plans GetConditionPlan(Plans plans, Lines& lines, const std::string& plusFlag, c
     p.PromoteFlag =
         quantityCode(p.RuleNo) ? qty >= p.BuyQtyMoney : cents(all) >= cents(p.BuyQtyMoney);
   }
+  if (s.Cloud) splitCloudPlans(plans);
   std::erase_if(plans, [](const PlanMaster& p) { return !p.PromoteFlag; });
   for (size_t m = plans.size(); m-- > 0;) {
     const PlanMaster& M = plans[m];
