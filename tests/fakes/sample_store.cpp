@@ -413,10 +413,17 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
   auto plan = [&](const char* no, const char* name, const char* rule, const char* range) {
     // The limited special price is sold up to its quantity (card limit "2").
     const std::string cardLimit = std::string(no) == "PS0002" ? "2" : "";
-    return std::vector<Cell>{std::string(no),   std::string(name), std::string(rule),
-                             std::string(range), std::string("1"),  std::string("1111111"),
-                             from,               to,                std::string("ALL"),
-                             from,               cardLimit};
+    return std::vector<Cell>{std::string(no),
+                             std::string(name),
+                             std::string(rule),
+                             std::string(range),
+                             std::string("1"),
+                             std::string("1111111"),
+                             from,
+                             to,
+                             std::string("ALL"),
+                             from,
+                             cardLimit};
   };
   c.Put("t_pub_plan_master",
         {"plan_no", "plan_name", "rule_no", "range_flag", "approve_flag", "week", "begin_date",
@@ -426,13 +433,13 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
   auto detail = [](const char* no, const std::string& para, const std::string& val) {
     return std::vector<Cell>{std::string(no), int64_t{1}, para, val};
   };
-  c.Put("t_pub_plan_detail", {"plan_no", "row_id", "rule_para", "rule_val"},
-        {detail("PS0001", "ITEM1", SpecialPriceItemNo()), detail("PS0001", "R1", "10"),
-         detail("PS0001", "DIS1", "0.85"), detail("DD0001", "CLS1", "02"),
-         detail("DD0001", "R1", "0.8"), detail("FR0001", "CLS1", "03"),
-         detail("FR0001", "T1", "100"), detail("FR0001", "R1", "10"),
-         detail("PS0002", "ITEM1", LimitedPriceItemNo()), detail("PS0002", "R1", "8"),
-         detail("PS0002", "T1", "2")});
+  c.Put(
+      "t_pub_plan_detail", {"plan_no", "row_id", "rule_para", "rule_val"},
+      {detail("PS0001", "ITEM1", SpecialPriceItemNo()), detail("PS0001", "R1", "10"),
+       detail("PS0001", "DIS1", "0.85"), detail("DD0001", "CLS1", "02"),
+       detail("DD0001", "R1", "0.8"), detail("FR0001", "CLS1", "03"), detail("FR0001", "T1", "100"),
+       detail("FR0001", "R1", "10"), detail("PS0002", "ITEM1", LimitedPriceItemNo()),
+       detail("PS0002", "R1", "8"), detail("PS0002", "T1", "2")});
 }
 
 std::string SampleStore::SpecialPriceItemNo() const { return "100017"; }

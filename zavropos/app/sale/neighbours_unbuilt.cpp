@@ -2,8 +2,8 @@
 // into the pages, the right checks, the usage counts, the flow numbers, the function-key lists,
 // the panic guard and the pos.json writer, which are there, are the real ones. The rest does only
 // what is true without its subsystem: no member is found, the display
-// link is off, no payment starts, no scale or AI answers. Where an operation is asked for and cannot be
-// done it says so; none reports a success it did not have.
+// link is off, no payment starts, no scale or AI answers. Where an operation is asked for and
+// cannot be done it says so; none reports a success it did not have.
 #include <cstdlib>
 #include <mutex>
 
