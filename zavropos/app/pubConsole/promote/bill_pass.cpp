@@ -79,9 +79,14 @@ void rerunPerLine(EngineState& st, const std::string& branch, Lines& lines,
     if (!seen) refs.push_back(ReferenceOf(l));
   }
   bool sorted = false;
+  // The selection depends on the kind only: made once, not once per item.
+  static constexpr const char* kKinds[] = {"DQ", "PE", "PQ", "PT", "PS", "PM", "DD"};
+  std::vector<Plans> gathered;
+  for (const char* kind : kKinds) gathered.push_back(gather(cache, kind, plusFlag));
   for (const auto& ref : refs)
-    for (const char* kind : {"DQ", "PE", "PQ", "PT", "PS", "PM", "DD"}) {
-      Plans plans = gather(cache, kind, plusFlag);
+    for (size_t k = 0; k < std::size(kKinds); ++k) {
+      const char* kind = kKinds[k];
+      const Plans& plans = gathered[k];
       if (plans.empty()) continue;
       if (!sorted && (std::string(kind) == "DD" || std::string(kind) == "PE")) {
         byPriceDescending(lines);
@@ -253,7 +258,8 @@ std::pair<Lines, std::vector<model::TRmPlanGift>> FullAmtTOT(EngineState& st,
     Plans again;
     if (handled) {
       // Evaluated again on the lines the earlier plans changed, for the same member.
-      again = GetConditionPlan({p}, lines, plusFlag, s);
+      again.push_back(p);
+      again = GetConditionPlan(std::move(again), lines, plusFlag, s);
       if (again.empty()) continue;
       rec = &again.front();
     }
