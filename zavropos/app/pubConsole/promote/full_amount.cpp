@@ -54,9 +54,10 @@ bool inRange(const PlanMaster& p, const SaleFlow& l, const Settings& s) {
 }
 
 bool specialPriceLine(const SaleFlow& l, const Settings& s) {
+  if (!s.SpecialPriceExclude || s.JoinFull || l.SalePrice != l.SourcePrice || l.PlanNo.empty())
+    return false;
   const std::string f = Lower(l.SpecFlag);
-  return s.SpecialPriceExclude && !s.JoinFull && l.SalePrice == l.SourcePrice &&
-         (f == "ps" || f == "pt" || f == "pm") && !l.PlanNo.empty();
+  return f == "ps" || f == "pt" || f == "pm";
 }
 
 long long cents(float v) { return std::llround(static_cast<double>(v) * 100); }
@@ -194,6 +195,9 @@ Plans GetConditionPlan(Plans plans, Lines& lines, const std::string& plusFlag, c
 }
 
 void ExecResultFR(Lines& lines, const PlanMaster& given, const Settings& s) {
+  // No reduction changes nothing (its ratio would be 1 or more); said before the lines are
+  // looked at.
+  if (!(given.ResultPrice > 0)) return;
   PlanMaster plan = given;
   cloudItemLists(plan, s);
   // The plan's lines by position: a bill line is a large record, so lines are moved, not copied,
