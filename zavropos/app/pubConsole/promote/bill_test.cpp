@@ -347,6 +347,21 @@ TEST_F(BillPassTest, TheCloudFlavoursReductionPlanOverSeveralItems) {
   EXPECT_FLOAT_EQ(lines[2].SaleMoney, 70);
 }
 
+TEST_F(BillPassTest, AMembersSpecialPricesRunAgainAtTheTotal) {
+  TestPlan p{"PSVIP", "PS", "I", {{1, "ITEM1", "A01"}, {1, "R1", "6"}}};
+  p.cardLimit = "1";
+  Plan(p);
+  Enter(Line("A01", 10));
+  EXPECT_FLOAT_EQ(bill_.FlowList[0].SalePrice, 10) << "no member yet";
+  bill_.VipSaleState = true;
+  bill_.CurVipData.CardId = "C1";
+  bill_.CurVipData.CardType = "V1";
+  auto out = Tot();
+  EXPECT_FLOAT_EQ(out.FlowList[0].SalePrice, 6);
+  EXPECT_EQ(out.FlowList[0].PlanNo, "PSVIP");
+  EXPECT_EQ(out.FlowList[0].UpdateFlag, "1");
+}
+
 TEST_F(BillPassTest, GroupPlansEnumerateTheirCombinations) {
   TestPlan pg{"PG1",
               "PG",
