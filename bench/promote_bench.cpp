@@ -2,7 +2,7 @@
 // `Promotions`), on item.db holding the scan benchmark's catalogue and 500 plans of every kind
 // (item and timed special prices, range and multi-period discounts on classes, brands and the
 // whole range, and whole-bill plans), onto bills of 1 and of 100 lines built line by line through
-// the role. Prints the median and 99th percentile of each.
+// the role, and the total of the 100-line bill. Prints the median and 99th percentile of each.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -173,6 +173,21 @@ void BM_PlanQuery(benchmark::State& state) {
   }
 }
 
+// The total key on the 100-line bill: the whole-bill pass through the role.
+void BM_Total(benchmark::State& state) {
+  auto& out = results[-1];
+  for (auto _ : state) {
+    model::PromCalculateParam bill = bill100;
+    bill.CalcMode = "1";
+    auto t0 = std::chrono::steady_clock::now();
+    auto priced = sale::Promotions->PromCalculateTot(std::move(bill));
+    auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(priced);
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    out.push_back(micros(t1 - t0));
+  }
+}
+
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -210,6 +225,10 @@ int main(int argc, char** argv) {
       ->UseManualTime()
       ->Iterations(kCodes)
       ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("BM_Total/100", BM_Total)
+      ->UseManualTime()
+      ->Iterations(300)
+      ->Unit(benchmark::kMicrosecond);
   for (int lines : {1, 100}) {
     benchmark::RegisterBenchmark(("BM_Enter/" + std::to_string(lines)).c_str(),
                                  [lines](benchmark::State& s) { BM_Enter(s, lines); })
@@ -229,9 +248,14 @@ int main(int argc, char** argv) {
                     .c_str(),
                 percentile(results[lines], 0.5), percentile(results[lines], 0.99));
   }
+  std::printf("%-34s %12.1f %12.1f\n", "total of the 100-line bill", percentile(results[-1], 0.5),
+              percentile(results[-1], 0.99));
   const double goal = percentile(results[100], 0.99);
   std::printf("a line entered on 100 lines, p99 %.1f us: %s the 10 ms goal\n", goal,
               goal < 10000 ? "within" : "OVER");
+  const double total = percentile(results[-1], 0.99);
+  std::printf("the total of 100 lines, p99 %.1f us: %s the 10 ms goal\n", total,
+              total < 10000 ? "within" : "OVER");
   db::SetItemDb(nullptr);
   catalogue.reset();
   fs::remove_all(dir);

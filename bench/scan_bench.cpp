@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/catalogue.h"
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/gfunc/params.h"
 #include "zavropos/app/common/gfunc/sale_params.h"
@@ -34,9 +35,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using bench::extraCode;
 using bench::kItems;
 using bench::kScaleItems;
-using bench::extraCode;
 using bench::ordinaryCode;
 constexpr int kCodes = 1000;        // codes scanned in turn by each benchmark
 

@@ -409,28 +409,44 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
   c.Put("t_pc_branch_price",
         {"branch_no", "item_no", "price", "base_price", "sale_price", "vip_price", "sale_flag"},
         prices);
-  // Two plans the till shows at once: a special price of 10.00 less 15 % on the item sold at
-  // 10.00 (class 01), and 20 % off the class of snacks (02), which that item is not in.
+  // The till's plans: a special price of 10.00 less 15 % on the item sold at 10.00 (class 01),
+  // 20 % off the class of snacks (02), which that item is not in, at the total 10.00 off fresh
+  // goods (03) worth 100.00 or more, once, and at the total two pieces of item 100015 (9.00)
+  // at 8.00.
   const std::string from = "2020-01-01 00:00:00", to = "2099-12-31 23:59:59";
   auto plan = [&](const char* no, const char* name, const char* rule, const char* range) {
-    return std::vector<Cell>{std::string(no),   std::string(name), std::string(rule),
-                             std::string(range), std::string("1"),  std::string("1111111"),
-                             from,               to,                std::string("ALL"),
-                             from};
+    // The limited special price is sold up to its quantity (card limit "2").
+    const std::string cardLimit = std::string(no) == "PS0002" ? "2" : "";
+    return std::vector<Cell>{std::string(no),
+                             std::string(name),
+                             std::string(rule),
+                             std::string(range),
+                             std::string("1"),
+                             std::string("1111111"),
+                             from,
+                             to,
+                             std::string("ALL"),
+                             from,
+                             cardLimit};
   };
   c.Put("t_pub_plan_master",
         {"plan_no", "plan_name", "rule_no", "range_flag", "approve_flag", "week", "begin_date",
-         "end_date", "vip_type", "confirm_date"},
-        {plan("PS0001", "样例特价", "PS", "I"), plan("DD0001", "零食八折", "DD", "C")});
+         "end_date", "vip_type", "confirm_date", "card_limit"},
+        {plan("PS0001", "样例特价", "PS", "I"), plan("DD0001", "零食八折", "DD", "C"),
+         plan("FR0001", "生鲜满100减10", "FR", "C"), plan("PS0002", "限量特价", "PS", "I")});
   auto detail = [](const char* no, const std::string& para, const std::string& val) {
     return std::vector<Cell>{std::string(no), int64_t{1}, para, val};
   };
-  c.Put("t_pub_plan_detail", {"plan_no", "row_id", "rule_para", "rule_val"},
-        {detail("PS0001", "ITEM1", SpecialPriceItemNo()), detail("PS0001", "R1", "10"),
-         detail("PS0001", "DIS1", "0.85"), detail("DD0001", "CLS1", "02"),
-         detail("DD0001", "R1", "0.8")});
+  c.Put(
+      "t_pub_plan_detail", {"plan_no", "row_id", "rule_para", "rule_val"},
+      {detail("PS0001", "ITEM1", SpecialPriceItemNo()), detail("PS0001", "R1", "10"),
+       detail("PS0001", "DIS1", "0.85"), detail("DD0001", "CLS1", "02"),
+       detail("DD0001", "R1", "0.8"), detail("FR0001", "CLS1", "03"), detail("FR0001", "T1", "100"),
+       detail("FR0001", "R1", "10"), detail("PS0002", "ITEM1", LimitedPriceItemNo()),
+       detail("PS0002", "R1", "8"), detail("PS0002", "T1", "2")});
 }
 
 std::string SampleStore::SpecialPriceItemNo() const { return "100017"; }
+std::string SampleStore::LimitedPriceItemNo() const { return "100015"; }
 
 }  // namespace zavropos::fakes

@@ -87,6 +87,8 @@ struct SampleStore {
   // The item sold at 10.00 with the store's special price of 8.50; the class "02" (snacks)
   // sells at 80 % of its prices.
   std::string SpecialPriceItemNo() const;
+  // The item (9.00, class 01) whose first two pieces sell at 8.00 at the total.
+  std::string LimitedPriceItemNo() const;
 };
 
 }  // namespace zavropos::fakes

@@ -261,9 +261,7 @@ std::span<const ParamRow<PrintSettings>> PrintParamRows() { return kRows; }
 ProductCodeLists GetProductCodeLists() { return codeLists.Get(); }
 void SetProductCodeLists(ProductCodeLists lists) { codeLists.Set(std::move(lists)); }
 PromotionProductCodes GetPromotionProductCodes() { return promotionCodes.Get(); }
-void SetPromotionProductCodes(PromotionProductCodes codes) {
-  promotionCodes.Set(std::move(codes));
-}
+void SetPromotionProductCodes(PromotionProductCodes codes) { promotionCodes.Set(std::move(codes)); }
 
 model::ResultData LoadPrintParams() {
   ParamSource src = ParamSource::Current();

@@ -220,6 +220,10 @@ struct PromotionProductCodes {
   std::string MemberResetKeepProductIDs;       // a member read keeps odd special prices
   std::string NoPointsMarkOffProductIDs;       // no no-points marks at the total
   std::string DiscountGateProductIDs;          // unen_dis_nodis bars range discounts everywhere
+  std::string PeOddPieceMarkProductIDs;        // second pieces also mark the odd pieces
+  std::string AmountOrderProductIDs;           // whole-bill plans tried by threshold, highest first
+  std::string FlReturnExcludeProductIDs;       // return lines count for no coupon plan
+  std::string SpecialPriceExcludeProductIDs;   // special-price lines join no whole-bill plan
 };
 PromotionProductCodes GetPromotionProductCodes();
 void SetPromotionProductCodes(PromotionProductCodes codes);

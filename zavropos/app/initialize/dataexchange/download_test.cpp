@@ -128,8 +128,8 @@ TEST_F(Download, AFirstFullRunFillsEveryTableShowsItsProgressAndWritesItsBreakpo
   EXPECT_EQ(xtest::RowCount("t_sys_operator"), 2);
   EXPECT_EQ(xtest::RowCount("t_pub_plan_multime"), 0) << "the cloud flavour's table";
   EXPECT_GE(xtest::RowCount("t_pub_plan_rule"), 71) << "the seeded rules";
-  EXPECT_EQ(xtest::RowCount("t_pub_plan_master"), 2) << "the store's two plans";
-  EXPECT_EQ(xtest::RowCount("t_pub_plan_detail"), 5);
+  EXPECT_EQ(xtest::RowCount("t_pub_plan_master"), 4) << "the store's plans";
+  EXPECT_EQ(xtest::RowCount("t_pub_plan_detail"), 11);
   auto scale = db::ItemDb()->QueryValue("select measure_flag from t_bd_item_info where item_no = ?",
                                         {store_.scaleItemNo});
   ASSERT_TRUE(scale.ok());

@@ -135,6 +135,15 @@ TEST_F(SchemaTest, TheSaleScreensLookupsUseAnIndex) {
                 "idx_t_bd_item_info_item_rem"},
            Case{false, "select item_no from t_bd_item_info where item_supcust = ? limit 1",
                 "idx_t_bd_item_info_item_supcust"},
+           // The plan query of every item entry: an item's rows, and a class's by key range.
+           Case{false,
+                "select plan_no from t_pub_plan_detail where rule_para = 'ITEM1' collate nocase"
+                " and rule_val collate nocase = ?1",
+                "idx_t_pub_plan_detail_rule_para_rule_val"},
+           Case{false,
+                "select plan_no from t_pub_plan_detail where rule_para >= 'CLS' collate nocase"
+                " and rule_para < 'CLT' collate nocase",
+                "idx_t_pub_plan_detail_rule_para_rule_val"},
            Case{true, "select * from t_rm_saleflow where item_no = ?1 and com_flag = ?2",
                 "idx_t_rm_saleflow_item_no_com_flag"},
            Case{true, "select * from t_rm_saleflow where com_no > ?1", "INTEGER PRIMARY KEY"},

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "zavropos/app/common/gfunc/numbers.h"
+#include "zavropos/app/pubConsole/promote/bill_rules.h"
 #include "zavropos/app/pubConsole/promote/promote.h"
 #include "zavropos/app/pubConsole/promote/rules.h"
 #include "zavropos/app/sale/neighbours.h"
@@ -17,8 +18,17 @@ bool keptAsOwn(const std::string& mark, const SaleFlow& l, const Settings& s) {
   return s.KeepItemSpecialPrice && Lower(mark) == "ps" && l.PlanNo.empty();
 }
 
-// Steps 1 to 4: bare working marks, the member fallback price, the snapshot and the bill record.
-Lines prepare(model::PromCalculateParam& p, const Settings& s) {
+// What step 7 compares of a line with the bill as it came in.
+struct Before {
+  float FlowId, SaleMoney, SaleQnty;
+  std::string PlanNo;
+  bool NotAcct;
+};
+using Snapshot = std::vector<Before>;
+
+// Steps 1 to 4: bare working marks, the member fallback price, the snapshot and the bill record
+// (the lines themselves are not kept in it: the passes read them from the call).
+Snapshot prepare(model::PromCalculateParam& p, const Settings& s) {
   for (auto& l : p.FlowList) {
     if (l.SpecFlag.empty()) continue;
     if (keptAsOwn(l.SpecFlag, l, s)) {
@@ -29,10 +39,12 @@ Lines prepare(model::PromCalculateParam& p, const Settings& s) {
   }
   const bool member = !p.CurVipData.CardId.empty();
   for (auto& l : p.FlowList) l.SourceVipPrice = member ? l.VipPrice : -1;
-  Lines snapshot = p.FlowList;
+  Snapshot snapshot;
+  snapshot.reserve(p.FlowList.size());
+  for (const auto& l : p.FlowList)
+    snapshot.push_back({l.FlowId, l.SaleMoney, l.SaleQnty, l.PlanNo, l.NotAcct});
   OperState& b = engine.PromOperState;
   b = OperState{};
-  b.ListSaleFlow = p.FlowList;
   b.CurSaleWay = p.CurSaleWay;
   b.VipSaleState = p.VipSaleState;
   b.VipInfo = p.CurVipData;
@@ -57,13 +69,13 @@ void roundBrackets(std::string& t) {
 }
 
 // Step 7: round brackets in the shown texts, the change marks, and the marks back.
-void finish(Lines& lines, const Lines& snapshot, bool atTotal, const Settings& s) {
+void finish(Lines& lines, const Snapshot& snapshot, bool atTotal, const Settings& s) {
   for (auto& l : lines) {
     roundBrackets(l.ItemName);
     roundBrackets(l.ItemSize);
     roundBrackets(l.ItemSubName);
     roundBrackets(l.UnitNo);
-    const SaleFlow* old = nullptr;
+    const Before* old = nullptr;
     if (l.FlowId != 0)
       for (const auto& o : snapshot)
         if (o.FlowId == l.FlowId) {
@@ -102,7 +114,7 @@ class Promotions final : public sale::IPromotions {
 
 model::PromCalculateParam PromCalculateSale(model::PromCalculateParam p, const Settings& s) {
   std::lock_guard lock(engineMutex);
-  Lines snapshot = prepare(p, s);
+  Snapshot snapshot = prepare(p, s);
   for (auto& l : p.FlowList)
     if (l.SalePrice > 0 && l.SourcePrice == 0) {
       l.SourcePrice = l.SalePrice;
@@ -122,13 +134,16 @@ model::PromCalculateParam PromCalculateSale(model::PromCalculateParam p, const S
 
 model::PromCalculateParam PromCalculateTot(model::PromCalculateParam p, const Settings& s) {
   std::lock_guard lock(engineMutex);
-  Lines snapshot = prepare(p, s);
+  Snapshot snapshot = prepare(p, s);
   if (engine.PromOperState.CurSaleWay == "B") {
     for (auto& l : p.FlowList) marksBack(l, s);
     return p;
   }
-  // The whole-bill pass runs here once it is part of the engine; the lines keep the per-line
-  // prices until then.
+  std::string mode = Upper(p.CalcMode);
+  if (mode != "U" && mode != "T") mode.clear();
+  auto [lines, gifts] = FullAmtTOT(engine, s.StoreNo, std::move(p.FlowList), mode, plusFlag(p), s);
+  p.FlowList = std::move(lines);
+  p.GiftList = std::move(gifts);
   SetNoAccFlag(p.FlowList, s);
   finish(p.FlowList, snapshot, true, s);
   return p;

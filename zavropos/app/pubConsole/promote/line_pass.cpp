@@ -117,7 +117,7 @@ bool SaleQtyInPLU(EngineState& st, const std::string& branch, Lines& lines, cons
     if (l.SellWay == "C" || l.TempDramFlag == "1" || l.Plu18Price) continue;
     bool seen = false;
     for (const auto& i : items) seen = seen || EqualFold(i.ItemNo, l.ItemNo);
-    if (!seen) items.push_back(l);
+    if (!seen) items.push_back(ReferenceOf(l));
   }
   runKinds(st, branch, lines, items, cardId, cardType, memberPrice, plusFlag, false, s);
   return true;
@@ -131,7 +131,7 @@ bool SaleQtyInPLUTemp(EngineState& st, const std::string& branch, Lines& lines, 
     bool seen = false;
     for (const auto& r : refs)
       seen = seen || (EqualFold(r.ItemNo, l.ItemNo) && r.FlowId == l.FlowId);
-    if (!seen) refs.push_back(l);
+    if (!seen) refs.push_back(ReferenceOf(l));
   }
   OperState& b = st.PromOperState;
   const bool memberCard = !b.VipInfo.CardId.empty();

@@ -1,10 +1,29 @@
 // Line results, the rule dispatch and the no-points marks.
+#include <map>
+
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/pubConsole/promote/rules.h"
 
 namespace zavropos::promote {
+
+SaleFlow ReferenceOf(const SaleFlow& l) {
+  SaleFlow r;
+  r.ItemNo = l.ItemNo;
+  r.FlowId = l.FlowId;
+  r.PromoteFlag = l.PromoteFlag;
+  r.SellWay = l.SellWay;
+  r.ItemClsNo = l.ItemClsNo;
+  r.ItemBrand = l.ItemBrand;
+  r.MainSupcust = l.MainSupcust;
+  r.SalePrice = l.SalePrice;
+  r.SourcePrice = l.SourcePrice;
+  r.SaleQnty = l.SaleQnty;
+  r.SpecFlag = l.SpecFlag;
+  r.PlanNo = l.PlanNo;
+  return r;
+}
 
 void SetResultToSaleflow(SaleFlow& line, float price, const std::string& planNo,
                          const Settings& s) {
@@ -60,17 +79,26 @@ bool NotAccFlag(const std::string& planNo) {
 
 void SetNoAccFlag(Lines& lines, const Settings& s) {
   if (s.NoPointsMarkOff) return;
-  for (auto& line : lines)
-    if (!line.NotAcct && !line.PlanNo.empty()) line.NotAcct = NotAccFlag(line.PlanNo);
+  std::map<std::string, bool> read;  // one read per plan of the bill
+  for (auto& line : lines) {
+    if (line.NotAcct || line.PlanNo.empty()) continue;
+    auto it = read.find(line.PlanNo);
+    if (it == read.end()) it = read.emplace(line.PlanNo, NotAccFlag(line.PlanNo)).first;
+    line.NotAcct = it->second;
+  }
 }
 
 bool ExecResultOfPLU(const std::string& branch, Lines& lines, const Plans& plans,
-                     const std::string& kind, const SaleFlow& item, const std::string& cardId, bool,
-                     const std::string& cardType, bool memberPrice, const Settings& s) {
+                     const std::string& kind, const SaleFlow& item, const std::string& cardId,
+                     bool sumItem, const std::string& cardType, bool memberPrice,
+                     const Settings& s) {
   if (kind == "DD") return ExecForDD(branch, lines, plans, item, cardType, memberPrice, cardId, s);
   if (kind == "DT") return ExecForDT(branch, lines, plans, item, cardType, memberPrice, cardId, s);
   if (kind == "PS" || kind == "PM") return ExecForPS(lines, plans, item, cardId, s);
   if (kind == "PT") return ExecForPT(branch, lines, plans, item, cardId, s);
+  if (kind == "PQ") return ExecForPQ(lines, plans, item, cardId, s);
+  if (kind == "DQ") return ExecForDQ(lines, plans, item, s);
+  if (kind == "PE") return ExecForPE(lines, plans, item, sumItem, cardId, s);
   return false;
 }
 

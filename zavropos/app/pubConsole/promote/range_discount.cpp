@@ -41,7 +41,7 @@ void applyUse(SaleFlow& l, const Use& u, bool memberPrice, const Settings& s) {
 }
 
 bool startsUpper(const std::string& s, const std::string& prefix) {
-  return Upper(s).rfind(Upper(prefix), 0) == 0;
+  return StartsWithFold(s, prefix);
 }
 
 // The passes A, B, C, S, I and the exact-item pass over the uses; shared by DD and DT.

@@ -37,6 +37,10 @@ struct EngineState {
   std::optional<Plans> PromPlanCache;
 };
 
+// The reference line of an item as the executors read it (its number, codes, price and marks),
+// without the rest of the bill line, which is large and copied once per item of the bill.
+SaleFlow ReferenceOf(const SaleFlow& line);
+
 // ---- Line results ----
 
 // SalePrice = price, SaleMoney and SourceMoney recomputed (rounded to the amount decimals),
@@ -67,6 +71,18 @@ bool ExecForPS(Lines& lines, const Plans& plans, const SaleFlow& item, const std
                const Settings& s);
 bool ExecForPT(const std::string& branch, Lines& lines, const Plans& plans, const SaleFlow& item,
                const std::string& cardId, const Settings& s);
+// Quantity tiers: the item's lines at the tier price once the item's quantity reaches the
+// threshold; with MultipleFlag "1" only the pieces beyond it.
+bool ExecForPQ(Lines& lines, const Plans& plans, const SaleFlow& item, const std::string& cardId,
+               const Settings& s);
+// Second pieces: the item split into pieces of one, every second piece at the plan price (with
+// sum_item the pieces are priced at the total by ExecForPETOT).
+bool ExecForPE(Lines& lines, const Plans& plans, const SaleFlow& item, bool sumItem,
+               const std::string& cardId, const Settings& s);
+// Quantity discount: the range's pieces at a rate of their source price once their count
+// reaches the threshold (with the section discount only from the threshold's piece on).
+bool ExecForDQ(Lines& lines, const Plans& plans, const SaleFlow& item, const Settings& s);
+bool ExecForPETOT(Lines& lines, const Plans& plans, const std::string& cardId, const Settings& s);
 bool ExecForDD(const std::string& branch, Lines& lines, const Plans& plans, const SaleFlow& item,
                const std::string& cardType, bool memberPrice, const std::string& cardId,
                const Settings& s);

@@ -122,6 +122,69 @@ TEST_F(SalePricingTest, ReadingAMemberPricesTheLinesForItAndRemovingItTakesThemB
   EXPECT_FLOAT_EQ(bill.TotalAmt, 18.5f);
 }
 
+TEST_F(SalePricingTest, TheMemberPriceOfOneLine) {
+  MemberPriceRules rules;
+  rules.Today = os::FromLocal(2026, 3, 18, 10);
+  auto line = [](float sale, float vip, float vip3, std::string allow = "1") {
+    SaleFlow l;
+    l.ItemNo = "X";
+    l.SourcePrice = 10;
+    l.SalePrice = sale;
+    l.SaleQnty = 1;
+    l.VipPrice = vip;
+    l.VipPrice3 = vip3;
+    l.AllowVipDiscount = allow;
+    return l;
+  };
+  auto member = [](std::string way, std::string type, std::string birthday = "") {
+    model::TRmVipInfo m;
+    m.CardId = "V1";
+    m.CardType = "T1";
+    m.SaleWay = way;
+    m.PriceType = type;
+    m.Discount = 0.9f;
+    m.Birthday = birthday;
+    return m;
+  };
+  struct Case {
+    const char* name;
+    SaleFlow line;
+    model::TRmVipInfo member;
+    std::string birthdayRule;
+    float price;
+    std::string mark;
+  } cases[] = {
+      {"price type 2 without its price: the member price", line(10, 8, 0), member("1", "2"), "", 8,
+       "pv"},
+      {"no member prices: unchanged", line(10, 0, 0), member("1", "2"), "", 10, ""},
+      {"source times the class discount above a promotion price", line(9, 0, 0), member("0", ""),
+       "", 9, ""},
+      {"a birthday this month at 80 % of the source price", line(10, 9.5f, 0),
+       member("1", "", "1990-03-02"), "2/6/80", 8, "pv"},
+      {"a birthday rule without price index", line(10, 9.5f, 0), member("1", "", "1990-03-02"),
+       "1/0/90", 9.5f, "pv"},
+      {"a birthday rule without '/'", line(10, 9.5f, 0), member("1", "", "1990-03-02"), "80", 9.5f,
+       "pv"},
+      {"no member prices on the item: no birthday price either", line(10, 9.5f, 0, "0"),
+       member("1", "", "1990-03-02"), "2/6/80", 10, ""},
+      {"another sale way: the birthday price alone", line(10, 9.5f, 0, "0"),
+       member("9", "", "1990-03-02"), "2/6/80", 8, "pv"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rules.vip_birthday_price = c.birthdayRule;
+    SaleFlow l = c.line;
+    SetVipPricePlu(l, c.member, rules);
+    EXPECT_FLOAT_EQ(l.SalePrice, c.price);
+    EXPECT_EQ(l.SpecFlag, c.mark);
+    EXPECT_FLOAT_EQ(l.SaleMoney, c.price);
+    if (c.mark == "pv") {
+      EXPECT_TRUE(l.IsVipSale);
+      EXPECT_FLOAT_EQ(l.PrefAmt, 10 - c.price);
+    }
+  }
+}
+
 TEST_F(SalePricingTest, AnEmptyClassDiscountIsNoDiscountOfTheClass) {
   auto item = db::ItemDb();
   ASSERT_TRUE(

@@ -36,6 +36,14 @@ Settings CurrentSettings() {
   s.NoPointsMarkOff = ListsCode(codes.NoPointsMarkOffProductIDs, id);
   s.DiscountGateA = ListsCode(codes.DiscountGateProductIDs, id);
   s.DiscountGateB = ListsCode(gfunc::GetProductCodeLists().ProductCodeListB, id);
+  s.PeOddPieceMark = ListsCode(codes.PeOddPieceMarkProductIDs, id) ||
+                     ListsCode(codes.PeOddPieceMarkProductIDs, Lower(id));
+  s.AmountOrder = ListsCode(codes.AmountOrderProductIDs, Lower(id));
+  s.FlReturnExclude = ListsCode(codes.FlReturnExcludeProductIDs, id) ||
+                      ListsCode(codes.FlReturnExcludeProductIDs, Lower(id));
+  s.SpecialPriceExclude = ListsCode(codes.SpecialPriceExcludeProductIDs, Lower(id));
+  s.pos_amt_on_source = print->pos_amt_on_source;
+  s.ext_gi_pm_1 = print->ext_gi_pm_1;
   s.Now = os::Now();
   s.Reference = ReferenceTime(s.studydisplay, gvar::StudyProDate.Get(), s.Now);
   return s;
@@ -134,7 +142,14 @@ std::string TrimBlanks(std::string_view s) {
 }
 
 bool EqualFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && Lower(a) == Lower(b);
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
 }
 
 bool StartsWithFold(std::string_view s, std::string_view prefix) {

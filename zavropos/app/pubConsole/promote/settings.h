@@ -44,6 +44,12 @@ struct Settings {
   bool NoPointsMarkOff = false;       // NoPointsMarkOffProductIDs
   bool DiscountGateA = false;         // DiscountGateProductIDs
   bool DiscountGateB = false;         // the second list of ProductCodeLists
+  bool PeOddPieceMark = false;        // PeOddPieceMarkProductIDs
+  bool AmountOrder = false;           // AmountOrderProductIDs, lower-cased code
+  bool FlReturnExclude = false;       // FlReturnExcludeProductIDs
+  bool SpecialPriceExclude = false;   // SpecialPriceExcludeProductIDs, lower-cased code
+  bool pos_amt_on_source = false;
+  bool ext_gi_pm_1 = false;
   // Moments: now, and the reference time of plan validity (the training date with the time of
   // day in training mode; ZeroTime() when that date does not read).
   os::TimePoint Now{};

@@ -1,0 +1,276 @@
+// The whole-bill pass at the total and the merge of split lines.
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "zavropos/app/common/gfunc/numbers.h"
+#include "zavropos/app/common/model/item_tables.h"
+#include "zavropos/app/pubConsole/promote/bill_rules.h"
+#include "zavropos/app/pubConsole/promote/plan_query.h"
+#include "zavropos/app/pubConsole/promote/plan_record.h"
+
+namespace zavropos::promote {
+namespace {
+
+model::TBdItemInfo keyOf(const SaleFlow& l) {
+  model::TBdItemInfo k;
+  k.ItemNo = l.ItemNo;
+  k.ItemClsno = l.ItemClsNo;
+  k.ItemBrand = l.ItemBrand;
+  k.MainSupcust = l.MainSupcust;
+  return k;
+}
+
+bool barred(const std::string& kind, const OperState& b, const Settings& s) {
+  return (kind == "PS" || kind == "PM" || kind == "DD") && s.pos_no_changeitem &&
+         b.CurSaleWay == "A" && b.IsReturnBySheet;
+}
+
+Plans gather(const Plans& cache, const std::string& kind, const std::string& plusFlag) {
+  Plans out;
+  for (const auto& p : cache) {
+    if (p.RuleNo != kind) continue;
+    if ((kind == "PS" || kind == "PM") && !p.ItemHasLimit) continue;
+    if (kind == "PT" && !(p.VipLimit > 0)) continue;
+    if (kind == "DD" && !(p.VipNewFlag == "1" && (p.PlusOnly != "1" || plusFlag == "1"))) continue;
+    out.push_back(p);
+  }
+  return out;
+}
+
+// Lines by price, highest first; lines of equal price keep their bill order, which reaches the
+// receipt and the stored line numbers.
+void byPriceDescending(Lines& lines) {
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const SaleFlow& a, const SaleFlow& b) { return a.SalePrice > b.SalePrice; });
+}
+
+void rerunPerLine(EngineState& st, const std::string& branch, Lines& lines,
+                  const std::string& plusFlag, const std::string& cardType,
+                  const std::string& cardId, const Settings& s) {
+  if (!st.PromPlanCache) st.PromPlanCache.emplace();
+  Plans& cache = *st.PromPlanCache;
+  OperState& b = st.PromOperState;
+  std::vector<model::TBdItemInfo> keys;
+  for (const auto& l : lines) {
+    bool cached = false;
+    for (const auto& p : cache)
+      cached = cached || (p.RangeFlag == "I" && EqualFold(p.BuyItem, l.ItemNo));
+    bool taken = false;
+    for (const auto& k : keys) taken = taken || k.ItemNo == l.ItemNo;
+    if (!cached && !taken) keys.push_back(keyOf(l));
+  }
+  if (!keys.empty()) {
+    auto rows = GetPromoteMaster(keys, cardType, "0", s);
+    auto plans = GetPlanMaster(rows, "0", branch, cache, s);
+    b.IsReRead = false;
+    for (auto& p : plans) {
+      bool held = false;
+      for (const auto& c : cache) held = held || (c.PlanNo == p.PlanNo && c.RowId == p.RowId);
+      if (!held) cache.push_back(std::move(p));
+    }
+  }
+  if (cache.empty() || b.CurSaleWay != "A") return;
+  Lines refs;
+  for (const auto& l : lines) {
+    if (l.SellWay == "C" || l.TempDramFlag == "1") continue;
+    bool seen = false;
+    for (const auto& r : refs) seen = seen || EqualFold(r.ItemNo, l.ItemNo);
+    if (!seen) refs.push_back(ReferenceOf(l));
+  }
+  bool sorted = false;
+  // The selection depends on the kind only: made once, not once per item.
+  static constexpr const char* kKinds[] = {"DQ", "PE", "PQ", "PT", "PS", "PM", "DD"};
+  std::vector<Plans> gathered;
+  for (const char* kind : kKinds) gathered.push_back(gather(cache, kind, plusFlag));
+  for (const auto& ref : refs)
+    for (size_t k = 0; k < std::size(kKinds); ++k) {
+      const char* kind = kKinds[k];
+      const Plans& plans = gathered[k];
+      if (plans.empty()) continue;
+      if (!sorted && (std::string(kind) == "DD" || std::string(kind) == "PE")) {
+        byPriceDescending(lines);
+        sorted = true;
+      }
+      if (barred(kind, b, s)) continue;
+      ExecResultOfPLU(branch, lines, plans, kind, ref, cardId, s.sum_item, cardType, false, s);
+    }
+  if (!b.VipSaleState) return;
+  bool memberPlans = false;
+  for (const auto& p : cache)
+    memberPlans = memberPlans ||
+                  ((p.RuleNo == "PS" || p.RuleNo == "PM") && p.CardLimit != "0" && !p.ItemHasLimit);
+  if (!memberPlans || barred("PS", b, s)) return;
+  Lines memberRefs;
+  for (const auto& l : lines) {
+    if (l.SellWay == "C" || l.TempDramFlag == "1" || !l.SpecFlag.empty()) continue;
+    bool seen = false;
+    for (const auto& r : memberRefs) seen = seen || EqualFold(r.ItemNo, l.ItemNo);
+    if (!seen) memberRefs.push_back(ReferenceOf(l));
+  }
+  for (const auto& ref : memberRefs)
+    for (const char* kind : {"PS", "PM"}) {
+      Plans plans;
+      for (const auto& p : cache)
+        if (p.RuleNo == kind && p.CardLimit != "0" && !p.ItemHasLimit &&
+            EqualFold(p.BuyItem, ref.ItemNo))
+          plans.push_back(p);
+      if (!plans.empty())
+        ExecResultOfPLU(branch, lines, plans, kind, ref, cardId, s.sum_item, cardType, false, s);
+    }
+}
+
+bool hasAny(const std::string& code, std::string_view letters) {
+  return code.find_first_of(letters) != std::string::npos;
+}
+
+// Among tiers of one family that do not repeat, the highest reached stays; of two equal ones
+// the later confirmed.
+void reduceTiers(Plans& plans) {
+  for (const auto& l : plans) {
+    if (!hasAny(l.RuleNo, "FMRS")) continue;
+    for (auto& q : plans) {
+      if (q.RuleNo != l.RuleNo || q.BuyItem != l.BuyItem || q.RangeFlag != l.RangeFlag ||
+          q.CrossFlag != l.CrossFlag)
+        continue;
+      bool lower = q.BuyQtyMoney < l.BuyQtyMoney ||
+                   (q.BuyQtyMoney == l.BuyQtyMoney && q.ConfirmDate < l.ConfirmDate);
+      if (lower && q.PromoteFlag && q.MultipleFlag == "0") q.PromoteFlag = false;
+    }
+  }
+  std::erase_if(plans, [](const PlanMaster& p) { return !p.PromoteFlag; });
+}
+
+void orderPlans(Plans& plans, const Settings& s) {
+  if (plans.size() < 2) return;
+  auto any = [&](auto pred) { return std::any_of(plans.begin(), plans.end(), pred); };
+  if (any([](const PlanMaster& p) { return p.VipLimit > 0; }))
+    std::stable_sort(plans.begin(), plans.end(), [](const PlanMaster& a, const PlanMaster& b) {
+      return a.VipLimit < b.VipLimit;
+    });
+  if (any([](const PlanMaster& p) { return p.RuleNo == "FL" || p.RuleNo == "ML"; }))
+    std::stable_sort(plans.begin(), plans.end(), [](const PlanMaster& a, const PlanMaster& b) {
+      return a.OrderId < b.OrderId;
+    });
+  auto byThreshold = [](const PlanMaster& a, const PlanMaster& b) {
+    return a.BuyQtyMoney > b.BuyQtyMoney;
+  };
+  if (s.AmountOrder) {
+    if (any([](const PlanMaster& p) { return p.BuyQtyMoney > 0; }))
+      std::stable_sort(plans.begin(), plans.end(), byThreshold);
+  } else if (std::count_if(plans.begin(), plans.end(),
+                           [](const PlanMaster& p) { return p.RuleNo == "FH"; }) >= 2) {
+    std::stable_sort(plans.begin(), plans.end(), byThreshold);
+  }
+}
+
+}  // namespace
+
+void SumItem(Lines& lines, const Settings& s) {
+  if (std::none_of(lines.begin(), lines.end(), [](const SaleFlow& l) { return l.FlowId == 0; }))
+    return;
+  for (size_t i = 0; i < lines.size(); ++i) lines[i].ComInt = static_cast<int32_t>(i + 1);
+  for (size_t j = lines.size(); j-- > 0;) {
+    const SaleFlow& J = lines[j];
+    const std::string f = Lower(J.SpecFlag);
+    if (f == "po" || f == "pa" || f == "ds" || f == "da" || f == "dd" || J.SellWay == "C" ||
+        J.PromoteFlag == "N" || J.FlowId != 0)
+      continue;
+    SaleFlow* k = nullptr;
+    for (auto& K : lines)
+      if (K.ComInt != J.ComInt && K.ItemNo == J.ItemNo && K.SalePrice == J.SalePrice &&
+          K.PlanNo == J.PlanNo && EqualFold(K.SpecFlag, J.SpecFlag) && K.DecRate == J.DecRate &&
+          K.ItemBarcode == J.ItemBarcode)
+        k = &K;
+    if (!k) continue;
+    const int decimals = k->MeasureType == "1" || J.MeasureType == "1" ? 3 : s.QtyDecimals;
+    k->SaleQnty = gfunc::Round(k->SaleQnty + J.SaleQnty, decimals);
+    ResetSaleflow(*k, false, s);
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(j));
+  }
+}
+
+std::pair<bool, Plans> PromoteSel(Plans plans, const model::TRmVipInfo&) {
+  bool chosen = false;
+  for (auto& p : plans) {
+    p.SelectFlag = !(p.RuleNo == "FG" || p.RuleNo == "FI" || p.RuleNo == "MG" || p.RuleNo == "MI");
+    chosen = chosen || p.SelectFlag;
+  }
+  if (chosen) std::erase_if(plans, [](const PlanMaster& p) { return !p.SelectFlag; });
+  return {chosen, std::move(plans)};
+}
+
+std::pair<Lines, std::vector<model::TRmPlanGift>> FullAmtTOT(EngineState& st,
+                                                             const std::string& branch, Lines lines,
+                                                             const std::string& mode,
+                                                             const std::string& plusFlag,
+                                                             const Settings& s) {
+  std::vector<model::TRmPlanGift> gifts;
+  const OperState& b = st.PromOperState;
+  std::string cardType, cardId;
+  if (b.VipSaleState) {
+    cardType = b.VipInfo.CardType;
+    cardId = b.VipInfo.CardId;
+  }
+  if (mode.empty() || mode == "U") {
+    rerunPerLine(st, branch, lines, plusFlag, cardType, cardId, s);
+    SumItem(lines, s);
+  }
+  if (s.sum_item && st.PromPlanCache) {
+    Plans pe;
+    for (const auto& p : *st.PromPlanCache)
+      if (p.RuleNo == "PE") pe.push_back(p);
+    if (!pe.empty()) {
+      ExecForPETOT(lines, pe, cardId, s);
+      SumItem(lines, s);
+    }
+  }
+  // Group plans are computed and applied to no line.
+  (void)GetPromotionOfPG(lines, branch, cardType, s);
+  std::vector<model::TBdItemInfo> keys;
+  std::set<std::string> classes, brands, suppliers;
+  for (const auto& l : lines) {
+    if (l.SellWay == "C") continue;
+    bool taken = false;
+    for (const auto& k : keys) taken = taken || k.ItemNo == l.ItemNo;
+    if (taken) continue;
+    model::TBdItemInfo k;
+    k.ItemNo = l.ItemNo;
+    if (classes.insert(l.ItemClsNo).second) k.ItemClsno = l.ItemClsNo;
+    if (brands.insert(l.ItemBrand).second) k.ItemBrand = l.ItemBrand;
+    if (suppliers.insert(l.MainSupcust).second) k.MainSupcust = l.MainSupcust;
+    keys.push_back(k);
+  }
+  auto rows = GetPromoteMaster(keys, cardType, "1", s);
+  if (rows.empty()) return {std::move(lines), std::move(gifts)};
+  Plans plans = GetPlanMaster(rows, "1", branch, {}, s);
+  if (plans.empty()) return {std::move(lines), std::move(gifts)};
+  plans = GetConditionPlan(std::move(plans), lines, plusFlag, s);
+  reduceTiers(plans);
+  if (plans.empty()) return {std::move(lines), std::move(gifts)};
+  orderPlans(plans, s);
+  auto [chosen, list] = PromoteSel(std::move(plans), b.VipInfo);
+  if (!chosen) return {std::move(lines), std::move(gifts)};
+  bool handled = false;
+  for (const auto& p : list) {
+    if (!p.PromoteFlag || !p.SelectFlag) continue;
+    const PlanMaster* rec = &p;
+    Plans again;
+    if (handled) {
+      // Evaluated again on the lines the earlier plans changed, for the same member.
+      again.push_back(p);
+      again = GetConditionPlan(std::move(again), lines, plusFlag, s);
+      if (again.empty()) continue;
+      rec = &again.front();
+    }
+    const std::string& k = rec->RuleNo;
+    if (k == "FR" || k == "FS" || k == "MR" || k == "MS") ExecResultFR(lines, *rec, s);
+    gifts.insert(gifts.end(), rec->GiftList.begin(), rec->GiftList.end());
+    handled = true;
+  }
+  if (std::any_of(lines.begin(), lines.end(), [](const SaleFlow& l) { return l.SpecFlag == "fh"; }))
+    SumItem(lines, s);
+  return {std::move(lines), std::move(gifts)};
+}
+
+}  // namespace zavropos::promote

@@ -1,0 +1,56 @@
+// The whole-bill pass at the total: the per-line kinds that depend on the whole bill run again,
+// second pieces across lines, then the full-amount plans the bill reaches, the strongest tier of
+// each family chosen, their reductions spread over the lines in their range. Like rules.h, each
+// works on the lines handed in; the entry point holds the engine's mutex.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zavropos/app/pubConsole/promote/plan_query.h"
+#include "zavropos/app/pubConsole/promote/rules.h"
+
+namespace zavropos::promote {
+
+// One combination of a group plan: one entry per group, in group order.
+struct TRmPromotionGp {
+  std::string PlanNo;
+  std::string ExGroupNo;  // "g" and the record's position, from 1
+  bool NeedCheck = false;
+  std::vector<std::string> LstSameItemGp;  // items in more than one group of the combination
+  std::vector<PlanMaster> LstPromoteItem;
+};
+
+// The rows of the group plans valid for the till and the member; a failing query is logged
+// ("查询条件组合促销信息出错!%+v") and gives none.
+std::vector<PlanMasterTemp> SLDGetPlanOfPG(const std::string& cardType, const Settings& s);
+
+// The group-plan records of the items on the bill: every partial combination of one entry per
+// group, at most `cap` records (the rest is logged once and dropped).
+std::vector<TRmPromotionGp> GetPromotionOfPG(const Lines& lines, const std::string& branch,
+                                             const std::string& cardType, const Settings& s,
+                                             size_t cap = 10000);
+
+// The pass; mode "" or "U" runs all of it, "T" skips the per-line re-run. Answers the lines (in
+// their new order) and the gifts of the plans applied.
+std::pair<Lines, std::vector<model::TRmPlanGift>> FullAmtTOT(EngineState& st,
+                                                             const std::string& branch, Lines lines,
+                                                             const std::string& mode,
+                                                             const std::string& plusFlag,
+                                                             const Settings& s);
+
+// Merges each line an executor split off (FlowId 0) into an equal line of the bill.
+void SumItem(Lines& lines, const Settings& s);
+
+// The plans the bill meets, with their sums; the overridden tiers and gift plans that ask an
+// added payment removed. Writes PromotePlan and IsPrefer on the lines.
+Plans GetConditionPlan(Plans plans, Lines& lines, const std::string& plusFlag, const Settings& s);
+
+// Takes the gift plans out; `chosen` is false when nothing else is left.
+std::pair<bool, Plans> PromoteSel(Plans plans, const model::TRmVipInfo& member);
+
+// One FR, FS, MR or MS reduction spread over the lines in its range; those lines first.
+void ExecResultFR(Lines& lines, const PlanMaster& plan, const Settings& s);
+
+}  // namespace zavropos::promote

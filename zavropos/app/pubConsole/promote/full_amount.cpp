@@ -1,0 +1,278 @@
+// The whole-bill plans: which the bill meets (GetConditionPlan) and the full-amount reduction
+// (ExecResultFR).
+#include <algorithm>
+#include <cmath>
+
+#include "zavropos/app/common/gfunc/numbers.h"
+#include "zavropos/app/common/utils/db/database.h"
+#include "zavropos/app/pubConsole/promote/bill_rules.h"
+
+namespace zavropos::promote {
+namespace {
+
+bool quantityCode(const std::string& k) {
+  for (const char* q : {"FG", "FH", "FM", "FP", "MG", "MH", "MM", "MP", "MQ"})
+    if (k == q) return true;
+  return false;
+}
+
+// The member kinds whose brand and class ranges are "|" lists.
+bool listCode(const std::string& k) {
+  for (const char* q : {"MG", "MI", "ML", "MR", "MS", "MP", "MQ", "MA"})
+    if (k == q) return true;
+  return false;
+}
+
+bool memberPriced(const SaleFlow& l) { return l.SpecFlag == "pv" || l.SpecFlag == "^pv"; }
+
+bool inList(const std::vector<std::string>& list, const std::string& v) {
+  return std::find(list.begin(), list.end(), v) != list.end();
+}
+
+bool startsUpper(const std::string& s, const std::string& prefix) {
+  return StartsWithFold(s, prefix);
+}
+
+bool inRange(const PlanMaster& p, const SaleFlow& l, const Settings& s) {
+  const std::string& r = p.RangeFlag;
+  if (r == "A") return true;
+  if (r == "I") {
+    if (!p.BuyItemList.empty()) return inList(p.BuyItemList, l.ItemNo);
+    return EqualFold(l.ItemNo, p.BuyItem);
+  }
+  if (r == "S") return EqualFold(l.MainSupcust, p.BuyItem);
+  if (r != "B" && r != "C") return false;
+  const bool brand = r == "B";
+  const std::string& code = brand ? l.ItemBrand : l.ItemClsNo;
+  const bool exact = brand && s.ExactBrand;
+  if (listCode(p.RuleNo)) return IsExists(code, p.BuyItem, exact);
+  auto one = [&](const std::string& v) {
+    return exact ? EqualFold(code, v) : startsUpper(code, v);
+  };
+  if (!p.BuyItemList.empty()) return std::any_of(p.BuyItemList.begin(), p.BuyItemList.end(), one);
+  return one(p.BuyItem);
+}
+
+bool specialPriceLine(const SaleFlow& l, const Settings& s) {
+  if (!s.SpecialPriceExclude || s.JoinFull || l.SalePrice != l.SourcePrice || l.PlanNo.empty())
+    return false;
+  const std::string f = Lower(l.SpecFlag);
+  return f == "ps" || f == "pt" || f == "pm";
+}
+
+long long cents(float v) { return std::llround(static_cast<double>(v) * 100); }
+
+// The cloud flavour keeps a plan's excluded and only items in its detail rows.
+void cloudItemLists(PlanMaster& p, const Settings& s) {
+  if (!s.Cloud) return;
+  auto handle = db::ItemDb();
+  if (!handle) return;
+  for (const auto& [prefix, list] :
+       {std::pair{"EXT", &p.ExtItems}, std::pair{"ONL", &p.OnlItems}}) {
+    auto rows = handle->Query(
+        "select rule_val from t_pub_plan_detail where plan_no = ? and substr(rule_para, 1, 3) = ?",
+        {p.PlanNo, std::string(prefix)});
+    if (!rows.ok()) continue;
+    for (const auto& r : *rows) list->push_back(db::ValueText(r.at("rule_val")));
+  }
+}
+
+// The cloud flavour's FR plans come as one record per item of a plan: a line is in range when
+// any record of the same plan names it.
+bool inCloudRange(const PlanMaster& p, const Plans& all, const SaleFlow& l, const Settings& s) {
+  const std::string& r = p.RangeFlag;
+  if (r != "I" && r != "B" && r != "C") return inRange(p, l, s);
+  const std::string& code = r == "I" ? l.ItemNo : r == "B" ? l.ItemBrand : l.ItemClsNo;
+  auto one = [&](const std::string& v) {
+    if (r == "I") return EqualFold(code, v);
+    return r == "B" && s.ExactBrand ? EqualFold(code, v) : startsUpper(code, v);
+  };
+  for (const auto& o : all) {
+    if (o.PlanNo != p.PlanNo) continue;
+    if (one(o.BuyItem)) return true;
+    for (const auto& v : o.BuyItemList)
+      if (r == "I" ? v == code : one(v)) return true;
+  }
+  return false;
+}
+
+// The cloud flavour's FR records of one plan and tier become one plan over all their items, kept
+// on the record with the highest reduction.
+void splitCloudPlans(Plans& plans) {
+  struct Req {
+    size_t dex;
+    std::string planNo;
+    float threshold;
+  };
+  std::vector<Req> reqs;
+  for (size_t m = plans.size(); m-- > 0;) {
+    PlanMaster& M = plans[m];
+    if (M.RuleNo != "FR" || !M.PromoteFlag || M.BuyItem.empty()) continue;
+    const Req* found = nullptr;
+    for (const auto& q : reqs)
+      if (q.planNo == M.PlanNo &&
+          (M.MultipleFlag == "0" || (M.MultipleFlag == "1" && q.threshold == M.BuyQtyMoney)))
+        found = &q;
+    if (!found) {
+      reqs.push_back({m, M.PlanNo, M.BuyQtyMoney});
+      M.BuyItemList.push_back(M.BuyItem);
+      continue;
+    }
+    PlanMaster& E = plans[found->dex];
+    E.BuyItemList.push_back(M.BuyItem);
+    M.PromoteFlag = false;
+    if (M.ResultPrice > E.ResultPrice) {
+      M.BuyItemList = E.BuyItemList;
+      M.PromoteFlag = true;
+      E.PromoteFlag = false;
+    }
+  }
+}
+
+}  // namespace
+
+Plans GetConditionPlan(Plans plans, Lines& lines, const std::string& plusFlag, const Settings& s) {
+  for (auto& p : plans) {
+    cloudItemLists(p, s);
+    float all = 0, amt = 0, qty = 0, src = 0;
+    for (auto& l : lines) {
+      if (l.SellWay == "C") continue;
+      if (s.FlReturnExclude && p.RuleNo == "FL" && l.SellWay == "B") continue;
+      if (!p.OnlItems.empty() && !inList(p.OnlItems, l.ItemNo)) continue;
+      if (inList(p.ExtItems, l.ItemNo)) continue;
+      if (l.PromoteFlag == "N") continue;
+      if (!s.JoinFull && l.SalePrice < l.SourcePrice) {
+        l.IsPrefer = true;
+        if (!(s.pos_cx_ma_sepcitemex && memberPriced(l))) continue;
+      }
+      if (specialPriceLine(l, s)) continue;
+      if (!(s.Cloud && p.RuleNo == "FR" ? inCloudRange(p, plans, l, s) : inRange(p, l, s)))
+        continue;
+      const std::string& k = p.RuleNo;
+      if ((k == "FG" || k == "FL" || k == "MG" || k == "ML") && l.SaleQnty < 0) continue;
+      bool source =
+          (p.PubFlag == "1" && s.pos_amt_on_source) || (p.PubFlag != "1" && p.OrgiCond == "1");
+      if (p.PubFlag == "1" && s.ext_gi_pm_1 && (k == "FL" || k == "ML")) source = false;
+      l.PromotePlan += p.PlanNo + "|";
+      all += source ? l.SourceMoney : l.SaleMoney;
+      qty += l.SaleQnty;
+      amt += l.SaleMoney;
+      src += l.SourceMoney;
+    }
+    p.AllSaleAmt = all;
+    p.SaleAmt = amt;
+    p.SaleQty = qty;
+    p.SourceAmt = src;
+    p.PromoteFlag =
+        quantityCode(p.RuleNo) ? qty >= p.BuyQtyMoney : cents(all) >= cents(p.BuyQtyMoney);
+  }
+  if (s.Cloud) splitCloudPlans(plans);
+  std::erase_if(plans, [](const PlanMaster& p) { return !p.PromoteFlag; });
+  for (size_t m = plans.size(); m-- > 0;) {
+    const PlanMaster& M = plans[m];
+    const std::string& k = M.RuleNo;
+    if (!M.PromoteFlag) continue;
+    const bool reduction = k == "FR" || k == "FS";
+    const bool gift = k == "FI" || k == "MI" || k == "FG" || k == "MG";
+    if (!reduction && !gift) continue;
+    for (size_t g = plans.size(); g-- > 0;) {
+      PlanMaster& G = plans[g];
+      if (G.RuleNo != k || !EqualFold(G.BuyItem, M.BuyItem) || G.RangeFlag != M.RangeFlag) continue;
+      if (reduction && G.BuyQtyMoney < M.BuyQtyMoney && G.PlanNo == M.PlanNo && G.PromoteFlag)
+        G.PromoteFlag = false;
+      if (gift && G.AddQtyMoney != 0) G.PromoteFlag = false;
+    }
+  }
+  std::erase_if(plans, [](const PlanMaster& p) { return !p.PromoteFlag; });
+  for (const auto& M : plans) {
+    if (!M.PromoteFlag || (M.RuleNo != "FV" && M.RuleNo != "MV")) continue;
+    for (auto& G : plans)
+      if (G.PromoteFlag && G.RuleNo == M.RuleNo && G.PlusOnly == "1" && plusFlag != "1")
+        G.PromoteFlag = false;
+  }
+  std::erase_if(plans, [](const PlanMaster& p) { return !p.PromoteFlag; });
+  return plans;
+}
+
+void ExecResultFR(Lines& lines, const PlanMaster& given, const Settings& s) {
+  // No reduction changes nothing (its ratio would be 1 or more); said before the lines are
+  // looked at.
+  if (!(given.ResultPrice > 0)) return;
+  PlanMaster plan = given;
+  cloudItemLists(plan, s);
+  // The plan's lines by position: a bill line is a large record, so lines are moved, not copied,
+  // and only once the reduction applies.
+  std::vector<size_t> own;
+  float sourceTotal = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const SaleFlow& l = lines[i];
+    bool other =
+        l.SellWay == "C" || l.IsSaleGift ||
+        (!s.JoinFull && !s.pos_cx_ma_sepcitemex && l.IsPrefer && l.SalePrice < l.SourcePrice) ||
+        (!s.JoinFull && s.pos_cx_ma_sepcitemex && !memberPriced(l) &&
+         l.SalePrice < l.SourcePrice) ||
+        specialPriceLine(l, s) || l.PromoteFlag == "N" ||
+        (!plan.OnlItems.empty() && !inList(plan.OnlItems, l.ItemNo)) ||
+        inList(plan.ExtItems, l.ItemNo) || !inRange(plan, l, s);
+    if (!other) {
+      own.push_back(i);
+      sourceTotal += l.SourceMoney;
+    }
+  }
+  float reduction = plan.ResultPrice;
+  if (plan.RuleNo == "FS" || plan.RuleNo == "MS" || plan.MultipleFlag == "1") {
+    float base = plan.PubFlag != "1" && plan.OrgiCompute == "1" ? sourceTotal : plan.AllSaleAmt;
+    float count = plan.BuyQtyMoney == 0 ? 0 : std::floor(base / plan.BuyQtyMoney);
+    if (count > 0) reduction = plan.ResultPrice * count;
+  }
+  const bool saleBasis = plan.PubFlag == "1" || plan.OrgiCompute != "1";
+  if (!(plan.SaleAmt > 0)) return;
+  const float ratio = 1 - reduction / (saleBasis ? plan.SaleAmt : sourceTotal);
+  if (ratio < 0 || ratio >= 1) return;
+  const std::string mark = Lower(plan.RuleNo);
+  float applied = 0;
+  for (size_t i : own) {
+    SaleFlow& l = lines[i];
+    if (l.SellWay == "B") continue;
+    const float old = saleBasis ? l.SaleMoney : l.SourceMoney;
+    SetResultToSaleflow(l, (saleBasis ? l.SalePrice : l.SourcePrice) * ratio, plan.PlanNo, s);
+    l.SpecFlag = mark;
+    applied += old - l.SaleMoney;
+  }
+  // The rest the rounding left: moved only when it is worth a cent, never on float noise; the
+  // adjusted amounts keep the amount decimals and the prices the price decimals.
+  float rest = gfunc::RoundToDecimalPlace(reduction - applied, s.AmtDecimals);
+  if (std::fabs(rest) >= 0.005f) {
+    for (size_t i : own) {
+      SaleFlow& l = lines[i];
+      if (l.SellWay == "B") continue;
+      if (rest < l.SaleMoney) {
+        l.SaleMoney = gfunc::RoundToDecimalPlace(l.SaleMoney - rest, s.AmtDecimals);
+        if (l.SaleQnty != 0)
+          l.SalePrice = gfunc::RoundToDecimalPlace(l.SaleMoney / l.SaleQnty, s.PriceDecimals);
+        l.PrefAmt = l.SaleQnty * (l.SourcePrice - l.SalePrice);
+        l.SpecFlag = mark;
+        break;
+      }
+      if (l.SaleMoney == 0) continue;
+      rest = gfunc::RoundToDecimalPlace(rest - l.SaleMoney, s.AmtDecimals);
+      l.SaleMoney = 0;
+      l.SalePrice = 0;
+      l.PrefAmt = l.SaleQnty * l.SourcePrice;
+      l.SpecFlag = mark;
+      if (rest <= 0) break;
+    }
+  }
+  Lines ordered;
+  ordered.reserve(lines.size());
+  std::vector<bool> taken(lines.size(), false);
+  for (size_t i : own) {
+    ordered.push_back(std::move(lines[i]));
+    taken[i] = true;
+  }
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (!taken[i]) ordered.push_back(std::move(lines[i]));
+  lines = std::move(ordered);
+}
+
+}  // namespace zavropos::promote
