@@ -31,6 +31,7 @@
 #include "zavropos/app/initialize/login/login_api.h"
 #include "zavropos/app/initialize/login/session.h"
 #include "zavropos/app/initialize/upgrade/envelope.h"
+#include "zavropos/app/pay/pay.h"
 #include "zavropos/app/pay/pay_api.h"
 #include "zavropos/app/sale/sale.h"
 #include "zavropos/app/vip/vip_api.h"
@@ -328,8 +329,7 @@ void BindFlavours(const std::string& productType) {
   if (productType == "1") {
     dataexchange::TransDataApi.SetIfUnset(std::make_unique<dataexchange::TransDataZvImpl>());
   }
-  pay::PayMain.Set(std::make_unique<pay::PayMainImpl>());
-  pay::PayCommon.Set(std::make_unique<pay::PayCommonImpl>());
+  pay::NewPay();
   if (cloud) {
     vip::iVipBase.Set(std::make_unique<vip::CyVipBaseImpl>());
     vip::iVipPay.Set(std::make_unique<vip::CyVipPayImpl>());
@@ -343,6 +343,9 @@ void BindFlavours(const std::string& productType) {
 
 std::vector<webshell::BoundObject> BoundObjects(App& app) {
   using webshell::MakeMethod;
+  // The sale core hands bills to the payment package's core; bound before the sale core binds
+  // what is still missing.
+  sale::PaymentCore.SetIfUnset(pay::NewPaymentCore());
   webshell::BoundObject shell{"main", "App", {}, {}};
   shell.own["Greet"] = MakeMethod([&app](std::string name) { return app.Greet(name); });
   shell.own["FuncTest"] =
@@ -370,7 +373,7 @@ std::vector<webshell::BoundObject> BoundObjects(App& app) {
   std::vector<webshell::BoundObject> operations{
       initialize,
       {"sale", "Sale", sale::BoundMethods(sale::NewSale()), {}},
-      {"pay", "Pay", {}, {}},
+      {"pay", "Pay", pay::BoundMethods(), {}},
       {"vip", "Vip", {}, {}}};
   // The shell's own methods arm kind 1 themselves; the operations of the other four get kind 0
   // here, so that none can be bound without it.

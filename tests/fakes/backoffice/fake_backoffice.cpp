@@ -7,6 +7,7 @@ FakeBackOffice::FakeBackOffice() {
   addConnectionRoutes();
   addSaleManRoutes();
   addHotKeyRoutes();
+  addGiftRoutes();
   Start();
 }
 

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/fakes/recording_fake.h"
 
@@ -34,10 +35,17 @@ class FakeBackOffice : public RecordingFake {
   void SetDefaultHotKeys(const std::string& branchNo, const std::string& jsonText,
                          TextForm form = TextForm::Bare);
 
+  // --- gifts.cpp: POST api/ZavroPos/UpdateGift?branchNo=&cashierNo=&giftcertNo=&flowNo=
+  //     &isCertUse=&IsUse= (body: the JSON text of an empty string)
+  // The reply body ({"Success":true,"Message":""} until set); the certificates released so far.
+  void SetGiftAnswer(std::string body, int status = 200);
+  std::vector<std::string> ReleasedGifts();
+
  private:
   void addConnectionRoutes();
   void addSaleManRoutes();
   void addHotKeyRoutes();
+  void addGiftRoutes();
 
   // connection.cpp
   std::string connectionBody_ = "true";
@@ -46,6 +54,10 @@ class FakeBackOffice : public RecordingFake {
   std::map<std::string, std::string> boundSaleMen_;
   // hotkeys.cpp: branch -> body
   std::map<std::string, std::string> defaultHotKeys_;
+  // gifts.cpp
+  std::string giftBody_ = R"({"Success":true,"Message":""})";
+  int giftStatus_ = 200;
+  std::vector<std::string> releasedGifts_;
 };
 
 }  // namespace zavropos::fakes

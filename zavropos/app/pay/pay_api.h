@@ -1,27 +1,136 @@
-// The payment roles, the same in both flavours; bound once by the entry point. The operations
-// come with the payment package.
+// The payment roles, the same in both flavours; bound once by the entry point. PayMain opens,
+// leaves and cancels a payment and changes the whole bill's price or discount; PayCommon keeps
+// the figures and the screen and takes the tenders. Both hold no state: the bill in payment is
+// gvar's PaySaleData/PayPayData, read and changed under BillLock only (never held while a page
+// call waits), and the few values of the payment itself live in pay_state.h.
 #pragma once
 
+#include <string>
+#include <utility>
+
 #include "zavropos/app/common/gvar/role.h"
+#include "zavropos/app/common/model/result_data.h"
+#include "zavropos/app/common/model/ui_pay.h"
+#include "zavropos/app/sale/neighbours.h"
 
 namespace zavropos::pay {
+
+using sale::CallFuncParam;
+using sale::Outcome;
 
 class IPayMain {
  public:
   virtual ~IPayMain() = 0;
+  // Keeps the sale core's callbacks for the run.
+  virtual Outcome InitPay(sale::PayCallbacks callbacks) = 0;
+  // Open the stored-value and the coupon pages of the payment screen (no wait).
+  virtual Outcome ShowUiHXQ() = 0;
+  virtual Outcome ShowUiHYF() = 0;
+  // Opens the payment of the bill in payment: figures, screen, the automatic first keys; leaves
+  // the payment through EXitPay("1") when the figures or the screen fail.
+  virtual Outcome StartPay() = 0;
+  // After the bill's member changed: the sale totals, the figures, the screen.
+  virtual Outcome VipRefreshPayData() = 0;
+  // The whole-bill price ("prc", "prc_pay") or discount ("dct", "dct_pay") dialog and its change.
+  virtual Outcome callPrcOrDct(const std::string& key) = 0;
+  // Drops the bill ("aca") after right 6.
+  virtual Outcome cancelPay() = 0;
+  // The checks of the dialog; a success keeps the prepared change for "OK".
+  virtual model::ResultData checkDct(float value, const std::string& operId) = 0;
+  virtual model::ResultData checkParams(const model::SavePrcOrDctReq& req) = 0;
+  virtual model::ResultData checkPrc(float value) = 0;
+  // Removes the last payment row after undoing its tender.
+  virtual Outcome delPay() = 0;
+  // Spread the prepared change over the lines.
+  virtual void execDct(float value) = 0;
+  virtual void execPrc(float value) = 0;
+  // Back to the sale screen with the same bill ("exit").
+  virtual Outcome exitPay(const std::string& kind) = 0;
+  // The menu of further tenders.
+  virtual Outcome showOtherUI() = 0;
 };
 inline IPayMain::~IPayMain() = default;
 
 class IPayCommon {
  public:
   virtual ~IPayCommon() = 0;
+  // Recomputes the figures of the bill in payment; cannot fail.
+  virtual Outcome CalcPayAmt() = 0;
+  // Routes a scanned payment code to its channel: sets call.FuncId, or the refusal.
+  virtual Outcome CheckPayWay(CallFuncParam& call) = 0;
+  // The operator's lowest discount factor and largest whole-bill reduction; an item's lowest
+  // price (0 when no row).
+  virtual float GetCashierDiscountRate(const std::string& operId) = 0;
+  virtual float GetCashierMaxDctAllAmt(const std::string& operId) = 0;
+  virtual float GetItemMinSalePrice(const std::string& itemNo) = 0;
+  // Flips the other-scan switch.
+  virtual Outcome OtherScan() = 0;
+  // Sends the figures to the payment screen and the customer display.
+  virtual Outcome RefreshPayData() = 0;
+  virtual float SaleAmountPosDctMax(float amount, bool noRounding) = 0;
+  // The member and stored-value dialogs before a stored-value tender.
+  virtual std::pair<Outcome, model::SelectSAVReq> SavInput(const CallFuncParam& call) = 0;
+  virtual Outcome SendPayDataToPerDevice() = 0;
+  // Opens the payment screen and waits for the page.
+  virtual Outcome ShowPayUI() = 0;
+  virtual Outcome closePayUI() = 0;
+  // One tender at a time: refuses "正在支付中!" while one runs.
+  virtual Outcome execPay(CallFuncParam& call) = 0;
+  // Applies one tender to the bill in payment.
+  virtual Outcome inPayment(CallFuncParam& call) = 0;
 };
 inline IPayCommon::~IPayCommon() = default;
 
-class PayMainImpl final : public IPayMain {};
-class PayCommonImpl final : public IPayCommon {};
+// How one tender ended: its state (-1 nothing added, 1/1.1 a row was due, 2 rows written or the
+// bill already covered), the overpayment (>= 0: the bill is covered), the payment's flow number
+// and the tender's own result.
+struct TenderEnd {
+  float State = 0;
+  float Chg = 0;
+  std::string FlowNo;
+  bool Ok = true;
+  std::string Msg;
+};
+
+// The bill's completion after a tender. Every tender ends in exactly one call.
+class ICompletion {
+ public:
+  virtual ~ICompletion() = default;
+  virtual Outcome Complete(const TenderEnd& end) = 0;
+};
+
+// The online channels (own, bank, WeChat and Alipay relays) and the bank scan dialog.
+class IChannels {
+ public:
+  virtual ~IChannels() = default;
+  // Takes the tender of `payWay` (upper case) for `amount`; false with the reason when it is
+  // not taken.
+  virtual Outcome Pay(const std::string& payWay, const CallFuncParam& call, float amount) = 0;
+  virtual Outcome BankInput(CallFuncParam& call) = 0;
+  // Releases a running wait.
+  virtual void CancelMobilePay() = 0;
+};
+
+class PayMainImpl;
+class PayCommonImpl;
 
 inline gvar::Role<IPayMain> PayMain;
 inline gvar::Role<IPayCommon> PayCommon;
+inline gvar::Role<ICompletion> Completion;
+inline gvar::Role<IChannels> Channels;
+
+// Binds new PayMain and PayCommon implementations (both stateless).
+void NewPay();
+
+// Binds, for the roles still unbound, the stand-ins that do only what is true without their
+// subsystems: the channels refuse "[..]功能尚未提供!", the completion refreshes the figures and
+// refuses a covered bill "[结算]功能尚未提供!".
+void BindUnbuiltPayNeighbours();
+
+// The payment core as the sale core sees it (sale::IPaymentCore), on top of PayMain/PayCommon.
+std::unique_ptr<sale::IPaymentCore> NewPaymentCore();
+
+// CallKeyFunc of the bound Pay object: the key dispatcher with its one-call guard.
+model::ResultData CallKeyFunc(const CallFuncParam& call);
 
 }  // namespace zavropos::pay

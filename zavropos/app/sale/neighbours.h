@@ -279,18 +279,12 @@ inline gvar::Role<IAi> Ai;
 
 // The refusal of a function whose work is not part of the program yet: "[name]功能尚未提供!".
 std::string NotBuilt(const std::string& name);
-// What a hand-over does while no payment core can open the payment screen: the cashier is told,
-// the bill goes back to item entry through `exitPay` ("1"), and the start fails.
-Outcome PaymentCannotStart(const std::function<Outcome(const std::string&)>& exitPay);
 
 // Binds, for every neighbour role still unbound, the program's own pages, rights, usage counts,
 // flow numbers and function lists, and for the subsystems still missing the implementation that
 // does only what is true without them: promotions without plans, no member, the display link off,
-// no payment, no scale, no AI.
+// no scale, no AI. The payment core is the payment package's, bound by the entry point.
 // None of them reports a success it did not have.
 void BindUnbuiltNeighbours();
-
-// Binds the end-to-end tests' payment core when the environment asks for it (e2e_payment.cpp).
-void BindTestPaymentIfAsked();
 
 }  // namespace zavropos::sale

@@ -25,12 +25,6 @@ namespace zavropos::sale {
 
 std::string NotBuilt(const std::string& name) { return "[" + name + "]功能尚未提供!"; }
 
-Outcome PaymentCannotStart(const std::function<Outcome(const std::string&)>& exitPay) {
-  if (Pages) Pages->ShowMessage(NotBuilt("结算"));
-  if (exitPay) exitPay("1");
-  return Outcome::Fail(NotBuilt("结算"));
-}
-
 namespace {
 
 // The pages through the program's bridge: the sale screen and its dialogs.
@@ -113,40 +107,6 @@ class UnbuiltConfig final : public IConfig {
   }
   std::mutex mu_;
   std::function<void()> callback_;
-};
-
-class UnbuiltPayment final : public IPaymentCore {
- public:
-  Outcome InitPay(PayCallbacks callbacks) override {
-    std::lock_guard lock(mu_);
-    callbacks_ = std::move(callbacks);
-    return Outcome::Ok();
-  }
-  // The payment screen cannot open: the bill goes back to item entry as the payment core's own
-  // failure to start would send it.
-  Outcome StartPay() override {
-    std::function<Outcome(const std::string&)> exit;
-    {
-      std::lock_guard lock(mu_);
-      exit = callbacks_.EXitPay;
-    }
-    return PaymentCannotStart(exit);
-  }
-  Outcome CalcPayAmt() override { return Outcome::Fail(NotBuilt("结算")); }
-  Outcome ShowPayUI() override { return Outcome::Fail(NotBuilt("结算")); }
-  Outcome CheckPayWay(CallFuncParam&) override { return Outcome::Fail(NotBuilt("支付")); }
-  model::ResultData PayKeyCall(const CallFuncParam& call) override {
-    return {400, NotBuilt(call.FuncId), nullptr};
-  }
-  bool IsBusy() override { return false; }
-  void SetPreparing() override {}
-  void RenewRoles() override {}
-  void ClearVerifiedCoupons() override {}
-  Outcome VipRefreshPayData() override { return Outcome::Fail(NotBuilt("结算")); }
-
- private:
-  std::mutex mu_;
-  PayCallbacks callbacks_;
 };
 
 class NoPlans final : public IPromotions {
@@ -257,7 +217,6 @@ void BindUnbuiltNeighbours() {
   Pages.SetIfUnset(std::make_unique<BridgePages>());
   SharedFuncs.SetIfUnset(std::make_unique<UnbuiltShared>());
   Config.SetIfUnset(std::make_unique<UnbuiltConfig>());
-  PaymentCore.SetIfUnset(std::make_unique<UnbuiltPayment>());
   Promotions.SetIfUnset(std::make_unique<NoPlans>());
   Membership.SetIfUnset(std::make_unique<NoMembers>());
   Display.SetIfUnset(std::make_unique<DisplayOff>());

@@ -486,7 +486,6 @@ std::shared_ptr<Sale> NewSale() {
     iSaveDiscount.SetIfUnset(std::make_unique<SaleDiscountImpl>());
     iSaveInputPrice.SetIfUnset(std::make_unique<SaleInputPriceImpl>());
     iSaveDeposit.SetIfUnset(std::make_unique<SaleDepositImpl>());
-    BindTestPaymentIfAsked();
     BindUnbuiltNeighbours();
     sale = std::make_shared<Sale>();
   });

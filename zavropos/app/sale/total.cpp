@@ -1,5 +1,5 @@
 // The total key and the payment core's callbacks: the refusals of the total, the whole-bill
-// steps, the first payment step of a scanned code, the hand-over to payment, and the bill after
+// steps, the first payment step of a scanned code (paid by the payment start), the hand-over, and the bill after
 // payment is left, cancelled or finished.
 #include <mutex>
 #include <regex>
@@ -155,12 +155,9 @@ Outcome SaleGoodImpl::tot(const CallFuncParam& call) {
     gvar::PayPayData = gvar::CurPayData;
     if (scanToPay) gvar::CurSaleData->PayDataFlag = 1;
   }
+  // One task pays the bill: a code scanned here is paid by StartPay itself, after the figures.
   PaymentCore->SetPreparing();
   Spawn([] { PaymentCore->StartPay(); });
-  if (scanToPay) {
-    PaymentCore->RenewRoles();
-    Spawn([call] { PaymentCore->PayKeyCall(call); });
-  }
   Spawn([] { GuideStep("GuidePay", "guide_pay"); });
   if (SharedFuncs->BankMerchantReady()) Spawn([] { GuideStep("GuideCRD", "guide_crd"); });
   return Outcome::Ok(message.msg);

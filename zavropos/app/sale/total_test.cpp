@@ -167,16 +167,18 @@ TEST_F(TotalTest, ScannedPaymentCodeTotalsAndPays) {
   payment_->payCodes = {payCode};
   ResultData r = Scan(payCode);
   ASSERT_EQ(r.Code, 200) << r.Msg;
-  std::lock_guard lock(gvar::BillLock);
-  ASSERT_EQ(gvar::CurPayData->FirstExecFunc.size(), 1u);
-  EXPECT_EQ(gvar::CurPayData->FirstExecFunc[0].FuncId, "WXF");
-  EXPECT_EQ(gvar::CurPayData->FirstExecFunc[0].Param, payCode);
-  EXPECT_EQ(gvar::CurPayData->PayModel, 1);
-  EXPECT_EQ(gvar::CurSaleData->PayDataFlag, 1);
-  ASSERT_EQ(payment_->payCalls.size(), 1u);
-  EXPECT_EQ(payment_->payCalls[0].FuncId, "rmb");
-  EXPECT_EQ(payment_->payCalls[0].TData, "sale_scan_qrcode");
-  EXPECT_EQ(payment_->renewed, 1);
+  {
+    std::lock_guard lock(gvar::BillLock);
+    ASSERT_EQ(gvar::CurPayData->FirstExecFunc.size(), 1u);
+    EXPECT_EQ(gvar::CurPayData->FirstExecFunc[0].FuncId, "WXF");
+    EXPECT_EQ(gvar::CurPayData->FirstExecFunc[0].Param, payCode);
+    EXPECT_EQ(gvar::CurPayData->PayModel, 1);
+    EXPECT_EQ(gvar::CurSaleData->PayDataFlag, 1);
+  }
+  // The payment start pays the code once, after the figures: the total itself sends no key.
+  WaitBackgroundForTest();
+  EXPECT_EQ(payment_->started, 1);
+  EXPECT_TRUE(payment_->payCalls.empty());
 }
 
 TEST_F(TotalTest, FirstPaymentStepOfEachCodeClass) {

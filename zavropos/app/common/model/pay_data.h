@@ -212,6 +212,7 @@ struct PayData {
   int32_t PayUIStatus = 0;
   SavCardAddAmtDTO SavCardAddAmtInfo;
   TWxsfPayList WxPayInfo;
+  std::string FlowNo;  // the payment's flow number, taken by its first tender
 };
 
 template <>
@@ -247,7 +248,8 @@ struct Describe<PayData> {
              Field{"CertUseNum", &PayData::CertUseNum, "", "", "CertUseNum"},
              Field{"PayUIStatus", &PayData::PayUIStatus, "", "", "PayUIStatus"},
              Field{"SavCardAddAmtInfo", &PayData::SavCardAddAmtInfo, "", "", "SavCardAddAmtInfo"},
-             Field{"WxPayInfo", &PayData::WxPayInfo, "", "", "WxPayInfo"});
+             Field{"WxPayInfo", &PayData::WxPayInfo, "", "", "WxPayInfo"},
+             Field{"FlowNo", &PayData::FlowNo, "", "", "FlowNo"});
 };
 // The payment state of a new bill: no return line chosen (-1), no coupon used, everything else
 // zero or empty. A member recharge starts the same state with `Caller` 1 (and `PayModel` 0).

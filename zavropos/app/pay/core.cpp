@@ -1,0 +1,99 @@
+// The payment core as the program binds it: the roles, the sale core's view of them, the
+// stand-ins of the online channels and of the completion, and the bound "pay.Pay".
+#include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/pay/impl.h"
+#include "zavropos/app/pay/pay.h"
+#include "zavropos/app/common/gfunc/money.h"
+#include "zavropos/app/sale/internal.h"
+
+namespace zavropos::pay {
+namespace {
+
+class PaymentCoreImpl final : public sale::IPaymentCore {
+ public:
+  Outcome InitPay(sale::PayCallbacks callbacks) override {
+    return PayMain->InitPay(std::move(callbacks));
+  }
+  Outcome StartPay() override { return PayMain->StartPay(); }
+  Outcome CalcPayAmt() override { return PayCommon->CalcPayAmt(); }
+  Outcome ShowPayUI() override { return PayCommon->ShowPayUI(); }
+  Outcome CheckPayWay(CallFuncParam& call) override { return PayCommon->CheckPayWay(call); }
+  model::ResultData PayKeyCall(const CallFuncParam& call) override { return CallKeyFunc(call); }
+  bool IsBusy() override { return PaymentBusy(); }
+  void SetPreparing() override { SetStartState(0); }
+  void RenewRoles() override { NewPay(); }
+  void ClearVerifiedCoupons() override {
+    std::lock_guard lock(gvar::BillLock);
+    CouponWriteOffResults.clear();
+    SelectedCoupons.clear();
+    OnlineCouponBatchDone = false;
+    Prepared.reset();
+  }
+  Outcome VipRefreshPayData() override { return PayMain->VipRefreshPayData(); }
+};
+
+// The online channels while they are missing: nothing is charged.
+class NoChannels final : public IChannels {
+ public:
+  Outcome Pay(const std::string& payWay, const CallFuncParam&, float) override {
+    return Outcome::Fail(NotBuilt(payWay));
+  }
+  Outcome BankInput(CallFuncParam&) override { return Outcome::Fail(NotBuilt("bank")); }
+  void CancelMobilePay() override {}
+};
+
+// The completion while it is missing: the figures are refreshed; a covered bill cannot be
+// finished and says so, its rows stay for the cashier to delete or to finish later.
+class UnbuiltCompletion final : public ICompletion {
+ public:
+  Outcome Complete(const TenderEnd& end) override {
+    PayCommon->CalcPayAmt();
+    PayCommon->RefreshPayData();
+    if (end.State == 2 && gfunc::CompareMoney(end.Chg, 0) >= 0)
+      return Outcome::Fail(NotBuilt("结算"));
+    return Outcome{end.Ok, end.Msg};
+  }
+};
+
+}  // namespace
+
+void NewPay() {
+  PayMain.Set(std::make_unique<PayMainImpl>());
+  PayCommon.Set(std::make_unique<PayCommonImpl>());
+}
+
+void BindUnbuiltPayNeighbours() {
+  Channels.SetIfUnset(std::make_unique<NoChannels>());
+  Completion.SetIfUnset(std::make_unique<UnbuiltCompletion>());
+}
+
+std::unique_ptr<sale::IPaymentCore> NewPaymentCore() {
+  if (!PayMain) NewPay();
+  BindUnbuiltPayNeighbours();
+  return std::make_unique<PaymentCoreImpl>();
+}
+
+webshell::Methods BoundMethods() {
+  using webshell::ArgType;
+  webshell::Methods m;
+  auto result = [](const model::ResultData& r) { return Json(r.ToJson()); };
+  m["CallKeyFunc"] = webshell::Method{{ArgType::Object}, [result](const Json& args) {
+                                        return result(CallKeyFunc(
+                                            sale::DecodeAnswer<CallFuncParam>(args[0])));
+                                      }};
+  m["CheckPrcOrDctParams"] = webshell::Method{
+      {ArgType::Object}, [result](const Json& args) {
+        model::ResultData out{400, "", nullptr};
+        sale::SharedFuncs->CatchPanic(0, [&] {
+          out = PayMain->checkParams(sale::DecodeAnswer<model::SavePrcOrDctReq>(args[0]));
+        });
+        return result(out);
+      }};
+  m["CancelMobilePay"] = webshell::Method{{}, [result](const Json&) {
+                                            Channels->CancelMobilePay();
+                                            return result({200, "", nullptr});
+                                          }};
+  return m;
+}
+
+}  // namespace zavropos::pay

@@ -1,0 +1,97 @@
+// The two stateless implementations of the payment roles and the helpers their parts share (not
+// part of the package's interface).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "zavropos/app/common/gfunc/funclists.h"
+#include "zavropos/app/common/gfunc/sale_params.h"
+#include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/model/pay_data.h"
+#include "zavropos/app/common/model/sale_data.h"
+#include "zavropos/app/pay/pay_api.h"
+#include "zavropos/app/pay/pay_logic.h"
+#include "zavropos/app/pay/pay_state.h"
+
+namespace zavropos::pay {
+
+using Json = nlohmann::ordered_json;
+
+class PayMainImpl final : public IPayMain {
+ public:
+  Outcome InitPay(sale::PayCallbacks callbacks) override;
+  Outcome ShowUiHXQ() override;
+  Outcome ShowUiHYF() override;
+  Outcome StartPay() override;
+  Outcome VipRefreshPayData() override;
+  Outcome callPrcOrDct(const std::string& key) override;
+  Outcome cancelPay() override;
+  model::ResultData checkDct(float value, const std::string& operId) override;
+  model::ResultData checkParams(const model::SavePrcOrDctReq& req) override;
+  model::ResultData checkPrc(float value) override;
+  Outcome delPay() override;
+  void execDct(float value) override;
+  void execPrc(float value) override;
+  Outcome exitPay(const std::string& kind) override;
+  Outcome showOtherUI() override;
+};
+
+class PayCommonImpl final : public IPayCommon {
+ public:
+  Outcome CalcPayAmt() override;
+  Outcome CheckPayWay(CallFuncParam& call) override;
+  float GetCashierDiscountRate(const std::string& operId) override;
+  float GetCashierMaxDctAllAmt(const std::string& operId) override;
+  float GetItemMinSalePrice(const std::string& itemNo) override;
+  Outcome OtherScan() override;
+  Outcome RefreshPayData() override;
+  float SaleAmountPosDctMax(float amount, bool noRounding) override;
+  std::pair<Outcome, model::SelectSAVReq> SavInput(const CallFuncParam& call) override;
+  Outcome SendPayDataToPerDevice() override;
+  Outcome ShowPayUI() override;
+  Outcome closePayUI() override;
+  Outcome execPay(CallFuncParam& call) override;
+  Outcome inPayment(CallFuncParam& call) override;
+};
+
+// The bill in payment and its payment state, as one pair of references; only under BillLock.
+struct InPayment {
+  model::SaleData& Bill;
+  model::PayData& Pay;
+};
+
+// Runs `body` under BillLock on the bill in payment when both records exist; false otherwise.
+bool WithPayment(const std::function<void(InPayment)>& body);
+
+// IsBusy of the bill in payment (false when there is none), under BillLock.
+bool PaymentBusy();
+
+// The figures' settings as loaded now.
+FigureRules CurrentFigureRules();
+
+// A till parameter's value, "" when absent.
+std::string PosParam(const std::string& id);
+// A system parameter's value, "" when absent.
+std::string SysParam(const std::string& id);
+
+// The logged-in operator's id and record key.
+std::string OperId();
+int64_t OperPkId();
+
+// The figures as the payment screen shows them: a return's due, remainder and paid negated.
+model::RefreshAmtParam ScreenFigures(const model::SaleData& bill, const model::PayData& pay);
+
+// Sends "CallPayFunc" with `funcId` and an empty text without waiting.
+void CallPayFunc(const std::string& funcId, const Json& data = "");
+
+// A coupon's fields (keys matched exactly, then regardless of case).
+std::string CouponText(const Json& coupon, const char* key);
+double CouponNumber(const Json& coupon, const char* key);
+bool CouponOnline(const Json& coupon);
+
+// The stand-in of a function whose subsystem is missing.
+inline std::string NotBuilt(const std::string& name) { return sale::NotBuilt(name); }
+
+}  // namespace zavropos::pay

@@ -1,0 +1,293 @@
+// The life of one payment: the sale core's callbacks, the start (figures, screen, the keys a bill
+// needs before the cashier touches anything), leaving it and dropping the bill.
+#include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/pay/impl.h"
+
+namespace zavropos::pay {
+
+int StartState() {
+  std::lock_guard lock(sale::RefreshFlagsLock);
+  return PayStartState;
+}
+void SetStartState(int state) {
+  std::lock_guard lock(sale::RefreshFlagsLock);
+  PayStartState = state;
+}
+
+sale::PayCallbacks TakeCallbacks() {
+  std::lock_guard lock(CallbacksLock);
+  return Callbacks;
+}
+
+Outcome PayMainImpl::InitPay(sale::PayCallbacks callbacks) {
+  std::lock_guard lock(CallbacksLock);
+  Callbacks = std::move(callbacks);
+  return Outcome::Ok();
+}
+
+Outcome PayMainImpl::ShowUiHXQ() {
+  CallPayFunc("HXQ");
+  return Outcome::Ok();
+}
+Outcome PayMainImpl::ShowUiHYF() {
+  CallPayFunc("HYF");
+  return Outcome::Ok();
+}
+Outcome PayMainImpl::showOtherUI() {
+  CallPayFunc("fkf");
+  return Outcome::Ok();
+}
+
+namespace {
+
+// Sets the start state to 2, renews the roles and runs one key through the dispatcher.
+void runKey(const CallFuncParam& call) {
+  SetStartState(2);
+  NewPay();
+  (void)CallKeyFunc(call);
+}
+
+// The key that refunds one source payment line of a return, if any.
+std::optional<CallFuncParam> refundKey(const model::TRmPayflow& line, bool returnAll, bool all) {
+  std::string way = line.PayWay;
+  for (auto& ch : way) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  CallFuncParam k;
+  if (IsOwnChannel(way) || way == "CRD" || way == "WXF" || way == "ZFB" || way == "SAV" ||
+      way == "RMB") {
+    if (!all) return std::nullopt;
+    if (IsOwnChannel(way)) k.FuncId = "qpay";
+    else if (way == "SAV") {
+      k.FuncId = "hyf";
+      k.Code = "ref";
+    } else if (way == "RMB") {
+      k.FuncId = "rmb";
+      k.Input = logger::Format("%.2f", line.PayAmount);
+    } else {
+      std::string lower = way;
+      for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      k.FuncId = lower;
+    }
+    return k;
+  }
+  if (way == "SHP" && returnAll) {
+    k.FuncId = "hxq";
+    return k;
+  }
+  if (!all) return std::nullopt;
+  std::string lower = line.PayWay;
+  for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  k.FuncId = lower;
+  k.Code = "Other";
+  k.TData = "ref";
+  return k;
+}
+
+void execWayPay(const CallFuncParam& call, int index) {
+  {
+    std::lock_guard lock(gvar::BillLock);
+    if (gvar::PayPayData) gvar::PayPayData->ReturnALLPayIndex = index;
+  }
+  runKey(call);
+  std::lock_guard lock(gvar::BillLock);
+  if (gvar::PayPayData) gvar::PayPayData->ReturnALLPayIndex = -1;
+}
+
+Outcome firstSteps() {
+  struct Facts {
+    int payDataFlag = 0, caller = 0;
+    bool autoSav = false, returnBill = false, wrdRefund = false, bySheet = false, all = false,
+         returnAll = false, needMember = false;
+    std::string memberCard;
+    std::vector<model::TRmPayflow> source;
+  } f;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    if (!gvar::PaySaleData || !gvar::PayPayData || !gvar::CurSaleData) return Outcome::Ok();
+    const auto& s = *gvar::PaySaleData;
+    const auto& p = *gvar::PayPayData;
+    f.payDataFlag = s.PayDataFlag;
+    f.caller = p.Caller;
+    f.autoSav = PosParam("pos_payamt_savepay") == "1" && gvar::CurSaleData->CurSaleWay == "A" &&
+                gvar::IsOnline && !s.IsWRD && s.VipSaleState && s.CurVipData.ResidualAmt > 0;
+    f.returnBill = gvar::CurSaleData->CurSaleWay == "B";
+    f.source = p.ReturnSrcPayList;
+    f.bySheet = s.IsReturnBySheet || s.ReturnALL;
+    f.returnAll = s.ReturnALL;
+    f.all = s.ReturnALL || f.source.size() == 1;
+    if (f.returnBill && !gvar::CurSaleData->VipSaleState &&
+        !gvar::CurSaleData->ReturnSrcSaleList.empty() &&
+        !gvar::CurSaleData->ReturnSrcSaleList[0].CardNo.empty()) {
+      f.needMember = true;
+      f.memberCard = gvar::CurSaleData->ReturnSrcSaleList[0].CardNo;
+    }
+  }
+  if (f.payDataFlag != 0 || f.caller != 0) return Outcome::Ok();
+  if (f.autoSav) {
+    CallFuncParam k;
+    k.FuncId = "hyf";
+    runKey(k);
+  }
+  if (!f.returnBill || f.source.empty()) return Outcome::Ok();
+  if (f.needMember) {
+    sale::VipLookup found = sale::Membership->GetVipInfo(f.memberCard);
+    if (found.Code == 200) {
+      std::lock_guard lock(gvar::BillLock);
+      gvar::CurSaleData->CurVipData = found.Member;
+      gvar::CurSaleData->VipSaleState = true;
+    }
+  }
+  if (f.source[0].Memo.find("微商城微订单") != std::string::npos) {
+    {
+      std::lock_guard lock(gvar::BillLock);
+      if (gvar::PaySaleData) gvar::PaySaleData->IsWRD = true;
+      if (gvar::CurSaleData) gvar::CurSaleData->IsWRD = true;
+      if (gvar::PayPayData) {
+        auto& w = gvar::PayPayData->WxPayInfo;
+        w.OrderNo = f.source[0].VoucherNo;
+        w.PayMode = "WZF";
+        w.PaymodeName = "微支付";
+        w.Amount = gvar::PayPayData->RemainAmt;
+      }
+    }
+    CallFuncParam k;
+    k.FuncId = "wdd";
+    runKey(k);
+    return Outcome::Ok();
+  }
+  if (!f.bySheet) return Outcome::Ok();
+  for (size_t i = 0; i < f.source.size(); ++i) {
+    if (auto k = refundKey(f.source[i], f.returnAll, f.all)) execWayPay(*k, static_cast<int>(i));
+  }
+  return Outcome::Ok();
+}
+
+}  // namespace
+
+Outcome PayMainImpl::StartPay() {
+  Outcome result = Outcome::Ok();
+  sale::SharedFuncs->CatchPanic(0, [&] {
+    struct SetUp {
+      ~SetUp() { SetStartState(2); }
+    } setUp;
+    SetStartState(1);
+    result = PayCommon->CalcPayAmt();
+    int model = 0;
+    std::vector<model::AutoExecData> first;
+    {
+      std::lock_guard lock(gvar::BillLock);
+      if (!gvar::PayPayData || !gvar::PaySaleData) {
+        result = Outcome::Fail("支付数据未初始化!");
+      } else {
+        model = gvar::PayPayData->PayModel;
+        first = gvar::PayPayData->FirstExecFunc;
+        if (model == 0) gvar::PaySaleData->PosState = "PAY";
+      }
+    }
+    if (result.ok && model != 0) {
+      // A code scanned on the sale screen is paid once, after the figures.
+      SetStartState(2);
+      for (const auto& step : first) {
+        CallFuncParam k;
+        k.FuncId = "rmb";
+        k.Input = step.Param;
+        k.TData = "sale_scan_qrcode";
+        NewPay();
+        (void)CallKeyFunc(k);
+      }
+      return;
+    }
+    if (result.ok) result = PayCommon->ShowPayUI();
+    if (result.ok) {
+      SetStartState(2);
+      for (const auto& step : first) {
+        CallFuncParam k;
+        k.FuncId = "rmb";
+        k.Input = step.Param;
+        NewPay();
+        (void)CallKeyFunc(k);
+      }
+      firstSteps();
+    }
+    if (!result.ok) {
+      SetStartState(2);
+      sale::PayCallbacks cb = TakeCallbacks();
+      if (cb.EXitPay) result = cb.EXitPay("1");
+    }
+  });
+  return result;
+}
+
+Outcome PayMainImpl::exitPay(const std::string&) {
+  const int start = StartState();
+  bool busy = false, rows = false, recharge = false;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    busy = gvar::PayPayData && gvar::PayPayData->IsBusy;
+    rows = gvar::PayPayData && !gvar::PayPayData->PayList.empty();
+    recharge = gvar::PayPayData && gvar::PayPayData->Caller == 1;
+  }
+  if (busy) {
+    logger::Info("正在支付中,不能退出!");
+    return Outcome::Fail("正在支付中,不能退出!");
+  }
+  if (start != 2) {
+    logger::Info("正在准备结算数据,不能退出!");
+    return Outcome::Fail("正在准备结算数据,不能退出!");
+  }
+  if (rows) return Outcome::Fail("已存在付款记录,不能退出!");
+  Outcome closed = PayCommon->closePayUI();
+  bool parked = false;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    parked = sale::ParkedPaySaleData && !sale::ParkedPaySaleData->SaleList.empty();
+  }
+  if (recharge && parked) return Outcome::Fail(closed.msg);
+  if (!closed.ok) return closed;
+  sale::PayCallbacks cb = TakeCallbacks();
+  if (!cb.EXitPay) return Outcome::Fail(NotBuilt("结算"));
+  return cb.EXitPay("1");
+}
+
+Outcome PayMainImpl::cancelPay() {
+  auto counted = [](Outcome o) {
+    sale::SharedFuncs->WatchFunc("整单取消");
+    return o;
+  };
+  bool rows = false, busy = false;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    rows = gvar::PayPayData && !gvar::PayPayData->PayList.empty();
+    busy = gvar::PayPayData && gvar::PayPayData->IsBusy;
+  }
+  if (rows) return counted(Outcome::Fail("已存在付款记录,不能整单取消!"));
+  const int start = StartState();
+  if (busy) {
+    logger::Info("正在支付中,不能整单取消!");
+    return Outcome::Fail("正在支付中,不能整单取消!");
+  }
+  if (start != 2) {
+    logger::Info("正在准备结算数据,不能整单取消!");
+    return Outcome::Fail("正在准备结算数据,不能整单取消!");
+  }
+  sale::GrantResult grant = sale::SharedFuncs->PosCheckGrant(OperId(), 6);
+  if (!grant.granted) {
+    // A refused right is a refusal: the page keeps the payment screen and shows why.
+    return Outcome::Fail(grant.msg);
+  }
+  Outcome closed = PayCommon->closePayUI();
+  if (!closed.ok) return counted(closed);
+  sale::PayCallbacks cb = TakeCallbacks();
+  if (!cb.EXitPay) return counted(Outcome::Fail(NotBuilt("结算")));
+  return counted(cb.EXitPay("0"));
+}
+
+Outcome PayMainImpl::VipRefreshPayData() {
+  sale::PayCallbacks cb = TakeCallbacks();
+  if (cb.RefreshSaleAmt) {
+    if (Outcome o = cb.RefreshSaleAmt(); !o.ok) return o;
+  }
+  if (Outcome o = PayCommon->CalcPayAmt(); !o.ok) return o;
+  return PayCommon->RefreshPayData();
+}
+
+}  // namespace zavropos::pay
