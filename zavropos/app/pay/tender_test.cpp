@@ -1,0 +1,276 @@
+// The payment's life and its tenders: the start, cash and its rows, stored value, coupons, other
+// pay ways, the whole-bill price and discount, leaving and dropping the bill.
+#include "zavropos/app/common/gfunc/money.h"
+#include "zavropos/app/pay/pay_test_support.h"
+
+namespace zavropos::pay::testing {
+namespace {
+
+using gfunc::Cents;
+
+class TenderTest : public PayTest {};
+
+TEST_F(TenderTest, TheTotalOpensThePaymentScreenWithTheDue) {
+  Total();
+  auto shown = pages_->CallsOf("ShowPayUI");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown[0].wait);
+  EXPECT_EQ(Cents(shown[0].data["TotalRemainAmt"].get<double>()), 1053);
+  EXPECT_EQ(shown[0].data["Qty"], 2);
+  EXPECT_EQ(Bill().PosState, "PAY");
+  EXPECT_EQ(StartState(), 2);
+}
+
+TEST_F(TenderTest, AScreenThatFailsLeavesThePayment) {
+  pages_->Answer("ShowPayUI", nullptr, 400);
+  Total();
+  EXPECT_EQ(Bill().PosState, "PLU");
+  EXPECT_EQ(Bill().SaleList.size(), 2u);
+  std::lock_guard lock(gvar::BillLock);
+  EXPECT_FALSE(gvar::PayPayData);
+}
+
+TEST_F(TenderTest, CashPartThenTheRestReachesTheCompletionCovered) {
+  Total();
+  ASSERT_EQ(PayKey("rmb", "5").Code, 200);
+  EXPECT_EQ(Cents(Payment().RemainAmt), 553);
+  model::ResultData rest = PayKey("rmb", "5.53");
+  EXPECT_EQ(rest.Msg, "completed");
+  model::PayData p = Payment();
+  ASSERT_EQ(p.PayList.size(), 2u);
+  EXPECT_EQ(p.PayList[0].FlowNo, p.PayList[1].FlowNo);
+  EXPECT_FALSE(p.PayList[0].FlowNo.empty());
+  ASSERT_EQ(completion_->ends.size(), 2u);
+  EXPECT_EQ(completion_->ends[1].State, 2);
+  EXPECT_EQ(Cents(completion_->ends[1].Chg), 0);
+  EXPECT_FALSE(p.IsBusy);
+}
+
+TEST_F(TenderTest, TypedAmountsThatAreNoAmounts) {
+  for (const char* text : {"-5", "1e3", "nan", "12.345", "", "12345678901234567890"}) {
+    SCOPED_TRACE(text);
+    BillOf(20);
+    model::ResultData r = PayKey("rmb", text);
+    EXPECT_EQ(r.Msg, "支付金额错误!");
+    EXPECT_TRUE(Payment().PayList.empty());
+  }
+}
+
+TEST_F(TenderTest, CashRefusals) {
+  struct Row {
+    const char* name;
+    std::string way;
+    float total;
+    std::string input, box, msg;
+    size_t rows;
+  } rows[] = {
+      {"zero on a bill with a due", "A", 20, "0", "Yes", "支付金额不能为0!", 0},
+      {"change over 100", "A", 20, "120.01", "Yes", "找零金额不能超过100.00,请重新输入付款金额!", 0},
+      {"change of exactly 100", "A", 20, "120", "Yes", "completed", 1},
+      {"refund over the remainder", "B", 50, "50.01", "Yes", "退款金额不能大于剩余金额[50.00]", 0},
+      {"99999 asks nothing", "A", 99999, "99999", "No", "completed", 1},
+      {"over 99999 refused at the question", "A", 99999.5f, "99999.01", "No", "", 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    BillOf(r.total, r.way);
+    pages_->defaultBoxAnswer = r.box;
+    model::ResultData got = PayKey("rmb", r.input);
+    EXPECT_EQ(got.Msg, r.msg);
+    EXPECT_EQ(Payment().PayList.size(), r.rows);
+  }
+}
+
+TEST_F(TenderTest, EveryTotalPaidByANoteAndTheRestIsCoveredExactly) {
+  const int notes[] = {100, 50, 20, 10};
+  for (int cents = 1; cents <= 100000; ++cents) {
+    const float total = static_cast<float>(gfunc::FromCents(cents));
+    BillOf(total);
+    completion_->ends.clear();
+    pages_->calls.clear();
+    int64_t rest = cents;
+    for (int note : notes) {
+      if (note * 100 < cents) {
+        ASSERT_EQ(PayKey("rmb", std::to_string(note)).Code, 200) << total;
+        rest -= note * 100;
+        break;
+      }
+    }
+    ASSERT_EQ(PayKey("rmb", logger::Format("%.2f", gfunc::FromCents(rest))).Msg, "completed")
+        << total;
+    const TenderEnd& end = completion_->ends.back();
+    ASSERT_EQ(end.State, 2) << total;
+    ASSERT_EQ(Cents(end.Chg), 0) << total;
+  }
+}
+
+TEST_F(TenderTest, StoredValueWithoutItsPayWayChargesNothing) {
+  gfunc::PayWayList.Set({});
+  gvar::IsOnline = true;
+  BillOf(20);
+  model::ResultData r = PayKey("hyf");
+  EXPECT_EQ(r.Msg, "付款方式数据不完整!");
+  EXPECT_TRUE(pages_->CallsOf("SAV").empty());
+  EXPECT_TRUE(vipPay_->calls.empty());
+}
+
+TEST_F(TenderTest, StoredValuePaymentWritesItsRow) {
+  gvar::IsOnline = true;
+  BillOf(20);
+  pages_->Answer("SavInput", Json{{"DialogResult", "Close"}});
+  pages_->Answer("SAV", Json{{"DialogResult", "OK"},
+                             {"SavTempDTO",
+                              {{"PayAmt", 12.5}, {"PayCardNum", "C77"}, {"OperOrderNo", "OP1"}}}});
+  model::ResultData r = PayKey("hyf");
+  EXPECT_EQ(r.Code, 200) << r.Msg;
+  model::PayData p = Payment();
+  ASSERT_EQ(p.PayList.size(), 1u);
+  EXPECT_EQ(p.PayList[0].PayWay, "SAV");
+  EXPECT_EQ(p.PayList[0].Memo, "储值卡付款12.50#C77");
+  EXPECT_EQ(p.PayList[0].OperOrderno, "OP1");
+  EXPECT_TRUE(vipPay_->calls.empty());
+}
+
+TEST_F(TenderTest, ACouponTheBatchAnswerLacksDoesNotPay) {
+  BillOf(50);
+  {
+    std::lock_guard lock(gvar::BillLock);
+    SelectedCoupons = {Json{{"Form", "线上券"}, {"CouponCode", "A"}, {"Discountmoney", 10}},
+                       Json{{"Form", "线上券"}, {"CouponCode", "B"}, {"Discountmoney", 10}}};
+  }
+  coupons_->batchResults = {{11, "A"}};
+  model::ResultData first = PayKey("shp");
+  EXPECT_EQ(first.Code, 200) << first.Msg;
+  model::ResultData second = PayKey("shp");
+  EXPECT_EQ(second.Msg, "券号B 核销失败！");
+  model::PayData p = Payment();
+  ASSERT_EQ(p.PayList.size(), 1u);
+  EXPECT_EQ(p.PayList[0].PayCard, "11");
+  EXPECT_EQ(coupons_->batch.size(), 2u);  // each key press makes its own batch
+}
+
+TEST_F(TenderTest, OtherPayWays) {
+  struct Row {
+    const char* name;
+    Json answer;
+    std::string msg;
+    size_t rows;
+  } rows[] = {
+      {"cancelled", Json{{"dialog_result", "Cancel"}}, "", 0},
+      {"an unknown way", Json{{"pay_way", "EUR"}, {"amount", 5}, {"dialog_result", "OK"}},
+       "付款方式数据不完整!", 0},
+      {"above the remainder", Json{{"pay_way", "usd"}, {"amount", 41}, {"dialog_result", "OK"}}, "",
+       0},
+      {"ten dollars", Json{{"pay_way", "usd"}, {"amount", 2}, {"dialog_result", "OK"}}, "", 1},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    BillOf(40);
+    PayCommon->CalcPayAmt();
+    pages_->Answer("OtherPay", r.answer);
+    model::ResultData got = PayKey("usd", "", "Other");
+    EXPECT_EQ(got.Msg, r.msg);
+    model::PayData p = Payment();
+    ASSERT_EQ(p.PayList.size(), r.rows);
+    if (r.rows) {
+      EXPECT_EQ(p.PayList[0].CoinNo, "USD");
+      EXPECT_EQ(Cents(p.PayList[0].ConvertAmt), 1400);
+      EXPECT_EQ(Cents(p.RemainAmt), 2600);
+    }
+  }
+}
+
+TEST_F(TenderTest, ExitAndCancel) {
+  struct Row {
+    const char* name;
+    int start;
+    bool busy, paid, refused;
+    std::string key, msg;
+    int code;
+  } rows[] = {
+      {"exit while a tender runs", 2, true, false, false, "exit", "正在支付中,不能退出!", 400},
+      {"exit while setting up", 1, false, false, false, "exit", "正在准备结算数据,不能退出!", 400},
+      {"exit with a payment line", 2, false, true, false, "exit", "已存在付款记录,不能退出!", 400},
+      {"exit", 2, false, false, false, "exit", "", 200},
+      {"cancel with a payment line", 2, false, true, false, "aca", "已存在付款记录,不能整单取消!",
+       400},
+      {"cancel while a tender runs", 2, true, false, false, "aca", "正在支付中,不能整单取消!", 400},
+      {"cancel while setting up", 0, false, false, false, "aca", "正在准备结算数据,不能整单取消!",
+       400},
+      {"cancel refused by the right", 2, false, false, true, "aca", "您没有[权限6]操作权限!", 400},
+      {"cancel", 2, false, false, false, "aca", "", 200},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    {
+      std::lock_guard lock(gvar::BillLock);
+      gvar::CurSaleData = sale::NewBill();
+      gvar::CurPayData = sale::NewPayState();
+      gvar::PaySaleData.reset();
+      gvar::PayPayData.reset();
+    }
+    Total();
+    SetStartState(r.start);
+    {
+      std::lock_guard lock(shared_->mu);
+      shared_->refused.clear();
+      if (r.refused) shared_->refused.insert(6);
+      shared_->watched.clear();
+    }
+    {
+      std::lock_guard lock(gvar::BillLock);
+      gvar::PayPayData->IsBusy = r.busy;
+      if (r.paid) gvar::PayPayData->PayList.push_back(model::TRmPayflow{});
+    }
+    model::ResultData got = PayKey(r.key);
+    EXPECT_EQ(got.Code, r.code);
+    EXPECT_EQ(got.Msg, r.msg);
+    const bool left = r.code == 200;
+    EXPECT_EQ(Bill().PosState, left ? "PLU" : "PAY");
+    if (left) {
+      EXPECT_EQ(Bill().SaleList.size(), r.key == "exit" ? 2u : 0u);
+    }
+    std::lock_guard lock(shared_->mu);
+    const bool counted = r.key == "aca" && (left || r.paid);
+    EXPECT_EQ(shared_->watched.size(), counted ? 1u : 0u);
+    SetStartState(2);
+    std::lock_guard bill(gvar::BillLock);
+    if (gvar::PayPayData) {
+      gvar::PayPayData->IsBusy = false;
+      gvar::PayPayData->PayList.clear();
+    }
+  }
+}
+
+TEST_F(TenderTest, AScannedCodeIsTenderedOnceAfterTheFigures) {
+  Settings({}, {{"vrelpay_shopno", "S1"}});
+  ASSERT_EQ(Scan("6901234567892").Code, 200);
+  ASSERT_EQ(Scan("134567890123456789").Code, 200);
+  ASSERT_EQ(channels_->paid.size(), 1u);
+  EXPECT_EQ(channels_->paid[0].way, "QPAY");
+  EXPECT_EQ(Cents(channels_->paid[0].amount), 250);  // the figures were there
+  EXPECT_TRUE(pages_->CallsOf("ShowPayUI").empty());
+}
+
+TEST_F(TenderTest, AStateReplacedMidTenderKeepsItsOwnBusyFlag) {
+  BillOf(40);
+  std::shared_ptr<model::PayData> first, second;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    first = gvar::PayPayData;
+  }
+  pages_->scripts["OtherPay"] = [&](const Json&) {
+    std::lock_guard lock(gvar::BillLock);
+    second = sale::NewPayState();
+    second->IsBusy = true;  // another tender's state
+    gvar::PayPayData = gvar::CurPayData = second;
+    return sale::PageAnswer{200, "", Json{{"dialog_result", "Cancel"}}};
+  };
+  PayKey("usd", "", "Other");
+  std::lock_guard lock(gvar::BillLock);
+  EXPECT_FALSE(first->IsBusy);
+  EXPECT_TRUE(second->IsBusy);
+}
+
+}  // namespace
+}  // namespace zavropos::pay::testing
