@@ -15,7 +15,10 @@ import { EDITOR_FUNCS, billOf, choiceCancel, choiceItems, classList, goodsList }
  *   setClasses(list), setPresets(list)   replace the class bar and the preset goods;
  *   openEditor(rec), openChoice(rec, items)   open the dialogs (they answer the call);
  *   openQuickSearch(), openMenus(), minimise();
- *   toLogin(mark)      goes to the login page marked "exit" (the cashier left) or "lock".
+ *   toLogin(mark)      goes to the login page marked "exit" (the cashier left) or "lock";
+ *   openPay(rec)       keeps the payment record with its answer name and goes to "/pay", whose
+ *                      entry answers the call;
+ *   fail(text)         shows a failure.
  */
 export function createSaleCalls(screen) {
   // A call that waits although its function has no answer of its own is still released.
@@ -50,6 +53,14 @@ export function createSaleCalls(screen) {
     PLUKeyChanged: released((rec) => {
       if (Array.isArray(rec.Data)) screen.setPresets(goodsList(rec.Data));
     }),
+    ShowPayUI: (rec) => {
+      if (!rec.Data || typeof rec.Data !== 'object' || Array.isArray(rec.Data)) {
+        answerOnce(rec.CallBackName, { Code: 400, Msg: '未获取到数据', Data: '' });
+        if (screen.fail) screen.fail('未获取到数据');
+        return;
+      }
+      screen.openPay(rec);
+    },
     min: released(() => screen.minimise()),
     esc: released(() => screen.toLogin('exit')),
     lock: released(() => screen.toLogin('lock')),
