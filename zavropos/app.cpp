@@ -32,6 +32,7 @@
 #include "zavropos/app/initialize/login/session.h"
 #include "zavropos/app/initialize/upgrade/envelope.h"
 #include "zavropos/app/pay/pay.h"
+#include "zavropos/app/vip/vip_bind.h"
 #include "zavropos/app/pay/pay_api.h"
 #include "zavropos/app/sale/sale.h"
 #include "zavropos/app/vip/vip_api.h"
@@ -374,7 +375,7 @@ std::vector<webshell::BoundObject> BoundObjects(App& app) {
       initialize,
       {"sale", "Sale", sale::BoundMethods(sale::NewSale()), {}},
       {"pay", "Pay", pay::BoundMethods(), {}},
-      {"vip", "Vip", {}, {}}};
+      {"vip", "Vip", vip::UnbuiltVipMethods(), {}}};
   // The shell's own methods arm kind 1 themselves; the operations of the other four get kind 0
   // here, so that none can be bound without it.
   GuardMethods(operations, 0);

@@ -238,7 +238,8 @@ void couponTender(Tender& t, const CallFuncParam& c) {
   if (c.Code == "Fast") {
     auto row = payWayRow("SHP");
     if (!row) return t.fail("付款方式数据不完整!");
-    if (gfunc::CurSaleParams.Load()->studydisplay) return t.fail("培训状态下,核销券功能键无效!", true);
+    if (gfunc::CurSaleParams.Load()->studydisplay)
+      return t.fail("培训状态下,核销券功能键无效!", true);
     Json coupon = Json::parse(c.TData, nullptr, false);
     model::ResultData r = vip::iCoupon->HxCoupon(coupon);
     if (r.Code != 200)
@@ -319,8 +320,8 @@ void storedValueTender(Tender& t, const CallFuncParam& c) {
     if (auto e = order.find_last_not_of(' '); e != std::string::npos) order.erase(e + 1);
     if (order.empty()) return t.fail("储值卡退款失败，退款券号为空！", true);
     const std::string memo = Format("储值卡付款%.2f#%d", t.v.Amount, sale::CardTxnSeq.load());
-    auto [answer, number] = vip::iVipPay->PaySavCancel(
-        t.srcCardNo, gfunc::Round64(t.v.Amount, 2), t.source.OperOrderno, "BackAmt", memo);
+    auto [answer, number] = vip::iVipPay->PaySavCancel(t.srcCardNo, gfunc::Round64(t.v.Amount, 2),
+                                                       t.source.OperOrderno, "BackAmt", memo);
     if (answer.Code != 200) return t.fail("储值卡退款失败:" + answer.Msg, true);
     t.v.PayWay = "SAV";
     t.v.PayName = row->PayName;
@@ -590,7 +591,8 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
   }
   t.v.Amount = payAmt;
   t.v.Rate = rate;
-  if (t.payWay == "RMB" && t.state != -1) t.v.Chg = static_cast<float>(FromCents(t.paid + Cents(convAmt) - t.remainAbs));
+  if (t.payWay == "RMB" && t.state != -1)
+    t.v.Chg = static_cast<float>(FromCents(t.paid + Cents(convAmt) - t.remainAbs));
   if (t.state == 1.1f && Cents(payAmt) == 0 &&
       (IsOwnChannel(t.payWay) || IsBankChannel(t.payWay) || t.payWay == "WXF" ||
        t.payWay == "ZFB" || t.payWay == "SAV" || t.payWay == "SHP")) {
@@ -634,8 +636,8 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
   } else if (t.savCharged) {
     // The card was charged by the stored-value dialog but no row records it: give it back.
     auto [answer, number] =
-        vip::iVipPay->PaySavCancel(t.sav.CardNo.empty() ? t.sav.CardId : t.sav.CardNo,
-                                   t.sav.PayAmt, t.sav.OperOrderNo, "", "取消");
+        vip::iVipPay->PaySavCancel(t.sav.CardNo.empty() ? t.sav.CardId : t.sav.CardNo, t.sav.PayAmt,
+                                   t.sav.OperOrderNo, "", "取消");
     (void)number;
     if (answer.Code != 200) logger::Error("储值卡取消失败:%s", answer.Msg);
   }
@@ -684,8 +686,8 @@ std::pair<Outcome, model::SelectSAVReq> PayCommonImpl::SavInput(const CallFuncPa
       const double v = CouponNumber(c, "Discountmoney");
       req.RefreshAmtParam.RemainAmt =
           static_cast<float>(gfunc::MoneyDiff(req.RefreshAmtParam.RemainAmt, v));
-      req.RefreshAmtParam.DctAmt = static_cast<float>(
-          FromCents(Cents(req.RefreshAmtParam.DctAmt) + Cents(v)));
+      req.RefreshAmtParam.DctAmt =
+          static_cast<float>(FromCents(Cents(req.RefreshAmtParam.DctAmt) + Cents(v)));
     }
   });
   sale::PageAnswer a = sale::Pages->CallUIFunc("SAV", "CallPayFunc", model::ToJson(req), true);

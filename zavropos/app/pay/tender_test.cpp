@@ -65,7 +65,8 @@ TEST_F(TenderTest, CashRefusals) {
     size_t rows;
   } rows[] = {
       {"zero on a bill with a due", "A", 20, "0", "Yes", "支付金额不能为0!", 0},
-      {"change over 100", "A", 20, "120.01", "Yes", "找零金额不能超过100.00,请重新输入付款金额!", 0},
+      {"change over 100", "A", 20, "120.01", "Yes", "找零金额不能超过100.00,请重新输入付款金额!",
+       0},
       {"change of exactly 100", "A", 20, "120", "Yes", "completed", 1},
       {"refund over the remainder", "B", 50, "50.01", "Yes", "退款金额不能大于剩余金额[50.00]", 0},
       {"99999 asks nothing", "A", 99999, "99999", "No", "completed", 1},
