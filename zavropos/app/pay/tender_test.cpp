@@ -275,3 +275,75 @@ TEST_F(TenderTest, AStateReplacedMidTenderKeepsItsOwnBusyFlag) {
 
 }  // namespace
 }  // namespace zavropos::pay::testing
+
+namespace zavropos::pay::testing {
+namespace {
+
+class ReturnTest : public PayTest {};
+
+TEST_F(ReturnTest, AWholeBillReturnRefundsEachSourceLineByItsOwnWay) {
+  gvar::IsOnline = true;
+  BillOf(50, "B");
+  {
+    std::lock_guard lock(gvar::BillLock);
+    gvar::PaySaleData->ReturnALL = true;
+    model::TRmPayflow cash, card;
+    cash.PayWay = "RMB";
+    cash.PayAmount = 30;
+    card.PayWay = "SAV";
+    card.PayAmount = 20;
+    card.CardNo = "C9";
+    card.OperOrderno = "OP7";
+    gvar::PayPayData->ReturnSrcPayList = {cash, card};
+  }
+  ASSERT_TRUE(PayMain->StartPay().ok);
+  model::PayData p = Payment();
+  ASSERT_EQ(p.PayList.size(), 2u);
+  EXPECT_EQ(p.PayList[0].PayWay, "RMB");
+  EXPECT_EQ(Cents(p.PayList[0].PayAmount), 3000);
+  EXPECT_EQ(p.PayList[1].PayWay, "SAV");
+  EXPECT_EQ(p.PayList[1].OperOrderno, "N2");
+  EXPECT_EQ(p.ReturnALLPayIndex, -1);
+  ASSERT_EQ(vipPay_->calls.size(), 1u);
+  EXPECT_EQ(vipPay_->calls[0][0], "C9");
+  EXPECT_EQ(vipPay_->calls[0][2], "OP7");
+  EXPECT_EQ(vipPay_->calls[0][3], "BackAmt");
+  EXPECT_EQ(completion_->ends.back().State, 2);
+  EXPECT_EQ(Cents(completion_->ends.back().Chg), 0);
+}
+
+TEST_F(ReturnTest, AReturnByBillWithTwoSourceLinesRefundsNothingByItself) {
+  gvar::IsOnline = true;
+  BillOf(50, "B");
+  {
+    std::lock_guard lock(gvar::BillLock);
+    gvar::PaySaleData->IsReturnBySheet = true;
+    model::TRmPayflow a, b;
+    a.PayWay = b.PayWay = "RMB";
+    a.PayAmount = b.PayAmount = 25;
+    gvar::PayPayData->ReturnSrcPayList = {a, b};
+  }
+  ASSERT_TRUE(PayMain->StartPay().ok);
+  EXPECT_TRUE(Payment().PayList.empty());
+}
+
+TEST_F(ReturnTest, AStoredValueRefundWithoutItsOrderNumberIsRefusedBeforeAnyCall) {
+  gvar::IsOnline = true;
+  BillOf(20, "B");
+  {
+    std::lock_guard lock(gvar::BillLock);
+    gvar::PaySaleData->ReturnALL = true;
+    model::TRmPayflow card;
+    card.PayWay = "SAV";
+    card.PayAmount = 20;
+    card.OperOrderno = "  ";
+    gvar::PayPayData->ReturnSrcPayList = {card};
+  }
+  ASSERT_TRUE(PayMain->StartPay().ok);
+  EXPECT_TRUE(Payment().PayList.empty());
+  EXPECT_TRUE(vipPay_->calls.empty());
+  EXPECT_EQ(pages_->LastNotice(), "储值卡退款失败，退款券号为空！");
+}
+
+}  // namespace
+}  // namespace zavropos::pay::testing
