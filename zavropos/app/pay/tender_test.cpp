@@ -347,3 +347,102 @@ TEST_F(ReturnTest, AStoredValueRefundWithoutItsOrderNumberIsRefusedBeforeAnyCall
 
 }  // namespace
 }  // namespace zavropos::pay::testing
+
+namespace zavropos::pay::testing {
+namespace {
+
+class CouponAndOtherTest : public PayTest {};
+
+TEST_F(CouponAndOtherTest, ACouponRefundOfAPartReturnIsRefused) {
+  BillOf(30, "B");
+  model::ResultData r = PayKey("shp");
+  EXPECT_EQ(r.Msg, "优惠券付款必须全退!");
+  EXPECT_EQ(pages_->LastNotice(), "优惠券付款必须全退!");
+  EXPECT_TRUE(coupons_->refunds.empty());
+}
+
+TEST_F(CouponAndOtherTest, TheWriteOffDialogWritesOffOnlyItsFirstCoupon) {
+  BillOf(100);
+  pages_->Answer("hxq",
+                 Json{{"DialogResult", "OK"},
+                      {"DvrList",
+                       {Json{{"Form", "礼券"}, {"CouponCode", "G1"}, {"Discountmoney", 10}},
+                        Json{{"Form", "线上券"}, {"CouponCode", "O1"}, {"Discountmoney", 5}}}}});
+  EXPECT_EQ(PayKey("shp").Code, 200);
+  ASSERT_EQ(coupons_->single.size(), 1u);
+  EXPECT_EQ(coupons_->single[0]["CouponCode"], "G1");
+  EXPECT_TRUE(coupons_->batch.empty());
+  model::PayData p = Payment();
+  ASSERT_EQ(p.PayList.size(), 1u);
+  EXPECT_EQ(p.PayList[0].Memo, "");  // a certificate has no online memo
+  EXPECT_EQ(Cents(p.PayList[0].PayAmount), 1000);
+}
+
+TEST_F(CouponAndOtherTest, AnOtherPayWayAboveTheRemainderLessSelectedCouponsIsRefused) {
+  BillOf(40);
+  {
+    std::lock_guard lock(gvar::BillLock);
+    SelectedCoupons = {Json{{"Form", "线上券"}, {"CouponCode", "A"}, {"Discountmoney", 15}}};
+  }
+  model::TBdPaymentInfo kmk;
+  kmk.PayWay = "KMK";
+  kmk.PayName = "卡";
+  kmk.Rate = 1;
+  gfunc::OtherPayWayList.Set({kmk});
+  pages_->Answer("OtherPay", Json{{"pay_way", "KMK"}, {"amount", 26}, {"dialog_result", "OK"}});
+  model::ResultData r = PayKey("kmk", "", "Other");
+  EXPECT_EQ(r.Msg, "");
+  EXPECT_EQ(pages_->LastNotice(), "付款金额不能大于应收金额!");
+  EXPECT_TRUE(Payment().PayList.empty());
+}
+
+TEST_F(CouponAndOtherTest, AnOtherPayWayOnAReturnNamedByRefNeedsNoDialogNorChangeLimit) {
+  model::TBdPaymentInfo kmk;
+  kmk.PayWay = "KMK";
+  kmk.PayName = "卡";
+  kmk.Rate = 1;
+  gfunc::OtherPayWayList.Set({kmk});
+  BillOf(300, "B");
+  {
+    std::lock_guard lock(gvar::BillLock);
+    gvar::PaySaleData->ReturnALL = true;
+    model::TRmPayflow card;
+    card.PayWay = "kmk";
+    card.PayAmount = 300;
+    gvar::PayPayData->ReturnSrcPayList = {card};
+    gvar::PayPayData->ReturnALLPayIndex = 0;
+  }
+  model::ResultData r = PayKey("kmk", "", "Other", "ref");
+  EXPECT_EQ(r.Msg, "completed");
+  EXPECT_TRUE(pages_->CallsOf("OtherPay").empty());
+  model::PayData p = Payment();
+  ASSERT_EQ(p.PayList.size(), 1u);
+  EXPECT_EQ(p.PayList[0].PayWay, "KMK");
+  EXPECT_EQ(Cents(p.PayList[0].PayAmount), 30000);
+}
+
+TEST_F(CouponAndOtherTest, OtherScanTwiceLeavesTheSwitchAsItWas) {
+  BillOf(10);
+  Settings({{"other_scan", "1"}});
+  EXPECT_EQ(PayKey("otherscan").Code, 200);
+  EXPECT_EQ(PayKey("otherscan").Code, 200);
+  auto sent = pages_->CallsOf("OtherScan");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].data, false);
+  EXPECT_EQ(sent[1].data, true);
+  EXPECT_EQ(config_->written["pos.other_scan"], "1");
+}
+
+TEST_F(CouponAndOtherTest, AReturnShowsItsPositiveRemainderNegated) {
+  BillOf(50, "B");
+  model::RefreshAmtParam f;
+  WithPayment([&](InPayment p) {
+    EXPECT_EQ(Cents(p.Pay.RemainAmt), 5000);
+    f = ScreenFigures(p.Bill, p.Pay);
+  });
+  EXPECT_EQ(Cents(f.RemainAmt), -5000);
+  EXPECT_EQ(Cents(f.TotalRemainAmt), -5000);
+}
+
+}  // namespace
+}  // namespace zavropos::pay::testing
