@@ -110,12 +110,6 @@ export function prcDctTitle(funcId) {
   return funcId === 'dct' || funcId === 'dct_pay' ? '整单折扣' : '整单议价';
 }
 
-/** Messages of the common dialog that keep the whole-bill dialog open. */
-export function keepsPrcDctOpen(text) {
-  const t = String(text || '');
-  return t.includes('折扣度不足') || t.includes('议价');
-}
-
 /**
  * "CallPayFunc" ids that are keys of the payment core in the page's own words: the screen sends
  * them back as the key of that name.
