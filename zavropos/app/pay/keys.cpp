@@ -143,32 +143,7 @@ Outcome enterMember(const std::string& input, std::string message) {
   if (paidRows) {
     sale::Pages->MsgBox("已存在部分付款，将无法享受会员价格优惠！", "OK", "OK");
   } else {
-    sale::PayCallbacks cb = TakeCallbacks();
-    std::vector<model::SaleFlow> lines;
-    std::shared_ptr<model::SaleData> bill;
-    {
-      std::lock_guard lock(gvar::BillLock);
-      bill = gvar::CurSaleData;
-      if (bill) {
-        bill->SaleList = bill->BackupSaleList;
-        lines = bill->SaleList;
-      }
-    }
-    if (bill && cb.ExecPromotion) {
-      for (const auto& line : lines) {
-        auto priced = cb.ExecPromotion(line, bill);
-        if (priced) bill = priced;
-      }
-      std::lock_guard lock(gvar::BillLock);
-      gvar::CurSaleData = bill;
-      bill->BackupSaleList = bill->SaleList;
-    }
-    if (gfunc::CurSaleParams.Load()->pos_auto_kb_sale && cb.AutoComb) cb.AutoComb();
-    if (cb.ExecPromotionTOT) cb.ExecPromotionTOT();
-    if (cb.RefreshSaleAmt) cb.RefreshSaleAmt();
-    std::lock_guard lock(gvar::BillLock);
-    gvar::PaySaleData = gvar::CurSaleData;
-    gvar::PayPayData = gvar::CurPayData;
+    RepriceForMember();
   }
   PayCommon->CalcPayAmt();
   PayCommon->RefreshPayData();
@@ -299,6 +274,35 @@ Outcome dispatch(CallFuncParam& c) {
 }
 
 }  // namespace
+
+void RepriceForMember() {
+  sale::PayCallbacks cb = TakeCallbacks();
+  std::vector<model::SaleFlow> lines;
+  std::shared_ptr<model::SaleData> bill;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    bill = gvar::CurSaleData;
+    if (bill) {
+      bill->SaleList = bill->BackupSaleList;
+      lines = bill->SaleList;
+    }
+  }
+  if (bill && cb.ExecPromotion) {
+    for (const auto& line : lines) {
+      auto priced = cb.ExecPromotion(line, bill);
+      if (priced) bill = priced;
+    }
+    std::lock_guard lock(gvar::BillLock);
+    gvar::CurSaleData = bill;
+    bill->BackupSaleList = bill->SaleList;
+  }
+  if (gfunc::CurSaleParams.Load()->pos_auto_kb_sale && cb.AutoComb) cb.AutoComb();
+  if (cb.ExecPromotionTOT) cb.ExecPromotionTOT();
+  if (cb.RefreshSaleAmt) cb.RefreshSaleAmt();
+  std::lock_guard lock(gvar::BillLock);
+  gvar::PaySaleData = gvar::CurSaleData;
+  gvar::PayPayData = gvar::CurPayData;
+}
 
 ResultData CallKeyFunc(const CallFuncParam& call) {
   ResultData out{400, "", nullptr};

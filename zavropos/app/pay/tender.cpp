@@ -663,7 +663,6 @@ std::pair<Outcome, model::SelectSAVReq> PayCommonImpl::SavInput(const CallFuncPa
   }
   req.VipType = "payvip";
   req.IsPay = true;
-  Outcome chain = Outcome::Ok();
   sale::PageAnswer first =
       sale::Pages->CallUIFunc("SavInput", "CallPayFunc", model::ToJson(req), !withCard);
   if (first.Code != 200) {
@@ -672,13 +671,62 @@ std::pair<Outcome, model::SelectSAVReq> PayCommonImpl::SavInput(const CallFuncPa
   }
   auto chosen = sale::DecodeAnswer<model::SelectVipInfoReq>(first.Data);
   if (chosen.DialogResult == "Cancel") return {Outcome::Fail(""), {}};
-  // The member dialog chose a member; membership reprices the bill when it joins the program.
-  if (chosen.DialogResult == "OK") {
-    req.TRmVipInfo = chosen.TRmVipInfo;
-    if (req.TRmVipInfo.ResidualAmt <= 0) {
+  std::string chainMsg;
+  bool saleWay = false;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    saleWay = gvar::CurSaleData && gvar::CurSaleData->CurSaleWay == "A";
+  }
+  if (chosen.DialogResult == "OK" && saleWay) {
+    const model::TRmVipInfo m = chosen.TRmVipInfo;
+    vip::iVipBase->GetVipReferParm(m.CardType, true);
+    req.TRmVipInfo = m;
+    if (m.ResidualAmt <= 0) {
       req.IsPay = false;
       req.Msg.clear();
     }
+    bool quickPay = false, paidRows = false;
+    std::shared_ptr<model::SaleData> paying;
+    std::vector<model::SaleFlow> backup;
+    {
+      std::lock_guard lock(gvar::BillLock);
+      quickPay = gvar::PayPayData && gvar::PayPayData->PayModel == 1 &&
+                 gvar::PayPayData->PayDataFlag == 1 && gvar::PaySaleData;
+      paidRows = gvar::PayPayData && !gvar::PayPayData->PayList.empty();
+      auto target = quickPay ? gvar::PaySaleData : gvar::CurSaleData;
+      if (target) {
+        target->CurVipData = m;
+        target->VipSaleState = true;
+      }
+      if (quickPay) {
+        paying = gvar::PaySaleData;
+        backup = paying->BackupSaleList;
+      }
+    }
+    sale::PayCallbacks cb = TakeCallbacks();
+    if (quickPay) {
+      for (size_t i = 0; i < backup.size() && cb.ExecPromotion; ++i) {
+        auto priced = cb.ExecPromotion(backup[i], paying);
+        if (!priced) continue;
+        paying = priced;
+        std::lock_guard lock(gvar::BillLock);
+        gvar::PaySaleData = paying;
+        if (i < paying->BackupSaleList.size() && i < paying->SaleList.size())
+          paying->BackupSaleList[i] = paying->SaleList[i];
+      }
+    } else if (paidRows) {
+      sale::Pages->MsgBox("已存在部分付款，将无法享受会员价格优惠！", "OK", "OK");
+      std::lock_guard lock(gvar::BillLock);
+      gvar::PaySaleData = gvar::CurSaleData;
+      gvar::PayPayData = gvar::CurPayData;
+    } else {
+      RepriceForMember();
+    }
+    Outcome step = cb.RefreshSaleAmt ? cb.RefreshSaleAmt() : Outcome::Ok();
+    if (step.ok) step = CalcPayAmt();
+    if (step.ok) step = RefreshPayData();
+    if (step.ok) step = SendPayDataToPerDevice();
+    if (!step.ok) chainMsg = step.msg;
   }
   WithPayment([&](InPayment p) {
     req.RefreshAmtParam = ScreenFigures(p.Bill, p.Pay);
@@ -694,7 +742,7 @@ std::pair<Outcome, model::SelectSAVReq> PayCommonImpl::SavInput(const CallFuncPa
   if (a.Code != 200) logger::Error("发送提示信息出错:%+v", a.Msg);
   auto answer = sale::DecodeAnswer<model::SelectSAVReq>(a.Data);
   if (answer.DialogResult == "Cancel") return {Outcome::Fail(""), {}};
-  return {Outcome::Ok(chain.ok ? "" : chain.msg), answer};
+  return {Outcome::Ok(chainMsg), answer};
 }
 
 }  // namespace zavropos::pay

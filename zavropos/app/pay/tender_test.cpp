@@ -446,3 +446,30 @@ TEST_F(CouponAndOtherTest, AReturnShowsItsPositiveRemainderNegated) {
 
 }  // namespace
 }  // namespace zavropos::pay::testing
+
+namespace zavropos::pay::testing {
+namespace {
+
+class StoredValueDialogTest : public PayTest {};
+
+TEST_F(StoredValueDialogTest, AMemberChosenInTheDialogJoinsTheBillBeforeTheCardDialog) {
+  gvar::IsOnline = true;
+  Total();
+  pages_->Answer("SavInput", Json{{"DialogResult", "OK"},
+                                  {"trmvipInfo", {{"card_no", "V5"}, {"residual_amt", 0}}}});
+  pages_->Answer("SAV", Json{{"DialogResult", "Cancel"}});
+  model::ResultData r = PayKey("hyf");
+  EXPECT_EQ(r.Code, 400);
+  EXPECT_EQ(r.Msg, "");
+  EXPECT_TRUE(Bill().VipSaleState);
+  EXPECT_EQ(Bill().CurVipData.CardNo, "V5");
+  auto sav = pages_->CallsOf("SAV");
+  ASSERT_EQ(sav.size(), 1u);
+  EXPECT_EQ(sav[0].data["ispay"], false);  // no balance: the card cannot pay
+  EXPECT_EQ(sav[0].data["trmvipInfo"]["card_no"], "V5");
+  EXPECT_TRUE(vipPay_->calls.empty());
+  EXPECT_TRUE(Payment().PayList.empty());
+}
+
+}  // namespace
+}  // namespace zavropos::pay::testing
