@@ -48,6 +48,7 @@
 #include "zavropos/app/initialize/upgrade/update.h"
 #include "zavropos/app/initialize/upgrade/usage.h"
 #include "zavropos/app/pay/pay.h"
+#include "zavropos/app/vip/vip_bind.h"
 #include "zavropos/app/pay/pay_api.h"
 #include "zavropos/app/pubConsole/promote/promote.h"
 #include "zavropos/app/sale/neighbours.h"
@@ -455,7 +456,7 @@ std::vector<webshell::BoundObject> BoundObjects(App& app) {
       initialize,
       {"sale", "Sale", sale::BoundMethods(sale::NewSale()), {}},
       {"pay", "Pay", pay::BoundMethods(), {}},
-      {"vip", "Vip", {}, {}}};
+      {"vip", "Vip", vip::UnbuiltVipMethods(), {}}};
   // The shell's own methods arm kind 1 themselves; the operations of the other four get kind 0
   // here, so that none can be bound without it.
   GuardMethods(operations, 0);

@@ -207,6 +207,13 @@ TEST(BoundObjects, FiveObjectsInOrderWithTheShellsMethodsAndSaveConnection) {
                                        "main.App.OpenCashBoxTest", "main.App.PrintText"}));
   EXPECT_TRUE(r.Check("main.App.Greet", Json::array({"x"})).ok());
   EXPECT_FALSE(r.Check("main.App.Greet", Json::array({1})).ok());
+  // The payment screen's object, and the sale core hands its bills to the payment package.
+  EXPECT_THAT(r.Names(), ::testing::IsSupersetOf(
+                             {"pay.Pay.CallKeyFunc", "pay.Pay.CheckPrcOrDctParams",
+                              "pay.Pay.CancelMobilePay", "vip.Vip.GetSelectedCouponList"}));
+  ASSERT_TRUE(sale::PaymentCore);
+  EXPECT_TRUE(pay::Completion);
+  EXPECT_TRUE(pay::Channels);
 
   // SaveConnection stores the address and the chosen till.
   std::string dir = scratch("save_connection");

@@ -6,19 +6,16 @@ import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { pageTest } from './harness.mjs';
 import { startStoreTill } from './fakes.mjs';
-import { enterSaleScreen, idle, money, scan, startPaymentCore } from './saleScreen.mjs';
+import { enterSaleScreen, idle, money, scan, billInPayment } from './saleScreen.mjs';
 
 const browser = () => context().browser;
-let payment;
 let program;
 
 before(async () => {
-  payment = await startPaymentCore();
-  program = await startStoreTill(context().binary, { 'e2e-payment-url': payment.url });
+  program = await startStoreTill(context().binary);
 });
 after(async () => {
   if (program) await program.stop();
-  if (payment) await payment.stop();
 });
 
 const cell = async (page, line, col) =>
@@ -45,7 +42,7 @@ pageTest('the store plans price the entered lines and reach the payment core', b
   assert.equal(await cell(page, 1, '.sale-price'), '2.00');
 
   await page.keyboard.press('+');
-  const bill = await payment.firstBill();
+  const bill = await billInPayment(page);
   const lines = bill.SaleList.map((l) => [l.item_no, money(l.sale_qnty), money(l.sale_price), money(l.sale_money), l.spec_flag, l.plan_no]);
   assert.deepEqual(lines, [
     ['100017', 2, 8.5, 17, '^ps', 'PS0001'],

@@ -6,19 +6,16 @@ import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { pageTest } from './harness.mjs';
 import { startStoreTill } from './fakes.mjs';
-import { enterSaleScreen, idle, money, scan, startPaymentCore } from './saleScreen.mjs';
+import { enterSaleScreen, idle, money, scan, billInPayment } from './saleScreen.mjs';
 
 const browser = () => context().browser;
-let payment;
 let program;
 
 before(async () => {
-  payment = await startPaymentCore();
-  program = await startStoreTill(context().binary, { 'e2e-payment-url': payment.url });
+  program = await startStoreTill(context().binary);
 });
 after(async () => {
   if (program) await program.stop();
-  if (payment) await payment.stop();
 });
 
 pageTest('a limited special price applies at the total and not at entry', browser, async (page, t) => {
@@ -42,7 +39,7 @@ pageTest('a limited special price applies at the total and not at entry', browse
   await idle(page);
   assert.equal((await page.locator('.bill-line').nth(0).locator('.sale-price').textContent()).trim(), '9.00');
   await page.keyboard.press('+');
-  const bill = await payment.firstBill();
+  const bill = await billInPayment(page);
   const lines = bill.SaleList.map((l) => [l.item_no, money(l.sale_qnty), money(l.sale_price), money(l.sale_money), l.spec_flag, l.plan_no]);
   assert.deepEqual(lines, [
     ['100015', 2, 8, 16, '^ps', 'PS0002'],

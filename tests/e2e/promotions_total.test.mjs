@@ -5,19 +5,16 @@ import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { pageTest } from './harness.mjs';
 import { startStoreTill } from './fakes.mjs';
-import { ean13, enterSaleScreen, idle, money, scan, startPaymentCore } from './saleScreen.mjs';
+import { ean13, enterSaleScreen, idle, money, scan, billInPayment } from './saleScreen.mjs';
 
 const browser = () => context().browser;
-let payment;
 let program;
 
 before(async () => {
-  payment = await startPaymentCore();
-  program = await startStoreTill(context().binary, { 'e2e-payment-url': payment.url });
+  program = await startStoreTill(context().binary);
 });
 after(async () => {
   if (program) await program.stop();
-  if (payment) await payment.stop();
 });
 
 pageTest('fresh goods worth more than 100 take 10 off at the total', browser, async (page, t) => {
@@ -34,7 +31,7 @@ pageTest('fresh goods worth more than 100 take 10 off at the total', browser, as
   const before = Number((await page.locator('.total-amt').textContent()).replace(/[^0-9.]/g, ''));
   assert.ok(before > 100);
   await page.keyboard.press('+');
-  const bill = await payment.firstBill();
+  const bill = await billInPayment(page);
   const lines = bill.SaleList.map((l) => [l.item_no, l.spec_flag, l.plan_no]);
   assert.deepEqual(lines, [
     ['20001', '^fr', 'FR0001'],

@@ -1,7 +1,9 @@
 // One sale on a till of its own that downloaded the sample store: log in, scan a barcode,
 // an item number and a scale barcode, raise a line's quantity, delete a line and press the total
-// key; the payment core (the program's test payment core, which posts the bill to the address in
-// "e2e-payment-url" of the working folder) receives the bill with the right lines and totals.
+// key; the payment screen shows the bill's due and pieces. Then the payment itself: part in
+// cash, the deletion of that payment line, the whole-bill discount dialog, leaving the payment
+// (the same bill on the sale screen), dropping the bill, and paying it whole, which the till
+// refuses while the completion of a bill is not part of it.
 // The till is set up before (connection, theme, password page) against this test's own back
 // office: the shared till is connected by another test to a back office that is gone by now.
 //
@@ -10,26 +12,28 @@
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 import { context } from './context.mjs';
-import { limits, loginStatusTaken, pageTest } from './harness.mjs';
+import { limits, pageTest } from './harness.mjs';
 import { startStoreTill } from './fakes.mjs';
-import { ean13, enterSaleScreen, idle, money, scan, startPaymentCore } from './saleScreen.mjs';
+import { ean13, enterSaleScreen, idle, scan } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const SCALE_ITEM = '20001';
-let payment;
 let program;
 const till = () => program;
 
 before(async () => {
-  payment = await startPaymentCore();
-  program = await startStoreTill(context().binary, { 'e2e-payment-url': payment.url });
+  program = await startStoreTill(context().binary);
 });
 after(async () => {
   if (program) await program.stop();
-  if (payment) await payment.stop();
 });
 
-pageTest('a sale: three scans, a quantity, a deletion and the total reach the payment core', browser, async (page, t) => {
+/** Waits until no key call of the payment screen runs. */
+async function payIdle(page) {
+  await page.locator('.pay-screen[aria-busy="false"]').waitFor({ timeout: limits.action });
+}
+
+pageTest('a sale: three scans, a quantity, a deletion, the total and its payment', browser, async (page, t) => {
   // Deleting a line and the total need the rights 10 and 22 of the logged-in cashier.
   const missing = await enterSaleScreen(page, till(), [10, 22]);
   if (missing) {
@@ -60,13 +64,75 @@ pageTest('a sale: three scans, a quantity, a deletion and the total reach the pa
 
   await idle(page);
   await page.keyboard.press('+');
-  const bill = await payment.firstBill();
-  const lines = bill.SaleList.map((l) => [l.item_no, money(l.sale_qnty), money(l.sale_money)]);
-  assert.deepEqual(lines, [
-    ['100001', 2, 4],
-    [SCALE_ITEM, 1, 12.8],
+  await page.waitForURL(/\/pay$/, { timeout: limits.navigation });
+  await page.locator('.pay-total', { hasText: '16.80' }).waitFor({ timeout: limits.action });
+  assert.equal((await page.locator('.pay-qty').textContent()).trim(), '3');
+  assert.equal((await page.locator('.pay-remain').textContent()).trim(), '16.80');
+
+  // Part in cash: the remainder drops; deleting the payment line restores it.
+  await payIdle(page);
+  await page.locator('.pay-input').fill('5');
+  await page.locator('.pay-input').press('Enter');
+  await page.locator('.pay-remain', { hasText: '11.80' }).waitFor({ timeout: limits.action });
+  assert.equal((await page.locator('.pay-paid').textContent()).trim(), '5.00');
+  await payIdle(page);
+  await page.keyboard.press('u');
+  await page.locator('.pay-remain', { hasText: '16.80' }).waitFor({ timeout: limits.action });
+
+  // The whole-bill discount dialog takes 90.
+  await payIdle(page);
+  await page.keyboard.press('o');
+  await page.locator('.prcdct-dialog').waitFor({ timeout: limits.action });
+  await page.locator('.prcdct-discount').fill('90');
+  await page.locator('.prcdct-ok').click();
+  // A cashier without the right to the whole-bill discount is asked to hand over: declined, the
+  // dialog stays open until Esc and the bill keeps its due.
+  const outcome = await Promise.race([
+    page.locator('.prcdct-dialog').waitFor({ state: 'detached', timeout: limits.action }).then(() => 'applied'),
+    page.locator('.common-dialog').waitFor({ timeout: limits.action }).then(() => 'asked'),
   ]);
-  assert.equal(money(bill.TotalAmt), 16.8);
-  assert.equal(money(bill.TotalQty), 3);
-  assert.equal(payment.bills.length, 1);
+  if (outcome === 'asked') {
+    await page.locator('.common-dialog .shell-button', { hasText: '否' }).click();
+    await page.locator('.common-dialog').waitFor({ state: 'detached', timeout: limits.action });
+    await page.keyboard.press('Escape');
+    await page.locator('.prcdct-dialog').waitFor({ state: 'detached', timeout: limits.action });
+    await page.locator('.pay-total', { hasText: '16.80' }).waitFor({ timeout: limits.action });
+  } else {
+    await page.locator('.pay-total', { hasText: '15.12' }).waitFor({ timeout: limits.action });
+  }
+  await payIdle(page);
+
+  // Leaving the payment: the same bill on the sale screen.
+  await page.keyboard.press('Escape');
+  await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
+  await page.waitForFunction(() => document.querySelectorAll('.bill-line').length === 2, null, {
+    timeout: limits.action,
+  });
+  const lines = await page.locator('.bill-line .col-money').allTextContents();
+  assert.equal(lines.length, 2);
+
+  // Dropping the bill: the next bill is empty.
+  await idle(page);
+  await page.keyboard.press('+');
+  await page.waitForURL(/\/pay$/, { timeout: limits.navigation });
+  await payIdle(page);
+  await page.keyboard.press('n');
+  await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
+  await page.waitForFunction(() => document.querySelectorAll('.bill-line').length === 0, null, {
+    timeout: limits.action,
+  });
+
+  // A bill paid whole: the till says it cannot finish bills yet.
+  await scan(page, '6900000000001', 1);
+  await idle(page);
+  await page.keyboard.press('+');
+  await page.waitForURL(/\/pay$/, { timeout: limits.navigation });
+  await page.locator('.pay-total', { hasText: '2.00' }).waitFor({ timeout: limits.action });
+  await payIdle(page);
+  await page.locator('.pay-input').fill('2');
+  await page.locator('.pay-input').press('Enter');
+  await page
+    .locator('.el-notification__content', { hasText: '[结算]功能尚未提供!' })
+    .first()
+    .waitFor({ timeout: limits.action });
 });

@@ -1,49 +1,15 @@
-// The sale screen as the end-to-end tests drive it: a payment core that keeps the bills handed
-// to it, the login, scanning, waiting for a key call to end, and the checks they share.
+// The sale screen as the end-to-end tests drive it: the bill handed to the payment core, the
+// login, scanning, waiting for a key call to end, and the checks they share.
 import assert from 'node:assert/strict';
-import { createServer } from 'node:http';
-import { limits } from './harness.mjs';
+import { limits, loginStatusTaken } from './harness.mjs';
 
-/** A loopback HTTP server that keeps every bill posted to it. */
-export function startPaymentCore() {
-  const bills = [];
-  const waiters = [];
-  const server = createServer((req, res) => {
-    let body = '';
-    req.on('data', (c) => (body += c));
-    req.on('end', () => {
-      try {
-        bills.push(JSON.parse(body));
-      } catch {
-        bills.push({ unreadable: body });
-      }
-      res.writeHead(200, { 'content-type': 'application/json' });
-      res.end('{"code":200}');
-      while (waiters.length) waiters.shift()();
-    });
-  });
-  return new Promise((resolve) => {
-    server.listen(0, '127.0.0.1', () => {
-      const url = `http://127.0.0.1:${server.address().port}/pay`;
-      resolve({
-        url,
-        bills,
-        /** The first bill, waiting for it within the bound. */
-        async firstBill() {
-          if (!bills.length) {
-            await new Promise((r, reject) => {
-              const timer = setTimeout(() => reject(new Error('the payment core received no bill')), limits.action);
-              waiters.push(() => {
-                clearTimeout(timer);
-                r();
-              });
-            });
-          }
-          return bills[0];
-        },
-        stop: () => new Promise((r) => server.close(() => r())),
-      });
-    });
+/** The bill the payment screen holds, as the payment core received it: read through the test
+ *  probe once the payment screen shows. */
+export async function billInPayment(page) {
+  await page.waitForURL(/\/pay$/, { timeout: limits.navigation });
+  return page.evaluate(async () => {
+    const bridge = await import('/webshell/bridge.js');
+    return bridge.call('e2e.Probe.BillInPayment');
   });
 }
 
@@ -68,8 +34,10 @@ export async function bound(page, method) {
 }
 
 export async function openLogin(page, till) {
+  const statusTaken = loginStatusTaken(page);
   await page.goto(till.url);
   await page.waitForURL(/\/login$/, { timeout: limits.navigation });
+  await statusTaken;
 }
 
 export async function logIn(page) {

@@ -4,14 +4,14 @@
 // applies only the change the last successful check prepared for this bill, key and value.
 #include <cmath>
 
+#include "zavropos/app/common/gfunc/flowno.h"
 #include "zavropos/app/common/gfunc/money.h"
 #include "zavropos/app/common/gfunc/numbers.h"
-#include "zavropos/app/common/gfunc/flowno.h"
-#include "zavropos/app/sale/lookup.h"
-#include "zavropos/app/sale/roles.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/pay/impl.h"
 #include "zavropos/app/sale/internal.h"
+#include "zavropos/app/sale/lookup.h"
+#include "zavropos/app/sale/roles.h"
 
 namespace zavropos::pay {
 namespace {
@@ -61,9 +61,10 @@ DctSkip discountLine(model::SaleFlow& l, float factor, const gfunc::SaleSettings
     p = gfunc::Round(l.SourcePrice * factor, kPriceDecimals);
     if (l.LowPrice != 0 && p > l.LowPrice) return DctSkip::Silent;
   } else if (pd) {
-    const float base = l.LowPrice != 0 ? l.LowPrice
-                                       : (l.Discount == 0 ? l.SalePrice
-                                                          : gfunc::Round(l.SalePrice / l.Discount, 2));
+    const float base =
+        l.LowPrice != 0
+            ? l.LowPrice
+            : (l.Discount == 0 ? l.SalePrice : gfunc::Round(l.SalePrice / l.Discount, 2));
     p = gfunc::Round(base * factor, kPriceDecimals);
   } else {
     p = gfunc::Round(l.SalePrice * factor, kPriceDecimals);
@@ -169,9 +170,9 @@ ResultData PayMainImpl::checkPrc(float value) {
   std::string oper = OperId();
   float limit = PayCommon->GetCashierMaxDctAllAmt(oper);
   while (Cents(limit) < current - target) {
-    auto other = handOver(
-        Format("整单议价金额不能高于整单最高折让金额%v,是否选择其他的收银员?", limit),
-        "取消整单议价!", refusal);
+    auto other =
+        handOver(Format("整单议价金额不能高于整单最高折让金额%v,是否选择其他的收银员?", limit),
+                 "取消整单议价!", refusal);
     if (!other) return {400, refusal, nullptr};
     oper = *other;
     limit = PayCommon->GetCashierMaxDctAllAmt(oper);
@@ -182,19 +183,17 @@ ResultData PayMainImpl::checkPrc(float value) {
     factor = static_cast<double>(target) / static_cast<double>(current);
   } else if (target < fixed) {
     return {400,
-            Format("整单议价可议价的金额是所有议价商品的金额汇总%v,当前低于此金额,商品金额会出现负数,禁止议价!",
+            Format("整单议价可议价的金额是所有议价商品的金额汇总%v,当前低于此金额,"
+                   "商品金额会出现负数,禁止议价!",
                    static_cast<float>(FromCents(current - fixed))),
             nullptr};
   } else {
     factor = static_cast<double>(target - fixed) / static_cast<double>(current - fixed);
   }
   std::lock_guard lock(gvar::BillLock);
-  Prepared = PreparedChange{bill,
-                            "prc",
-                            value,
-                            static_cast<float>(std::fabs(factor)),
-                            newAmt,
-                            static_cast<float>(FromCents(current)),
+  Prepared = PreparedChange{bill,   "prc",
+                            value,  static_cast<float>(std::fabs(factor)),
+                            newAmt, static_cast<float>(FromCents(current)),
                             backup};
   return {200, "", nullptr};
 }
@@ -212,7 +211,8 @@ ResultData PayMainImpl::checkDct(float value, const std::string& operId) {
       for (const auto& l : bill->SaleList)
         if (l.SalePrice != l.SourcePrice)
           return {400, "当前商品存在特价或已打过折，不能进行整单折扣!", nullptr};
-    if (Cents(gvar::PayPayData->TotalRemainAmt) == 0) return {400, "整单金额为0，无需折扣!", nullptr};
+    if (Cents(gvar::PayPayData->TotalRemainAmt) == 0)
+      return {400, "整单金额为0，无需折扣!", nullptr};
     lines = bill->SaleList;
   }
   if (value <= 0 || value > 99) return {400, "折扣值输入错误!值应在1-99之间!", nullptr};
@@ -255,7 +255,8 @@ void PayMainImpl::execPrc(float) {
     newAmt = p.NewAmt;
     auto& lines = gvar::PaySaleData->SaleList;
     for (auto& l : lines) {
-      if (l.SellWay == "C" || giftCertLine(l) || (!s->pos_speprice_all && l.SourcePrice > l.SalePrice))
+      if (l.SellWay == "C" || giftCertLine(l) ||
+          (!s->pos_speprice_all && l.SourcePrice > l.SalePrice))
         continue;
       const auto* m = atTotal(p.AtTotal, l.FlowId);
       if (!(s->pos_price_new_all || (l.AllowChgPrice == "1" && m))) continue;
@@ -280,7 +281,8 @@ void PayMainImpl::execPrc(float) {
         l.SaleMoney = saleMoney(l.SalePrice * l.SaleQnty);
         l.PrefAmt = gfunc::Round((l.SourcePrice - l.SalePrice) * l.SaleQnty, kAmountDecimals);
         if (Cents(l.SaleMoney) != Cents(target)) {
-          l.PrefAmt = static_cast<float>(FromCents(Cents(l.PrefAmt) + Cents(l.SaleMoney) - Cents(target)));
+          l.PrefAmt =
+              static_cast<float>(FromCents(Cents(l.PrefAmt) + Cents(l.SaleMoney) - Cents(target)));
           l.SaleMoney = static_cast<float>(FromCents(Cents(target)));
         }
         break;
@@ -301,10 +303,17 @@ void PayMainImpl::execDct(float) {
     const float factor = Prepared->Rate;
     for (auto& l : gvar::PaySaleData->SaleList) {
       switch (discountLine(l, factor, *s)) {
-        case DctSkip::Offered: offered.push_back(l.ItemNo); break;
-        case DctSkip::FixedPrice: fixedPrice.push_back(l.ItemNo); break;
-        case DctSkip::Forbidden: forbidden.push_back(l.ItemNo); break;
-        default: break;
+        case DctSkip::Offered:
+          offered.push_back(l.ItemNo);
+          break;
+        case DctSkip::FixedPrice:
+          fixedPrice.push_back(l.ItemNo);
+          break;
+        case DctSkip::Forbidden:
+          forbidden.push_back(l.ItemNo);
+          break;
+        default:
+          break;
       }
     }
     Prepared.reset();
@@ -360,7 +369,9 @@ Outcome PayMainImpl::callPrcOrDct(const std::string& key) {
     Prepared.reset();
     return Outcome::Ok();
   }
-  const std::string family = isDiscount(answer.FuncId) ? "dct" : isPrice(answer.FuncId) ? "prc" : "";
+  const std::string family = isDiscount(answer.FuncId) ? "dct"
+                             : isPrice(answer.FuncId)  ? "prc"
+                                                       : "";
   bool current = false;
   {
     std::lock_guard lock(gvar::BillLock);

@@ -38,9 +38,11 @@ TEST_F(DeleteTest, LastLines) {
     bool removed;
   } rows[] = {
       {"cash goes", "RMB", "", "", "", 200, false, "", true},
-      {"a channel row stays", "QPAY", "", "", "", 200, false, "线上支付记录不能删除,请先退款!", false},
+      {"a channel row stays", "QPAY", "", "", "", 200, false, "线上支付记录不能删除,请先退款!",
+       false},
       {"a bank row stays", "CRD", "", "", "", 200, false, "线上支付记录不能删除,请先退款!", false},
-      {"a coupon without number", "SHP", "", "", "", 200, false, "优惠券取消失败:券号为空！", false},
+      {"a coupon without number", "SHP", "", "", "", 200, false, "优惠券取消失败:券号为空！",
+       false},
       {"an online coupon goes back", "SHP", "123", "线上优惠券|123", "", 200, false, "", true},
       {"an online coupon of no number", "SHP", "12x", "线上优惠券|12x", "", 200, false,
        "退优惠券失败:券号[12x]错误", false},
@@ -158,24 +160,32 @@ TEST_F(PriceTest, Checks) {
       {"discount 100", [] {}, "dct_pay", 100, "折扣值输入错误!值应在1-99之间!"},
       {"discount 0", [] {}, "dct_pay", 0, "折扣值输入错误!值应在1-99之间!"},
       {"discount 99", [] {}, "dct_pay", 99, ""},
-      {"a paid line forbids", [] {
+      {"a paid line forbids",
+       [] {
          std::lock_guard lock(gvar::BillLock);
          gvar::PayPayData->PayList.push_back({});
-       }, "prc_pay", 5, "已有部分付款,不能再议价!"},
-      {"a free coupon line does not", [] {
+       },
+       "prc_pay", 5, "已有部分付款,不能再议价!"},
+      {"a free coupon line does not",
+       [] {
          std::lock_guard lock(gvar::BillLock);
          model::TRmPayflow r;
          r.Memo = "领用券";
          gvar::PayPayData->PayList.push_back(r);
-       }, "dct_pay", 90, ""},
-      {"a discounted line", [] {
+       },
+       "dct_pay", 90, ""},
+      {"a discounted line",
+       [] {
          std::lock_guard lock(gvar::BillLock);
          gvar::PaySaleData->SaleList[0].SalePrice = 3;
-       }, "prc_pay", 5, "此单含优惠、折扣商品不允许整单议价!"},
-      {"no line open to a price change", [] {
+       },
+       "prc_pay", 5, "此单含优惠、折扣商品不允许整单议价!"},
+      {"no line open to a price change",
+       [] {
          std::lock_guard lock(gvar::BillLock);
          for (auto& l : gvar::PaySaleData->SaleList) l.AllowChgPrice = "0";
-       }, "prc_pay", 5, "此单商品均不允许议价!"},
+       },
+       "prc_pay", 5, "此单商品均不允许议价!"},
       {"an unknown key", [] {}, "xyz", 5, ""},
   };
   for (const auto& r : rows) {

@@ -1,9 +1,9 @@
 // The payment core as the program binds it: the roles, the sale core's view of them, the
 // stand-ins of the online channels and of the completion, and the bound "pay.Pay".
+#include "zavropos/app/common/gfunc/money.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/pay/impl.h"
 #include "zavropos/app/pay/pay.h"
-#include "zavropos/app/common/gfunc/money.h"
 #include "zavropos/app/sale/internal.h"
 
 namespace zavropos::pay {
@@ -77,10 +77,10 @@ webshell::Methods BoundMethods() {
   using webshell::ArgType;
   webshell::Methods m;
   auto result = [](const model::ResultData& r) { return Json(r.ToJson()); };
-  m["CallKeyFunc"] = webshell::Method{{ArgType::Object}, [result](const Json& args) {
-                                        return result(CallKeyFunc(
-                                            sale::DecodeAnswer<CallFuncParam>(args[0])));
-                                      }};
+  m["CallKeyFunc"] =
+      webshell::Method{{ArgType::Object}, [result](const Json& args) {
+                         return result(CallKeyFunc(sale::DecodeAnswer<CallFuncParam>(args[0])));
+                       }};
   m["CheckPrcOrDctParams"] = webshell::Method{
       {ArgType::Object}, [result](const Json& args) {
         model::ResultData out{400, "", nullptr};

@@ -1,10 +1,10 @@
 // Deleting the last payment line: its tender is undone first (a stored-value payment cancelled,
 // an online coupon given back, a gift certificate released at the back office); online-channel
 // rows are kept, since deleting them would forget money the customer paid.
+#include "platform/webshell/json.h"
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/common/utils/logger/logger.h"
-#include "platform/webshell/json.h"
 #include "zavropos/app/pay/impl.h"
 #include "zavropos/app/sale/internal.h"
 
@@ -13,8 +13,8 @@ namespace {
 
 Outcome releaseGift(const model::TRmPayflow& row) {
   using sale::UrlEscape;
-  const std::string url = gvar::CurServiceUrl.Get() + "api/ZavroPos/UpdateGift?branchNo=" +
-                          UrlEscape(gvar::CurBranchNo.Get()) +
+  const std::string url = gvar::CurServiceUrl.Get() +
+                          "api/ZavroPos/UpdateGift?branchNo=" + UrlEscape(gvar::CurBranchNo.Get()) +
                           "&cashierNo=" + UrlEscape(OperId()) +
                           "&giftcertNo=" + UrlEscape(row.PayCard) +
                           "&flowNo=" + UrlEscape(row.FlowNo) + "&isCertUse=true&IsUse=false";

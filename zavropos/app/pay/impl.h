@@ -91,6 +91,11 @@ std::string CouponText(const Json& coupon, const char* key);
 double CouponNumber(const Json& coupon, const char* key);
 bool CouponOnline(const Json& coupon);
 
+// Prices the bill being entered again for the member just put on it: its lines as they were at
+// total, each through the per-line promotions, bundling when set, the whole-bill promotions and
+// the totals; the bill in payment becomes that bill. Takes and releases BillLock itself.
+void RepriceForMember();
+
 // The stand-in of a function whose subsystem is missing.
 inline std::string NotBuilt(const std::string& name) { return sale::NotBuilt(name); }
 

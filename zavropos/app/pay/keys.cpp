@@ -2,12 +2,12 @@
 // keys, and the code typed or scanned under "rmb" (cash, payment code, coupon or member).
 #include <regex>
 
+#include "platform/webshell/json.h"
 #include "zavropos/app/common/gfunc/text.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/pay/impl.h"
 #include "zavropos/app/sale/internal.h"
 #include "zavropos/app/sale/sale.h"
-#include "platform/webshell/json.h"
 
 namespace zavropos::pay {
 namespace {
@@ -33,9 +33,9 @@ struct BillView {
   bool saleWay = false;            // PaySaleData is a sale ("A")
   bool recharge = false;           // Caller 1 in CurPayData
   bool member = false, memberCard = false, wrd = false, paidRows = false;
-  bool previousBill = false;       // PaySaleData is not CurSaleData and its PayDataFlag is 1
+  bool previousBill = false;  // PaySaleData is not CurSaleData and its PayDataFlag is 1
   int payDataFlag = 0;
-  bool payRecharge = false;        // Caller 1 in PayPayData
+  bool payRecharge = false;  // Caller 1 in PayPayData
 };
 
 BillView view() {
@@ -143,32 +143,7 @@ Outcome enterMember(const std::string& input, std::string message) {
   if (paidRows) {
     sale::Pages->MsgBox("已存在部分付款，将无法享受会员价格优惠！", "OK", "OK");
   } else {
-    sale::PayCallbacks cb = TakeCallbacks();
-    std::vector<model::SaleFlow> lines;
-    std::shared_ptr<model::SaleData> bill;
-    {
-      std::lock_guard lock(gvar::BillLock);
-      bill = gvar::CurSaleData;
-      if (bill) {
-        bill->SaleList = bill->BackupSaleList;
-        lines = bill->SaleList;
-      }
-    }
-    if (bill && cb.ExecPromotion) {
-      for (const auto& line : lines) {
-        auto priced = cb.ExecPromotion(line, bill);
-        if (priced) bill = priced;
-      }
-      std::lock_guard lock(gvar::BillLock);
-      gvar::CurSaleData = bill;
-      bill->BackupSaleList = bill->SaleList;
-    }
-    if (gfunc::CurSaleParams.Load()->pos_auto_kb_sale && cb.AutoComb) cb.AutoComb();
-    if (cb.ExecPromotionTOT) cb.ExecPromotionTOT();
-    if (cb.RefreshSaleAmt) cb.RefreshSaleAmt();
-    std::lock_guard lock(gvar::BillLock);
-    gvar::PaySaleData = gvar::CurSaleData;
-    gvar::PayPayData = gvar::CurPayData;
+    RepriceForMember();
   }
   PayCommon->CalcPayAmt();
   PayCommon->RefreshPayData();
@@ -206,8 +181,7 @@ Outcome cashKey(CallFuncParam& c) {
   }
   const bool mobile = c.Input.size() == 11 && c.Input[0] == '1';
   const bool memberCode = PosParam("pos_discern_vip") == "1" && v.saleWay && !v.wrd && !v.member &&
-                          !v.recharge &&
-                          (mobile || sale::Membership->JudgeWeiXinCardNo(c.Input));
+                          !v.recharge && (mobile || sale::Membership->JudgeWeiXinCardNo(c.Input));
   if (!memberCode) return PayCommon->execPay(c);
   return enterMember(c.Input, std::move(message));
 }
@@ -300,6 +274,35 @@ Outcome dispatch(CallFuncParam& c) {
 }
 
 }  // namespace
+
+void RepriceForMember() {
+  sale::PayCallbacks cb = TakeCallbacks();
+  std::vector<model::SaleFlow> lines;
+  std::shared_ptr<model::SaleData> bill;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    bill = gvar::CurSaleData;
+    if (bill) {
+      bill->SaleList = bill->BackupSaleList;
+      lines = bill->SaleList;
+    }
+  }
+  if (bill && cb.ExecPromotion) {
+    for (const auto& line : lines) {
+      auto priced = cb.ExecPromotion(line, bill);
+      if (priced) bill = priced;
+    }
+    std::lock_guard lock(gvar::BillLock);
+    gvar::CurSaleData = bill;
+    bill->BackupSaleList = bill->SaleList;
+  }
+  if (gfunc::CurSaleParams.Load()->pos_auto_kb_sale && cb.AutoComb) cb.AutoComb();
+  if (cb.ExecPromotionTOT) cb.ExecPromotionTOT();
+  if (cb.RefreshSaleAmt) cb.RefreshSaleAmt();
+  std::lock_guard lock(gvar::BillLock);
+  gvar::PaySaleData = gvar::CurSaleData;
+  gvar::PayPayData = gvar::CurPayData;
+}
 
 ResultData CallKeyFunc(const CallFuncParam& call) {
   ResultData out{400, "", nullptr};

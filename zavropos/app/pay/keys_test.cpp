@@ -123,8 +123,11 @@ TEST_F(KeysTest, TheGuardIsFreeAfterAThrow) {
 
 TEST_F(KeysTest, ScannedCouponAnswers) {
   const std::string code = "512345678901";
-  Json available = {{"CouponCode", code}, {"Discountmoney", 5}, {"IsAvailable", true},
-                    {"Form", "线上券"}, {"Voucherid", 7}};
+  Json available = {{"CouponCode", code},
+                    {"Discountmoney", 5},
+                    {"IsAvailable", true},
+                    {"Form", "线上券"},
+                    {"Voucherid", 7}};
   Json unavailable = {{"CouponCode", code}, {"IsAvailable", false}, {"IsAvailableMemo", "已过期"}};
   struct Row {
     const char* name;
@@ -135,7 +138,11 @@ TEST_F(KeysTest, ScannedCouponAnswers) {
   } rows[] = {
       {"the service failed", {400, "券服务出错", nullptr}, {}, "券服务出错", 0},
       {"none", {200, "", nullptr}, {}, "未找到优惠券，请确认优惠券有效期是否在使用范围！", 0},
-      {"several", {200, "", nullptr}, {available, available}, "存在多张优惠券，请在券核销处使用！", 0},
+      {"several",
+       {200, "", nullptr},
+       {available, available},
+       "存在多张优惠券，请在券核销处使用！",
+       0},
       {"unavailable", {200, "", nullptr}, {unavailable}, "已过期", 0},
       {"one", {200, "", nullptr}, {available}, "", 1},
   };

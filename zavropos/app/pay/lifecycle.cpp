@@ -55,7 +55,8 @@ std::optional<CallFuncParam> refundKey(const model::TRmPayflow& line, bool retur
   if (IsOwnChannel(way) || way == "CRD" || way == "WXF" || way == "ZFB" || way == "SAV" ||
       way == "RMB") {
     if (!all) return std::nullopt;
-    if (IsOwnChannel(way)) k.FuncId = "qpay";
+    if (IsOwnChannel(way))
+      k.FuncId = "qpay";
     else if (way == "SAV") {
       k.FuncId = "hyf";
       k.Code = "ref";

@@ -202,8 +202,9 @@ void WriteTenderRows(const model::SaleData& bill, model::PayData& pay, const Ten
         changeRow("", 1, "RMB");
       }
     } else {
-      row.PayAmount = row.CoinRate == 0 ? static_cast<float>(dueRest)
-                                        : gfunc::Round(static_cast<float>(dueRest) / row.CoinRate, 2);
+      row.PayAmount = row.CoinRate == 0
+                          ? static_cast<float>(dueRest)
+                          : gfunc::Round(static_cast<float>(dueRest) / row.CoinRate, 2);
       row.ConvertAmt = static_cast<float>(dueRest);
       row.ChgAmt = t.Chg;
     }
@@ -218,8 +219,7 @@ void WriteTenderRows(const model::SaleData& bill, model::PayData& pay, const Ten
     off.SellWay = bill.CurSaleWay;
     off.CoinNo = "RMB";
     off.CoinRate = 1;
-    off.PayAmount =
-        static_cast<float>(gfunc::MoneyDiff(pay.RealBalancePayAmt, pay.TotalRemainAmt));
+    off.PayAmount = static_cast<float>(gfunc::MoneyDiff(pay.RealBalancePayAmt, pay.TotalRemainAmt));
     append(pay, std::move(off));
   }
 }

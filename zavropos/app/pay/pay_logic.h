@@ -15,8 +15,8 @@ namespace zavropos::pay {
 
 // The settings the figures depend on.
 struct FigureRules {
-  float RoundStep = 0;             // the till's total-rounding step (0.1, 1, 0.05, 0.5, 0.9; else none)
-  bool PromotionGoods = false;     // a return's remainder counts on its magnitude
+  float RoundStep = 0;  // the till's total-rounding step (0.1, 1, 0.05, 0.5, 0.9; else none)
+  bool PromotionGoods = false;  // a return's remainder counts on its magnitude
 };
 
 // The bill total after the till's total rounding: 0.1 and 1 cut whole cents to the tenth or the
@@ -62,8 +62,8 @@ struct TenderValues {
 
 // The settings of the row step and who writes the row.
 struct RowRules {
-  bool ChgSav = false;    // pos_chg_sav: an overpayment gets a change row of its own
-  bool GetNumGwj = false; // pos_getnum_gwj: a coupon may give change
+  bool ChgSav = false;     // pos_chg_sav: an overpayment gets a change row of its own
+  bool GetNumGwj = false;  // pos_getnum_gwj: a coupon may give change
   std::string OperId;
   int64_t OperPkId = 0;
 };
@@ -76,15 +76,15 @@ void WriteTenderRows(const model::SaleData& bill, model::PayData& pay, const Ten
 
 // The channels a scanned payment code may go to, and what the till has set up.
 struct RouteInputs {
-  bool OtherScan = false;       // till parameter other_scan is "1"
-  std::string MchType;          // the bank merchant's type
-  std::string MchNo;            // the bank merchant's number
-  int BankInfoState = 0;        // 0 none, 1 loaded, 2 loading
-  int FlowCounter = 0;          // the bill counter
-  bool SaleScreen = false;      // scanned on the sale screen
-  bool OwnChannel = false;      // vrelpay_shopno set
-  bool WeChatRelay = false;     // wzf_sub_mch_id set
-  bool AlipayRelay = false;     // the Alipay relay is configured
+  bool OtherScan = false;    // till parameter other_scan is "1"
+  std::string MchType;       // the bank merchant's type
+  std::string MchNo;         // the bank merchant's number
+  int BankInfoState = 0;     // 0 none, 1 loaded, 2 loading
+  int FlowCounter = 0;       // the bill counter
+  bool SaleScreen = false;   // scanned on the sale screen
+  bool OwnChannel = false;   // vrelpay_shopno set
+  bool WeChatRelay = false;  // wzf_sub_mch_id set
+  bool AlipayRelay = false;  // the Alipay relay is configured
 };
 
 struct Route {

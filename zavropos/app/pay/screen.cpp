@@ -1,5 +1,6 @@
 // The figures of the bill in payment and the payment screen: opening, refreshing and closing it,
 // the other-scan switch, and the helpers the payment's parts share.
+#include "platform/webshell/json.h"
 #include "zavropos/app/common/gfunc/bankinfo.h"
 #include "zavropos/app/common/gfunc/flowno.h"
 #include "zavropos/app/common/gfunc/money.h"
@@ -7,7 +8,6 @@
 #include "zavropos/app/common/gfunc/params.h"
 #include "zavropos/app/common/model/oper_tables.h"
 #include "zavropos/app/common/utils/logger/logger.h"
-#include "platform/webshell/json.h"
 #include "zavropos/app/pay/impl.h"
 
 namespace zavropos::pay {
@@ -119,7 +119,8 @@ Outcome PayCommonImpl::ShowPayUI() {
   f->OtherScan = gfunc::CurBankInfo.Get().MchType == "1" && PosParam("other_scan") == "1";
   model::ShowPayUIParam payload{*f};
   if (debug) logger::Info("通知前端显示结算界面 开始");
-  sale::PageAnswer a = sale::Pages->CallUIFunc("ShowPayUI", "CallFunc", model::ToJson(payload), true);
+  sale::PageAnswer a =
+      sale::Pages->CallUIFunc("ShowPayUI", "CallFunc", model::ToJson(payload), true);
   if (debug) logger::Info("通知前端显示结算界面 结束:%d", a.Code);
   if (a.Code != 200) {
     logger::Error("显示结算界面出错:%+v", a.Msg);
@@ -146,7 +147,8 @@ Outcome PayCommonImpl::RefreshPayData() {
   }
   if (!f) return Outcome::Fail("支付数据未初始化!");
   f->OtherScan = false;
-  sale::PageAnswer a = sale::Pages->CallUIFunc("RefreshAmt", "CallPayFunc", model::ToJson(*f), false);
+  sale::PageAnswer a =
+      sale::Pages->CallUIFunc("RefreshAmt", "CallPayFunc", model::ToJson(*f), false);
   if (a.Code != 200) {
     logger::Error("刷新结算界面金额出错:%+v", a.Msg);
     return Outcome::Fail(a.Msg);
@@ -220,9 +222,9 @@ Outcome PayCommonImpl::CheckPayWay(CallFuncParam& call) {
   in.OwnChannel = !SysParam("vrelpay_shopno").empty();
   in.WeChatRelay = !SysParam("wzf_sub_mch_id").empty();
   const std::string appid = SysParam("alipay_appid");
-  in.AlipayRelay = (SysParam("alipay_UseAuthoriza") == "1" && !appid.empty()) ||
-                   (!appid.empty() && !SysParam("alipay_public_key").empty() &&
-                    !SysParam("alipay_key").empty());
+  in.AlipayRelay =
+      (SysParam("alipay_UseAuthoriza") == "1" && !appid.empty()) ||
+      (!appid.empty() && !SysParam("alipay_public_key").empty() && !SysParam("alipay_key").empty());
   Route r = RoutePaymentCode(call.Input, in);
   if (!r.Ok) return Outcome::Fail(r.Msg);
   call.FuncId = r.FuncId;

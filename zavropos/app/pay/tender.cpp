@@ -238,7 +238,8 @@ void couponTender(Tender& t, const CallFuncParam& c) {
   if (c.Code == "Fast") {
     auto row = payWayRow("SHP");
     if (!row) return t.fail("付款方式数据不完整!");
-    if (gfunc::CurSaleParams.Load()->studydisplay) return t.fail("培训状态下,核销券功能键无效!", true);
+    if (gfunc::CurSaleParams.Load()->studydisplay)
+      return t.fail("培训状态下,核销券功能键无效!", true);
     Json coupon = Json::parse(c.TData, nullptr, false);
     model::ResultData r = vip::iCoupon->HxCoupon(coupon);
     if (r.Code != 200)
@@ -319,8 +320,8 @@ void storedValueTender(Tender& t, const CallFuncParam& c) {
     if (auto e = order.find_last_not_of(' '); e != std::string::npos) order.erase(e + 1);
     if (order.empty()) return t.fail("储值卡退款失败，退款券号为空！", true);
     const std::string memo = Format("储值卡付款%.2f#%d", t.v.Amount, sale::CardTxnSeq.load());
-    auto [answer, number] = vip::iVipPay->PaySavCancel(
-        t.srcCardNo, gfunc::Round64(t.v.Amount, 2), t.source.OperOrderno, "BackAmt", memo);
+    auto [answer, number] = vip::iVipPay->PaySavCancel(t.srcCardNo, gfunc::Round64(t.v.Amount, 2),
+                                                       t.source.OperOrderno, "BackAmt", memo);
     if (answer.Code != 200) return t.fail("储值卡退款失败:" + answer.Msg, true);
     t.v.PayWay = "SAV";
     t.v.PayName = row->PayName;
@@ -590,7 +591,8 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
   }
   t.v.Amount = payAmt;
   t.v.Rate = rate;
-  if (t.payWay == "RMB" && t.state != -1) t.v.Chg = static_cast<float>(FromCents(t.paid + Cents(convAmt) - t.remainAbs));
+  if (t.payWay == "RMB" && t.state != -1)
+    t.v.Chg = static_cast<float>(FromCents(t.paid + Cents(convAmt) - t.remainAbs));
   if (t.state == 1.1f && Cents(payAmt) == 0 &&
       (IsOwnChannel(t.payWay) || IsBankChannel(t.payWay) || t.payWay == "WXF" ||
        t.payWay == "ZFB" || t.payWay == "SAV" || t.payWay == "SHP")) {
@@ -634,8 +636,8 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
   } else if (t.savCharged) {
     // The card was charged by the stored-value dialog but no row records it: give it back.
     auto [answer, number] =
-        vip::iVipPay->PaySavCancel(t.sav.CardNo.empty() ? t.sav.CardId : t.sav.CardNo,
-                                   t.sav.PayAmt, t.sav.OperOrderNo, "", "取消");
+        vip::iVipPay->PaySavCancel(t.sav.CardNo.empty() ? t.sav.CardId : t.sav.CardNo, t.sav.PayAmt,
+                                   t.sav.OperOrderNo, "", "取消");
     (void)number;
     if (answer.Code != 200) logger::Error("储值卡取消失败:%s", answer.Msg);
   }
@@ -661,7 +663,6 @@ std::pair<Outcome, model::SelectSAVReq> PayCommonImpl::SavInput(const CallFuncPa
   }
   req.VipType = "payvip";
   req.IsPay = true;
-  Outcome chain = Outcome::Ok();
   sale::PageAnswer first =
       sale::Pages->CallUIFunc("SavInput", "CallPayFunc", model::ToJson(req), !withCard);
   if (first.Code != 200) {
@@ -670,13 +671,62 @@ std::pair<Outcome, model::SelectSAVReq> PayCommonImpl::SavInput(const CallFuncPa
   }
   auto chosen = sale::DecodeAnswer<model::SelectVipInfoReq>(first.Data);
   if (chosen.DialogResult == "Cancel") return {Outcome::Fail(""), {}};
-  // The member dialog chose a member; membership reprices the bill when it joins the program.
-  if (chosen.DialogResult == "OK") {
-    req.TRmVipInfo = chosen.TRmVipInfo;
-    if (req.TRmVipInfo.ResidualAmt <= 0) {
+  std::string chainMsg;
+  bool saleWay = false;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    saleWay = gvar::CurSaleData && gvar::CurSaleData->CurSaleWay == "A";
+  }
+  if (chosen.DialogResult == "OK" && saleWay) {
+    const model::TRmVipInfo m = chosen.TRmVipInfo;
+    vip::iVipBase->GetVipReferParm(m.CardType, true);
+    req.TRmVipInfo = m;
+    if (m.ResidualAmt <= 0) {
       req.IsPay = false;
       req.Msg.clear();
     }
+    bool quickPay = false, paidRows = false;
+    std::shared_ptr<model::SaleData> paying;
+    std::vector<model::SaleFlow> backup;
+    {
+      std::lock_guard lock(gvar::BillLock);
+      quickPay = gvar::PayPayData && gvar::PayPayData->PayModel == 1 &&
+                 gvar::PayPayData->PayDataFlag == 1 && gvar::PaySaleData;
+      paidRows = gvar::PayPayData && !gvar::PayPayData->PayList.empty();
+      auto target = quickPay ? gvar::PaySaleData : gvar::CurSaleData;
+      if (target) {
+        target->CurVipData = m;
+        target->VipSaleState = true;
+      }
+      if (quickPay) {
+        paying = gvar::PaySaleData;
+        backup = paying->BackupSaleList;
+      }
+    }
+    sale::PayCallbacks cb = TakeCallbacks();
+    if (quickPay) {
+      for (size_t i = 0; i < backup.size() && cb.ExecPromotion; ++i) {
+        auto priced = cb.ExecPromotion(backup[i], paying);
+        if (!priced) continue;
+        paying = priced;
+        std::lock_guard lock(gvar::BillLock);
+        gvar::PaySaleData = paying;
+        if (i < paying->BackupSaleList.size() && i < paying->SaleList.size())
+          paying->BackupSaleList[i] = paying->SaleList[i];
+      }
+    } else if (paidRows) {
+      sale::Pages->MsgBox("已存在部分付款，将无法享受会员价格优惠！", "OK", "OK");
+      std::lock_guard lock(gvar::BillLock);
+      gvar::PaySaleData = gvar::CurSaleData;
+      gvar::PayPayData = gvar::CurPayData;
+    } else {
+      RepriceForMember();
+    }
+    Outcome step = cb.RefreshSaleAmt ? cb.RefreshSaleAmt() : Outcome::Ok();
+    if (step.ok) step = CalcPayAmt();
+    if (step.ok) step = RefreshPayData();
+    if (step.ok) step = SendPayDataToPerDevice();
+    if (!step.ok) chainMsg = step.msg;
   }
   WithPayment([&](InPayment p) {
     req.RefreshAmtParam = ScreenFigures(p.Bill, p.Pay);
@@ -684,15 +734,15 @@ std::pair<Outcome, model::SelectSAVReq> PayCommonImpl::SavInput(const CallFuncPa
       const double v = CouponNumber(c, "Discountmoney");
       req.RefreshAmtParam.RemainAmt =
           static_cast<float>(gfunc::MoneyDiff(req.RefreshAmtParam.RemainAmt, v));
-      req.RefreshAmtParam.DctAmt = static_cast<float>(
-          FromCents(Cents(req.RefreshAmtParam.DctAmt) + Cents(v)));
+      req.RefreshAmtParam.DctAmt =
+          static_cast<float>(FromCents(Cents(req.RefreshAmtParam.DctAmt) + Cents(v)));
     }
   });
   sale::PageAnswer a = sale::Pages->CallUIFunc("SAV", "CallPayFunc", model::ToJson(req), true);
   if (a.Code != 200) logger::Error("发送提示信息出错:%+v", a.Msg);
   auto answer = sale::DecodeAnswer<model::SelectSAVReq>(a.Data);
   if (answer.DialogResult == "Cancel") return {Outcome::Fail(""), {}};
-  return {Outcome::Ok(chain.ok ? "" : chain.msg), answer};
+  return {Outcome::Ok(chainMsg), answer};
 }
 
 }  // namespace zavropos::pay

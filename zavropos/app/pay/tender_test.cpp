@@ -65,7 +65,8 @@ TEST_F(TenderTest, CashRefusals) {
     size_t rows;
   } rows[] = {
       {"zero on a bill with a due", "A", 20, "0", "Yes", "支付金额不能为0!", 0},
-      {"change over 100", "A", 20, "120.01", "Yes", "找零金额不能超过100.00,请重新输入付款金额!", 0},
+      {"change over 100", "A", 20, "120.01", "Yes", "找零金额不能超过100.00,请重新输入付款金额!",
+       0},
       {"change of exactly 100", "A", 20, "120", "Yes", "completed", 1},
       {"refund over the remainder", "B", 50, "50.01", "Yes", "退款金额不能大于剩余金额[50.00]", 0},
       {"99999 asks nothing", "A", 99999, "99999", "No", "completed", 1},
@@ -270,6 +271,204 @@ TEST_F(TenderTest, AStateReplacedMidTenderKeepsItsOwnBusyFlag) {
   std::lock_guard lock(gvar::BillLock);
   EXPECT_FALSE(first->IsBusy);
   EXPECT_TRUE(second->IsBusy);
+}
+
+}  // namespace
+}  // namespace zavropos::pay::testing
+
+namespace zavropos::pay::testing {
+namespace {
+
+class ReturnTest : public PayTest {};
+
+TEST_F(ReturnTest, AWholeBillReturnRefundsEachSourceLineByItsOwnWay) {
+  gvar::IsOnline = true;
+  BillOf(50, "B");
+  {
+    std::lock_guard lock(gvar::BillLock);
+    gvar::PaySaleData->ReturnALL = true;
+    model::TRmPayflow cash, card;
+    cash.PayWay = "RMB";
+    cash.PayAmount = 30;
+    card.PayWay = "SAV";
+    card.PayAmount = 20;
+    card.CardNo = "C9";
+    card.OperOrderno = "OP7";
+    gvar::PayPayData->ReturnSrcPayList = {cash, card};
+  }
+  ASSERT_TRUE(PayMain->StartPay().ok);
+  model::PayData p = Payment();
+  ASSERT_EQ(p.PayList.size(), 2u);
+  EXPECT_EQ(p.PayList[0].PayWay, "RMB");
+  EXPECT_EQ(Cents(p.PayList[0].PayAmount), 3000);
+  EXPECT_EQ(p.PayList[1].PayWay, "SAV");
+  EXPECT_EQ(p.PayList[1].OperOrderno, "N2");
+  EXPECT_EQ(p.ReturnALLPayIndex, -1);
+  ASSERT_EQ(vipPay_->calls.size(), 1u);
+  EXPECT_EQ(vipPay_->calls[0][0], "C9");
+  EXPECT_EQ(vipPay_->calls[0][2], "OP7");
+  EXPECT_EQ(vipPay_->calls[0][3], "BackAmt");
+  EXPECT_EQ(completion_->ends.back().State, 2);
+  EXPECT_EQ(Cents(completion_->ends.back().Chg), 0);
+}
+
+TEST_F(ReturnTest, AReturnByBillWithTwoSourceLinesRefundsNothingByItself) {
+  gvar::IsOnline = true;
+  BillOf(50, "B");
+  {
+    std::lock_guard lock(gvar::BillLock);
+    gvar::PaySaleData->IsReturnBySheet = true;
+    model::TRmPayflow a, b;
+    a.PayWay = b.PayWay = "RMB";
+    a.PayAmount = b.PayAmount = 25;
+    gvar::PayPayData->ReturnSrcPayList = {a, b};
+  }
+  ASSERT_TRUE(PayMain->StartPay().ok);
+  EXPECT_TRUE(Payment().PayList.empty());
+}
+
+TEST_F(ReturnTest, AStoredValueRefundWithoutItsOrderNumberIsRefusedBeforeAnyCall) {
+  gvar::IsOnline = true;
+  BillOf(20, "B");
+  {
+    std::lock_guard lock(gvar::BillLock);
+    gvar::PaySaleData->ReturnALL = true;
+    model::TRmPayflow card;
+    card.PayWay = "SAV";
+    card.PayAmount = 20;
+    card.OperOrderno = "  ";
+    gvar::PayPayData->ReturnSrcPayList = {card};
+  }
+  ASSERT_TRUE(PayMain->StartPay().ok);
+  EXPECT_TRUE(Payment().PayList.empty());
+  EXPECT_TRUE(vipPay_->calls.empty());
+  EXPECT_EQ(pages_->LastNotice(), "储值卡退款失败，退款券号为空！");
+}
+
+}  // namespace
+}  // namespace zavropos::pay::testing
+
+namespace zavropos::pay::testing {
+namespace {
+
+class CouponAndOtherTest : public PayTest {};
+
+TEST_F(CouponAndOtherTest, ACouponRefundOfAPartReturnIsRefused) {
+  BillOf(30, "B");
+  model::ResultData r = PayKey("shp");
+  EXPECT_EQ(r.Msg, "优惠券付款必须全退!");
+  EXPECT_EQ(pages_->LastNotice(), "优惠券付款必须全退!");
+  EXPECT_TRUE(coupons_->refunds.empty());
+}
+
+TEST_F(CouponAndOtherTest, TheWriteOffDialogWritesOffOnlyItsFirstCoupon) {
+  BillOf(100);
+  pages_->Answer("hxq",
+                 Json{{"DialogResult", "OK"},
+                      {"DvrList",
+                       {Json{{"Form", "礼券"}, {"CouponCode", "G1"}, {"Discountmoney", 10}},
+                        Json{{"Form", "线上券"}, {"CouponCode", "O1"}, {"Discountmoney", 5}}}}});
+  EXPECT_EQ(PayKey("shp").Code, 200);
+  ASSERT_EQ(coupons_->single.size(), 1u);
+  EXPECT_EQ(coupons_->single[0]["CouponCode"], "G1");
+  EXPECT_TRUE(coupons_->batch.empty());
+  model::PayData p = Payment();
+  ASSERT_EQ(p.PayList.size(), 1u);
+  EXPECT_EQ(p.PayList[0].Memo, "");  // a certificate has no online memo
+  EXPECT_EQ(Cents(p.PayList[0].PayAmount), 1000);
+}
+
+TEST_F(CouponAndOtherTest, AnOtherPayWayAboveTheRemainderLessSelectedCouponsIsRefused) {
+  BillOf(40);
+  {
+    std::lock_guard lock(gvar::BillLock);
+    SelectedCoupons = {Json{{"Form", "线上券"}, {"CouponCode", "A"}, {"Discountmoney", 15}}};
+  }
+  model::TBdPaymentInfo kmk;
+  kmk.PayWay = "KMK";
+  kmk.PayName = "卡";
+  kmk.Rate = 1;
+  gfunc::OtherPayWayList.Set({kmk});
+  pages_->Answer("OtherPay", Json{{"pay_way", "KMK"}, {"amount", 26}, {"dialog_result", "OK"}});
+  model::ResultData r = PayKey("kmk", "", "Other");
+  EXPECT_EQ(r.Msg, "");
+  EXPECT_EQ(pages_->LastNotice(), "付款金额不能大于应收金额!");
+  EXPECT_TRUE(Payment().PayList.empty());
+}
+
+TEST_F(CouponAndOtherTest, AnOtherPayWayOnAReturnNamedByRefNeedsNoDialogNorChangeLimit) {
+  model::TBdPaymentInfo kmk;
+  kmk.PayWay = "KMK";
+  kmk.PayName = "卡";
+  kmk.Rate = 1;
+  gfunc::OtherPayWayList.Set({kmk});
+  BillOf(300, "B");
+  {
+    std::lock_guard lock(gvar::BillLock);
+    gvar::PaySaleData->ReturnALL = true;
+    model::TRmPayflow card;
+    card.PayWay = "kmk";
+    card.PayAmount = 300;
+    gvar::PayPayData->ReturnSrcPayList = {card};
+    gvar::PayPayData->ReturnALLPayIndex = 0;
+  }
+  model::ResultData r = PayKey("kmk", "", "Other", "ref");
+  EXPECT_EQ(r.Msg, "completed");
+  EXPECT_TRUE(pages_->CallsOf("OtherPay").empty());
+  model::PayData p = Payment();
+  ASSERT_EQ(p.PayList.size(), 1u);
+  EXPECT_EQ(p.PayList[0].PayWay, "KMK");
+  EXPECT_EQ(Cents(p.PayList[0].PayAmount), 30000);
+}
+
+TEST_F(CouponAndOtherTest, OtherScanTwiceLeavesTheSwitchAsItWas) {
+  BillOf(10);
+  Settings({{"other_scan", "1"}});
+  EXPECT_EQ(PayKey("otherscan").Code, 200);
+  EXPECT_EQ(PayKey("otherscan").Code, 200);
+  auto sent = pages_->CallsOf("OtherScan");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].data, false);
+  EXPECT_EQ(sent[1].data, true);
+  EXPECT_EQ(config_->written["pos.other_scan"], "1");
+}
+
+TEST_F(CouponAndOtherTest, AReturnShowsItsPositiveRemainderNegated) {
+  BillOf(50, "B");
+  model::RefreshAmtParam f;
+  WithPayment([&](InPayment p) {
+    EXPECT_EQ(Cents(p.Pay.RemainAmt), 5000);
+    f = ScreenFigures(p.Bill, p.Pay);
+  });
+  EXPECT_EQ(Cents(f.RemainAmt), -5000);
+  EXPECT_EQ(Cents(f.TotalRemainAmt), -5000);
+}
+
+}  // namespace
+}  // namespace zavropos::pay::testing
+
+namespace zavropos::pay::testing {
+namespace {
+
+class StoredValueDialogTest : public PayTest {};
+
+TEST_F(StoredValueDialogTest, AMemberChosenInTheDialogJoinsTheBillBeforeTheCardDialog) {
+  gvar::IsOnline = true;
+  Total();
+  pages_->Answer("SavInput", Json{{"DialogResult", "OK"},
+                                  {"trmvipInfo", {{"card_no", "V5"}, {"residual_amt", 0}}}});
+  pages_->Answer("SAV", Json{{"DialogResult", "Cancel"}});
+  model::ResultData r = PayKey("hyf");
+  EXPECT_EQ(r.Code, 400);
+  EXPECT_EQ(r.Msg, "");
+  EXPECT_TRUE(Bill().VipSaleState);
+  EXPECT_EQ(Bill().CurVipData.CardNo, "V5");
+  auto sav = pages_->CallsOf("SAV");
+  ASSERT_EQ(sav.size(), 1u);
+  EXPECT_EQ(sav[0].data["ispay"], false);  // no balance: the card cannot pay
+  EXPECT_EQ(sav[0].data["trmvipInfo"]["card_no"], "V5");
+  EXPECT_TRUE(vipPay_->calls.empty());
+  EXPECT_TRUE(Payment().PayList.empty());
 }
 
 }  // namespace

@@ -88,8 +88,7 @@ class NoVipBase : public IVipBase {
 class NoVipPay : public IVipPay {
  public:
   std::pair<VipAnswer, std::string> PaySavCancel(const std::string&, double, const std::string&,
-                                                 const std::string&,
-                                                 const std::string&) override {
+                                                 const std::string&, const std::string&) override {
     return {{400, NotBuiltMember()}, ""};
   }
 };

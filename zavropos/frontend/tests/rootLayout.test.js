@@ -133,11 +133,8 @@ describe('waiting calls nobody handles', () => {
     ['CallFunc', 'food'],
     ['CallFunc', 'amt'],
     ['CallPayFunc', 'WXOrderPay'],
-    // Their pages are only titled stand-ins so far.
+    // Its page is only a titled stand-in so far (the payment dialogs are in payPage.test.js).
     ['CallCommonFunc', 'Grant'],
-    ['CallCommonFunc', 'MobilePayHX'],
-    ['CallCommonFunc', 'OtherPay'],
-    ['CallCommonFunc', 'hxq'],
   ])('%s %s is answered 400 "不支持" at once, exactly once', async (event, funcId) => {
     await start();
     const rec = waitingCall(funcId, { Grant: 5, grantName: '退货' });

@@ -18,6 +18,9 @@ import { EDITOR_FUNCS, billOf, choiceCancel, choiceItems, classList, goodsList }
  *   toLogin(mark)      goes to the login page marked "exit" (the cashier left) or "lock";
  *   openSetting(), openHelp()   go to the settings (the right was checked) or the key help;
  *   toggleSideBar()    shows or hides the side bar and keeps the choice.
+ *   openPay(rec)       keeps the payment record with its answer name and goes to "/pay", whose
+ *                      entry answers the call;
+ *   fail(text)         shows a failure.
  */
 export function createSaleCalls(screen) {
   // A call that waits although its function has no answer of its own is still released.
@@ -52,6 +55,14 @@ export function createSaleCalls(screen) {
     PLUKeyChanged: released((rec) => {
       if (Array.isArray(rec.Data)) screen.setPresets(goodsList(rec.Data));
     }),
+    ShowPayUI: (rec) => {
+      if (!rec.Data || typeof rec.Data !== 'object' || Array.isArray(rec.Data)) {
+        answerOnce(rec.CallBackName, { Code: 400, Msg: '未获取到数据', Data: '' });
+        if (screen.fail) screen.fail('未获取到数据');
+        return;
+      }
+      screen.openPay(rec);
+    },
     min: released(() => screen.minimise()),
     opensetting: released(() => screen.openSetting()),
     openhelp: released(() => screen.openHelp()),
