@@ -14,7 +14,7 @@ import { freePort, limits, pageTest, startProgram } from './harness.mjs';
 import { startMaker } from './fakes.mjs';
 
 const browser = () => context().browser;
-const NEXT_VERSION_TEXT = '99.12.31.01';
+const NEXT_VERSION_TEXT = '991231';
 const cleanups = [];
 after(async () => {
   for (const c of cleanups.reverse()) await c();

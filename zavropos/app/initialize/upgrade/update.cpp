@@ -116,9 +116,10 @@ std::condition_variable loopWake;
 bool loopStop = false;
 std::chrono::milliseconds autoPeriod{6000 * 1000};
 
+// Joined at exit (the program itself ends without destructors; tests stop the loop first).
 webshell::Tasks& updateTasks() {
-  static webshell::Tasks* tasks = new webshell::Tasks();  // lives as long as the process
-  return *tasks;
+  static webshell::Tasks tasks;
+  return tasks;
 }
 
 std::string setting(const char* key) {
