@@ -161,7 +161,7 @@ std::string ReadFileBytes(const std::string& path) {
   return s.str();
 }
 
-FakeBackofficeExchange::FakeBackofficeExchange() : server_(std::make_unique<httplib::Server>()) {
+FakeBackofficeExchange::FakeBackofficeExchange() {
   auto params = [](const httplib::Request& req) {
     Params p;
     for (const auto& [k, v] : req.params) p[k] = v;
@@ -172,98 +172,101 @@ FakeBackofficeExchange::FakeBackofficeExchange() : server_(std::make_unique<http
     res.set_content(a.body, "text/plain; charset=utf-8");
   };
 
-  server_->Post(R"(/+api/ZavroPos/UploadSaleData)",
-                [this, reply](const httplib::Request& req, httplib::Response& res) {
-                  record({"POST", req.path, {}, req.body});
-                  reply(res, saleUpload(req.body));
-                });
-  server_->Post(R"(/+api/ZavroPos/UploadPosAccount)",
-                [this, reply](const httplib::Request& req, httplib::Response& res) {
-                  record({"POST", req.path, {}, req.body});
-                  std::lock_guard lock(mutex_);
-                  if (posAccountReply_ == "success")
-                    posAccounts_.push_back(decodeWrapped(req.body));
-                  reply(res, {200, posAccountReply_});
-                });
-  server_->Post(R"(/+api/ZavroPos/UploadOperatorLog)",
-                [this, reply](const httplib::Request& req, httplib::Response& res) {
-                  record({"POST", req.path, {}, req.body});
-                  std::lock_guard lock(mutex_);
-                  if (operatorLogReply_ == "success") {
-                    operatorLogs_.push_back(decodeWrapped(req.body));
-                  }
-                  reply(res, {200, operatorLogReply_});
-                });
-  server_->Post(R"(/api/DownLoad/GetMaxTS)",
-                [this, params, reply](const httplib::Request& req, httplib::Response& res) {
-                  Params p = params(req);
-                  record({"POST", req.path, p, req.body});
-                  std::lock_guard lock(mutex_);
-                  auto it = maxTs_.find(p["tableName"]);
-                  reply(res, {200, jsonText(it == maxTs_.end() ? "" : it->second)});
-                });
-  server_->Post(R"(/api/ZavroPos/GetDefaultPosParam)",
-                [this, reply](const httplib::Request& req, httplib::Response& res) {
-                  record({"POST", req.path, {}, req.body});
-                  std::lock_guard lock(mutex_);
-                  reply(res, {200, defaultPosParams_});
-                });
-  server_->Post(R"(/api/(DownLoad|ZavroPos)/[A-Za-z_]+)",
-                [this, params, reply](const httplib::Request& req, httplib::Response& res) {
-                  Params p = params(req);
-                  record({"POST", req.path, p, req.body});
-                  reply(res, nameRequest(req.path.substr(1), p));
-                });
-  server_->Get(R"(/.*)", [this, params](const httplib::Request& req, httplib::Response& res) {
-    record({"GET", req.path, params(req), ""});
-    std::lock_guard lock(mutex_);
-    const std::string zipPrefix = "/webservice/zip/";
-    if (req.path.rfind(zipPrefix, 0) == 0) {
-      if (zipStatus_ != 0) {
-        res.status = zipStatus_;
-        res.set_content("error", "text/plain");
-        return;
-      }
-      if (zipMisbehaviour_ == ZipMisbehaviour::EndlessBody) {
-        res.set_chunked_content_provider(
-            "application/zip", [this](size_t, httplib::DataSink& sink) {
-              static const std::string piece(65536, 'Z');
-              std::lock_guard lock(mutex_);
-              return !stopping_ && sink.write(piece.data(), piece.size());
-            });
-        return;
-      }
-      if (zipMisbehaviour_ == ZipMisbehaviour::RedirectElsewhere) {
-        res.set_redirect("http://localhost:" + std::to_string(port_) + req.path);
-        return;
-      }
-      auto it = zips_.find(req.path.substr(zipPrefix.size()));
-      if (it == zips_.end()) {
-        res.status = 404;
-        res.set_content("not found", "text/plain");
-        return;
-      }
-      res.set_content(it->second, "application/zip");
-      return;
-    }
-    auto it = files_.find(req.path);
-    if (it == files_.end()) {
-      res.status = 404;
-      res.set_content("not found", "text/plain");
-      return;
-    }
-    res.set_content(it->second, "application/octet-stream");
-  });
+  server_.Routes().Post(R"(/+api/ZavroPos/UploadSaleData)",
+                        [this, reply](const httplib::Request& req, httplib::Response& res) {
+                          record({"POST", req.path, {}, req.body});
+                          reply(res, saleUpload(req.body));
+                        });
+  server_.Routes().Post(R"(/+api/ZavroPos/UploadPosAccount)",
+                        [this, reply](const httplib::Request& req, httplib::Response& res) {
+                          record({"POST", req.path, {}, req.body});
+                          std::lock_guard lock(mutex_);
+                          if (posAccountReply_ == "success")
+                            posAccounts_.push_back(decodeWrapped(req.body));
+                          reply(res, {200, posAccountReply_});
+                        });
+  server_.Routes().Post(R"(/+api/ZavroPos/UploadOperatorLog)",
+                        [this, reply](const httplib::Request& req, httplib::Response& res) {
+                          record({"POST", req.path, {}, req.body});
+                          std::lock_guard lock(mutex_);
+                          if (operatorLogReply_ == "success") {
+                            operatorLogs_.push_back(decodeWrapped(req.body));
+                          }
+                          reply(res, {200, operatorLogReply_});
+                        });
+  server_.Routes().Post(R"(/api/DownLoad/GetMaxTS)",
+                        [this, params, reply](const httplib::Request& req, httplib::Response& res) {
+                          Params p = params(req);
+                          record({"POST", req.path, p, req.body});
+                          std::lock_guard lock(mutex_);
+                          auto it = maxTs_.find(p["tableName"]);
+                          reply(res, {200, jsonText(it == maxTs_.end() ? "" : it->second)});
+                        });
+  server_.Routes().Post(R"(/api/ZavroPos/GetDefaultPosParam)",
+                        [this, reply](const httplib::Request& req, httplib::Response& res) {
+                          record({"POST", req.path, {}, req.body});
+                          std::lock_guard lock(mutex_);
+                          reply(res, {200, defaultPosParams_});
+                        });
+  server_.Routes().Post(R"(/api/(DownLoad|ZavroPos)/[A-Za-z_]+)",
+                        [this, params, reply](const httplib::Request& req, httplib::Response& res) {
+                          Params p = params(req);
+                          record({"POST", req.path, p, req.body});
+                          reply(res, nameRequest(req.path.substr(1), p));
+                        });
+  server_.Routes().Get(R"(/.*)",
+                       [this, params](const httplib::Request& req, httplib::Response& res) {
+                         record({"GET", req.path, params(req), ""});
+                         std::lock_guard lock(mutex_);
+                         const std::string zipPrefix = "/webservice/zip/";
+                         if (req.path.rfind(zipPrefix, 0) == 0) {
+                           if (zipStatus_ != 0) {
+                             res.status = zipStatus_;
+                             res.set_content("error", "text/plain");
+                             return;
+                           }
+                           if (zipMisbehaviour_ == ZipMisbehaviour::EndlessBody) {
+                             res.set_chunked_content_provider(
+                                 "application/zip", [this](size_t, httplib::DataSink& sink) {
+                                   static const std::string piece(65536, 'Z');
+                                   std::lock_guard lock(mutex_);
+                                   return !stopping_ && sink.write(piece.data(), piece.size());
+                                 });
+                             return;
+                           }
+                           if (zipMisbehaviour_ == ZipMisbehaviour::RedirectElsewhere) {
+                             res.set_redirect("http://localhost:" + std::to_string(server_.Port()) +
+                                              req.path);
+                             return;
+                           }
+                           auto it = zips_.find(req.path.substr(zipPrefix.size()));
+                           if (it == zips_.end()) {
+                             res.status = 404;
+                             res.set_content("not found", "text/plain");
+                             return;
+                           }
+                           res.set_content(it->second, "application/zip");
+                           return;
+                         }
+                         auto it = files_.find(req.path);
+                         if (it == files_.end()) {
+                           res.status = 404;
+                           res.set_content("not found", "text/plain");
+                           return;
+                         }
+                         res.set_content(it->second, "application/octet-stream");
+                       });
 }
 
 FakeBackofficeExchange::~FakeBackofficeExchange() { Stop(); }
 
 void FakeBackofficeExchange::Start() {
-  if (started_) return;
-  port_ = server_->bind_to_any_port("127.0.0.1");
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  started_ = true;
+  if (server_.Started()) return;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = false;
+  }
+  server_.Start();
 }
 
 void FakeBackofficeExchange::Stop() {
@@ -272,15 +275,10 @@ void FakeBackofficeExchange::Stop() {
     stopping_ = true;
   }
   released_.notify_all();
-  if (!started_) return;
-  server_->stop();
-  if (thread_.joinable()) thread_.join();
-  started_ = false;
+  server_.Stop();
 }
 
-std::string FakeBackofficeExchange::BaseUrl() const {
-  return "http://127.0.0.1:" + std::to_string(port_) + "/";
-}
+std::string FakeBackofficeExchange::BaseUrl() const { return server_.BaseUrl(); }
 
 void FakeBackofficeExchange::record(Request r) { requests_.Add(std::move(r)); }
 

@@ -23,6 +23,7 @@
 #include <variant>
 #include <vector>
 
+#include "tests/fakes/fake_server.h"
 #include "tests/fakes/request_journal.h"
 
 namespace httplib {
@@ -88,7 +89,7 @@ class FakeBackofficeExchange {
   // Binds 127.0.0.1 on a free port and serves. Stop releases held requests first; idempotent.
   void Start();
   void Stop();
-  int Port() const { return port_; }
+  int Port() const { return server_.Port(); }
   std::string BaseUrl() const;  // "http://127.0.0.1:<port>/"
 
   // --- downloads
@@ -151,10 +152,7 @@ class FakeBackofficeExchange {
   Answer saleUpload(const std::string& body);
   void record(Request r);
 
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
-  int port_ = 0;
-  bool started_ = false;
+  FakeServer server_;
 
   mutable std::mutex mutex_;
   std::condition_variable released_;

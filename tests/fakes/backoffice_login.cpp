@@ -41,15 +41,17 @@ std::string InReplyForm(const std::string& json, ReplyForm form) {
   return json;
 }
 
-FakeBackofficeLogin::FakeBackofficeLogin() : server_(std::make_unique<httplib::Server>()) {
-  server_->set_keep_alive_max_count(1);
-}
+FakeBackofficeLogin::FakeBackofficeLogin() { server_.Routes().set_keep_alive_max_count(1); }
 
 FakeBackofficeLogin::~FakeBackofficeLogin() { Stop(); }
 
 void FakeBackofficeLogin::Start(int port) {
-  if (started_) return;
-  Install(*server_);
+  if (server_.Started()) return;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = false;
+  }
+  Install(server_.Routes());
   if (!forwardTo_.empty()) {
     auto forward = [this](const httplib::Request& req, httplib::Response& res) {
       record({req.method, req.path, paramsOf(req), req.body});
@@ -73,15 +75,10 @@ void FakeBackofficeLogin::Start(int port) {
       res.status = r->status;
       res.set_content(r->body, r->get_header_value("Content-Type").c_str());
     };
-    server_->Get(".*", forward);
-    server_->Post(".*", forward);
+    server_.Routes().Get(".*", forward);
+    server_.Routes().Post(".*", forward);
   }
-  port_ = port > 0 ? (server_->bind_to_port("127.0.0.1", port) ? port : -1)
-                   : server_->bind_to_any_port("127.0.0.1");
-  if (port_ <= 0) return;
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  started_ = true;
+  (void)server_.StartOn(port);
 }
 
 void FakeBackofficeLogin::Stop() {
@@ -90,15 +87,10 @@ void FakeBackofficeLogin::Stop() {
     stopping_ = true;
   }
   released_.notify_all();
-  if (!started_) return;
-  server_->stop();
-  if (thread_.joinable()) thread_.join();
-  started_ = false;
+  server_.Stop();
 }
 
-std::string FakeBackofficeLogin::BaseUrl() const {
-  return "http://127.0.0.1:" + std::to_string(port_) + "/";
-}
+std::string FakeBackofficeLogin::BaseUrl() const { return server_.BaseUrl(); }
 
 void FakeBackofficeLogin::ForwardOthersTo(std::string baseUrl) {
   while (!baseUrl.empty() && baseUrl.back() == '/') baseUrl.pop_back();

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/fakes/fake_server.h"
 #include "tests/fakes/request_journal.h"
 
 namespace httplib {
@@ -64,7 +65,7 @@ class FakeBackofficeLogin {
   // requests first; idempotent.
   void Start(int port = 0);
   void Stop();
-  int Port() const { return port_; }
+  int Port() const { return server_.Port(); }
   std::string BaseUrl() const;  // "http://127.0.0.1:<port>/"
 
   // Adds this fake's routes to `server` (before it listens), for a server several fakes share.
@@ -102,10 +103,7 @@ class FakeBackofficeLogin {
   Answer branchPosList();
   void record(Request r);
 
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
-  int port_ = 0;
-  bool started_ = false;
+  FakeServer server_;
   std::string forwardTo_;
 
   mutable std::mutex mutex_;

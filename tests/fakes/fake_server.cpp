@@ -5,18 +5,32 @@
 #include <stdexcept>
 
 // Debian's cpp-httplib is a prebuilt library without ThreadSanitizer's instrumentation: its own
-// synchronisation is invisible, so its accesses look like races. Our code is still checked.
-extern "C" const char* __tsan_default_suppressions() { return "race:libcpp-httplib.so\n"; }
+// synchronisation is invisible, so its accesses look like races. Our code is still checked. Weak,
+// so a test program that gives its own list keeps it.
+extern "C" __attribute__((weak)) const char* __tsan_default_suppressions() {
+  return "race:libcpp-httplib.so\n";
+}
 
 namespace zavropos::fakes {
 
 void FakeServer::Start() {
-  port_ = server_.bind_to_any_port("127.0.0.1");
-  if (port_ <= 0) throw std::runtime_error("the fake server could not bind 127.0.0.1");
-  started_ = true;
+  if (!StartOn(0)) throw std::runtime_error("the fake server could not bind 127.0.0.1");
+}
+
+bool FakeServer::StartOn(int port) {
+  if (started_) return true;
+  port_ = port > 0 ? (server_.bind_to_port("127.0.0.1", port) ? port : -1)
+                   : server_.bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) return false;
+  {
+    std::lock_guard lock(mutex_);
+    started_ = true;
+    stopping_ = false;
+  }
   thread_ = std::thread([this] { server_.listen_after_bind(); });
   // Stopping before the loop runs would not reach it: wait until it does.
   while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return true;
 }
 
 void FakeServer::Stop() {

@@ -31,6 +31,9 @@ class FakeServer {
 
   // Binds 127.0.0.1 at a free port and serves on a thread; returns once it listens.
   void Start();
+  // The same at `port` (a free one for 0); false, serving nothing, when it cannot be bound.
+  bool StartOn(int port);
+  bool Started() const { return started_; }
   // Releases held requests, stops serving and joins the thread. Idempotent.
   void Stop();
 

@@ -2,26 +2,86 @@
 // and the settings page's methods.
 #include "zavropos/app/common/gfunc/bankinfo.h"
 
-
 #include <condition_variable>
 
 #include "platform/base/json.h"
 #include "platform/os/clock.h"
-#include "platform/webshell/json.h"
 #include "platform/webshell/tasks.h"
 #include "zavropos/app/common/gfunc/panic.h"
 #include "zavropos/app/common/gfunc/params.h"
 #include "zavropos/app/common/gfunc/payservice.h"
 #include "zavropos/app/common/gfunc/sale_params.h"
 #include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/model/json_codec.h"
 #include "zavropos/app/common/utils/crypto/crypto.h"
 #include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/common/utils/logger/logger.h"
+
+namespace zavropos::gfunc::replies {
+
+// The answer of vrelpay/GetMchNo inside rsp_aes_data.
+struct BankAesData {
+  std::string random_str_a, random_str_b, rsp_time;
+  std::vector<BankInfo> mch_nos;
+};
+
+// The answer of vrelpay/V3MchBalance.
+struct Balance {
+  std::string bal_msg;
+};
+
+// The answer of vrelpay/V3ChargeQr.
+struct ChargeQr {
+  std::string code, qr_url;
+};
+
+}  // namespace zavropos::gfunc::replies
+
+namespace zavropos::model {
+
+template <>
+struct Describe<gfunc::replies::BankAesData> {
+  using R = gfunc::replies::BankAesData;
+  static constexpr std::string_view table = "";
+  static constexpr auto fields =
+      Fields(Field{"random_str_a", &R::random_str_a, "", "", "random_str_a"},
+             Field{"random_str_b", &R::random_str_b, "", "", "random_str_b"},
+             Field{"rsp_time", &R::rsp_time, "", "", "rsp_time"},
+             Field{"mch_nos", &R::mch_nos, "", "", "mch_nos"});
+};
+
+template <>
+struct Describe<gfunc::replies::Balance> {
+  using R = gfunc::replies::Balance;
+  static constexpr std::string_view table = "";
+  static constexpr auto fields = Fields(Field{"bal_msg", &R::bal_msg, "", "", "bal_msg"});
+};
+
+template <>
+struct Describe<gfunc::replies::ChargeQr> {
+  using R = gfunc::replies::ChargeQr;
+  static constexpr std::string_view table = "";
+  static constexpr auto fields = Fields(Field{"code", &R::code, "", "", "code"},
+                                        Field{"qr_url", &R::qr_url, "", "", "qr_url"});
+};
+
+}  // namespace zavropos::model
 
 namespace zavropos::gfunc {
 namespace {
 
 using Json = nlohmann::ordered_json;
+using replies::BankAesData;
+
+// Reads the reply text into the record; a text that is no JSON object is an error.
+template <class R>
+Status readReply(const std::string& text, R& out) {
+  Json j = Json::parse(text, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) {
+    return Status::Error("invalid character in answer: not a JSON object");
+  }
+  return model::FromJson(j, out);
+}
 
 constexpr int kLoadAttempts = 11;
 
@@ -57,50 +117,6 @@ bool pause() {
 
 std::mutex savePosParamMutex;
 SavePosParamFn savePosParam;
-
-// Reads a text member into out; the first misfit is kept in `misfit`.
-void readText(const Json& j, const char* key, std::string& out, std::string& misfit) {
-  const Json* v = webshell::Member(j, key);
-  if (!v || v->is_null()) return;
-  if (v->is_string()) {
-    out = v->get<std::string>();
-  } else if (misfit.empty()) {
-    misfit = std::string("cannot read a JSON ") + v->type_name() + " into " + key;
-  }
-}
-
-// The answer of vrelpay/GetMchNo inside rsp_aes_data.
-struct BankAesData {
-  std::string random_str_a, random_str_b, rsp_time;
-  std::vector<BankInfo> mch_nos;
-};
-
-Status readBankAesData(const std::string& text, BankAesData& out) {
-  Json j = base::ParseJson<Json>(text);
-  if (j.is_discarded()) return Status::Error("invalid character in answer: not JSON");
-  if (!j.is_object()) {
-    return Status::Error(std::string("cannot read a JSON ") + j.type_name() + " as the answer");
-  }
-  std::string misfit;
-  readText(j, "random_str_a", out.random_str_a, misfit);
-  readText(j, "random_str_b", out.random_str_b, misfit);
-  readText(j, "rsp_time", out.rsp_time, misfit);
-  if (const Json* list = webshell::Member(j, "mch_nos"); list && !list->is_null()) {
-    if (!list->is_array()) {
-      if (misfit.empty())
-        misfit = "cannot read a JSON " + std::string(list->type_name()) + " into mch_nos";
-    } else {
-      for (const auto& item : *list) {
-        BankInfo info;
-        Status st = BankInfoFromJson(item, info);
-        if (!st.ok() && misfit.empty()) misfit = st.message();
-        out.mch_nos.push_back(std::move(info));
-      }
-    }
-  }
-  if (!misfit.empty()) return Status::Error(misfit);
-  return Status();
-}
 
 std::string httpProxy() { return CurSaleParams.Load()->HttpProxy; }
 
@@ -141,7 +157,7 @@ bool loadAttempt(int n, const PayServiceSettings& cfg, const BankInfo& stored) {
     return false;
   }
   BankAesData data;
-  if (Status st = readBankAesData(*plain, data); !st.ok()) {
+  if (Status st = readReply(*plain, data); !st.ok()) {
     logger::Error("CRD[%d] Json反序列化出错:%+v", n, WithStack(st));
     return false;
   }
@@ -205,34 +221,9 @@ void loadTask() {
 
 }  // namespace
 
-Json BankInfoToJson(const BankInfo& info) {
-  return Json{{"mch_no", info.MchNo},
-              {"mch_name", info.MchName},
-              {"bank_mchno", info.BankMchno},
-              {"pay_channel", info.PayChannel},
-              {"pay_channel_name", info.PayChannelName},
-              {"bank_num", info.BankNum},
-              {"mch_type", info.MchType},
-              {"mch_balance", info.MchBalance}};
-}
+Json BankInfoToJson(const BankInfo& info) { return model::ToJson(info); }
 
-Status BankInfoFromJson(const Json& j, BankInfo& out) {
-  if (j.is_null()) return Status();
-  if (!j.is_object()) {
-    return Status::Error(std::string("cannot read a JSON ") + j.type_name() + " as BankInfo");
-  }
-  std::string misfit;
-  readText(j, "mch_no", out.MchNo, misfit);
-  readText(j, "mch_name", out.MchName, misfit);
-  readText(j, "bank_mchno", out.BankMchno, misfit);
-  readText(j, "pay_channel", out.PayChannel, misfit);
-  readText(j, "pay_channel_name", out.PayChannelName, misfit);
-  readText(j, "bank_num", out.BankNum, misfit);
-  readText(j, "mch_type", out.MchType, misfit);
-  readText(j, "mch_balance", out.MchBalance, misfit);
-  if (!misfit.empty()) return Status::Error(misfit);
-  return Status();
-}
+Status BankInfoFromJson(const Json& j, BankInfo& out) { return model::FromJson(j, out); }
 
 int GetBankInfoState() {
   std::lock_guard lock(BankInfoLock);
@@ -287,17 +278,12 @@ void getBankMsg(gvar::Shared<BankInfo>* account) {
     logger::Error("CRD 获取提示信息,数据解密失败:%+v", WithStack(plain.status()));
     return;
   }
-  Json j = base::ParseJson<Json>(*plain);
-  std::string message, misfit;
-  if (j.is_discarded() || !j.is_object()) {
-    misfit = "invalid character in answer: not a JSON object";
-  } else {
-    readText(j, "bal_msg", message, misfit);
-  }
-  if (!misfit.empty()) {
-    logger::Error("CRD 获取提示信息,Json反序列化出错:%+v", WithStack(Status::Error(misfit)));
+  replies::Balance balance;
+  if (Status st = readReply(*plain, balance); !st.ok()) {
+    logger::Error("CRD 获取提示信息,Json反序列化出错:%+v", WithStack(st));
     return;
   }
+  const std::string& message = balance.bal_msg;
   account->Update([&](BankInfo& info) {
     if (info.MchNo == noted) info.Msg = message;
   });
@@ -404,18 +390,13 @@ model::ResultData GetCurBankInfo(const std::string& mchNo) {
     logger::Error("银联设置,数据解密失败:%+v", WithStack(plain.status()));
     return model::ResultData::Ok();
   }
-  Json j = base::ParseJson<Json>(*plain);
-  std::string code, url, misfit;
-  if (j.is_discarded() || !j.is_object()) {
-    misfit = "invalid character in answer: not a JSON object";
-  } else {
-    readText(j, "code", code, misfit);
-    readText(j, "qr_url", url, misfit);
-  }
-  if (!misfit.empty()) {
-    logger::Error("银联设置,json反序列化失败:%+v", WithStack(Status::Error(misfit)));
+  replies::ChargeQr qr;
+  if (Status st = readReply(*plain, qr); !st.ok()) {
+    logger::Error("银联设置,json反序列化失败:%+v", WithStack(st));
     return model::ResultData::Ok();
   }
+  const std::string& code = qr.code;
+  const std::string& url = qr.qr_url;
   if (upper(code) != "SUCCESS") {
     logger::Info("%s", "银联设置,URL FAIL!");
     return model::ResultData::Ok();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "zavropos/app/common/gvar/guarded.h"
+#include "zavropos/app/common/model/describe.h"
 #include "zavropos/app/common/model/result_data.h"
 #include "zavropos/app/common/model/t_sys_system.h"
 #include "zavropos/app/common/utils/logger/status.h"
@@ -90,3 +91,23 @@ model::ResultData SaveBankInfo(const BankInfo& account);
 
 }  // namespace conf
 }  // namespace zavropos::gfunc
+
+namespace zavropos::model {
+
+template <>
+struct Describe<gfunc::BankInfo> {
+  using R = gfunc::BankInfo;
+  static constexpr std::string_view table = "";
+  static constexpr auto fields =
+      Fields(Field{"MchNo", &R::MchNo, "", "", "mch_no"},
+             Field{"MchName", &R::MchName, "", "", "mch_name"},
+             Field{"BankMchno", &R::BankMchno, "", "", "bank_mchno"},
+             Field{"PayChannel", &R::PayChannel, "", "", "pay_channel"},
+             Field{"PayChannelName", &R::PayChannelName, "", "", "pay_channel_name"},
+             Field{"BankNum", &R::BankNum, "", "", "bank_num"},
+             Field{"MchType", &R::MchType, "", "", "mch_type"},
+             Field{"MchBalance", &R::MchBalance, "", "", "mch_balance"},
+             Field{"Msg", &R::Msg, "", "", ""});
+};
+
+}  // namespace zavropos::model

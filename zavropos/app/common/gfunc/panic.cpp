@@ -16,8 +16,38 @@
 #include "zavropos/app/common/gfunc/panic_trace.h"
 #include "zavropos/app/common/gfunc/system.h"
 #include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/model/json_codec.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/common/utils/logger/stack.h"
+
+namespace zavropos::gfunc::report {
+
+// The crash report sent to the maker's service.
+struct CrashRecord {
+  std::string ID, BranchNo, PosNo, ProductId, ProductName, ProductVer, UserName, PosType, FuncName,
+      Logs;
+};
+
+}  // namespace zavropos::gfunc::report
+
+namespace zavropos::model {
+
+template <>
+struct Describe<gfunc::report::CrashRecord> {
+  using R = gfunc::report::CrashRecord;
+  static constexpr std::string_view table = "";
+  static constexpr auto fields = Fields(
+      Field{"ID", &R::ID, "", "", "ID"}, Field{"BranchNo", &R::BranchNo, "", "", "BranchNo"},
+      Field{"PosNo", &R::PosNo, "", "", "PosNo"},
+      Field{"ProductId", &R::ProductId, "", "", "ProductId"},
+      Field{"ProductName", &R::ProductName, "", "", "ProductName"},
+      Field{"ProductVer", &R::ProductVer, "", "", "ProductVer"},
+      Field{"UserName", &R::UserName, "", "", "UserName"},
+      Field{"PosType", &R::PosType, "", "", "PosType"},
+      Field{"FuncName", &R::FuncName, "", "", "FuncName"}, Field{"Logs", &R::Logs, "", "", "Logs"});
+};
+
+}  // namespace zavropos::model
 
 namespace zavropos::gfunc {
 namespace {
@@ -116,18 +146,17 @@ std::string dump(const OJson& value) {
 void sendReport(const std::string& funcName, const std::string& logs) {
   CrashReportTransport t = hook(transport);
   if (!t.Seal || !t.Post) return;
-  OJson record;
-  record["ID"] = gvar::CurMerchantId.Get();
-  record["BranchNo"] = gvar::CurBranchNo.Get();
-  record["PosNo"] = gvar::CurPosNo.Get();
-  record["ProductId"] = gvar::CurProductID.Get();
-  record["ProductName"] = gvar::ProductName.Get();
-  record["ProductVer"] = gvar::AppVersion;
-  record["UserName"] = gvar::CurTenantName.Get();
-  record["PosType"] = gvar::CurPosType.Get();
-  record["FuncName"] = funcName;
-  record["Logs"] = logs;
-  auto body = t.Seal(dump(record));
+  const report::CrashRecord record{gvar::CurMerchantId.Get(),
+                                   gvar::CurBranchNo.Get(),
+                                   gvar::CurPosNo.Get(),
+                                   gvar::CurProductID.Get(),
+                                   gvar::ProductName.Get(),
+                                   gvar::AppVersion,
+                                   gvar::CurTenantName.Get(),
+                                   gvar::CurPosType.Get(),
+                                   funcName,
+                                   logs};
+  auto body = t.Seal(dump(model::ToJson(record)));
   if (!body.ok()) {
     logger::Error("rsa加密出错:%+v", WithStack(body.status()));
     return;

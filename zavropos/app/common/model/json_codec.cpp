@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/base/json.h"
+#include "platform/webshell/json.h"
 
 namespace zavropos::model::json_detail {
 
@@ -63,7 +64,9 @@ void appendKey(Json& obj, std::string_view key, Json&& value) {
   static_cast<Json::object_t::Container&>(map).emplace_back(std::string(key), std::move(value));
 }
 
-const Json* findKey(const Json::object_t::Container& items, size_t& hint, std::string_view key) {
+const Json* findKey(const Json& obj, size_t& hint, std::string_view key) {
+  const auto& items =
+      static_cast<const Json::object_t::Container&>(obj.get_ref<const Json::object_t&>());
   if (hint < items.size() && items[hint].first == key) return &items[hint++].second;
   for (size_t i = 0; i < items.size(); ++i) {
     if (items[i].first == key) {
@@ -71,10 +74,7 @@ const Json* findKey(const Json::object_t::Container& items, size_t& hint, std::s
       return &items[i].second;
     }
   }
-  for (const auto& [k, e] : items) {
-    if (EqualFoldAscii(k, key)) return &e;
-  }
-  return nullptr;
+  return webshell::Member(obj, key);
 }
 
 void Decoder::misfit(std::string_view where, std::string_view want, const Json& got) {

@@ -41,9 +41,10 @@ Json scalar(const Uuid& v);
 // Appends a key without the ordered map's linear search: keys of a descriptor are unique.
 void appendKey(Json& obj, std::string_view key, Json&& value);
 
-// The value of `key` in an object's items: the next item first (our own texts come in
-// declaration order), then any item of exactly that key, then one equal regardless of case.
-const Json* findKey(const Json::object_t::Container& items, size_t& hint, std::string_view key);
+// The value of `key` in object `obj`: the next item first (our own texts come in declaration
+// order), then any item of exactly that key, then one equal regardless of case (the one member
+// look-up of the web-view layer, webshell::Member).
+const Json* findKey(const Json& obj, size_t& hint, std::string_view key);
 
 // Decoding state: the first misfit and where it was.
 struct Decoder {
@@ -152,13 +153,11 @@ void Decoder::decode(const Json& j, T& v, std::string_view where) {
 
 template <class R>
 void Decoder::decodeRecord(const Json& j, R& r) {
-  const auto& items =
-      static_cast<const Json::object_t::Container&>(j.get_ref<const Json::object_t&>());
   size_t hint = 0;
   VisitFlat<R>(r, [&](auto tag, auto& value) {
     using Tag = decltype(tag);
     if constexpr (!Tag::json.empty()) {
-      if (const Json* found = findKey(items, hint, Tag::json)) decode(*found, value, Tag::json);
+      if (const Json* found = findKey(j, hint, Tag::json)) decode(*found, value, Tag::json);
     }
   });
 }

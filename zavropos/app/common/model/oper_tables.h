@@ -530,6 +530,11 @@ struct Describe<TSysCmDatapic> {
       Field{"UpdateDate", &TSysCmDatapic::UpdateDate, "update_date", "datetime", "update_date"});
 };
 
+// The three e-invoice tables declare their types in brackets ("[varchar](4) NOT NULL"), as the
+// back office does. SQLite 3.40 reports such a type in table_info with its first and last
+// character dropped ("[varchar](4)" as "varchar](4"); the affinities are still right, and the
+// layout test compares the types without brackets.
+
 // E-invoice merchant groups.
 struct TFpGroupInfo {  // "t_fp_group_info"
   static constexpr std::string_view TableName() { return "t_fp_group_info"; }

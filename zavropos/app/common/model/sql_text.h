@@ -44,6 +44,28 @@ std::string CreateTableSql() {
   return sql;
 }
 
+// "ALTER TABLE t ADD COLUMN c decl" for the stored field of R whose column is `column`, with the
+// declaration the descriptor gives it (an upgrade adding a column that an older file lacks). A
+// column R does not store gives a text that SQLite refuses, naming the column.
+template <Described R>
+std::string AddColumnSql(std::string_view column) {
+  std::string decl;
+  bool found = false;
+  R none{};
+  VisitFlat<R>(none, [&](auto tag, const auto&) {
+    using Tag = decltype(tag);
+    if constexpr (!Tag::column.empty()) {
+      if (!found && Tag::column == column) {
+        decl = std::string(Tag::decl);
+        found = true;
+      }
+    }
+  });
+  std::string sql = "ALTER TABLE " + QuoteName(Describe<R>::table) + " ADD COLUMN ";
+  if (!found) return sql + "-- no stored field " + std::string(column);
+  return sql + QuoteName(column) + (decl.empty() ? "" : " " + decl);
+}
+
 // "CREATE INDEX IF NOT EXISTS name ON t (columns)" for each entry of Describe<R>::indexes.
 template <Described R>
 std::vector<std::string> CreateIndexSqls() {

@@ -20,18 +20,6 @@ Status wrap(const char* what, const Status& cause) {
   return Status::Error(std::string(what) + " " + cause.message());
 }
 
-// A stored bk_flow as SQLite gives it: an integer, a real, a text of digits, or NULL (0).
-int64_t flowOf(const db::Value& v) {
-  if (const auto* i = std::get_if<int64_t>(&v)) return *i;
-  if (const auto* d = std::get_if<double>(&v)) return static_cast<int64_t>(std::llround(*d));
-  if (const auto* s = std::get_if<std::string>(&v)) {
-    int64_t n = 0;
-    auto [p, ec] = std::from_chars(s->data(), s->data() + s->size(), n);
-    return ec == std::errc() ? n : 0;
-  }
-  return 0;
-}
-
 std::string textOf(const db::Value& v) {
   return std::holds_alternative<std::monostate>(v) ? std::string() : db::ValueText(v);
 }
@@ -41,32 +29,21 @@ std::string textOf(const db::Value& v) {
 Result<FlowBreakPoints> GetBreakPoint(const std::string& branchNo, const std::string& posId) {
   auto itemDb = db::OpenDB(gvar::ItemDbPath());
   if (!itemDb.ok()) return wrap("GetBreakPoint Error1", itemDb.status());
-  auto rows = (*itemDb)->Query(
-      "select com_table, bk_flow from t_sys_cm_breakpoint where branch_no = ? and pos_id = ?",
-      {branchNo, posId});
+  auto rows = (*itemDb)->Select<model::TSysCmBreakpoint>(
+      "select * from t_sys_cm_breakpoint where branch_no = ? and pos_id = ?", {branchNo, posId});
   if (!rows.ok()) return wrap("GetBreakPoint Error2", rows.status());
   FlowBreakPoints out;
-  for (const auto& row : *rows) {
-    auto table = row.find("com_table");
-    if (table == row.end()) continue;
-    auto flow = row.find("bk_flow");
-    out[textOf(table->second)] = flow == row.end() ? 0 : flowOf(flow->second);
-  }
+  for (const auto& row : *rows) out[row.ComTable] = row.BkFlow;
   return out;
 }
 
 Result<TsBreakPoints> GetBreakPoint_New() {
   auto itemDb = db::OpenDB(gvar::ItemDbPath());
   if (!itemDb.ok()) return wrap("GetBreakPoint_New Error1", itemDb.status());
-  auto rows = (*itemDb)->Query("select com_table, bk_ts from t_sys_cm_ts");
+  auto rows = (*itemDb)->Select<model::TSysCmTs>("select * from t_sys_cm_ts");
   if (!rows.ok()) return wrap("GetBreakPoint_New Error2", rows.status());
   TsBreakPoints out;
-  for (const auto& row : *rows) {
-    auto table = row.find("com_table");
-    if (table == row.end()) continue;
-    auto ts = row.find("bk_ts");
-    out[textOf(table->second)] = ts == row.end() ? "" : textOf(ts->second);
-  }
+  for (const auto& row : *rows) out[row.ComTable] = row.BkTs;
   return out;
 }
 
@@ -119,31 +96,36 @@ FileTsBreakPoint getBreakPoint_New(DownloadedDb& file, const std::string& table)
   return out;
 }
 
+namespace {
+
+// The till's breakpoint row of the table: this till's numbers, the rest of the row written anew.
+model::TSysCmBreakpoint tillRow(const std::string& table) {
+  model::TSysCmBreakpoint row;
+  row.BranchNo = gvar::CurBranchNo.Get();
+  row.PosId = gvar::CurPosNo.Get();
+  row.ComTable = table;
+  return row;
+}
+
+}  // namespace
+
 Status UpdateBreakPoint(db::Conn& conn, const std::string& table, const FileBreakPoint& bp) {
   if (!bp.found) return Status();
-  return conn
-      .Exec(
-          "insert or replace into t_sys_cm_breakpoint (branch_no, pos_id, com_table, bk_flow) "
-          "values (?, ?, ?, ?)",
-          {gvar::CurBranchNo.Get(), gvar::CurPosNo.Get(), table, bp.BkFlow})
-      .status();
+  model::TSysCmBreakpoint row = tillRow(table);
+  row.BkFlow = bp.BkFlow;
+  return conn.Upsert(row);
 }
 
 Status UpdateDateBreakPoint(db::Conn& conn, const std::string& table, const FileBreakPoint& bp) {
   if (!bp.found) return Status();
-  return conn
-      .Exec(
-          "insert or replace into t_sys_cm_breakpoint "
-          "(branch_no, pos_id, com_table, bk_datetime) values (?, ?, ?, ?)",
-          {gvar::CurBranchNo.Get(), gvar::CurPosNo.Get(), table, bp.BkDatetime})
-      .status();
+  model::TSysCmBreakpoint row = tillRow(table);
+  row.BkDatatime = bp.BkDatetime;
+  return conn.Upsert(row);
 }
 
 Status updateBreakPoint_New(db::Conn& conn, const std::string& table, const FileTsBreakPoint& bp) {
   if (!bp.found) return Status();
-  return conn
-      .Exec("insert or replace into t_sys_cm_ts (com_table, bk_ts) values (?, ?)", {table, bp.BkTs})
-      .status();
+  return conn.Upsert(model::TSysCmTs{table, bp.BkTs});
 }
 
 }  // namespace zavropos::dataexchange

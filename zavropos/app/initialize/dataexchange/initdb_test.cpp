@@ -55,9 +55,9 @@ TEST(InitDbTest, AFirstStartCreatesBothFilesAtTheirVersions) {
   EXPECT_EQ(Version(gvar::SaleDbPath()), 3);
   EXPECT_EQ(lastColumn(gvar::SaleDbPath(), "t_rm_payflow"), "voucher_hexid");
   // The upgrade steps ran as written: the column of every new file came by the ALTER.
-  EXPECT_NE(
-      tableSql(gvar::SaleDbPath(), "t_rm_payflow").find("voucher_hexid varchar(30) default('')"),
-      std::string::npos);
+  EXPECT_NE(tableSql(gvar::SaleDbPath(), "t_rm_payflow")
+                .find(R"("voucher_hexid" varchar(30) default(''))"),
+            std::string::npos);
 
   std::string trace = LogText("Trace");
   for (const char* line : {"InitDb...begin", "item.db created", "item.db updated",
@@ -158,7 +158,7 @@ TEST(InitDbTest, AnOldItemDbIsUpgradedColumnByColumn) {
   EXPECT_TRUE(*db::IsExistColumn("item", "t_sys_operator", "oper_wxid"));
   EXPECT_TRUE(*db::IsExistColumn("item", "t_bd_item_info", "ImagePath"));
   EXPECT_NE(tableSql(gvar::ItemDbPath(), "t_sys_operator")
-                .find("oper_wxid varchar(60) null default('')  collate nocase"),
+                .find(R"("oper_wxid" varchar(60) NULL default('') collate nocase)"),
             std::string::npos);
   auto rows = db::GetData(gvar::ItemDbPath(), "select oper_name, oper_wxid from t_sys_operator");
   ASSERT_EQ(rows->size(), 1u);
@@ -207,7 +207,7 @@ TEST(InitDbTest, AFailingUpgradeStepLeavesNothingOfTheUpgrade) {
   std::string errors = LogText("Error");
   EXPECT_NE(
       errors.find(
-          "alter table t_bd_item_info add column ImagePath varchar(255) collate nocase;执行错误:"),
+          R"(ALTER TABLE "t_bd_item_info" ADD COLUMN "ImagePath" varchar(255) collate nocase执行错误:)"),
       std::string::npos);
   EXPECT_NE(errors.find("UpdateItemDb err: "), std::string::npos);
   // sale.db is brought up to date whatever happened to item.db.

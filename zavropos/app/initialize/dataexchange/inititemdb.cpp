@@ -69,13 +69,10 @@ Status UpdateItemDb(int version, db::Database* handle) {
   }
   std::vector<std::string> steps;
   if (version <= 1 && !internal::hasColumn(*handle, "t_sys_operator", "oper_wxid")) {
-    steps.emplace_back(
-        "alter table t_sys_operator add column oper_wxid varchar(60) null default('')  collate "
-        "nocase;");
+    steps.push_back(model::AddColumnSql<model::TSysOperator>("oper_wxid"));
   }
   if (version <= 2 && !internal::hasColumn(*handle, "t_bd_item_info", "ImagePath")) {
-    steps.emplace_back(
-        "alter table t_bd_item_info add column ImagePath varchar(255) collate nocase;");
+    steps.push_back(model::AddColumnSql<model::TBdItemInfo>("ImagePath"));
   }
   if (version <= 3 && !internal::hasColumn(*handle, "t_pub_plan_multime", "plan_no")) {
     steps.push_back(model::CreateTableSql<model::TPubPlanMulTime>());

@@ -80,10 +80,10 @@ Status CreateSaleDb() {
 Status UpdateSaleDb(int version) {
   std::vector<std::string> steps;
   if (version <= 2 && !saleHasColumn("t_rm_vip_acclist", "remain_acc")) {
-    steps.emplace_back("ALTER TABLE t_rm_vip_acclist ADD remain_acc numeric(16,2) null");
+    steps.push_back(model::AddColumnSql<model::TRmVipAcclist>("remain_acc"));
   }
   if (version <= 2 && !saleHasColumn("t_rm_payflow", "voucher_hexid")) {
-    steps.emplace_back("ALTER TABLE t_rm_payflow ADD voucher_hexid varchar(30) default('')");
+    steps.push_back(model::AddColumnSql<model::TRmPayflow>("voucher_hexid"));
   }
   steps.push_back("PRAGMA user_version=" + std::to_string(kSaleDbVersion) + ";");
   auto opened = db::OpenDB(gvar::SaleDbPath());

@@ -33,23 +33,11 @@ std::vector<bool> ColumnMask(const std::vector<std::string>& written,
 
 std::string MaskedInsert(const std::string& table, const std::vector<std::string>& written,
                          const std::vector<bool>& mask, size_t rows, std::string_view tail) {
-  std::string sql = "INSERT INTO " + model::QuoteName(table) + " (";
-  size_t n = 0;
+  std::vector<std::string> columns;
   for (size_t i = 0; i < written.size(); ++i) {
-    if (!mask[i]) continue;
-    if (n++) sql += ", ";
-    sql += model::QuoteName(written[i]);
+    if (mask[i]) columns.push_back(written[i]);
   }
-  sql += ") VALUES ";
-  std::string one = "(";
-  for (size_t i = 0; i < n; ++i) one += i ? ", ?" : "?";
-  one += ')';
-  for (size_t r = 0; r < rows; ++r) {
-    if (r) sql += ", ";
-    sql += one;
-  }
-  sql += tail;
-  return sql;
+  return db::detail::InsertText(table, columns, rows, tail);
 }
 
 }  // namespace detail

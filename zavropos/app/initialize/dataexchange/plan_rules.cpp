@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/model/plan_tables.h"
 #include "zavropos/app/common/utils/db/access.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/dataexchange/import.h"
@@ -10,9 +11,7 @@
 namespace zavropos::dataexchange {
 namespace {
 
-struct RuleRow {
-  std::string no, flag, describe, condition, result, plu;
-};
+using RuleRow = model::TPubPlanRule;
 
 // The range word a flag stands for in the condition and result texts; the mixed rules (numbers
 // beginning with "M") have their own words.
@@ -107,14 +106,9 @@ const std::vector<RuleRow>& ruleRows() {
   return rows;
 }
 
-const char* kInsert =
-    "insert into t_pub_plan_rule (rule_no, range_flag, rule_describe, rule_condition, "
-    "rule_result, plu_flag) values (?, ?, ?, ?, ?, ?)";
-
 Status insertAll(db::Conn& conn) {
-  for (const auto& r : ruleRows()) {
-    auto done = conn.Exec(kInsert, {r.no, r.flag, r.describe, r.condition, r.result, r.plu});
-    if (!done.ok()) return done.status();
+  for (RuleRow r : ruleRows()) {
+    if (Status done = conn.Insert(r); !done.ok()) return done;
   }
   return Status();
 }
@@ -147,7 +141,8 @@ void InsertPlanRule(db::Database* handle) {
 std::vector<std::vector<std::string>> PlanRuleRowsForTest() {
   std::vector<std::vector<std::string>> out;
   for (const auto& r : ruleRows())
-    out.push_back({r.no, r.flag, r.describe, r.condition, r.result, r.plu});
+    out.push_back(
+        {r.RuleNo, r.RangeFlag, r.RuleDescribe, r.RuleCondition, r.RuleResult, r.PluFlag});
   return out;
 }
 

@@ -5,10 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 
-#include <nlohmann/json.hpp>
 #include "zavropos/app/common/gvar/role.h"
+#include "zavropos/app/common/model/describe.h"
 #include "zavropos/app/common/model/result_data.h"
 
 namespace zavropos::login {
@@ -28,7 +29,8 @@ struct LockLoginReq {
   std::string Password;  // "password"
   int LoginMode = 0;     // "loginMode"
 };
-// Both read their keys exactly, then regardless of letter case; a missing key leaves the field.
+// Both read by the record codec (described below): keys exactly, then regardless of letter case;
+// a missing key or a value that does not fit leaves the field.
 void from_json(const nlohmann::ordered_json& j, LoginReq& r);
 void from_json(const nlohmann::json& j, LoginReq& r);
 void from_json(const nlohmann::ordered_json& j, LockLoginReq& r);
@@ -112,3 +114,28 @@ inline gvar::Role<ILoginApi> loginApi;
 inline gvar::Role<ILockLoginApi> lockLoginApi;
 
 }  // namespace zavropos::login
+
+namespace zavropos::model {
+
+template <>
+struct Describe<login::LoginReq> {
+  using R = login::LoginReq;
+  static constexpr std::string_view table = "";
+  static constexpr auto fields = Fields(Field{"Account", &R::Account, "", "", "account"},
+                                        Field{"Password", &R::Password, "", "", "password", Secret},
+                                        Field{"PrivacyTag", &R::PrivacyTag, "", "", "privacyTag"},
+                                        Field{"WxOpenId", &R::WxOpenId, "", "", "wxOpenId"},
+                                        Field{"LoginMode", &R::LoginMode, "", "", "loginMode"},
+                                        Field{"LockNo", &R::LockNo, "", "", "LockNo"});
+};
+
+template <>
+struct Describe<login::LockLoginReq> {
+  using R = login::LockLoginReq;
+  static constexpr std::string_view table = "";
+  static constexpr auto fields = Fields(Field{"Account", &R::Account, "", "", "account"},
+                                        Field{"Password", &R::Password, "", "", "password", Secret},
+                                        Field{"LoginMode", &R::LoginMode, "", "", "loginMode"});
+};
+
+}  // namespace zavropos::model

@@ -12,6 +12,7 @@
 #include "zavropos/app/common/gfunc/panic.h"
 #include "zavropos/app/common/gfunc/sale_params.h"
 #include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/model/json_codec.h"
 #include "zavropos/app/common/model/sale_data.h"
 #include "zavropos/app/common/model/ui_sale.h"
 #include "zavropos/app/common/utils/db/database.h"
@@ -55,42 +56,6 @@ std::pair<bool, std::string> getSalerName(const std::string& id) {
   return {true, db::ValueText(*v)};
 }
 
-template <class J>
-void readText(const J& j, const std::string& k, std::string& out) {
-  if (auto v = webshell::Member(j, k); v && v->is_string()) out = v->template get<std::string>();
-}
-
-template <class J>
-void readInt(const J& j, const std::string& k, int& out) {
-  auto v = webshell::Member(j, k);
-  if (!v) return;
-  if (v->is_number_integer()) {
-    out = v->template get<int>();
-  } else if (v->is_string()) {
-    const std::string s = v->template get<std::string>();
-    char* end = nullptr;
-    long n = std::strtol(s.c_str(), &end, 10);
-    if (!s.empty() && end && *end == '\0') out = static_cast<int>(n);
-  }
-}
-
-template <class J>
-void readLogin(const J& j, LoginReq& r) {
-  readText(j, "account", r.Account);
-  readText(j, "password", r.Password);
-  readInt(j, "privacyTag", r.PrivacyTag);
-  readText(j, "wxOpenId", r.WxOpenId);
-  readInt(j, "loginMode", r.LoginMode);
-  readText(j, "LockNo", r.LockNo);
-}
-
-template <class J>
-void readLock(const J& j, LockLoginReq& r) {
-  readText(j, "account", r.Account);
-  readText(j, "password", r.Password);
-  readInt(j, "loginMode", r.LoginMode);
-}
-
 void endProgram() {
   if (webshell::Host* host = gvar::WindowContext.load()) {
     host->Quit();
@@ -101,10 +66,12 @@ void endProgram() {
 
 }  // namespace
 
-void from_json(const nlohmann::ordered_json& j, LoginReq& r) { readLogin(j, r); }
-void from_json(const nlohmann::json& j, LoginReq& r) { readLogin(j, r); }
-void from_json(const nlohmann::ordered_json& j, LockLoginReq& r) { readLock(j, r); }
-void from_json(const nlohmann::json& j, LockLoginReq& r) { readLock(j, r); }
+void from_json(const nlohmann::ordered_json& j, LoginReq& r) { (void)model::FromJson(j, r); }
+void from_json(const nlohmann::json& j, LoginReq& r) { from_json(nlohmann::ordered_json(j), r); }
+void from_json(const nlohmann::ordered_json& j, LockLoginReq& r) { (void)model::FromJson(j, r); }
+void from_json(const nlohmann::json& j, LockLoginReq& r) {
+  from_json(nlohmann::ordered_json(j), r);
+}
 
 LoginServices& loginServices() {
   static LoginServices s = [] {

@@ -13,6 +13,26 @@ void addColumn(std::vector<std::string>& columns, std::vector<std::string>& keys
   if ((flags & model::Key) != 0) keys.emplace_back(column);
 }
 
+std::string InsertText(std::string_view table, std::span<const std::string> columns, size_t rows,
+                       std::string_view tail) {
+  std::string sql = "INSERT INTO " + model::QuoteName(table) + " (";
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i) sql += ", ";
+    sql += model::QuoteName(columns[i]);
+  }
+  sql += ") VALUES ";
+  std::string one = "(";
+  for (size_t i = 0; i < columns.size(); ++i) one += i ? ", ?" : "?";
+  one += ')';
+  sql.reserve(sql.size() + rows * (one.size() + 2) + tail.size());
+  for (size_t r = 0; r < rows; ++r) {
+    if (r) sql += ", ";
+    sql += one;
+  }
+  sql += tail;
+  return sql;
+}
+
 std::vector<int> matchColumns(const SQLite::Statement& st,
                               const std::vector<std::string_view>& fieldColumns) {
   int n = st.getColumnCount();

@@ -76,6 +76,11 @@ inline std::string OnConflictClause(std::span<const std::string> columns,
   return sql;
 }
 
+// "INSERT INTO t (c, ...) VALUES (?, ...), ..." over `columns` for `rows` rows, with `tail`
+// appended (an ON CONFLICT clause).
+std::string InsertText(std::string_view table, std::span<const std::string> columns, size_t rows,
+                       std::string_view tail);
+
 // What the mapper needs of a record type, computed once.
 template <class R>
 struct RecordSql {
@@ -94,23 +99,10 @@ struct RecordSql {
   // "INSERT INTO t (c, ...) VALUES (?, ...), ..." for `rows` rows; without the AutoInc column
   // when `omitAuto`; with `tail` appended (an ON CONFLICT clause).
   std::string Insert(size_t rows, bool omitAuto, std::string_view tail = "") const {
-    std::string sql = "INSERT INTO " + model::QuoteName(table) + " (";
-    size_t n = 0;
-    for (size_t i = 0; i < columns.size(); ++i) {
-      if (omitAuto && static_cast<int>(i) == autoIncIndex) continue;
-      if (n++) sql += ", ";
-      sql += model::QuoteName(columns[i]);
-    }
-    sql += ") VALUES ";
-    std::string one = "(";
-    for (size_t i = 0; i < n; ++i) one += i ? ", ?" : "?";
-    one += ')';
-    for (size_t r = 0; r < rows; ++r) {
-      if (r) sql += ", ";
-      sql += one;
-    }
-    sql += tail;
-    return sql;
+    if (!omitAuto || autoIncIndex < 0) return InsertText(table, columns, rows, tail);
+    std::vector<std::string> written = columns;
+    written.erase(written.begin() + autoIncIndex);
+    return InsertText(table, written, rows, tail);
   }
 
   // " ON CONFLICT (keys) DO UPDATE SET c = excluded.c, ..." over every written non-key column
