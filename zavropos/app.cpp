@@ -26,6 +26,7 @@
 #include "zavropos/app/common/gfunc/bound.h"
 #include "zavropos/app/common/gfunc/panic.h"
 #include "zavropos/app/common/gfunc/usage.h"
+#include "zavropos/app/common/gvar/devices.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/model/main_param.h"
 #include "zavropos/app/common/model/t_sys_pos_status.h"
@@ -200,6 +201,12 @@ std::string readTill(const Json& till, const char* key) {
 // The sale core's data exchange: the loops of the exchange package, started once per run although
 // every opening of the sale screen asks for them, and its data-exchange key. The program update is
 // not part of the program yet: nothing is due, nothing restarts.
+// The cash drawer role on the receipt printer's drawer.
+class PrinterDrawer final : public gvar::ICashDrawer {
+ public:
+  Status OpenCashBox() override { return cashbox::OpenCashBox(); }
+};
+
 class ProgramExchange final : public sale::IExchange {
  public:
   void AutoExchangeData() override {
@@ -522,6 +529,8 @@ void InstallServices() {
   // configuration neighbour, and the device roles, which the shell's drawer test uses too.
   gfunc::SetSavePosParam(setting::SavePosParam);
   sale::Config.Set(setting::NewSaleConfig());
+  // The drawer is the receipt printer's; the end-to-end probe's test drawer stands in for it there.
+  if (!E2EProbeWanted()) gvar::CashDrawer.SetIfUnset(std::make_unique<PrinterDrawer>());
   setting::BindDeviceRoles();
   services().OpenCashBox = [] { return setting::OpenDrawer(); };
   // Both databases are created (or brought up to date) at start, before a page can call.
@@ -532,7 +541,6 @@ void InstallServices() {
   };
   // The printer's test text and the drawer (also the drawer of the statement print).
   services().PrintText = [] { com::PrintText(); };
-  services().OpenCashBox = [] { return cashbox::OpenCashBox(); };
   cashbox::Install();
   // The fatal-failure dialog of kinds 0 and 2 is the program's message box in the pages.
   gfunc::SetPanicDialog(
