@@ -137,10 +137,12 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::Acquire(const Options& o
   }
   self->listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (self->listenFd_ < 0) return sysError("socket");
-  mode_t old = ::umask(077);
+  // The socket is made owner-only after the bind rather than under a narrowed umask: the umask is
+  // the process's, and other threads may be creating files meanwhile. Until the chmod the peer
+  // check still refuses any other user.
   int bound = ::bind(self->listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  ::umask(old);
   if (bound != 0) return sysError("bind " + self->socketPath_);
+  if (::chmod(self->socketPath_.c_str(), 0600) != 0) return sysError("chmod " + self->socketPath_);
   if (::listen(self->listenFd_, 8) != 0) return sysError("listen");
   if (::pipe2(self->stopPipe_, O_CLOEXEC) != 0) return sysError("pipe");
   self->onLaunch_ = std::move(onLaunch);
