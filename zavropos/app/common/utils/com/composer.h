@@ -41,6 +41,9 @@ struct ReceiptEnv {
   bool online = false;
   bool itemBrandPrint = false;  // till parameter pos_item_brandprint is "1"
   bool openSprint = false;      // system parameter pos_open_sprint is "1"
+  // The held-bill composer's rules: paper from xp_prt_len alone, a plain title, the default
+  // salesperson named in both flavours.
+  bool heldBill = false;
 
   bool cloud() const { return productType == "3"; }
 };

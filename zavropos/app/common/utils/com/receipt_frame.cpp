@@ -110,6 +110,7 @@ void PrintIn(Lines& lines, int width, std::string_view text) {
 int Composer::GetPaperCharLen() const {
   const auto& p = *env_.print;
   int w = Num(p.xp_prt_len);
+  if (env_.heldBill) return w == 32 ? 29 : w;
   if (!is32Or40Paper()) return w;
   int f = 9;
   if (p.select_win_print) {
@@ -127,6 +128,7 @@ int Composer::GetPaperCharLen() const {
 
 bool Composer::is32Or40Paper() const {
   const int w = Num(env_.print->xp_prt_len);
+  if (env_.heldBill) return w == 32 || w == 40;
   return isStandardFont(env_.print->print_fontname) && (w == 32 || w == 40);
 }
 
@@ -228,6 +230,14 @@ Lines Composer::PrintTitle() {
   const auto& s = *env_.print;
   const int p = GetPaperCharLen();
   Lines out;
+  if (env_.heldBill) {
+    if (!s.ReceiptDefaultTitle.empty()) out.push_back(s.ReceiptDefaultTitle);
+    for (const std::string* t :
+         {&s.pos_prn_title1, &s.pos_prn_title2, &s.pos_prn_title3, &s.pos_prn_title4}) {
+      if (!t->empty()) PrintIn(out, p, *t);
+    }
+    return out;
+  }
   if (!s.ReceiptDefaultTitle.empty()) {
     std::string t = Center(s.ReceiptDefaultTitle, p);
     if (driver_ != nullptr && s.pos_prn_title_big == "1") {
@@ -345,9 +355,10 @@ Lines Composer::PrintHeader(const model::SaleData& bill, const model::PayData& p
       saleText += s.print_sale_man_name == "1" ? "[" + no + "]" : no;
     }
     if (s.print_sale_man_name == "1") {
-      const std::string name = saleNo == "9999" ? "9999" : look_.SalerName(saleNo, env_.cloud());
+      const std::string name =
+          saleNo == "9999" ? "9999" : look_.SalerName(saleNo, env_.cloud() || env_.heldBill);
       if (name.empty() || saleNo == env_.defaultSaleMan) {
-        saleText = env_.cloud() ? "" : saleText + "默认营业员 ";
+        saleText = env_.cloud() && !env_.heldBill ? "" : saleText + "默认营业员 ";
       } else {
         saleText += name;
       }
