@@ -146,8 +146,8 @@ class Composer {
   std::vector<model::TPosPrinterOut>* driver_;
 };
 
-// Picture makers of the footer (pictures.h); the footer calls them through these, so the
-// composers need no picture libraries. Each gives a path, "" when no file was written.
+// Picture makers of the footer, BuildPrintPic and BuildPrintPic2 unless replaced (tests). Each
+// gives a path, "" when no file was written.
 struct FooterPictures {
   std::string (*qr)(const std::string& text) = nullptr;
   std::string (*barcode)(const std::string& text) = nullptr;

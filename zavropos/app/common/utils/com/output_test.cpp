@@ -2,6 +2,8 @@
 // the bytes and calls that arrive, the shown-once messages and the write time-out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <sstream>
@@ -275,6 +277,24 @@ TEST_F(LibraryPrinting, ASaleReceiptPassesItsLinesAndPrintsOnce) {
   EXPECT_EQ(testing::LibraryCalls(log_), want);
   EXPECT_TRUE(DriverLines.empty());
   EXPECT_EQ(pty_.ReadAvailable(), "");
+}
+
+TEST_F(LibraryPrinting, TheFooterCarriesTheFlowNumbersPictureThenAnEmptyLine) {
+  settings().pos_prn_sheetno_code = "2";
+  testing::SampleBill b = testing::CashSale();
+  PrintCommonReQ req;
+  req.SaleData = &b.bill;
+  req.PayData = &b.pay;
+  PrintCommon("0", req);
+  auto calls = testing::LibraryCalls(log_);
+  auto at = std::find_if(calls.begin(), calls.end(),
+                         [](const std::string& c) { return c.rfind("add 2 ", 0) == 0; });
+  ASSERT_NE(at, calls.end());
+  EXPECT_NE(at->find("/PrintImage/"), std::string::npos);
+  EXPECT_NE(at->find("/00011001261219001.jpg"), std::string::npos);
+  ASSERT_NE(at + 1, calls.end());
+  EXPECT_EQ(*(at + 1), "add 0 ");
+  EXPECT_TRUE(std::filesystem::exists(at->substr(6)));
 }
 
 TEST_F(LibraryPrinting, AReprintStartsWithItsMarker) {

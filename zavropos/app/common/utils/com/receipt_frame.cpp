@@ -6,14 +6,24 @@
 
 #include "zavropos/app/common/utils/com/composer.h"
 #include "zavropos/app/common/utils/com/layout_text.h"
+#include "zavropos/app/common/utils/com/pictures.h"
 
 namespace zavropos::com {
 namespace {
 
 using namespace layout;
 
+std::string qrPath(const std::string& text) {
+  auto r = BuildPrintPic(text);
+  return r.ok() ? *r : "";
+}
+std::string barcodePath(const std::string& text) {
+  auto r = BuildPrintPic2(text);
+  return r.ok() ? *r : "";
+}
+
 std::mutex picturesMutex;
-FooterPictures footerPictures;
+FooterPictures footerPictures{qrPath, barcodePath};
 
 bool isStandardFont(const std::string& f) {
   return f == "宋体" || f == "黑体" || f == "隶书" || f == "楷体_GB2312";
