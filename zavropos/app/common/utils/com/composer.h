@@ -121,19 +121,21 @@ class Composer {
   Lines PrintFooterLines(const model::PayData& pay);
   // The recharge slip's lines.
   Lines PrintSAV(const model::BillPayFlowItem& item);
-
- private:
-  struct HeaderValues;
-  std::pair<std::string, std::string> PrintSheetNo(bool& sheetFlag, const std::string& flowNo,
-                                                   const std::string& time,
-                                                   const std::string& rdmNo) const;
-  void PrintHeaderDetail(Lines& lines, std::string saleText, std::string operText) const;
+  // A bill line's rows after `lines`: standard paper / any other paper. `nums` are the price,
+  // quantity and amount columns joined; the source text prints when `showSource`.
   Lines Paper32Or40SalePrint(const std::string& nameLine, const std::string& codeText,
                              const std::string& nums, const std::string& sourceText,
                              bool showSource, Lines lines) const;
   Lines CustomSizePaperSalePrint(const std::string& nameLine, const std::string& nameText,
                                  const std::string& nums, const std::string& sourceText,
                                  bool showSource, const model::SaleFlow& line, Lines lines) const;
+  void PrintHeaderDetail(Lines& lines, std::string saleText, std::string operText) const;
+
+ private:
+  struct HeaderValues;
+  std::pair<std::string, std::string> PrintSheetNo(bool& sheetFlag, const std::string& flowNo,
+                                                   const std::string& time,
+                                                   const std::string& rdmNo) const;
   void PrintMemberBlock(Lines& lines, bool skipBalances, bool lastWasSav, model::SaleData& bill,
                         const model::PayData& pay);
   bool CanAppend(std::string_view line, std::string_view addition) const;

@@ -118,6 +118,8 @@ void SetWriteTimeoutRule(int bitsPerSecond, std::chrono::milliseconds slack) {
 
 bool PrinterConfigured(const gfunc::PrintSettings& s) { return !s.PrinterName.empty(); }
 
+void ShowNotice(const std::string& text) { notify(text); }
+
 void SetNotice(void (*notice)(const std::string& text)) {
   std::lock_guard lock(shownMutex);
   noticeFn = notice;
