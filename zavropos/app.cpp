@@ -23,6 +23,7 @@
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/model/main_param.h"
 #include "zavropos/app/common/model/t_sys_pos_status.h"
+#include "zavropos/app/common/utils/audio/audio.h"
 #include "zavropos/app/common/utils/cashbox/cashbox.h"
 #include "zavropos/app/common/utils/com/output.h"
 #include "zavropos/app/common/utils/logger/logger.h"
@@ -32,6 +33,7 @@
 #include "zavropos/app/initialize/dataexchange/trans_data_api.h"
 #include "zavropos/app/initialize/login/login_api.h"
 #include "zavropos/app/initialize/login/session.h"
+#include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/initialize/upgrade/envelope.h"
 #include "zavropos/app/pay/pay_api.h"
 #include "zavropos/app/sale/sale.h"
@@ -398,6 +400,19 @@ void GuardMethods(std::vector<webshell::BoundObject>& objects, int kind) {
   }
 }
 
+namespace {
+
+// The sale core's display neighbour while only its voice is built.
+class VoiceOnlyDisplay final : public sale::IDisplay {
+ public:
+  void OriaviewAction(bool) override {}
+  void SendSellDataToViceOrEndSell() override {}
+  void EndPay() override {}
+  void PlayPay(const std::string& text, float amount) override { audio::PlayPay(text, amount); }
+};
+
+}  // namespace
+
 void InstallServices() {
   services().CatchPanic = [](int kind, const std::function<void()>& body) {
     gfunc::CatchPanic(kind, body);
@@ -411,6 +426,8 @@ void InstallServices() {
   services().PrintText = [] { com::PrintText(); };
   services().OpenCashBox = [] { return cashbox::OpenCashBox(); };
   cashbox::Install();
+  // Voice speaks the payment answers and unknown items; the customer-display link stays off.
+  sale::Display.SetIfUnset(std::make_unique<VoiceOnlyDisplay>());
   // The fatal-failure dialog of kinds 0 and 2 is the program's message box in the pages.
   gfunc::SetPanicDialog(
       [](const std::string& message, const std::string& buttons, const std::string& def) {

@@ -21,12 +21,14 @@
 #include "zavropos/app.h"
 #include "zavropos/app/common/gfunc/panic.h"
 #include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/utils/audio/audio.h"
 #include "zavropos/app/common/utils/cashbox/cashbox.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/initialize/dataexchange/trans_data_api.h"
 #include "zavropos/app/initialize/login/login_api.h"
 #include "zavropos/app/pay/pay_api.h"
+#include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/vip/vip_api.h"
 
 extern char** environ;
@@ -199,6 +201,15 @@ TEST(InstallServices, TheDrawerTestReachesTheDrawer) {
   // No drawer port is configured: the drawer itself answers, not the shell's placeholder.
   EXPECT_EQ(services().OpenCashBox().message(), "需先设置钱箱端口");
   cashbox::SetGrantCheck(nullptr);
+}
+
+TEST(InstallServices, TheSaleCoresVoiceSpeaks) {
+  const std::string wav = scratch("voice") + "/voice.wav";
+  audio::UseOutput("wav", wav);
+  InstallServices();
+  sale::Display->PlayPay("收款成功", 0);
+  audio::CloseOutput();
+  EXPECT_GT(std::filesystem::file_size(wav), audio::Clip("收款成功").outFrames * 4);
 }
 
 TEST(BoundObjects, FiveObjectsInOrderWithTheShellsMethodsAndSaveConnection) {
