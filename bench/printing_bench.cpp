@@ -117,8 +117,9 @@ int main(int argc, char** argv) {
     const double median = micros[micros.size() / 2];
     const double p99 = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
     const double transferMs = static_cast<double>(receiptBytes) * 11 * 1000 / 9600;
-    std::printf("300-line receipt: median %.0f us, p99 %.0f us; %zu bytes take %.0f ms at 9600 baud\n",
-                median, p99, receiptBytes, transferMs);
+    std::printf(
+        "300-line receipt: median %.0f us, p99 %.0f us; %zu bytes take %.0f ms at 9600 baud\n",
+        median, p99, receiptBytes, transferMs);
   }
   db::SetItemDb(nullptr);
   fs::remove_all(dir);

@@ -89,9 +89,8 @@ struct TestPrintReQ {
 template <>
 struct Describe<TestPrintReQ> {
   static constexpr std::string_view table = "";
-  static constexpr auto fields =
-      Fields(Field{"Setting", &TestPrintReQ::Setting, "", "", "setting"},
-             Field{"Data", &TestPrintReQ::Data, "", "", "data"});
+  static constexpr auto fields = Fields(Field{"Setting", &TestPrintReQ::Setting, "", "", "setting"},
+                                        Field{"Data", &TestPrintReQ::Data, "", "", "data"});
 };
 
 }  // namespace zavropos::model

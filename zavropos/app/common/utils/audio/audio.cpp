@@ -32,24 +32,32 @@ struct Clip44 {
   long rawRate = 0;
 };
 
-std::once_flag initOnce;
-std::atomic<int> initRuns{0};
-std::map<std::string, Clip44> clips;  // written only inside the initialisation
+// The state lives for the whole run and is never destroyed: the player thread may still be
+// waiting on it while the program ends.
+struct State {
+  std::once_flag initOnce;
+  std::atomic<int> initRuns{0};
+  std::map<std::string, Clip44> clips;  // written only inside the initialisation
 
-std::mutex queueMutex;
-std::condition_variable queueChanged;
-std::deque<std::shared_ptr<const Clip44>> queue;  // clips to play (under queueMutex)
-size_t headPos = 0;                              // frames of the head already played
-bool playing = false;                            // the player holds samples not yet written
-int pendingTasks = 0;                            // announcements not yet queued (queueMutex)
+  std::mutex queueMutex;
+  std::condition_variable queueChanged;
+  std::deque<std::shared_ptr<const Clip44>> queue;  // clips to play (under queueMutex)
+  size_t headPos = 0;                               // frames of the head already played
+  bool playing = false;                             // the player holds samples not yet written
+  int pendingTasks = 0;                             // announcements not yet queued
 
-std::mutex outputMutex;
-std::string outDriver, outDevice;
-out123_handle* output = nullptr;
-bool outputOpen = false;
-bool fileOutput = false;
-std::thread player;
-std::atomic<bool> stopPlayer{false};
+  std::mutex outputMutex;
+  std::string outDriver, outDevice;
+  out123_handle* output = nullptr;
+  bool outputOpen = false;
+  bool fileOutput = false;
+  std::thread player;
+  std::atomic<bool> stopPlayer{false};
+};
+State& st() {
+  static State* s = new State;
+  return *s;
+}
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -140,55 +148,55 @@ Clip44 toOutput(const std::vector<int16_t>& in, long rate, int channels) {
 
 // Fills the buffer from the queue, the rest with silence; the frames the clips gave.
 size_t fill(std::vector<int16_t>& buf) {
-  std::lock_guard lock(queueMutex);
+  std::lock_guard lock(st().queueMutex);
   size_t pos = 0;
   const size_t frames = buf.size() / 2;
   bool any = false;
-  while (pos < frames && !queue.empty()) {
-    const auto& head = queue.front();
+  while (pos < frames && !st().queue.empty()) {
+    const auto& head = st().queue.front();
     const size_t total = head->samples.size() / 2;
-    const size_t n = std::min(frames - pos, total - headPos);
-    std::copy_n(head->samples.begin() + static_cast<long>(headPos * 2), n * 2,
+    const size_t n = std::min(frames - pos, total - st().headPos);
+    std::copy_n(head->samples.begin() + static_cast<long>(st().headPos * 2), n * 2,
                 buf.begin() + static_cast<long>(pos * 2));
     pos += n;
-    headPos += n;
+    st().headPos += n;
     any = any || n > 0;
-    if (headPos >= total) {
-      queue.pop_front();
-      headPos = 0;
+    if (st().headPos >= total) {
+      st().queue.pop_front();
+      st().headPos = 0;
     }
   }
   std::fill(buf.begin() + static_cast<long>(pos * 2), buf.end(), 0);
-  playing = any;
+  st().playing = any;
   return pos;
 }
 
 void playLoop() {
   std::vector<int16_t> buf(kBufferFrames * 2);
-  while (!stopPlayer) {
-    if (fileOutput) {
+  while (!st().stopPlayer) {
+    if (st().fileOutput) {
       // A file gets the announcements alone, without the silence between them.
-      std::unique_lock lock(queueMutex);
-      queueChanged.wait(lock, [] { return !queue.empty() || stopPlayer; });
-      if (stopPlayer) break;
+      std::unique_lock lock(st().queueMutex);
+      st().queueChanged.wait(lock, [] { return !st().queue.empty() || st().stopPlayer; });
+      if (st().stopPlayer) break;
     }
     const size_t given = fill(buf);
     // A device plays the silence that fills the buffer; a file gets the clips alone.
-    const size_t frames = fileOutput ? given : buf.size() / 2;
+    const size_t frames = st().fileOutput ? given : buf.size() / 2;
     {
-      std::lock_guard lock(outputMutex);
-      if (output) out123_play(output, buf.data(), frames * 4);
+      std::lock_guard lock(st().outputMutex);
+      if (st().output) out123_play(st().output, buf.data(), frames * 4);
     }
     {
-      std::lock_guard lock(queueMutex);
-      playing = false;
+      std::lock_guard lock(st().queueMutex);
+      st().playing = false;
     }
-    queueChanged.notify_all();
+    st().queueChanged.notify_all();
   }
 }
 
 void initialise() {
-  ++initRuns;
+  ++st().initRuns;
   const auto& files = zavro_embed::audiofile();
   for (size_t i = 0; i < files.count; ++i) {
     const auto& file = files.items[i];
@@ -205,44 +213,43 @@ void initialise() {
       logger::Error("%s 解码失败。 err:%s", name, error);
       continue;
     }
-    clips[base.substr(0, base.size() - 4)] = toOutput(samples, rate, channels);
+    st().clips[base.substr(0, base.size() - 4)] = toOutput(samples, rate, channels);
   }
-  std::lock_guard lock(outputMutex);
-  output = out123_new();
-  if (output == nullptr) return;
-  const char* driver = outDriver.empty() ? nullptr : outDriver.c_str();
-  const char* device = outDevice.empty() ? nullptr : outDevice.c_str();
-  if (out123_open(output, driver, device) != OUT123_OK ||
-      out123_start(output, kRate, 2, MPG123_ENC_SIGNED_16) != OUT123_OK) {
+  std::lock_guard lock(st().outputMutex);
+  st().output = out123_new();
+  if (st().output == nullptr) return;
+  const char* driver = st().outDriver.empty() ? nullptr : st().outDriver.c_str();
+  const char* device = st().outDevice.empty() ? nullptr : st().outDevice.c_str();
+  if (out123_open(st().output, driver, device) != OUT123_OK ||
+      out123_start(st().output, kRate, 2, MPG123_ENC_SIGNED_16) != OUT123_OK) {
     // No sound device: announcements go on unheard.
-    out123_del(output);
-    output = nullptr;
+    out123_del(st().output);
+    st().output = nullptr;
     return;
   }
-  outputOpen = true;
-  fileOutput = driver != nullptr;
-  player = std::thread(playLoop);
-  player.detach();
+  st().outputOpen = true;
+  st().fileOutput = driver != nullptr;
+  st().player = std::thread(playLoop);
 }
 
-void ensureInit() { std::call_once(initOnce, initialise); }
+void ensureInit() { std::call_once(st().initOnce, initialise); }
 
 void play(const std::string& name) {
-  auto it = clips.find(name);
-  if (it == clips.end()) {
+  auto it = st().clips.find(name);
+  if (it == st().clips.end()) {
     logger::Error("语音片段[%s]不存在", name);
     return;
   }
   {
-    std::lock_guard lock(outputMutex);
-    if (!outputOpen) return;
+    std::lock_guard lock(st().outputMutex);
+    if (!st().outputOpen) return;
   }
   auto clip = std::make_shared<const Clip44>(it->second);
   {
-    std::lock_guard lock(queueMutex);
-    queue.push_back(std::move(clip));
+    std::lock_guard lock(st().queueMutex);
+    st().queue.push_back(std::move(clip));
   }
-  queueChanged.notify_all();
+  st().queueChanged.notify_all();
 }
 
 // The UTF-8 characters of a text.
@@ -318,8 +325,8 @@ std::vector<std::string> Announcement(const std::string& phrase, float amount) {
 
 void PlayPay(const std::string& text, float amount) {
   {
-    std::lock_guard lock(queueMutex);
-    ++pendingTasks;
+    std::lock_guard lock(st().queueMutex);
+    ++st().pendingTasks;
   }
   std::thread([text, amount] {
     gfunc::CatchPanic(0, [&] {
@@ -327,40 +334,48 @@ void PlayPay(const std::string& text, float amount) {
       for (const auto& name : Announcement(text, amount)) play(name);
     });
     {
-      std::lock_guard lock(queueMutex);
-      --pendingTasks;
+      std::lock_guard lock(st().queueMutex);
+      --st().pendingTasks;
     }
-    queueChanged.notify_all();
+    st().queueChanged.notify_all();
   }).detach();
 }
 
 void UseOutput(const std::string& driver, const std::string& device) {
-  std::lock_guard lock(outputMutex);
-  outDriver = driver;
-  outDevice = device;
+  std::lock_guard lock(st().outputMutex);
+  st().outDriver = driver;
+  st().outDevice = device;
 }
 
 void WaitPlayed() {
-  std::unique_lock lock(queueMutex);
-  queueChanged.wait(lock, [] { return pendingTasks == 0 && queue.empty() && !playing; });
+  std::unique_lock lock(st().queueMutex);
+  st().queueChanged.wait(
+      lock, [] { return st().pendingTasks == 0 && st().queue.empty() && !st().playing; });
 }
 
 void CloseOutput() {
   WaitPlayed();
-  std::lock_guard lock(outputMutex);
-  if (output) {
-    out123_drain(output);
-    out123_close(output);
+  {
+    std::lock_guard lock(st().queueMutex);
+    st().stopPlayer = true;
+  }
+  st().queueChanged.notify_all();
+  if (st().player.joinable()) st().player.join();
+  std::lock_guard lock(st().outputMutex);
+  if (st().output) {
+    out123_drain(st().output);
+    out123_close(st().output);
+    st().outputOpen = false;
   }
 }
 
 ClipInfo Clip(const std::string& name) {
   ensureInit();
-  auto it = clips.find(name);
-  if (it == clips.end()) return {};
+  auto it = st().clips.find(name);
+  if (it == st().clips.end()) return {};
   return {it->second.rawFrames, it->second.rawRate, it->second.samples.size() / 2};
 }
 
-int Initialisations() { return initRuns.load(); }
+int Initialisations() { return st().initRuns.load(); }
 
 }  // namespace zavropos::audio

@@ -78,7 +78,7 @@ ReceiptLookups& DbLookups();
 struct MemberFacts {
   std::optional<model::TRmVipInfo> cloud;     // the platform's record by card id
   std::optional<model::TRmVipInfo> cloudSav;  // the platform's record by card number
-  int completeCode = 0;                    // 1000: `complete` holds the service's record
+  int completeCode = 0;                       // 1000: `complete` holds the service's record
   model::TRmVipInfo complete;
   std::vector<model::TRmVipInfo> cards;  // the back office's card records
 };
@@ -114,8 +114,7 @@ class Composer {
                            const std::string& prevSaleMan, bool severalSaleMen, int rowNo);
   std::string appendGiveAndSaveFlag(const model::SaleFlow& line, std::string_view text) const;
   // Writes the cash rows' name "人民币现金" and the member fields the member block refreshes.
-  Lines PrintPayInfo(bool skipBalances, bool skipMemos, model::SaleData& bill,
-                     model::PayData& pay);
+  Lines PrintPayInfo(bool skipBalances, bool skipMemos, model::SaleData& bill, model::PayData& pay);
   // The footer lines; in system-printer mode the picture line (made by `picture`) and the feed
   // lines are queued with them.
   Lines PrintFooterLines(const model::PayData& pay);

@@ -15,8 +15,7 @@ ReceiptEnv heldEnv() {
 
 }  // namespace
 
-Lines SalePrintImpl::PrintAtOnceSaleRow(const model::SaleFlow& line,
-                                        const std::string& prevCounter,
+Lines SalePrintImpl::PrintAtOnceSaleRow(const model::SaleFlow& line, const std::string& prevCounter,
                                         const std::string& prevSaleMan, bool printNow,
                                         bool severalSaleMen, int rowNo) {
   const ReceiptEnv env = heldEnv();

@@ -164,8 +164,8 @@ MemberFacts FetchMemberFacts(const ReceiptEnv& env, const model::SaleData& bill,
     facts.cloud = look->VipInfo(m.CardId, kMemberLookupTimeout);
     const bool sav = anyPayWay(&pay, {"SAV"});
     if (sav) {
-      facts.cloudSav = m.CardNo == m.CardId ? facts.cloud
-                                            : look->VipInfo(m.CardNo, kMemberLookupTimeout);
+      facts.cloudSav =
+          m.CardNo == m.CardId ? facts.cloud : look->VipInfo(m.CardNo, kMemberLookupTimeout);
     }
     return facts;
   }

@@ -1,5 +1,7 @@
 // Receipts on a pseudo-terminal standing for the serial printer and on the fake Quillport.dll:
 // the bytes and calls that arrive, the shown-once messages and the write time-out.
+#include "zavropos/app/common/utils/com/output.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <sstream>
 
 #include "zavropos/app/common/utils/com/jobs.h"
-#include "zavropos/app/common/utils/com/output.h"
 #include "zavropos/app/common/utils/com/port.h"
 #include "zavropos/app/common/utils/com/testing/library.h"
 #include "zavropos/app/common/utils/com/testing/members.h"
@@ -154,10 +155,10 @@ TEST_F(Printing, CopyCountFollowsTheLargestRuleThatHolds) {
     const char* worder;
     int copies;
   } cases[] = {
-      {"", "", "", {"RMB"}, false, "", 1},      {"0", "", "", {"RMB"}, false, "", 1},
-      {"2", "", "", {"RMB"}, false, "", 2},     {"-1", "", "", {"RMB"}, false, "", 0},
+      {"", "", "", {"RMB"}, false, "", 1},           {"0", "", "", {"RMB"}, false, "", 1},
+      {"2", "", "", {"RMB"}, false, "", 2},          {"-1", "", "", {"RMB"}, false, "", 0},
       {"1", "2", "3", {"sav", "ZFB"}, false, "", 3}, {"3", "2", "", {"SAV"}, false, "", 3},
-      {"", "", "", {"RMB"}, true, "2", 2},      {"", "", "", {"RMB"}, false, "2", 1},
+      {"", "", "", {"RMB"}, true, "2", 2},           {"", "", "", {"RMB"}, false, "2", 1},
   };
   for (const auto& c : cases) {
     auto& s = settings();
@@ -181,7 +182,8 @@ TEST_F(Printing, CopyCountFollowsTheLargestRuleThatHolds) {
     PrintCommon("0", req);
     const std::string got = pty_.ReadAvailable();
     size_t n = 0;
-    for (size_t at = got.find("NO.F1"); at != std::string::npos; at = got.find("NO.F1", at + 1)) ++n;
+    for (size_t at = got.find("NO.F1"); at != std::string::npos; at = got.find("NO.F1", at + 1))
+      ++n;
     EXPECT_EQ(n, static_cast<size_t>(c.copies)) << c.base << "/" << c.sav << "/" << c.wxf;
   }
 }
@@ -227,7 +229,8 @@ TEST_F(Printing, AMissingPortIsShownOnceAndTheCallerStillSucceeds) {
 TEST_F(Printing, APrinterThatStopsReadingEndsTheJobAfterTheTimeOut) {
   SetWriteTimeoutRule(10'000'000, std::chrono::milliseconds(300));
   model::PrintAccountReq lines;
-  for (int i = 0; i < 20000; ++i) lines.Liststr.push_back("0123456789012345678901234567890123456789");
+  for (int i = 0; i < 20000; ++i)
+    lines.Liststr.push_back("0123456789012345678901234567890123456789");
   PrintCommonReQ req;
   req.PrintAccountReq = &lines;
   EXPECT_TRUE(PrintCommon("3", req));
@@ -343,8 +346,7 @@ TEST_F(LibraryPrinting, FontSizeThatIsNoNumberPassesZero) {
   PrintCommonReQ req;
   req.PrintAccountReq = &lines;
   PrintCommon("3", req);
-  EXPECT_EQ(testing::LibraryCalls(log_),
-            (std::vector<std::string>{"add 0 X", "print P1|宋体|0"}));
+  EXPECT_EQ(testing::LibraryCalls(log_), (std::vector<std::string>{"add 0 X", "print P1|宋体|0"}));
 }
 
 }  // namespace

@@ -109,7 +109,8 @@ TEST_F(Pictures, ABarcodeTooLongForThePictureWritesNothing) {
 }
 
 TEST_F(Pictures, ATextThatIsNoFileNameWritesNothing) {
-  for (const std::string& text : std::vector<std::string>{"a/b", "a\\b", "..", std::string("a\0b", 3)}) {
+  for (const std::string& text :
+       std::vector<std::string>{"a/b", "a\\b", "..", std::string("a\0b", 3)}) {
     auto qr = BuildPrintPic(text);
     auto bar = BuildPrintPic2(text);
     EXPECT_TRUE(qr.ok() && qr->empty()) << text;

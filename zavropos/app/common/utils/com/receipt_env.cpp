@@ -103,8 +103,8 @@ class Lookups final : public ReceiptLookups {
   float BillPoints(const std::string& flowNo) override {
     auto h = db::SaleDb();
     if (!h) return 0;
-    auto v = h->QueryValue("select cur_num from t_rm_vip_acclist where flow_no = ? limit 1",
-                           {flowNo});
+    auto v =
+        h->QueryValue("select cur_num from t_rm_vip_acclist where flow_no = ? limit 1", {flowNo});
     if (!v.ok() || std::holds_alternative<std::monostate>(*v)) return 0;
     return gfunc::ToFloat32(gfunc::Loose(db::ValueText(*v)));
   }

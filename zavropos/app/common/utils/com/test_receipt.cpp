@@ -56,9 +56,8 @@ gfunc::PrintSettings TestPrintSettings(const gfunc::PrintSettings& base,
         size_t start = 0, i = 0;
         for (; i < s.ReceiptFooterLines.size(); ++i) {
           const size_t at = s.pos_prn_footer1.find('\n', start);
-          s.ReceiptFooterLines[i] = s.pos_prn_footer1.substr(start, at == std::string::npos
-                                                                        ? std::string::npos
-                                                                        : at - start);
+          s.ReceiptFooterLines[i] = s.pos_prn_footer1.substr(
+              start, at == std::string::npos ? std::string::npos : at - start);
           if (at == std::string::npos) break;
           start = at + 1;
         }
@@ -86,19 +85,19 @@ Lines ComposeTestReceipt(const gfunc::PrintSettings& s, const model::TestPrintDa
   Composer c(env, DbLookups(), none, nullptr);
   const int cols = c.GetPaperCharLen();
   const bool standard = c.is32Or40Paper();
-  const Widths w = standard ? c.DynamicLen(true)
-                            : Widths{Num(s.xp_item_len), Num(s.xp_prc_len), 0, Num(s.xp_qty_len),
-                                     Num(s.xp_cnt_len), 0};
+  const Widths w = standard ? c.DynamicLen(true) : Widths{Num(s.xp_item_len), Num(s.xp_prc_len), 0,
+                                                          Num(s.xp_qty_len),  Num(s.xp_cnt_len), 0};
   Lines lines;
-  if (!s.ReceiptDefaultTitle.empty() && !bigTitle) lines.push_back(Center(s.ReceiptDefaultTitle, cols));
+  if (!s.ReceiptDefaultTitle.empty() && !bigTitle)
+    lines.push_back(Center(s.ReceiptDefaultTitle, cols));
   if (!s.SysReceiptTitle.empty()) lines.push_back(Center(s.SysReceiptTitle, cols));
   lines.push_back("   ");
   lines.push_back(data.FlowNo);
   lines.push_back(data.OperDate);
   if (s.pos_prn_branchname == "1") lines.push_back(Left(data.BranchName, cols));
-  std::string saleText = "营业员:" + (data.SalesmanName.empty()
-                                          ? std::string(cloud ? " " : "默认营业员 ")
-                                          : data.SalesmanName);
+  std::string saleText =
+      "营业员:" +
+      (data.SalesmanName.empty() ? std::string(cloud ? " " : "默认营业员 ") : data.SalesmanName);
   c.PrintHeaderDetail(lines, saleText, "收银员:" + data.OperName);
   lines.push_back(std::string(static_cast<size_t>(std::max(cols, 0)), '_'));
   std::string caption = Left("品名", w.name);
@@ -143,8 +142,7 @@ Lines ComposeTestReceipt(const gfunc::PrintSettings& s, const model::TestPrintDa
 
 model::ResultData TestSalePrint(const model::TestPrintReQ& request) {
   logger::Info("测试打印开始...");
-  const gfunc::PrintSettings s =
-      TestPrintSettings(*gfunc::CurPrintParams.Load(), request.Setting);
+  const gfunc::PrintSettings s = TestPrintSettings(*gfunc::CurPrintParams.Load(), request.Setting);
   if (s.PrinterName.empty()) {
     ShowNotice("请先在设置-打印/钱箱-打印设置中选择设备型号/端口/打印驱动后再测试打印");
     return model::ResultData{0, "", nullptr};
@@ -158,7 +156,8 @@ model::ResultData TestSalePrint(const model::TestPrintReQ& request) {
   std::lock_guard lock(DeviceLock);
   if (s.select_win_print) {
     std::vector<model::TPosPrinterOut> job;
-    if (!s.ReceiptDefaultTitle.empty()) job.push_back({Center(s.ReceiptDefaultTitle, cols), true, ""});
+    if (!s.ReceiptDefaultTitle.empty())
+      job.push_back({Center(s.ReceiptDefaultTitle, cols), true, ""});
     for (const auto& l : lines) job.push_back({l, false, ""});
     if (s.pos_prn_sheetno_code == "2" || s.pos_prn_sheetno_code == "1") {
       auto pic = s.pos_prn_sheetno_code == "2" ? BuildPrintPic(request.Data.FlowNo)

@@ -39,7 +39,8 @@ class TestReceipt : public ::testing::Test {
     notices.clear();
     SetPortOpener(testing::PathPortOpener());
     gvar::PosParams.Store(gvar::ParamTable{});
-    gfunc::StorePosParams({{"PrinterName", "POS80", false}, {"PrinterPort", pty_.SlavePath(), false}});
+    gfunc::StorePosParams(
+        {{"PrinterName", "POS80", false}, {"PrinterPort", pty_.SlavePath(), false}});
     running_ = std::make_shared<gfunc::PrintSettings>(*testing::DefaultEnv("40").print);
     gfunc::CurPrintParams.Store(running_);
   }
@@ -55,7 +56,8 @@ TEST_F(TestReceipt, ColumnWidthsFollowThePagesPaper) {
     const char* price;
   } cases[] = {{"32", "14", "6", "6"}, {"58", "18", "6", "8"}, {"40", "18", "6", "8"}};
   for (const auto& c : cases) {
-    auto s = TestPrintSettings(*running_, {{"xp_prt_len", c.paper, true}, {"XP_PRT_LEN", "99", true}});
+    auto s =
+        TestPrintSettings(*running_, {{"xp_prt_len", c.paper, true}, {"XP_PRT_LEN", "99", true}});
     EXPECT_EQ(s.xp_prt_len, c.paper);
     EXPECT_EQ(s.xp_item_len, c.item);
     EXPECT_EQ(s.xp_qty_len, c.qty);
