@@ -17,6 +17,7 @@
 
 #include "platform/os/files.h"
 #include "platform/os/msgbox.h"
+#include "platform/serial/serial.h"
 #include "platform/webshell/bind.h"
 #include "platform/webshell/shell.h"
 #include "zavro_embed/pages.h"
@@ -30,7 +31,12 @@
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/model/main_param.h"
 #include "zavropos/app/common/model/t_sys_pos_status.h"
+#include "zavropos/app/common/utils/audio/audio.h"
 #include "zavropos/app/common/utils/cashbox/cashbox.h"
+#include "zavropos/app/common/model/json_codec.h"
+#include "zavropos/app/common/model/test_print.h"
+#include "zavropos/app/common/utils/com/test_receipt.h"
+#include "zavropos/app/common/utils/com/port.h"
 #include "zavropos/app/common/utils/com/output.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/config/config.h"
@@ -44,6 +50,7 @@
 #include "zavropos/app/initialize/login/session.h"
 #include "zavropos/app/initialize/login/services.h"
 #include "zavropos/app/initialize/setting/setting.h"
+#include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/initialize/upgrade/envelope.h"
 #include "zavropos/app/initialize/upgrade/components.h"
 #include "zavropos/app/initialize/upgrade/update.h"
@@ -52,7 +59,6 @@
 #include "zavropos/app/vip/vip_bind.h"
 #include "zavropos/app/pay/pay_api.h"
 #include "zavropos/app/pubConsole/promote/promote.h"
-#include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/sale.h"
 #include "zavropos/app/sale/state.h"
 #include "zavropos/app/vip/vip_api.h"
@@ -201,6 +207,35 @@ std::string readTill(const Json& till, const char* key) {
 // The sale core's data exchange: the loops of the exchange package, started once per run although
 // every opening of the sale screen asks for them, and its data-exchange key. The program update is
 // not part of the program yet: nothing is due, nothing restarts.
+// The receipt printer's and the drawer's serial port: the configured name ("COMn" mapped by
+// config.json "SerialPorts") raw at 9600 8E1, without flow control.
+class SerialPrinterPort final : public com::PrinterPort {
+ public:
+  explicit SerialPrinterPort(std::unique_ptr<serial::Port> port) : port_(std::move(port)) {}
+  Status Write(std::string_view bytes, std::chrono::milliseconds timeout) override {
+    auto data = std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    auto written = port_->Write(data, std::chrono::nanoseconds(timeout).count());
+    if (!written.ok()) return Status::Error(written.error);
+    return Status();
+  }
+  void Close() override { (void)port_->Close(); }
+
+ private:
+  std::unique_ptr<serial::Port> port_;
+};
+
+Result<std::unique_ptr<com::PrinterPort>> openSerialPrinterPort(const std::string& name) {
+  serial::PortConfig config;
+  config.Name = name;
+  config.Baud = 9600;
+  config.Size = 8;
+  config.Parity = 'E';
+  config.StopBits = 1;
+  auto port = serial::OpenPort(config);
+  if (!port.ok()) return Status::Error(port.error);
+  return std::unique_ptr<com::PrinterPort>(std::make_unique<SerialPrinterPort>(std::move(port.value)));
+}
+
 // The cash drawer role on the receipt printer's drawer.
 class PrinterDrawer final : public gvar::ICashDrawer {
  public:
@@ -455,8 +490,19 @@ std::vector<webshell::BoundObject> BoundObjects(App& app) {
       }};
   gfunc::BindConfMethods(conf);
   serverupdown::BindServerUDMethods(serverUD);
-  upgrade::BindComponentMethods(conf);
   setting::BindSettingMethods(conf);
+  // The component downloads and the receipt test are their own packages' (bound after the
+  // settings, whose stand-ins for them they replace).
+  upgrade::BindComponentMethods(conf);
+  conf["TestSalePrint"] = webshell::Method{{webshell::ArgType::Object}, [](const Json& args) {
+                                             model::TestPrintReQ request;
+                                             Status st = model::FromJson(args[0], request);
+                                             if (!st.ok())
+                                               return Json(
+                                                   model::ResultData::Fail(400, st.message())
+                                                       .ToJson());
+                                             return Json(com::TestSalePrint(request).ToJson());
+                                           }};
   webshell::BoundObject initialize{"initialize", "App", initialize::AppMethods(),
                                    {loginClass, lockLoginClass, conf, ai, serverUD}};
   std::vector<webshell::BoundObject> operations{
@@ -502,6 +548,18 @@ void installUpdateServices() {
   hooks.DisplayUsed = [] { return initialize::DoubleModule.load(); };
   hooks.AiBalanceType = [] { return initialize::AiBalanceType.Get(); };
 }
+namespace {
+
+// The sale core's display neighbour while only its voice is built.
+class VoiceOnlyDisplay final : public sale::IDisplay {
+ public:
+  void OriaviewAction(bool) override {}
+  void SendSellDataToViceOrEndSell() override {}
+  void EndPay() override {}
+  void PlayPay(const std::string& text, float amount) override { audio::PlayPay(text, amount); }
+};
+
+}  // namespace
 
 void InstallServices() {
   services().CatchPanic = [](int kind, const std::function<void()>& body) {
@@ -541,7 +599,10 @@ void InstallServices() {
   };
   // The printer's test text and the drawer (also the drawer of the statement print).
   services().PrintText = [] { com::PrintText(); };
+  com::SetPortOpener(openSerialPrinterPort);
   cashbox::Install();
+  // Voice speaks the payment answers and unknown items; the customer-display link stays off.
+  sale::Display.SetIfUnset(std::make_unique<VoiceOnlyDisplay>());
   // The fatal-failure dialog of kinds 0 and 2 is the program's message box in the pages.
   gfunc::SetPanicDialog(
       [](const std::string& message, const std::string& buttons, const std::string& def) {

@@ -18,6 +18,7 @@
 #include "zavropos/app.h"
 #include "zavropos/app/common/gfunc/panic.h"
 #include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/utils/audio/audio.h"
 #include "zavropos/app/common/utils/cashbox/cashbox.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/config/config.h"
@@ -190,6 +191,15 @@ TEST(InstallServices, TheDrawerTestReachesTheDrawer) {
   // No drawer port is configured: the drawer itself answers, not the shell's placeholder.
   EXPECT_EQ(services().OpenCashBox().message(), "需先设置钱箱端口");
   cashbox::SetGrantCheck(nullptr);
+}
+
+TEST(InstallServices, TheSaleCoresVoiceSpeaks) {
+  const std::string wav = scratch("voice") + "/voice.wav";
+  audio::UseOutput("wav", wav);
+  InstallServices();
+  sale::Display->PlayPay("收款成功", 0);
+  audio::CloseOutput();
+  EXPECT_GT(std::filesystem::file_size(wav), audio::Clip("收款成功").outFrames * 4);
 }
 
 TEST(BoundObjects, FiveObjectsInOrderWithTheShellsMethodsAndSaveConnection) {

@@ -292,6 +292,10 @@ os::OsResult<size_t> Port::Read(std::span<uint8_t> buf) {
 }
 
 os::OsResult<size_t> Port::Write(std::span<const uint8_t> data) {
+  return Write(data, writeTimeout_);
+}
+
+os::OsResult<size_t> Port::Write(std::span<const uint8_t> data, int64_t timeout) {
   std::lock_guard writeLock(wl_);
   int fd;
   {
@@ -299,8 +303,8 @@ os::OsResult<size_t> Port::Write(std::span<const uint8_t> data) {
     if (fd_ < 0) return fail<size_t>(hadDevice_ ? "port closed" : "Invalid port on write");
     fd = fd_;
   }
-  const bool bounded = writeTimeout_ > 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(writeTimeout_);
+  const bool bounded = timeout > 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(timeout);
   size_t done = 0;
   while (done < data.size()) {
     ssize_t n = ::write(fd, data.data() + done, data.size() - done);

@@ -61,6 +61,9 @@ class Port {
   // Writes every byte, waiting at most the write time-out in all; gives the count written and,
   // when not all went out, the error ("write timed out" or the system's). Holds the write lock.
   os::OsResult<size_t> Write(std::span<const uint8_t> data);
+  // As Write, within `timeout` nanoseconds in all instead of the port's write time-out (<= 0: no
+  // limit); for writers whose bound depends on what they send.
+  os::OsResult<size_t> Write(std::span<const uint8_t> data, int64_t timeout);
   // Puts back the device's earlier line settings and closes it. A port closed before, or never
   // opened, gives an error and changes nothing. Waits for a running read or write.
   os::OsResult<bool> Close();

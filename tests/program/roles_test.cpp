@@ -31,7 +31,6 @@ namespace {
 // as "role=Class", a hook as "package.Hook".
 const std::set<std::string> kAllowedPlaceholders = {
     "sale.Membership=NoMembers",        // membership
-    "sale.Display=DisplayOff",          // the customer display
     "sale.Cloud=NoCloud",               // the cloud platform
     "sale.Queries=NoQueries",           // queries, stock and settlement
     "sale.Ai=NoAi",                     // the AI recognition

@@ -39,8 +39,8 @@ std::pair<int, Status> SendCashBox(const std::string& command, com::PrinterPort&
   size_t start = 0;
   while (true) {
     const size_t comma = command.find(',', start);
-    const std::string part = command.substr(start, comma == std::string::npos ? std::string::npos
-                                                                              : comma - start);
+    const std::string part =
+        command.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     bytes.push_back(static_cast<char>(intToBytes(plainNumber(part))[0]));
     if (comma == std::string::npos) break;
     start = comma + 1;
@@ -71,7 +71,8 @@ Status OpenCashBox() {
   if (!grant.Granted) return Status::Error(grant.Msg);
   auto s = gfunc::CurPrintParams.Load();
   if (s->select_win_print && s->win_print_cashbox == "1") {
-    const std::string text = gfunc::FindSysParam("pos_cmd_opencash").value_or("") == "1" ? " " : ".";
+    const std::string text =
+        gfunc::FindSysParam("pos_cmd_opencash").value_or("") == "1" ? " " : ".";
     std::lock_guard lock(com::DeviceLock);
     com::WinPrintImpl().PrintOut({{text, false, ""}}, *s, false);
     return Status();
@@ -89,6 +90,8 @@ Status OpenCashBox() {
   return st;
 }
 
-void Install() { com::SetDrawerOpener([] { return OpenCashBox(); }); }
+void Install() {
+  com::SetDrawerOpener([] { return OpenCashBox(); });
+}
 
 }  // namespace zavropos::cashbox

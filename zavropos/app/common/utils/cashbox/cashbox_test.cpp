@@ -113,8 +113,7 @@ TEST_F(Drawer, OnTheSystemPrinterItPrintsOneCharacter) {
     s.PrinterName = "";
     publish();
     EXPECT_TRUE(OpenCashBox().ok());
-    EXPECT_EQ(com::testing::LibraryCalls(log),
-              (std::vector<std::string>{c.line, "print |宋体|9"}));
+    EXPECT_EQ(com::testing::LibraryCalls(log), (std::vector<std::string>{c.line, "print |宋体|9"}));
   }
   EXPECT_EQ(pty_.ReadAvailable(), "");
 }
@@ -134,9 +133,9 @@ TEST_F(Drawer, PrintTypeThreeOpensTheDrawerAfterItsLinesWithoutDeadlock) {
   com::PrintCommonReQ req;
   req.PrintAccountReq = &lines;
   EXPECT_TRUE(com::PrintCommon("3", req));
-  EXPECT_EQ(com::testing::LibraryCalls(log),
-            (std::vector<std::string>{"add 0 对账单", "print P1|宋体|9", "add 0 .",
-                                      "print P1|宋体|9"}));
+  EXPECT_EQ(
+      com::testing::LibraryCalls(log),
+      (std::vector<std::string>{"add 0 对账单", "print P1|宋体|9", "add 0 .", "print P1|宋体|9"}));
   lines.Isopen = false;
   std::filesystem::remove(log);
   com::PrintCommon("3", req);

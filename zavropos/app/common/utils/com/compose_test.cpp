@@ -99,8 +99,8 @@ TEST(Format, RoundsTheExactFloatToTheGivenDecimals) {
     int decimals;
     float value;
     const char* want;
-  } cases[] = {{3, 1.5f, "1.500"}, {7, 2.345f, "2.35"}, {0, -0.4f, "-0"},
-               {2, 12.37f, "12.37"}, {1, 0.25f, "0.2"}, {4, 1.0f, "1.0000"}};
+  } cases[] = {{3, 1.5f, "1.500"},   {7, 2.345f, "2.35"}, {0, -0.4f, "-0"},
+               {2, 12.37f, "12.37"}, {1, 0.25f, "0.2"},   {4, 1.0f, "1.0000"}};
   for (const auto& c : cases) EXPECT_EQ(format(c.decimals, c.value), c.want) << c.value;
 }
 
@@ -114,10 +114,12 @@ struct PaperCase {
 
 TEST(PaperWidth, FollowsPaperFontSizeAndPrinterKind) {
   const PaperCase cases[] = {
-      {"40", "宋体", "9", true, 40},  {"40", "宋体", "12", true, 34}, {"40", "宋体", "8", true, 50},
-      {"40", "宋体", "14", true, 32}, {"32", "宋体", "9", true, 29},  {"32", "宋体", "8", true, 32},
-      {"32", "宋体", "8", false, 29}, {"40", "宋体", "8", false, 40}, {"40", "Arial", "9", true, 40},
-      {"abc", "宋体", "9", true, 0},  {"40", "黑体", "11", true, 36},
+      {"40", "宋体", "9", true, 40},  {"40", "宋体", "12", true, 34},
+      {"40", "宋体", "8", true, 50},  {"40", "宋体", "14", true, 32},
+      {"32", "宋体", "9", true, 29},  {"32", "宋体", "8", true, 32},
+      {"32", "宋体", "8", false, 29}, {"40", "宋体", "8", false, 40},
+      {"40", "Arial", "9", true, 40}, {"abc", "宋体", "9", true, 0},
+      {"40", "黑体", "11", true, 36},
   };
   for (const auto& c : cases) {
     ReceiptEnv env = DefaultEnv(c.paper);
@@ -174,7 +176,7 @@ TEST(DynamicLen, GivesTheTablesColumnsByPaperFlagsAndDisabledColumn) {
     ReceiptEnv env = DefaultEnv(c.paper == 29 || c.paper == 32 ? "32" : "40");
     auto& s = edit(env);
     s.select_win_print = true;
-    const std::map<int, const char*> sizes = {{29, "9"}, {32, "8"}, {34, "12"},
+    const std::map<int, const char*> sizes = {{29, "9"},  {32, "8"}, {34, "12"},
                                               {36, "11"}, {40, "9"}, {50, "8"}};
     s.print_fontsize = sizes.at(c.paper);
     s.prt_cn_line_flag = c.cnLine;
@@ -199,10 +201,8 @@ TEST(PrintIn, WrapsByDisplayColumnsAndKeepsTheRest) {
     const char* text;
     Lines want;
   } cases[] = {
-      {4, "abcdef", {"abcd", "ef"}},
-      {3, "中文字", {"中", "文", "字"}},
-      {5, "ab中文", {"ab中", "文"}},
-      {4, "abcd", {"abcd"}},
+      {4, "abcdef", {"abcd", "ef"}}, {3, "中文字", {"中", "文", "字"}},
+      {5, "ab中文", {"ab中", "文"}}, {4, "abcd", {"abcd"}},
       {0, "ab", {"a", "b", ""}},
   };
   for (const auto& c : cases) {
@@ -333,7 +333,8 @@ TEST(Payment, RemarksDropStoredValueTextsAndNameDeposits) {
   struct Case {
     const char* memo;
     const char* want;  // nullptr: no remark line
-  } cases[] = {{"ord_pay", "备注信息：订金支付"}, {"储值卡付款", nullptr}, {"abc", "备注信息：ABC"}};
+  } cases[] = {
+      {"ord_pay", "备注信息：订金支付"}, {"储值卡付款", nullptr}, {"abc", "备注信息：ABC"}};
   for (const auto& c : cases) {
     ReceiptEnv env = DefaultEnv("40");
     auto look = testing::SampleLookups();

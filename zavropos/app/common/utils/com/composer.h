@@ -41,6 +41,9 @@ struct ReceiptEnv {
   bool online = false;
   bool itemBrandPrint = false;  // till parameter pos_item_brandprint is "1"
   bool openSprint = false;      // system parameter pos_open_sprint is "1"
+  // The held-bill composer's rules: paper from xp_prt_len alone, a plain title, the default
+  // salesperson named in both flavours.
+  bool heldBill = false;
 
   bool cloud() const { return productType == "3"; }
 };
@@ -75,7 +78,7 @@ ReceiptLookups& DbLookups();
 struct MemberFacts {
   std::optional<model::TRmVipInfo> cloud;     // the platform's record by card id
   std::optional<model::TRmVipInfo> cloudSav;  // the platform's record by card number
-  int completeCode = 0;                    // 1000: `complete` holds the service's record
+  int completeCode = 0;                       // 1000: `complete` holds the service's record
   model::TRmVipInfo complete;
   std::vector<model::TRmVipInfo> cards;  // the back office's card records
 };
@@ -111,26 +114,27 @@ class Composer {
                            const std::string& prevSaleMan, bool severalSaleMen, int rowNo);
   std::string appendGiveAndSaveFlag(const model::SaleFlow& line, std::string_view text) const;
   // Writes the cash rows' name "人民币现金" and the member fields the member block refreshes.
-  Lines PrintPayInfo(bool skipBalances, bool skipMemos, model::SaleData& bill,
-                     model::PayData& pay);
+  Lines PrintPayInfo(bool skipBalances, bool skipMemos, model::SaleData& bill, model::PayData& pay);
   // The footer lines; in system-printer mode the picture line (made by `picture`) and the feed
   // lines are queued with them.
   Lines PrintFooterLines(const model::PayData& pay);
   // The recharge slip's lines.
   Lines PrintSAV(const model::BillPayFlowItem& item);
-
- private:
-  struct HeaderValues;
-  std::pair<std::string, std::string> PrintSheetNo(bool& sheetFlag, const std::string& flowNo,
-                                                   const std::string& time,
-                                                   const std::string& rdmNo) const;
-  void PrintHeaderDetail(Lines& lines, std::string saleText, std::string operText) const;
+  // A bill line's rows after `lines`: standard paper / any other paper. `nums` are the price,
+  // quantity and amount columns joined; the source text prints when `showSource`.
   Lines Paper32Or40SalePrint(const std::string& nameLine, const std::string& codeText,
                              const std::string& nums, const std::string& sourceText,
                              bool showSource, Lines lines) const;
   Lines CustomSizePaperSalePrint(const std::string& nameLine, const std::string& nameText,
                                  const std::string& nums, const std::string& sourceText,
                                  bool showSource, const model::SaleFlow& line, Lines lines) const;
+  void PrintHeaderDetail(Lines& lines, std::string saleText, std::string operText) const;
+
+ private:
+  struct HeaderValues;
+  std::pair<std::string, std::string> PrintSheetNo(bool& sheetFlag, const std::string& flowNo,
+                                                   const std::string& time,
+                                                   const std::string& rdmNo) const;
   void PrintMemberBlock(Lines& lines, bool skipBalances, bool lastWasSav, model::SaleData& bill,
                         const model::PayData& pay);
   bool CanAppend(std::string_view line, std::string_view addition) const;
@@ -143,8 +147,8 @@ class Composer {
   std::vector<model::TPosPrinterOut>* driver_;
 };
 
-// Picture makers of the footer (pictures.h); the footer calls them through these, so the
-// composers need no picture libraries. Each gives a path, "" when no file was written.
+// Picture makers of the footer, BuildPrintPic and BuildPrintPic2 unless replaced (tests). Each
+// gives a path, "" when no file was written.
 struct FooterPictures {
   std::string (*qr)(const std::string& text) = nullptr;
   std::string (*barcode)(const std::string& text) = nullptr;

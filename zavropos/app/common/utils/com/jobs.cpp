@@ -42,7 +42,9 @@ std::shared_ptr<MemberLookups> members() {
   return memberLookups;
 }
 
-std::pair<ReceiptLookups*, ReceiptEnv> inputs() {
+}  // namespace
+
+std::pair<ReceiptLookups*, ReceiptEnv> CurrentReceiptInputs() {
   ReceiptLookups* look = nullptr;
   std::function<ReceiptEnv()> env;
   {
@@ -52,6 +54,8 @@ std::pair<ReceiptLookups*, ReceiptEnv> inputs() {
   }
   return {look ? look : &DbLookups(), env ? env() : CurrentReceiptEnv()};
 }
+
+namespace {
 
 // Jobs wait here in queue order; the slot lets one task print.
 std::mutex jobsMutex;
@@ -160,8 +164,8 @@ MemberFacts FetchMemberFacts(const ReceiptEnv& env, const model::SaleData& bill,
     facts.cloud = look->VipInfo(m.CardId, kMemberLookupTimeout);
     const bool sav = anyPayWay(&pay, {"SAV"});
     if (sav) {
-      facts.cloudSav = m.CardNo == m.CardId ? facts.cloud
-                                            : look->VipInfo(m.CardNo, kMemberLookupTimeout);
+      facts.cloudSav =
+          m.CardNo == m.CardId ? facts.cloud : look->VipInfo(m.CardNo, kMemberLookupTimeout);
     }
     return facts;
   }
@@ -187,7 +191,7 @@ Lines ComposeSaleReceipt(const ReceiptEnv& env, ReceiptLookups& lookups, const M
 
 bool PrintCommonPro(const std::string& printType, PrintCommonReQ& req) {
   if (printType.size() != 1) return true;
-  auto [look, env] = inputs();
+  auto [look, env] = CurrentReceiptInputs();
   const auto& s = *env.print;
   switch (printType[0]) {
     case '0':

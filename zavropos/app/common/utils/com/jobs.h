@@ -70,6 +70,9 @@ bool PrintCommonPro(const std::string& printType, PrintCommonReQ& request);
 // are DbLookups() and CurrentReceiptEnv().
 void SetReceiptInputs(ReceiptLookups* lookups, std::function<ReceiptEnv()> env);
 
+// The look-ups and settings in force (the replaced ones, else the till's).
+std::pair<ReceiptLookups*, ReceiptEnv> CurrentReceiptInputs();
+
 // The member figures of the bill's member as the blocks need them (the job's single fetch).
 MemberFacts FetchMemberFacts(const ReceiptEnv& env, const model::SaleData& bill,
                              const model::PayData& pay);

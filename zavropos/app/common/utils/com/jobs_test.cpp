@@ -1,9 +1,10 @@
 // Print jobs from several callers at once: each job prints once and whole, one after another.
+#include "zavropos/app/common/utils/com/jobs.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "zavropos/app/common/utils/com/jobs.h"
 #include "zavropos/app/common/utils/com/output.h"
 #include "zavropos/app/common/utils/com/testing/receipts.h"
 
@@ -40,7 +41,8 @@ TEST(PrintJobs, ThreeCallersAtOnceEachPrintOnceAndWhole) {
   SetReceiptInputs(nullptr, nullptr);
   for (int c = 0; c < 3; ++c) {
     std::string block;
-    for (int i = 0; i < 100; ++i) block += "caller" + std::to_string(c) + " line" + std::to_string(i) + "\n";
+    for (int i = 0; i < 100; ++i)
+      block += "caller" + std::to_string(c) + " line" + std::to_string(i) + "\n";
     block += "\n";
     const size_t at = received.find(block);
     ASSERT_NE(at, std::string::npos) << c;

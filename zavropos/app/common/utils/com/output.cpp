@@ -36,8 +36,10 @@ void notify(const std::string& text) {
     std::lock_guard lock(shownMutex);
     fn = noticeFn;
   }
-  if (fn) fn(text);
-  else gfunc::ShowMessageText(text);
+  if (fn)
+    fn(text);
+  else
+    gfunc::ShowMessageText(text);
 }
 
 // The library stays loaded for the run once loaded, so its pending lines outlive any binding.
@@ -117,6 +119,8 @@ void SetWriteTimeoutRule(int bitsPerSecond, std::chrono::milliseconds slack) {
 }
 
 bool PrinterConfigured(const gfunc::PrintSettings& s) { return !s.PrinterName.empty(); }
+
+void ShowNotice(const std::string& text) { notify(text); }
 
 void SetNotice(void (*notice)(const std::string& text)) {
   std::lock_guard lock(shownMutex);
@@ -205,8 +209,10 @@ void WinPrintImpl::PrintOut(const std::vector<model::TPosPrinterOut>& lines,
       logger::Info("%s%s", picture || !l.BigFont ? lineLog : bigLog, error);
       return;
     }
-    if (picture) add(toUtf16(l.FileName).c_str(), 2);
-    else add(toUtf16(l.Text).c_str(), l.BigFont ? 1 : 0);
+    if (picture)
+      add(toUtf16(l.FileName).c_str(), 2);
+    else
+      add(toUtf16(l.Text).c_str(), l.BigFont ? 1 : 0);
   }
   if (print == nullptr) {
     // Lines already handed over stay pending; printing them needs the missing function.
@@ -217,8 +223,10 @@ void WinPrintImpl::PrintOut(const std::vector<model::TPosPrinterOut>& lines,
         layout::Num(s.print_fontsize));
   if (result != nullptr) {
     const int32_t r = result();
-    if (r == -1) ReportPrinterFailure("library", "打印机[" + s.PrinterName + "]无法连接");
-    else if (r == -2) ReportPrinterFailure("library", "打印机[" + s.PrinterName + "]打印出错");
+    if (r == -1)
+      ReportPrinterFailure("library", "打印机[" + s.PrinterName + "]无法连接");
+    else if (r == -2)
+      ReportPrinterFailure("library", "打印机[" + s.PrinterName + "]打印出错");
   }
 }
 

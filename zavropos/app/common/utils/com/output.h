@@ -28,6 +28,8 @@ void ReportPrinterFailure(const std::string& kind, const std::string& text);
 // Replaces how shown failures and notices reach the pages (tests); default gfunc's notice.
 void SetNotice(void (*notice)(const std::string& text));
 void ResetShownFailures();  // tests
+// Shows a notice in the pages (through the replaced notice in tests).
+void ShowNotice(const std::string& text);
 
 class PrintImpl {
  public:

@@ -1,13 +1,16 @@
 // Receipts on a pseudo-terminal standing for the serial printer and on the fake Quillport.dll:
 // the bytes and calls that arrive, the shown-once messages and the write time-out.
+#include "zavropos/app/common/utils/com/output.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <sstream>
 
 #include "zavropos/app/common/utils/com/jobs.h"
-#include "zavropos/app/common/utils/com/output.h"
 #include "zavropos/app/common/utils/com/port.h"
 #include "zavropos/app/common/utils/com/testing/library.h"
 #include "zavropos/app/common/utils/com/testing/members.h"
@@ -152,10 +155,10 @@ TEST_F(Printing, CopyCountFollowsTheLargestRuleThatHolds) {
     const char* worder;
     int copies;
   } cases[] = {
-      {"", "", "", {"RMB"}, false, "", 1},      {"0", "", "", {"RMB"}, false, "", 1},
-      {"2", "", "", {"RMB"}, false, "", 2},     {"-1", "", "", {"RMB"}, false, "", 0},
+      {"", "", "", {"RMB"}, false, "", 1},           {"0", "", "", {"RMB"}, false, "", 1},
+      {"2", "", "", {"RMB"}, false, "", 2},          {"-1", "", "", {"RMB"}, false, "", 0},
       {"1", "2", "3", {"sav", "ZFB"}, false, "", 3}, {"3", "2", "", {"SAV"}, false, "", 3},
-      {"", "", "", {"RMB"}, true, "2", 2},      {"", "", "", {"RMB"}, false, "2", 1},
+      {"", "", "", {"RMB"}, true, "2", 2},           {"", "", "", {"RMB"}, false, "2", 1},
   };
   for (const auto& c : cases) {
     auto& s = settings();
@@ -179,7 +182,8 @@ TEST_F(Printing, CopyCountFollowsTheLargestRuleThatHolds) {
     PrintCommon("0", req);
     const std::string got = pty_.ReadAvailable();
     size_t n = 0;
-    for (size_t at = got.find("NO.F1"); at != std::string::npos; at = got.find("NO.F1", at + 1)) ++n;
+    for (size_t at = got.find("NO.F1"); at != std::string::npos; at = got.find("NO.F1", at + 1))
+      ++n;
     EXPECT_EQ(n, static_cast<size_t>(c.copies)) << c.base << "/" << c.sav << "/" << c.wxf;
   }
 }
@@ -225,7 +229,8 @@ TEST_F(Printing, AMissingPortIsShownOnceAndTheCallerStillSucceeds) {
 TEST_F(Printing, APrinterThatStopsReadingEndsTheJobAfterTheTimeOut) {
   SetWriteTimeoutRule(10'000'000, std::chrono::milliseconds(300));
   model::PrintAccountReq lines;
-  for (int i = 0; i < 20000; ++i) lines.Liststr.push_back("0123456789012345678901234567890123456789");
+  for (int i = 0; i < 20000; ++i)
+    lines.Liststr.push_back("0123456789012345678901234567890123456789");
   PrintCommonReQ req;
   req.PrintAccountReq = &lines;
   EXPECT_TRUE(PrintCommon("3", req));
@@ -277,6 +282,24 @@ TEST_F(LibraryPrinting, ASaleReceiptPassesItsLinesAndPrintsOnce) {
   EXPECT_EQ(pty_.ReadAvailable(), "");
 }
 
+TEST_F(LibraryPrinting, TheFooterCarriesTheFlowNumbersPictureThenAnEmptyLine) {
+  settings().pos_prn_sheetno_code = "2";
+  testing::SampleBill b = testing::CashSale();
+  PrintCommonReQ req;
+  req.SaleData = &b.bill;
+  req.PayData = &b.pay;
+  PrintCommon("0", req);
+  auto calls = testing::LibraryCalls(log_);
+  auto at = std::find_if(calls.begin(), calls.end(),
+                         [](const std::string& c) { return c.rfind("add 2 ", 0) == 0; });
+  ASSERT_NE(at, calls.end());
+  EXPECT_NE(at->find("/PrintImage/"), std::string::npos);
+  EXPECT_NE(at->find("/00011001261219001.jpg"), std::string::npos);
+  ASSERT_NE(at + 1, calls.end());
+  EXPECT_EQ(*(at + 1), "add 0 ");
+  EXPECT_TRUE(std::filesystem::exists(at->substr(6)));
+}
+
 TEST_F(LibraryPrinting, AReprintStartsWithItsMarker) {
   testing::SampleBill b = testing::CashSale();
   PrintCommonReQ req;
@@ -323,8 +346,7 @@ TEST_F(LibraryPrinting, FontSizeThatIsNoNumberPassesZero) {
   PrintCommonReQ req;
   req.PrintAccountReq = &lines;
   PrintCommon("3", req);
-  EXPECT_EQ(testing::LibraryCalls(log_),
-            (std::vector<std::string>{"add 0 X", "print P1|宋体|0"}));
+  EXPECT_EQ(testing::LibraryCalls(log_), (std::vector<std::string>{"add 0 X", "print P1|宋体|0"}));
 }
 
 }  // namespace

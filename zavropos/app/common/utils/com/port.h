@@ -24,8 +24,7 @@ class PrinterPort {
 
 // Opens the named port raw at 9600 baud, 8 data bits, even parity, one stop bit, no flow
 // control, DTR and RTS cleared where the device allows; the port or the failure.
-using PortOpener =
-    std::function<Result<std::unique_ptr<PrinterPort>>(const std::string& name)>;
+using PortOpener = std::function<Result<std::unique_ptr<PrinterPort>>(const std::string& name)>;
 
 // Installs the opener (thread-safe). Until one is installed every open fails with
 // "串口不可用".

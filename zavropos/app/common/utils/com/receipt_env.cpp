@@ -2,6 +2,8 @@
 // open item.db and sale.db.
 #include <optional>
 
+#include "zavropos/app/common/gfunc/dates.h"
+#include "zavropos/app/common/gfunc/flowno.h"
 #include "zavropos/app/common/gfunc/params.h"
 #include "zavropos/app/common/gfunc/text.h"
 #include "zavropos/app/common/gvar/gvar.h"
@@ -101,8 +103,8 @@ class Lookups final : public ReceiptLookups {
   float BillPoints(const std::string& flowNo) override {
     auto h = db::SaleDb();
     if (!h) return 0;
-    auto v = h->QueryValue("select cur_num from t_rm_vip_acclist where flow_no = ? limit 1",
-                           {flowNo});
+    auto v =
+        h->QueryValue("select cur_num from t_rm_vip_acclist where flow_no = ? limit 1", {flowNo});
     if (!v.ok() || std::holds_alternative<std::monostate>(*v)) return 0;
     return gfunc::ToFloat32(gfunc::Loose(db::ValueText(*v)));
   }
@@ -127,7 +129,8 @@ ReceiptEnv CurrentReceiptEnv() {
   env.defaultSaleMan = gvar::DefaultSaleMan.Get();
   env.saleMan = env.cashierBindSaleMan.empty() ? env.defaultSaleMan : env.cashierBindSaleMan;
   env.operId = gvar::CurOperId.Get();
-  env.businessTime = gfunc::DateTimeText(os::Now());
+  env.nextFlowNo = gfunc::GetFlowNo("");
+  env.businessTime = gfunc::FormatLayout(gfunc::GetDefDateTime(), "%Y-%m-%d %H:%M:%S");
   env.online = gvar::IsOnline.load();
   env.itemBrandPrint = gfunc::FindPosParam("pos_item_brandprint").value_or("") == "1";
   env.openSprint = gfunc::FindSysParam("pos_open_sprint").value_or("") == "1";

@@ -6,14 +6,24 @@
 
 #include "zavropos/app/common/utils/com/composer.h"
 #include "zavropos/app/common/utils/com/layout_text.h"
+#include "zavropos/app/common/utils/com/pictures.h"
 
 namespace zavropos::com {
 namespace {
 
 using namespace layout;
 
+std::string qrPath(const std::string& text) {
+  auto r = BuildPrintPic(text);
+  return r.ok() ? *r : "";
+}
+std::string barcodePath(const std::string& text) {
+  auto r = BuildPrintPic2(text);
+  return r.ok() ? *r : "";
+}
+
 std::mutex picturesMutex;
-FooterPictures footerPictures;
+FooterPictures footerPictures{qrPath, barcodePath};
 
 bool isStandardFont(const std::string& f) {
   return f == "宋体" || f == "黑体" || f == "隶书" || f == "楷体_GB2312";
@@ -38,29 +48,52 @@ std::string timeText(const std::string& t) {
 
 // English captions, longest keys first so that a key is never replaced inside a longer one.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 46> kTags = {{
-    {"人民币现金:", "Cash:"},  {"货号/品名", "Item/Description"},
-    {"折让金额:", "Discount:"}, {"实收金额:", "Sub Total:"},
-    {"交易类型", "Transaction Type"}, {"会员卡号:", "Members:"},
-    {"会员姓名:", "Name:"},    {"本次积分:", "Point:"},
-    {"会员电话:", "Tel:"},     {"剩余积分:", "Remaining:"},
-    {"退货款项:", "Refund:"},  {"收银台号：", "Cash-Desk:"},
-    {"原价总计:", "Grand Total:"}, {"人民币现金", "Cash"},
-    {"信用卡:", "Credit Card:"}, {"会员卡:", "Members:"},
-    {"收银员:", "Cashier:"},   {"营业员:", "Sales:"},
-    {"预付订金", "Deposit"},   {"订金重打", "Deposit Reprint"},
-    {"订金返还", "Deposit Refund"}, {"订金金额", "Deposit"},
-    {"客户名称", "Name"},      {"客户电话", "Tel"},
-    {"客户地址", "Address"},   {"提货日期", "Delivery Date"},
-    {"客户签名", "Signature"}, {"小票重打印", "Duplicate"},
-    {"澜岳软件", "VREL"},      {"门店:", "Branch:"},
-    {"分店:", "Branch:"},      {"仓库:", "Stock:"},
-    {"数量:", "Total(Qty):"},  {"合计:", "Total:"},
-    {"原价:", "Original price:"}, {"付款:", "Payment:"},
-    {"找零:", "Change:"},      {"金额：", "Amount:"},
-    {"时间：", "Date:"},       {"品名", "Description"},
-    {"货号", "item"},          {"单价", "Price"},
-    {"数量", "Qty"},           {"小计", "Amount"},
-    {"备注", "Note"},          {"折率", "Discount rate"},
+    {"人民币现金:", "Cash:"},
+    {"货号/品名", "Item/Description"},
+    {"折让金额:", "Discount:"},
+    {"实收金额:", "Sub Total:"},
+    {"交易类型", "Transaction Type"},
+    {"会员卡号:", "Members:"},
+    {"会员姓名:", "Name:"},
+    {"本次积分:", "Point:"},
+    {"会员电话:", "Tel:"},
+    {"剩余积分:", "Remaining:"},
+    {"退货款项:", "Refund:"},
+    {"收银台号：", "Cash-Desk:"},
+    {"原价总计:", "Grand Total:"},
+    {"人民币现金", "Cash"},
+    {"信用卡:", "Credit Card:"},
+    {"会员卡:", "Members:"},
+    {"收银员:", "Cashier:"},
+    {"营业员:", "Sales:"},
+    {"预付订金", "Deposit"},
+    {"订金重打", "Deposit Reprint"},
+    {"订金返还", "Deposit Refund"},
+    {"订金金额", "Deposit"},
+    {"客户名称", "Name"},
+    {"客户电话", "Tel"},
+    {"客户地址", "Address"},
+    {"提货日期", "Delivery Date"},
+    {"客户签名", "Signature"},
+    {"小票重打印", "Duplicate"},
+    {"澜岳软件", "VREL"},
+    {"门店:", "Branch:"},
+    {"分店:", "Branch:"},
+    {"仓库:", "Stock:"},
+    {"数量:", "Total(Qty):"},
+    {"合计:", "Total:"},
+    {"原价:", "Original price:"},
+    {"付款:", "Payment:"},
+    {"找零:", "Change:"},
+    {"金额：", "Amount:"},
+    {"时间：", "Date:"},
+    {"品名", "Description"},
+    {"货号", "item"},
+    {"单价", "Price"},
+    {"数量", "Qty"},
+    {"小计", "Amount"},
+    {"备注", "Note"},
+    {"折率", "Discount rate"},
 }};
 
 }  // namespace
@@ -87,9 +120,12 @@ void PrintIn(Lines& lines, int width, std::string_view text) {
     while (i < rest.size()) {
       size_t len = 1;
       const unsigned char c = static_cast<unsigned char>(rest[i]);
-      if (c >= 0xF0) len = 4;
-      else if (c >= 0xE0) len = 3;
-      else if (c >= 0xC0) len = 2;
+      if (c >= 0xF0)
+        len = 4;
+      else if (c >= 0xE0)
+        len = 3;
+      else if (c >= 0xC0)
+        len = 2;
       if (i + len > rest.size()) len = rest.size() - i;
       const int cw = W(std::string_view(rest).substr(i, len));
       if (used + cw > width) break;
@@ -110,6 +146,7 @@ void PrintIn(Lines& lines, int width, std::string_view text) {
 int Composer::GetPaperCharLen() const {
   const auto& p = *env_.print;
   int w = Num(p.xp_prt_len);
+  if (env_.heldBill) return w == 32 ? 29 : w;
   if (!is32Or40Paper()) return w;
   int f = 9;
   if (p.select_win_print) {
@@ -127,6 +164,7 @@ int Composer::GetPaperCharLen() const {
 
 bool Composer::is32Or40Paper() const {
   const int w = Num(env_.print->xp_prt_len);
+  if (env_.heldBill) return w == 32 || w == 40;
   return isStandardFont(env_.print->print_fontname) && (w == 32 || w == 40);
 }
 
@@ -144,8 +182,10 @@ Widths Composer::DynamicLen(bool split) const {
   if (i < 1 || enabled < 2) return configured;
   if (enabled == 3) {
     switch (p) {
-      case 29: return split ? w4(5, 8, 7, 9) : w4(29, 13, 7, 9);
-      case 32: return split ? w4(5, 9, 9, 9) : w4(32, 14, 9, 9);
+      case 29:
+        return split ? w4(5, 8, 7, 9) : w4(29, 13, 7, 9);
+      case 32:
+        return split ? w4(5, 9, 9, 9) : w4(32, 14, 9, 9);
       case 34:
         if (ns) return split ? w4(5, 16, 6, 7) : w4(34, 21, 6, 7);
         if (cn && !in) return split ? w4(5, 15, 8, 8) : w4(34, 20, 8, 8);
@@ -164,7 +204,8 @@ Widths Composer::DynamicLen(bool split) const {
         if (ns || (cn && !in)) return split ? w4(5, 19, 8, 8) : w4(40, 24, 8, 8);
         if (in) return split ? w4(5, 19, 8, 8) : w4(16, 8, 8, 8);
         return w4(16, 8, 8, 8);
-      default: return configured;
+      default:
+        return configured;
     }
   }
   // Exactly two of price, quantity and amount: cells name/price/qty/amount by the disabled one.
@@ -175,21 +216,71 @@ Widths Composer::DynamicLen(bool split) const {
     Widths base, cnOff, nsOff, nsOn;
   };
   static const Row kRows[] = {
-      {29, 3, {13, 8, 0, 8, 0, 0}, {29, 21, 0, 21, 0, 0}, {29, 21, 0, 21, 21, 0}, {5, 16, 0, 16, 16, 0}},
-      {29, 1, {13, 0, 0, 8, 8, 0}, {29, 0, 0, 21, 8, 0}, {29, 0, 0, 21, 21, 0}, {5, 0, 0, 16, 16, 0}},
+      {29,
+       3,
+       {13, 8, 0, 8, 0, 0},
+       {29, 21, 0, 21, 0, 0},
+       {29, 21, 0, 21, 21, 0},
+       {5, 16, 0, 16, 16, 0}},
+      {29,
+       1,
+       {13, 0, 0, 8, 8, 0},
+       {29, 0, 0, 21, 8, 0},
+       {29, 0, 0, 21, 21, 0},
+       {5, 0, 0, 16, 16, 0}},
       {29, 2, {13, 8, 0, 0, 8, 0}, {29, 21, 0, 0, 8, 0}, {29, 21, 0, 0, 0, 0}, {5, 16, 0, 0, 0, 0}},
-      {32, 3, {15, 9, 0, 9, 0, 0}, {32, 24, 0, 24, 0, 0}, {32, 23, 0, 23, 0, 0}, {5, 18, 0, 18, 0, 0}},
+      {32,
+       3,
+       {15, 9, 0, 9, 0, 0},
+       {32, 24, 0, 24, 0, 0},
+       {32, 23, 0, 23, 0, 0},
+       {5, 18, 0, 18, 0, 0}},
       {32, 1, {15, 0, 0, 9, 8, 0}, {32, 0, 0, 24, 8, 0}, {32, 0, 0, 23, 9, 0}, {5, 0, 0, 18, 9, 0}},
       {32, 2, {15, 9, 0, 0, 8, 0}, {32, 24, 0, 0, 8, 0}, {32, 23, 0, 0, 9, 0}, {5, 18, 0, 0, 9, 0}},
-      {34, 3, {10, 8, 0, 8, 0, 0}, {34, 24, 0, 24, 0, 0}, {34, 23, 0, 23, 0, 0}, {5, 18, 0, 18, 0, 0}},
+      {34,
+       3,
+       {10, 8, 0, 8, 0, 0},
+       {34, 24, 0, 24, 0, 0},
+       {34, 23, 0, 23, 0, 0},
+       {5, 18, 0, 18, 0, 0}},
       {34, 1, {10, 0, 0, 8, 8, 0}, {34, 0, 0, 24, 8, 0}, {34, 0, 0, 23, 9, 0}, {5, 0, 0, 18, 9, 0}},
       {34, 2, {10, 8, 0, 0, 8, 0}, {34, 24, 0, 0, 8, 0}, {34, 23, 0, 0, 9, 0}, {5, 18, 0, 0, 9, 0}},
-      {36, 3, {16, 10, 0, 10, 0, 0}, {36, 26, 0, 26, 0, 0}, {36, 26, 0, 26, 0, 0}, {5, 21, 0, 21, 0, 0}},
-      {36, 1, {16, 0, 0, 10, 10, 0}, {36, 0, 0, 26, 10, 0}, {36, 0, 0, 26, 26, 0}, {5, 0, 0, 21, 21, 0}},
-      {36, 2, {16, 10, 0, 0, 10, 0}, {36, 26, 0, 0, 10, 0}, {36, 26, 0, 0, 26, 0}, {5, 21, 0, 0, 21, 0}},
-      {40, 3, {24, 8, 0, 8, 8, 0}, {40, 32, 0, 32, 8, 0}, {40, 30, 0, 30, 10, 0}, {5, 25, 0, 25, 10, 0}},
-      {40, 1, {24, 0, 0, 8, 8, 0}, {40, 0, 0, 32, 8, 0}, {40, 0, 0, 30, 10, 0}, {5, 0, 0, 25, 10, 0}},
-      {40, 2, {24, 8, 0, 0, 8, 0}, {40, 32, 0, 0, 8, 0}, {40, 30, 0, 0, 10, 0}, {5, 25, 0, 0, 10, 0}},
+      {36,
+       3,
+       {16, 10, 0, 10, 0, 0},
+       {36, 26, 0, 26, 0, 0},
+       {36, 26, 0, 26, 0, 0},
+       {5, 21, 0, 21, 0, 0}},
+      {36,
+       1,
+       {16, 0, 0, 10, 10, 0},
+       {36, 0, 0, 26, 10, 0},
+       {36, 0, 0, 26, 26, 0},
+       {5, 0, 0, 21, 21, 0}},
+      {36,
+       2,
+       {16, 10, 0, 0, 10, 0},
+       {36, 26, 0, 0, 10, 0},
+       {36, 26, 0, 0, 26, 0},
+       {5, 21, 0, 0, 21, 0}},
+      {40,
+       3,
+       {24, 8, 0, 8, 8, 0},
+       {40, 32, 0, 32, 8, 0},
+       {40, 30, 0, 30, 10, 0},
+       {5, 25, 0, 25, 10, 0}},
+      {40,
+       1,
+       {24, 0, 0, 8, 8, 0},
+       {40, 0, 0, 32, 8, 0},
+       {40, 0, 0, 30, 10, 0},
+       {5, 0, 0, 25, 10, 0}},
+      {40,
+       2,
+       {24, 8, 0, 0, 8, 0},
+       {40, 32, 0, 0, 8, 0},
+       {40, 30, 0, 0, 10, 0},
+       {5, 25, 0, 0, 10, 0}},
   };
   for (const Row& row : kRows) {
     if (row.p != p || row.off != off) continue;
@@ -228,6 +319,14 @@ Lines Composer::PrintTitle() {
   const auto& s = *env_.print;
   const int p = GetPaperCharLen();
   Lines out;
+  if (env_.heldBill) {
+    if (!s.ReceiptDefaultTitle.empty()) out.push_back(s.ReceiptDefaultTitle);
+    for (const std::string* t :
+         {&s.pos_prn_title1, &s.pos_prn_title2, &s.pos_prn_title3, &s.pos_prn_title4}) {
+      if (!t->empty()) PrintIn(out, p, *t);
+    }
+    return out;
+  }
   if (!s.ReceiptDefaultTitle.empty()) {
     std::string t = Center(s.ReceiptDefaultTitle, p);
     if (driver_ != nullptr && s.pos_prn_title_big == "1") {
@@ -316,9 +415,8 @@ Lines Composer::PrintHeader(const model::SaleData& bill, const model::PayData& p
   };
   const bool wantBranchName = s.pos_prn_branchname == "1";
   const bool wantStoreName = s.pos_prn_storename == "1";
-  std::string branchLine =
-      place(s.pos_prn_branchno, s.pos_prn_branchname, "分店:", branchNo,
-            wantBranchName ? look_.BranchName(branchNo) : "");
+  std::string branchLine = place(s.pos_prn_branchno, s.pos_prn_branchname, "分店:", branchNo,
+                                 wantBranchName ? look_.BranchName(branchNo) : "");
   std::string storeLine = place(s.pos_prn_storeno, s.pos_prn_storename, "仓库:", storeNo,
                                 wantStoreName ? look_.BranchName(storeNo) : "");
   for (std::string* l : {&branchLine, &storeLine}) {
@@ -345,9 +443,10 @@ Lines Composer::PrintHeader(const model::SaleData& bill, const model::PayData& p
       saleText += s.print_sale_man_name == "1" ? "[" + no + "]" : no;
     }
     if (s.print_sale_man_name == "1") {
-      const std::string name = saleNo == "9999" ? "9999" : look_.SalerName(saleNo, env_.cloud());
+      const std::string name =
+          saleNo == "9999" ? "9999" : look_.SalerName(saleNo, env_.cloud() || env_.heldBill);
       if (name.empty() || saleNo == env_.defaultSaleMan) {
-        saleText = env_.cloud() ? "" : saleText + "默认营业员 ";
+        saleText = env_.cloud() && !env_.heldBill ? "" : saleText + "默认营业员 ";
       } else {
         saleText += name;
       }
@@ -369,9 +468,9 @@ Lines Composer::PrintHeader(const model::SaleData& bill, const model::PayData& p
   }
   out.push_back(std::string(p > 0 ? static_cast<size_t>(p) : 0, '_'));
 
-  const Widths w = is32Or40Paper() ? DynamicLen(true)
-                                   : Widths{Num(s.xp_item_len), Num(s.xp_prc_len), 0,
-                                            Num(s.xp_qty_len), Num(s.xp_cnt_len), 0};
+  const Widths w =
+      is32Or40Paper() ? DynamicLen(true) : Widths{Num(s.xp_item_len), Num(s.xp_prc_len), 0,
+                                                  Num(s.xp_qty_len),  Num(s.xp_cnt_len), 0};
   auto tag = [&](const char* c) { return s.pos_print_eg ? GetPrintTag(c) : std::string(c); };
   std::string caption = Left(tag(s.pos_prn_itemname == "3" ? "货号" : "品名"), w.name) +
                         Right(tag("单价"), w.price) + Right(tag("数量"), w.qty) +

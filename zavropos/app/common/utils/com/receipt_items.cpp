@@ -22,9 +22,7 @@ std::string lastColumns(const std::string& s, int n) {
 }
 
 // Cut to one column less than its UTF-8 byte length (drops the last character of plain text).
-std::string cutByteLength(const std::string& s) {
-  return Cut(s, static_cast<int>(s.size()) - 1);
-}
+std::string cutByteLength(const std::string& s) { return Cut(s, static_cast<int>(s.size()) - 1); }
 
 }  // namespace
 
@@ -34,9 +32,12 @@ std::string Composer::appendGiveAndSaveFlag(const model::SaleFlow& line,
   const bool stored = line.IsJC;
   std::string mark;
   if (env_.print->prt_gift_item_flag == "1") {
-    if (gift && stored) mark = "[赠|存]";
-    else if (gift) mark = "[赠]";
-    else if (stored) mark = "[存]";
+    if (gift && stored)
+      mark = "[赠|存]";
+    else if (gift)
+      mark = "[赠]";
+    else if (stored)
+      mark = "[存]";
   } else if (stored) {
     mark = "[存]";
   }
@@ -96,8 +97,7 @@ Lines Composer::CustomSizePaperSalePrint(const std::string& nameLine, const std:
   const auto& s = *env_.print;
   const int i = Num(s.xp_item_len), q = Num(s.xp_qty_len), r = Num(s.xp_prc_len),
             a = Num(s.xp_cnt_len), p = Num(s.xp_prt_len);
-  const bool twoLine =
-      s.prt_cn_line_flag == "1" || (line.IsFreshItem && !line.BarcodeStr.empty());
+  const bool twoLine = s.prt_cn_line_flag == "1" || (line.IsFreshItem && !line.BarcodeStr.empty());
   if (twoLine) {
     lines.push_back(nameLine);
     if (!showSource) {
@@ -122,8 +122,7 @@ Lines Composer::CustomSizePaperSalePrint(const std::string& nameLine, const std:
 }
 
 Lines Composer::PrintAtOnceSaleRow(const model::SaleFlow& line, const std::string& prevCounter,
-                                   const std::string& prevSaleMan, bool severalSaleMen,
-                                   int rowNo) {
+                                   const std::string& prevSaleMan, bool severalSaleMen, int rowNo) {
   const auto& s = *env_.print;
   const int p = GetPaperCharLen();
   Lines lines;
@@ -151,16 +150,17 @@ Lines Composer::PrintAtOnceSaleRow(const model::SaleFlow& line, const std::strin
       }
     }
     if (!text.empty()) {
-      if (W(text) < p) text = PadRight(text, p);
-      else if (W(text) == p) text += " ";
+      if (W(text) < p)
+        text = PadRight(text, p);
+      else if (W(text) == p)
+        text += " ";
       lines.push_back(text);
     }
   }
 
   const bool standard = is32Or40Paper();
-  const Widths w = standard ? DynamicLen(false)
-                            : Widths{Num(s.xp_item_len), Num(s.xp_prc_len), 0,
-                                     Num(s.xp_qty_len), Num(s.xp_cnt_len), 0};
+  const Widths w = standard ? DynamicLen(false) : Widths{Num(s.xp_item_len), Num(s.xp_prc_len), 0,
+                                                         Num(s.xp_qty_len),  Num(s.xp_cnt_len), 0};
   float qty = line.SaleQnty, price = line.SalePrice, source = line.SourcePrice;
   if (s.is_print_jin == "1" && !env_.sale->pos_qty_to_kg && line.MeasureType == "1") {
     qty *= 2;
@@ -171,8 +171,7 @@ Lines Composer::PrintAtOnceSaleRow(const model::SaleFlow& line, const std::strin
   const bool hide = s.no_print_price == "1" && weighed;
   const int qd = look_.MeasureFlag(line.ItemNo) == "1" ? 3 : s.print_qty_dec_digit;
   const bool ret = line.SellWay == "B";
-  const std::string qtyCol =
-      Right(hide ? "--" : format(qd, ret ? -std::fabs(qty) : qty), w.qty);
+  const std::string qtyCol = Right(hide ? "--" : format(qd, ret ? -std::fabs(qty) : qty), w.qty);
   std::string priceText = format(s.print_price_dec_digit, price);
   if (price != source && s.prt_promote_flag == "1") priceText = "*" + priceText;
   const std::string priceCol = Right(hide ? "--" : priceText, w.price);
@@ -186,34 +185,38 @@ Lines Composer::PrintAtOnceSaleRow(const model::SaleFlow& line, const std::strin
       Right(format(s.print_amt_dec_digit, ret ? -std::fabs(money) : money), w.amount);
   const std::string nums = priceCol + qtyCol + amountCol;
 
-  const std::string codeText = PadRight(s.pos_prn_zbm == "1" ? line.ItemSubNo : line.ItemNo,
-                                        w.name);
+  const std::string codeText =
+      PadRight(s.pos_prn_zbm == "1" ? line.ItemSubNo : line.ItemNo, w.name);
   const std::string& mode = s.pos_prn_itemname;
   std::string name;
-  if (mode == "1" || mode == "2") name = line.ItemSubName;
-  else if (mode == "5") name = line.ItemName + "/" + line.UnitNo;
-  else if (mode == "7") name = line.ItemEnglishName.empty() ? line.ItemName : line.ItemEnglishName;
-  else if (mode == "3") name = codeText;
-  else name = line.ItemName;
+  if (mode == "1" || mode == "2")
+    name = line.ItemSubName;
+  else if (mode == "5")
+    name = line.ItemName + "/" + line.UnitNo;
+  else if (mode == "7")
+    name = line.ItemEnglishName.empty() ? line.ItemName : line.ItemEnglishName;
+  else if (mode == "3")
+    name = codeText;
+  else
+    name = line.ItemName;
   const std::string nameText = PadRight(name, w.name);
 
-  const std::string prefix =
-      s.pos_serialno == "1" && rowNo != 0 ? std::to_string(rowNo) + " " : "";
+  const std::string prefix = s.pos_serialno == "1" && rowNo != 0 ? std::to_string(rowNo) + " " : "";
   auto numbered = [&](const std::string& t) {
     return prefix.empty() ? t : prefix + Cut(t, p - W(prefix));
   };
 
   const bool fresh = s.pos_print_freshBarcode && line.IsFreshItem && !line.BarcodeStr.empty();
   if (fresh) {
-    const std::string nameLine = appendGiveAndSaveFlag(line, numbered(Cut(PadRight(nameText, p), p)));
-    lines = standard ? Paper32Or40SalePrint(nameLine, line.BarcodeStr, nums, sourceText,
-                                            showSource, lines)
+    const std::string nameLine =
+        appendGiveAndSaveFlag(line, numbered(Cut(PadRight(nameText, p), p)));
+    lines = standard ? Paper32Or40SalePrint(nameLine, line.BarcodeStr, nums, sourceText, showSource,
+                                            lines)
                      : CustomSizePaperSalePrint(nameLine, nameText, nums, sourceText, showSource,
                                                 line, lines);
   } else if (mode == "3") {
     const std::string nameLine = appendGiveAndSaveFlag(line, numbered(codeText));
-    lines = standard ? Paper32Or40SalePrint(nameLine, codeText, nums, sourceText, showSource,
-                                            lines)
+    lines = standard ? Paper32Or40SalePrint(nameLine, codeText, nums, sourceText, showSource, lines)
                      : CustomSizePaperSalePrint(nameLine, codeText, nums, sourceText, showSource,
                                                 line, lines);
   } else if (codeAndNameMode(mode) && standard) {
@@ -281,8 +284,7 @@ Lines Composer::PrintAtOnceSaleRow(const model::SaleFlow& line, const std::strin
     std::string t = s.prt_cn_line_flag == "1" ? nameText : Cut(nameText, w.name);
     if (W(t) > p) t = Cut(t, p);
     const std::string nameLine = appendGiveAndSaveFlag(line, numbered(t));
-    lines = standard ? Paper32Or40SalePrint(nameLine, codeText, nums, sourceText, showSource,
-                                            lines)
+    lines = standard ? Paper32Or40SalePrint(nameLine, codeText, nums, sourceText, showSource, lines)
                      : CustomSizePaperSalePrint(nameLine, nameText, nums, sourceText, showSource,
                                                 line, lines);
   }

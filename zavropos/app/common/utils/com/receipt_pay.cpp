@@ -21,8 +21,7 @@ bool Composer::CanAppend(std::string_view line, std::string_view addition) const
   return W(std::string(line) + std::string(addition)) < GetPaperCharLen();
 }
 
-void Composer::GetStringFormat(std::string& pending, const std::string& field,
-                               Lines& lines) const {
+void Composer::GetStringFormat(std::string& pending, const std::string& field, Lines& lines) const {
   if (field.empty()) return;
   if (pending.empty()) {
     pending = field;
@@ -74,11 +73,11 @@ Lines Composer::PrintPayInfo(bool skipBalances, bool skipMemos, model::SaleData&
   if (weighed && qd < 3) qd = 3;
   float total = bill.TotalAmt;
   const std::string lastWay = pay.PayList.back().PayWay;
-  float base = env_.sale->allpayway &&
-                       std::string_view("/CHQ/CRD/SAV/ZFB/WXF/QUP/QWX/QZF").find(lastWay) !=
-                           std::string_view::npos
-                   ? pay.RealBalancePayAmt
-                   : pay.BalancePayAmt;
+  float base =
+      env_.sale->allpayway && std::string_view("/CHQ/CRD/SAV/ZFB/WXF/QUP/QWX/QZF").find(lastWay) !=
+                                  std::string_view::npos
+          ? pay.RealBalancePayAmt
+          : pay.BalancePayAmt;
   float received = pay.BIsPrintAgaint ? pay.PayList.front().SaleAmount : base;
   float fullPre = pay.SaleTotalPreAmt;
   if (ret) {
@@ -103,8 +102,10 @@ Lines Composer::PrintPayInfo(bool skipBalances, bool skipMemos, model::SaleData&
   if (s.pos_prn_dis_amt == "1" && saving != 0 && bill.CurSaleWay == "A") {
     out.push_back(labelValue("已优惠:", format(d, saving)));
   }
-  if (s.pos_prn_sum_source == "1") out.push_back(labelValue("原价总计:", format(d, fullPre + total)));
-  if (s.pos_prn_sendamt == "1" && given != 0) out.push_back(labelValue("赠送金额:", format(d, given)));
+  if (s.pos_prn_sum_source == "1")
+    out.push_back(labelValue("原价总计:", format(d, fullPre + total)));
+  if (s.pos_prn_sendamt == "1" && given != 0)
+    out.push_back(labelValue("赠送金额:", format(d, given)));
   if (s.pos_prn_real_amt == "1") out.push_back(labelValue("实收金额:", format(d, received)));
 
   std::string label = ret ? "退款:" : "付款:";
@@ -141,8 +142,7 @@ Lines Composer::PrintPayInfo(bool skipBalances, bool skipMemos, model::SaleData&
         amount = format(d, row.ChgAmt);
       }
       const std::string text = "找零:" + name + amount;
-      changeLine = W(text) >= p ? Cut(text, p)
-                                : "找零:" + name + Blanks(p - W(text)) + amount;
+      changeLine = W(text) >= p ? Cut(text, p) : "找零:" + name + Blanks(p - W(text)) + amount;
       change = row.ChgAmt;
     }
     std::string name = Trim(ReplaceAll(row.PayName, "人民币", "RMB"));
@@ -160,8 +160,10 @@ Lines Composer::PrintPayInfo(bool skipBalances, bool skipMemos, model::SaleData&
       line = left + right;
     } else {
       const std::string tl = Trim(left), tr = Trim(right);
-      if (W(tl) + W(tr) < p) line = tl + Blanks(p - W(tl) - W(tr)) + tr;
-      else line = Cut(tl, p - W(tr) - 1) + " " + tr;
+      if (W(tl) + W(tr) < p)
+        line = tl + Blanks(p - W(tl) - W(tr)) + tr;
+      else
+        line = Cut(tl, p - W(tr) - 1) + " " + tr;
     }
     if (!line.empty()) out.push_back(line);
     const std::string indent = Blanks(W(label));
@@ -182,7 +184,8 @@ Lines Composer::PrintPayInfo(bool skipBalances, bool skipMemos, model::SaleData&
       out.push_back(Left("枫渚卡余额:" + format(d, static_cast<float>(member.ResidualAmt)), p));
     }
     std::string memo = Upper(row.Memo);
-    if (memo.find("储值卡付款") != std::string::npos || memo.find("储值项目") != std::string::npos) {
+    if (memo.find("储值卡付款") != std::string::npos ||
+        memo.find("储值项目") != std::string::npos) {
       memo.clear();
     }
     if (memo == "ORD_PAY") memo = "订金支付";
@@ -298,14 +301,20 @@ void Composer::PrintMemberBlock(Lines& lines, bool skipBalances, bool lastWasSav
   std::string text;
   if (s.pos_print_jf_bc) {
     text = "本次积分:";
-    if (points > 0) text += " +" + format(2, points) + " ";
-    else if (points == 0) text += bill.CurSaleWay == "B" ? "-0 " : "+0 ";
-    else text += format(2, points) + " ";
+    if (points > 0)
+      text += " +" + format(2, points) + " ";
+    else if (points == 0)
+      text += bill.CurSaleWay == "B" ? "-0 " : "+0 ";
+    else
+      text += format(2, points) + " ";
   }
   if (s.pos_vip_consume && !skipBalances) {
-    if (s.Vip_Offline_Key) text += " 余" + money2(offline);
-    else if (pay.BIsPrintAgaint) text = "余:" + money2(online);
-    else text += "余:" + money2(online) + "[联网]";
+    if (s.Vip_Offline_Key)
+      text += " 余" + money2(offline);
+    else if (pay.BIsPrintAgaint)
+      text = "余:" + money2(online);
+    else
+      text += "余:" + money2(online) + "[联网]";
   }
   if (!accText.empty()) text += " " + accText;
   if (!text.empty()) {
@@ -363,8 +372,8 @@ void Composer::PrintMemberBlock(Lines& lines, bool skipBalances, bool lastWasSav
   for (const auto& item : pay.LstTendVipInfo) {
     lines.push_back("储值项目：" + item.ItemNo);
     const std::string caption = "剩余次数：";
-    lines.push_back(caption + Right(format(0, item.RemainQty),
-                                    wfull - static_cast<int>(caption.size())));
+    lines.push_back(caption +
+                    Right(format(0, item.RemainQty), wfull - static_cast<int>(caption.size())));
   }
   if (!pending.empty()) lines.push_back(Left(pending, wfull));
 }

@@ -14,10 +14,11 @@ Lines Composer::PrintSAV(const model::BillPayFlowItem& item) {
   Lines out;
   out.push_back(reprint ? "储值卡充值 补打" : "储值卡充值");
   out.push_back("充值单号:" + flowNo);
-  out.push_back("分    店: " + item.BranchNo + (s.pos_vipsav_branch ? "   " + env_.branchName : ""));
+  out.push_back("分    店: " + item.BranchNo +
+                (s.pos_vipsav_branch ? "   " + env_.branchName : ""));
   out.push_back("会员姓名：" + (mask ? gfunc::HideVipName(item.VipName) : item.VipName));
   out.push_back("会员电话：" + (mask && item.Mobile.size() > 10 ? gfunc::HideMobileNum(item.Mobile)
-                                                              : item.Mobile));
+                                                                : item.Mobile));
   if (mask && item.CardNo.size() > 10) {
     out.push_back("会员卡号：" + gfunc::HideMobileNum(item.CardNo));
   } else {
@@ -34,16 +35,19 @@ Lines Composer::PrintSAV(const model::BillPayFlowItem& item) {
   } else {
     out.push_back("付款方式: ");
     for (const auto& row : item.PayInfo) {
-      const float amount =
-          row.SellWay == "B" ? gfunc::Round(-row.PayAmount, 2) : row.PayAmount;
+      const float amount = row.SellWay == "B" ? gfunc::Round(-row.PayAmount, 2) : row.PayAmount;
       const std::string text = gfunc::FloatText(amount);
-      if (row.PayName.empty() && row.PayWay == "RMB") out.push_back("  现金:" + text);
-      else out.push_back("  " + row.PayName + ":" + text);
+      if (row.PayName.empty() && row.PayWay == "RMB")
+        out.push_back("  现金:" + text);
+      else
+        out.push_back("  " + row.PayName + ":" + text);
     }
   }
   std::string name;
-  if (!item.SaleMan.empty()) name = look_.SalerName(item.SaleMan, env_.cloud());
-  else if (!env_.cloud()) name = "默认营业员 ";
+  if (!item.SaleMan.empty())
+    name = look_.SalerName(item.SaleMan, env_.cloud());
+  else if (!env_.cloud())
+    name = "默认营业员 ";
   if (!name.empty()) out.push_back("营业员: " + name);
   return out;
 }

@@ -80,7 +80,8 @@ std::string Pty::ReadAvailable() {
 PortOpener PathPortOpener() {
   return [](const std::string& name) -> Result<std::unique_ptr<PrinterPort>> {
     const int fd = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return Status::Error(std::string("打开串口[") + name + "]失败:" + std::strerror(errno));
+    if (fd < 0)
+      return Status::Error(std::string("打开串口[") + name + "]失败:" + std::strerror(errno));
     termios t{};
     if (tcgetattr(fd, &t) == 0) {
       cfmakeraw(&t);

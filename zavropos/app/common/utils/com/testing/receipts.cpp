@@ -100,8 +100,7 @@ SampleBill CashSale() {
   b.bill.CurSaleWay = "A";
   b.bill.SaleList = {line("100001", "可口可乐", 2, 3.5f, 3.5f),
                      line("100002", "精品红富士果", 1, 12.8f, 12.8f),
-                     line("100003", "纸巾×3", 3, 5, 5),
-                     line("100004", "矿泉水", 1, 1.8f, 2)};
+                     line("100003", "纸巾×3", 3, 5, 5), line("100004", "矿泉水", 1, 1.8f, 2)};
   float total = 0, pre = 0;
   for (const auto& l : b.bill.SaleList) {
     total += l.SaleMoney;
