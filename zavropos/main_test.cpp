@@ -1,7 +1,10 @@
 // The shell of the program: the restart argument, the flavour bindings, the test methods, the
 // hooks with the in-memory page, FileLoader, and the real program in two processes (the single-
 // instance hand-over) and in headless mode over loopback HTTP.
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <poll.h>
+#include <pty.h>
 #include <httplib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include "tests/program/running_program.h"
 #include "zavropos/app.h"
 #include "zavropos/app/common/gfunc/panic.h"
+#include "zavropos/app/common/gfunc/print_params.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/audio/audio.h"
 #include "zavropos/app/common/utils/cashbox/cashbox.h"
@@ -191,6 +195,38 @@ TEST(InstallServices, TheDrawerTestReachesTheDrawer) {
   // No drawer port is configured: the drawer itself answers, not the shell's placeholder.
   EXPECT_EQ(services().OpenCashBox().message(), "需先设置钱箱端口");
   cashbox::SetGrantCheck(nullptr);
+}
+
+TEST(InstallServices, TheDrawerKickGoesOutOnItsSerialPort) {
+  int master = -1, slave = -1;
+  char name[128] = {};
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  InstallServices();
+  cashbox::SetGrantCheck([](const std::string&, int) {
+    gfunc::GrantOutcome g;
+    g.Granted = true;
+    return g;
+  });
+  gfunc::PrintSettings settings = *gfunc::CurPrintParams.Load();
+  settings.select_win_print = false;
+  settings.drawer = name;
+  settings.drawer_ord = "27,112,0,128,128";
+  gfunc::CurPrintParams.Store(settings);
+  Status st = services().OpenCashBox();
+  EXPECT_TRUE(st.ok()) << st.message();
+  std::string got;
+  struct pollfd pfd {master, POLLIN, 0};
+  while (got.size() < 5 && ::poll(&pfd, 1, 2000) > 0) {
+    char buf[16];
+    ssize_t n = ::read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<size_t>(n));
+  }
+  EXPECT_EQ(got.substr(0, 5), std::string("\x1b\x70\x00\x80\x80", 5));
+  gfunc::CurPrintParams.Store(gfunc::PrintSettings{});
+  cashbox::SetGrantCheck(nullptr);
+  ::close(slave);
+  ::close(master);
 }
 
 TEST(InstallServices, TheSaleCoresVoiceSpeaks) {
