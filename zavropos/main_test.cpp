@@ -28,6 +28,7 @@
 #include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/initialize/dataexchange/trans_data_api.h"
 #include "zavropos/app/initialize/login/login_api.h"
+#include "zavropos/app/initialize/setting/setting.h"
 #include "zavropos/app/pay/impl.h"
 #include "zavropos/app/pay/pay_api.h"
 #include "zavropos/app/sale/neighbours.h"
@@ -195,6 +196,7 @@ TEST(InstallServices, TheDrawerTestReachesTheDrawer) {
   // No drawer port is configured: the drawer itself answers, not the shell's placeholder.
   EXPECT_EQ(services().OpenCashBox().message(), "需先设置钱箱端口");
   cashbox::SetGrantCheck(nullptr);
+  setting::WaitTasksForTest();  // the bounded device call's task ends with the test
 }
 
 TEST(InstallServices, TheDrawerKickGoesOutOnItsSerialPort) {
@@ -225,6 +227,7 @@ TEST(InstallServices, TheDrawerKickGoesOutOnItsSerialPort) {
   EXPECT_EQ(got.substr(0, 5), std::string("\x1b\x70\x00\x80\x80", 5));
   gfunc::CurPrintParams.Store(gfunc::PrintSettings{});
   cashbox::SetGrantCheck(nullptr);
+  setting::WaitTasksForTest();
   ::close(slave);
   ::close(master);
 }
