@@ -12,6 +12,7 @@ import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { startStoreTill } from './fakes.mjs';
+import { logIn, openLogin } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 let drawer;
@@ -59,8 +60,7 @@ async function noticeText(page, text) {
 
 /** The login page with the account fields shown and filled. */
 async function fillLogin(page, account, password) {
-  await page.goto(program.url);
-  await page.waitForURL(/\/login$/, { timeout: limits.navigation });
+  await openLogin(page, program);
   if (!(await page.locator('.account-field').isVisible())) await page.keyboard.press('F2');
   await page.locator('.account-field').fill(account);
   await page.locator('.password-field').fill(password);
@@ -165,19 +165,8 @@ pageTest("the shell's drawer test opens the same drawer", browser, async (page) 
 });
 
 pageTest('the sale screen opens the settings with its key, and leaving them returns to it', browser, async (page) => {
-  await fillLogin(page, '1001', '1234');
-  await page.keyboard.press('Enter');
-  const shift = page.locator('.shift-chooser');
-  const reached = await Promise.race([
-    page.waitForURL(/\/sales$/, { timeout: limits.navigation }).then(() => 'sales', () => null),
-    shift.waitFor({ timeout: limits.navigation }).then(() => 'shift', () => null),
-  ]);
-  assert.ok(reached, 'the login reached neither the sale screen nor the shift list');
-  if (reached === 'shift') {
-    if (!(await page.locator('.shift-entry.selected').count())) await page.keyboard.press('1');
-    await page.keyboard.press('Enter');
-    await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
-  }
+  await openLogin(page, program);
+  await logIn(page);
   await page.locator('.func-key[data-func="setting"]').first().waitFor();
   // A cashier new to this till is shown the sale screen's tour first: Esc quits it.
   const tour = page.locator('.guide-tour');

@@ -17,31 +17,18 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tests/fakes/till_files.h"
+
 namespace {
+
+namespace fakes = zavropos::fakes;
 
 volatile std::sig_atomic_t stopped = 0;
 
-nlohmann::ordered_json readJson(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) return nlohmann::ordered_json::object();
-  auto j = nlohmann::ordered_json::parse(in, nullptr, false);
-  return j.is_object() ? j : nlohmann::ordered_json::object();
-}
-
-bool writeJson(const std::string& path, const nlohmann::ordered_json& j) {
-  std::string tmp = path + ".printer-tmp";
-  {
-    std::ofstream out(tmp);
-    out << j.dump(2) << "\n";
-    if (!out) return false;
-  }
-  return std::rename(tmp.c_str(), path.c_str()) == 0;
-}
-
 bool nameThePrinter(const std::string& dir, const std::string& device) {
-  auto config = readJson(dir + "/config.json");
+  auto config = fakes::ReadTillJson(dir + "/config.json");
   config["SerialPorts"]["COM2"] = device;
-  auto pos = readJson(dir + "/pos.json");
+  auto pos = fakes::ReadTillJson(dir + "/pos.json");
   if (!pos["pos"].is_object()) pos["pos"] = nlohmann::ordered_json::object();
   auto& p = pos["pos"];
   for (const char* key : {"PrinterPort", "drawer"}) {
@@ -49,7 +36,8 @@ bool nameThePrinter(const std::string& dir, const std::string& device) {
     if (port.empty() || port == "NONE") p[key] = "COM2";
   }
   if (p.value("PrinterName", "").empty()) p["PrinterName"] = "POS58";
-  return writeJson(dir + "/config.json", config) && writeJson(dir + "/pos.json", pos);
+  return fakes::WriteTillJson(dir + "/config.json", config) &&
+         fakes::WriteTillJson(dir + "/pos.json", pos);
 }
 
 // The bytes as UTF-8, read as GB18030; what does not convert is skipped.

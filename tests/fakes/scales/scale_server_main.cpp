@@ -15,8 +15,11 @@
 
 #include "tests/fakes/scales/pty_scale.h"
 #include "tests/fakes/scales/scale_frames.h"
+#include "tests/fakes/till_files.h"
 
 namespace {
+
+namespace fakes = zavropos::fakes;
 
 volatile std::sig_atomic_t stopped = 0;
 
@@ -33,27 +36,10 @@ float weightIn(const std::string& file) {
   }
 }
 
-nlohmann::ordered_json readJson(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) return nlohmann::ordered_json::object();
-  auto j = nlohmann::ordered_json::parse(in, nullptr, false);
-  return j.is_object() ? j : nlohmann::ordered_json::object();
-}
-
-bool writeJson(const std::string& path, const nlohmann::ordered_json& j) {
-  std::string tmp = path + ".scale-tmp";
-  {
-    std::ofstream out(tmp);
-    out << j.dump(2) << "\n";
-    if (!out) return false;
-  }
-  return std::rename(tmp.c_str(), path.c_str()) == 0;
-}
-
 bool nameTheScale(const std::string& dir, const std::string& device) {
-  auto config = readJson(dir + "/config.json");
+  auto config = fakes::ReadTillJson(dir + "/config.json");
   config["SerialPorts"]["COM1"] = device;
-  auto pos = readJson(dir + "/pos.json");
+  auto pos = fakes::ReadTillJson(dir + "/pos.json");
   if (!pos["pos"].is_object()) pos["pos"] = nlohmann::ordered_json::object();
   auto& p = pos["pos"];
   std::string model = p.value("weight_com_machine", "");
@@ -62,7 +48,8 @@ bool nameTheScale(const std::string& dir, const std::string& device) {
     p["weight_com_port"] = "COM1";
     p["weight_com_bond"] = "9600";
   }
-  return writeJson(dir + "/config.json", config) && writeJson(dir + "/pos.json", pos);
+  return fakes::WriteTillJson(dir + "/config.json", config) &&
+         fakes::WriteTillJson(dir + "/pos.json", pos);
 }
 
 }  // namespace

@@ -1,0 +1,29 @@
+// The till's settings files as the run command's device fakes edit them before the till starts:
+// read whole (a missing or unreadable file is an empty object) and written by rename.
+#pragma once
+
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace zavropos::fakes {
+
+inline nlohmann::ordered_json ReadTillJson(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return nlohmann::ordered_json::object();
+  auto j = nlohmann::ordered_json::parse(in, nullptr, false);
+  return j.is_object() ? j : nlohmann::ordered_json::object();
+}
+
+inline bool WriteTillJson(const std::string& path, const nlohmann::ordered_json& j) {
+  std::string tmp = path + ".fake-tmp";
+  {
+    std::ofstream out(tmp);
+    out << j.dump(2) << "\n";
+    if (!out) return false;
+  }
+  return std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace zavropos::fakes
