@@ -47,6 +47,7 @@
 #include "zavropos/app/initialize/upgrade/components.h"
 #include "zavropos/app/initialize/upgrade/update.h"
 #include "zavropos/app/initialize/upgrade/usage.h"
+#include "zavropos/app/pay/completion.h"
 #include "zavropos/app/pay/pay.h"
 #include "zavropos/app/pay/pay_api.h"
 #include "zavropos/app/pubConsole/promote/promote.h"
@@ -381,6 +382,10 @@ void BindFlavours(const std::string& productType) {
     dataexchange::TransDataApi.SetIfUnset(std::make_unique<dataexchange::TransDataZvImpl>());
   }
   pay::NewPay();
+  pay::BindCompletion();
+  // The cloud platform takes each saved bill at once; the back office's upload loop takes it later.
+  pay::UploadAfterSave = nullptr;
+  if (cloud) pay::UploadAfterSave = [] { dataexchange::Upload(0, nullptr, false, false); };
   if (cloud) {
     vip::iVipBase.Set(std::make_unique<vip::CyVipBaseImpl>());
     vip::iVipPay.Set(std::make_unique<vip::CyVipPayImpl>());
@@ -461,6 +466,7 @@ void installUpdateServices() {
     return initialize::UpdateCheck{check.Due, check.Reply.Version, check.Msg};
   };
   initialize::services().Upgrade = [](int mode) { upgrade::Upgrade(mode); };
+  initialize::services().ReplayBills = [] { pay::ReplayPending(); };
   login::loginServices().SendFunc = [] { upgrade::SendFunc(); };
   auto& hooks = upgrade::updateHooks();
   hooks.Exit = [](int) { login::loginServices().EndProgram(); };
