@@ -26,6 +26,7 @@
 #include "zavropos/app/common/gfunc/dialogs.h"
 #include "zavropos/app/common/gfunc/panic.h"
 #include "zavropos/app/common/gfunc/usage.h"
+#include "zavropos/app/common/gfunc/flowno.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/model/main_param.h"
 #include "zavropos/app/common/model/t_sys_pos_status.h"
