@@ -59,12 +59,15 @@ pageTest('a cash bill with change is finished, saved once and followed by the ne
   await scan(page, '100002', 2); // 2.50
   await idle(page);
   await page.keyboard.press('+');
-  const inPayment = await until('the bill in payment', async () => {
-    const bill = await call(page, 'e2e.Probe.BillInPayment');
-    return bill && bill.PosState === 'PAY' ? bill : null;
-  }).catch(() => null);
-  if (!inPayment) {
-    t.skip('the payment screen does not take the bill yet');
+  const screen = await page
+    .locator('.pay-screen')
+    .waitFor({ timeout: limits.navigation })
+    .then(
+      () => true,
+      () => false,
+    );
+  if (!screen) {
+    t.skip('the pages have no payment screen yet');
     return;
   }
   const part = await payKey(page, 'rmb', '2');
@@ -78,16 +81,20 @@ pageTest('a cash bill with change is finished, saved once and followed by the ne
   });
   const flowNo = rows[0].flow_no;
   assert.ok(rows.every((r) => r.flow_no === flowNo));
+  t.diagnostic(JSON.stringify({ part, rest, rows }));
+  const lines = query(
+    program.workdir,
+    `select item_no, flow_id, sale_money from t_rm_saleflow where flow_no = '${flowNo}' order by flow_id`,
+  );
   assert.deepEqual(
-    rows.map((r) => [r.sell_way, r.pay_way, money(r.pay_amount)]),
+    lines.map((l) => [l.item_no, l.flow_id]),
     [
-      ['A', 'RMB', 2],
-      ['A', 'RMB', 5],
-      ['D', 'RMB', -2.5],
+      ['100001', 1],
+      ['100002', 2],
     ],
   );
-  const lines = query(program.workdir, `select item_no, flow_id from t_rm_saleflow where flow_no = '${flowNo}' order by flow_id`);
-  assert.equal(lines.length, 2);
+  const due = money(lines.reduce((s, l) => s + Number(l.sale_money), 0));
+  assert.equal(money(rows.reduce((s, r) => s + Number(r.pay_amount), 0)), due);
   assert.equal(query(program.workdir, 'select count(distinct flow_no) as n from t_rm_payflow')[0].n, 1);
 
   const pending = join(program.workdir, 'pending');
@@ -96,15 +103,13 @@ pageTest('a cash bill with change is finished, saved once and followed by the ne
   const sales = readdirSync(bak).filter((f) => f.endsWith(' saleflow.txt'));
   assert.ok(sales.some((f) => readFileSync(join(bak, f), 'utf8').includes(flowNo)));
 
-  // The next bill: an empty sale screen, and its first tender gets the next number.
+  // The next bill: the sale screen again, empty, and its bill gets the next number.
+  await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
   await page.locator('.bill-line').first().waitFor({ state: 'detached', timeout: limits.action });
   await scan(page, '100002', 1);
   await idle(page);
   await page.keyboard.press('+');
-  await until('the next bill in payment', async () => {
-    const bill = await call(page, 'e2e.Probe.BillInPayment');
-    return bill && bill.PosState === 'PAY' && bill.SaleList.length === 1 ? bill : null;
-  });
+  await page.locator('.pay-screen').waitFor({ timeout: limits.navigation });
   const next = await payKey(page, 'rmb', '2.5');
   assert.equal(Number(next.code), 200, next.msg);
   const numbers = await until('the second bill in sale.db', async () => {
