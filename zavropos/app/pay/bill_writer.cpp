@@ -50,6 +50,7 @@ Status SaveBillRows(db::Conn& conn, const model::SaleData& bill, const model::Pa
         }
         row.ComNo = 0;
         if (Status st = tx.Insert(row); !st.ok()) return st;
+        Fault("between-inserts");
       }
       logger::Info("单号[%s]保存销售流水到sale.db结束", bill.SaleList[0].FlowNo);
     }
@@ -92,6 +93,7 @@ struct BillWriter::State {
     for (int attempt = 1; attempt <= options.attempts; ++attempt) {
       st = open();
       if (st.ok()) st = db->With([&](db::Conn& c) { return SaveBillRows(c, bill, pay); });
+      if (st.ok()) Fault("after-commit");
       if (st.ok() || !busy(st) || attempt == options.attempts) break;
       std::this_thread::sleep_for(pause);
       pause *= 2;
@@ -101,6 +103,8 @@ struct BillWriter::State {
       if (NotifyCashier) NotifyCashier(logger::Format("单号[%s]保存到sale.db失败!", flowNo));
     } else if (Status rm = RemovePending(flowNo); !rm.ok()) {
       logger::Error("单号[%s]待保存记录删除出错:%+v", flowNo, rm);
+    } else {
+      Fault("after-removal");
     }
     if (UploadAfterSave) UploadAfterSave();
     return st.ok();

@@ -187,6 +187,7 @@ class CompletionImpl final : public ICompletion {
     };
     const std::string noJournal = logger::Format("单号[%s]写入待保存记录失败!", flowNo);
     if (!journal()) return Outcome::Fail(noJournal);
+    Fault("pending-copy");
 
     const model::SaleData& bill = rec.Bill;
     const model::PayData& pay = rec.Pay;
@@ -197,8 +198,10 @@ class CompletionImpl final : public ICompletion {
       if (!(pay.Caller == 1 && cloud())) {
         rec.Marks.LogsBegun = true;
         if (!journal()) return Outcome::Fail(noJournal);
+        Fault("before-logs");
         Outcome logs = SaveSaleOrderToFile(bill, pay);
         if (!logs.ok) return Outcome::Fail(logger::Format("单号[%s]写入备份文件失败!", flowNo));
+        Fault("after-logs");
       }
       rec.Marks.LogsDone = true;
       if (!journal()) return Outcome::Fail(noJournal);
@@ -215,7 +218,9 @@ class CompletionImpl final : public ICompletion {
       } else {
         rec.Marks.PointsBegun = true;
         if (!journal()) return Outcome::Fail(noJournal);
+        Fault("before-points");
         postPoints(bill, pay, flowNo);
+        Fault("after-points");
       }
       rec.Marks.PointsDone = true;
       if (!journal()) return Outcome::Fail(noJournal);
@@ -230,9 +235,11 @@ class CompletionImpl final : public ICompletion {
       }
       rec.Marks.RechargeBegun = true;
       if (!journal()) return Outcome::Fail(noJournal);
+      Fault("before-recharge");
       Outcome r = BillMembers->SetSavCardAddAmtFlow(pay.SavCardAddAmtInfo);
       text = r.msg;
       if (!r.ok) return Outcome::Fail(r.msg);
+      Fault("after-recharge");
       rec.Marks.RechargeDone = true;
       if (!journal()) return Outcome::Fail(noJournal);
     }
@@ -280,6 +287,7 @@ class CompletionImpl final : public ICompletion {
       RemovePending(flowNo);
     } else {
       if (!journal()) show(noJournal);
+      Fault("finished-copy");
       SaveSaleOrderToSqlite(billCopy, payCopy);
     }
     if (!billCopy.IsWRD) PrintOrder(billCopy, payCopy);
@@ -325,6 +333,7 @@ class CompletionImpl final : public ICompletion {
   }
 
   Outcome finish(model::PayData& payCopy, std::string text) {
+    Fault("before-next");
     sale::PayCallbacks cb = TakeCallbacks();
     int model = payCopy.PayModel;
     if (model == 1 && payCopy.PayDataFlag == 0) model = 0;

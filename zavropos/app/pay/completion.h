@@ -184,6 +184,13 @@ inline std::chrono::milliseconds PrintWait{30000};
 inline std::mutex LastRechargeLock;
 inline model::SavCardAddAmtDTO LastRecharge;
 
+// Called with the name of each point of the completion and of the writer where a crash must
+// leave a finishable bill; only the crash tests install it.
+inline std::function<void(const char*)> FaultPoint;
+inline void Fault(const char* point) {
+  if (FaultPoint) FaultPoint(point);
+}
+
 // ---- binding, start-up ------------------------------------------------------------------------
 
 // Binds the completion, the printer through the printing package, and the stand-ins of the

@@ -1,0 +1,202 @@
+// A till killed (SIGKILL) at each point of a member bill's completion: this binary runs itself as
+// the till, in a folder of its own, with the point named in ZAVRO_CRASH_POINT; the member
+// service's postings go to a file that survives the kill. After the kill the test starts over on
+// that folder like the program does (replay, then the restored bill's next tender) and checks
+// that the bill is in sale.db exactly once and whole, and that no points were posted twice.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "zavropos/app/common/model/sql_text.h"
+#include "zavropos/app/common/utils/db/database.h"
+#include "zavropos/app/pay/completion.h"
+#include "zavropos/app/pay/pay_test_support.h"
+
+namespace zavropos::pay::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kChildTest = "CompletionCrashChild.RunsTheBillUntilItsFaultPoint";
+const char* const kChildFolder = "sale_RunsTheBillUntilItsFaultPoint";
+
+// The member service of the till under test: every posting appended and synced to a file.
+class FileMembers : public IBillMembers {
+ public:
+  explicit FileMembers(std::string path) : path_(std::move(path)) {}
+  std::pair<float, std::string> GetVipCurConsumeAccPos(const model::SaleData&,
+                                                       const model::PayData&) override {
+    return {5, ""};
+  }
+  PointsAnswer SaveScored(const std::string& flowNo, const std::string&, const std::string&, double,
+                          double) override {
+    append("SaveScored " + flowNo);
+    return {1000, ""};
+  }
+  PointsAnswer AddScored(const std::string& flowNo, const std::string&, const std::string&, int,
+                         double, const std::string&, const std::string&) override {
+    append("AddScored " + flowNo);
+    return {1000, ""};
+  }
+  PointsAnswer RefundSheetScored(const std::string&, const std::string& flowNo) override {
+    append("RefundSheetScored " + flowNo);
+    return {1000, ""};
+  }
+  void SaveScroeToSqlite(const model::TRmVipAcclist&) override {}
+  Outcome SetSavCardAddAmtFlow(const model::SavCardAddAmtDTO& r) override {
+    append("SetSavCardAddAmtFlow " + r.FlowNO);
+    return Outcome::Ok();
+  }
+
+ private:
+  void append(const std::string& line) {
+    int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (fd < 0) return;
+    std::string l = line + "\n";
+    (void)!::write(fd, l.data(), l.size());
+    ::fsync(fd);
+    ::close(fd);
+  }
+  std::string path_;
+};
+
+class Printer : public IReceiptPrinter {
+ public:
+  void PrintCommon(const std::string&, model::SaleData*, model::PayData*,
+                   model::BillPayFlowItem*) override {}
+  void OpenCashBox() override {}
+};
+
+class CrashBase : public PayTest {
+ protected:
+  void SetUp() override {
+    PayTest::SetUp();
+    ASSERT_TRUE(db::SaleDb()->Exec(model::CreateTableSql<model::TRmPayflow>()).ok());
+    ASSERT_TRUE(db::SaleDb()
+                    ->Exec("ALTER TABLE t_rm_payflow ADD voucher_hexid varchar(30) default('')")
+                    .ok());
+    ReceiptPrinter.Set(std::make_unique<Printer>());
+    const char* log = std::getenv("ZAVRO_CRASH_LOG");
+    BillMembers.Set(std::make_unique<FileMembers>(log ? log : (dir_ / "movements").string()));
+    Completion.ResetForTest();
+    BindCompletion();
+    NotifyCashier = [this](const std::string& t) { shown_.push_back(t); };
+    Settings({}, {{"Cloud_merchantId_bak", "9"}});
+  }
+  void TearDown() override {
+    Writer().Drain();
+    FaultPoint = nullptr;
+    PayTest::TearDown();
+  }
+  std::vector<std::string> shown_;
+};
+
+class CompletionCrashChild : public CrashBase {};
+
+TEST_F(CompletionCrashChild, RunsTheBillUntilItsFaultPoint) {
+  const char* point = std::getenv("ZAVRO_CRASH_POINT");
+  if (!point) GTEST_SKIP() << "run by the crash test only";
+  FaultPoint = [p = std::string(point)](const char* at) {
+    if (p == at) ::raise(SIGKILL);
+  };
+  BillOf(10);
+  {
+    std::lock_guard lock(gvar::BillLock);
+    model::SaleFlow l;
+    l.ItemNo = "X1";
+    l.SaleQnty = 1;
+    l.SalePrice = l.SourcePrice = l.SaleMoney = 10;
+    gvar::PaySaleData->SaleList.push_back(l);
+    gvar::PaySaleData->VipSaleState = true;
+    gvar::PaySaleData->CurVipData.CardId = "77";
+    gvar::PaySaleData->CurVipData.CardNo = "C77";
+  }
+  ASSERT_EQ(PayKey("rmb", "10").Code, 200);
+  Writer().Drain();
+}
+
+class CompletionCrash : public CrashBase {
+ protected:
+  // Runs the till in `root` until it is killed; whether it was.
+  bool RunTill(const fs::path& root, const std::string& point) {
+    fs::create_directories(root);
+    const std::string log = (root / "movements").string();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(root.c_str()) != 0) ::_exit(99);
+      ::setenv("ZAVRO_CRASH_POINT", point.c_str(), 1);
+      ::setenv("ZAVRO_CRASH_LOG", log.c_str(), 1);
+      const std::string filter = std::string("--gtest_filter=") + kChildTest;
+      ::execl("/proc/self/exe", "completion_test", filter.c_str(), static_cast<char*>(nullptr));
+      ::_exit(98);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  }
+
+  int64_t Count(const std::string& table) {
+    auto v = db::SaleDb()->QueryValue("select count(*) from " + table);
+    return v.ok() ? std::get<int64_t>(*v) : -1;
+  }
+};
+
+TEST_F(CompletionCrash, AKillAtAnyPointLeavesTheBillOnceInSaleDbAfterTheRestart) {
+  const std::vector<std::string> points = {
+      "pending-copy",  "before-logs",     "after-logs",   "before-points", "after-points",
+      "finished-copy", "between-inserts", "after-commit", "after-removal", "before-next"};
+  for (const std::string& point : points) {
+    SCOPED_TRACE(point);
+    const fs::path root = dir_ / ("crash-" + point);
+    ASSERT_TRUE(RunTill(root, point));
+    const fs::path till = root / kChildFolder;
+
+    // The next start of the till: its folder, its sale.db, the replay, then the sale screen.
+    shown_.clear();
+    BillMembers.Set(std::make_unique<FileMembers>((root / "movements").string()));
+    gvar::InitGlobals(till.string());
+    Settings({}, {{"Cloud_merchantId_bak", "9"}});
+    auto saleDb = db::Database::Open((till / "sale.db").string(), db::Options{true, 2});
+    ASSERT_TRUE(saleDb.ok());
+    db::SetSaleDb(*saleDb);
+    ReplayPending();
+    if (RestorePending()) {
+      std::string flowNo;
+      {
+        std::lock_guard lock(gvar::BillLock);
+        flowNo = gvar::PayPayData->PayList.empty() ? "" : gvar::PayPayData->PayList[0].FlowNo;
+      }
+      Outcome done = Completion->Complete({2, 0, flowNo, true, "", "rmb"});
+      EXPECT_TRUE(done.ok) << done.msg;
+    }
+    Writer().Drain();
+    EXPECT_EQ(Count("t_rm_saleflow"), 1);
+    EXPECT_EQ(Count("t_rm_payflow"), 1);
+    EXPECT_TRUE(PendingFlowNos().empty());
+    std::ifstream in(root / "movements");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string moves = ss.str();
+    size_t posted = 0;
+    for (size_t at = moves.find("SaveScored"); at != std::string::npos;
+         at = moves.find("SaveScored", at + 1))
+      ++posted;
+    EXPECT_LE(posted, 1u) << moves;
+    if (point == "before-points") {
+      EXPECT_EQ(posted, 0u);
+      ASSERT_FALSE(shown_.empty());
+      EXPECT_NE(shown_[0].find("请手动积分"), std::string::npos);
+    } else {
+      EXPECT_EQ(posted, 1u) << moves;
+    }
+    db::SetSaleDb(nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace zavropos::pay::testing
