@@ -552,5 +552,24 @@ TEST_F(CompletionTest, AFlowNumberThatNamesNoFileIsRefused) {
   }
 }
 
+TEST_F(CompletionTest, ACloudBillWithStoredValueWaitsForTheCloudCommit) {
+  gvar::CurProductType.Set("3");
+  BillOf(10);
+  WithPayment([](InPayment p) {
+    model::TRmPayflow row;
+    row.PayWay = "SAV";
+    row.CardId = "5";
+    row.PayAmount = 10;
+    p.Pay.PayList.push_back(row);
+  });
+  Outcome r = Completion->Complete({2, 0, "000101260101", true, "", "sav"});
+  gvar::CurProductType.Set("1");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.msg, "[云平台]功能尚未提供!");
+  EXPECT_FALSE(Payment().PayFinished);
+  EXPECT_EQ(Count("t_rm_payflow", "000101260101"), 0);
+  EXPECT_EQ(PendingFlowNos(), std::set<std::string>{"000101260101"});
+}
+
 }  // namespace
 }  // namespace zavropos::pay::testing
