@@ -1,7 +1,8 @@
 // One bill paid in cash to its end on a till of the sample store: log in, scan two items, total,
 // pay part in cash and the rest with change; the bill is finished with its change row, the next
 // bill starts with the next flow number, sale.db holds the bill once, the hourly logs hold its
-// lines and the journal of unfinished bills is empty.
+// lines and the journal of unfinished bills is empty. And a bill a crash left finished in the
+// journal is saved into sale.db when the till starts again.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
@@ -118,4 +119,33 @@ pageTest('a cash bill with change is finished, saved once and followed by the ne
   });
   assert.equal(numbers[0], flowNo);
   assert.equal(Number(numbers[1].slice(-5)), Number(flowNo.slice(-5)) + 1);
+});
+
+pageTest('a finished bill left in the journal is saved when the till starts', browser, async (page, t) => {
+  const flowNo = '00011001261219T0099';
+  const line = (id, item) => ({ flow_no: flowNo, flow_id: id, branch_no: '0001', item_no: item, sale_qnty: 1, sale_money: 2 });
+  const record = {
+    flow_no: flowNo,
+    finished: true,
+    marks: { logs_begun: true, logs_done: true },
+    bill: { SaleList: [line(1, '100001'), line(2, '100002')] },
+    pay: { PayList: [{ flow_no: flowNo, flow_id: 1, branch_no: '0001', sell_way: 'A', pay_way: 'RMB', pay_amount: 4 }] },
+  };
+  const crashed = await startStoreTill(context().binary, { [`pending/${flowNo}.json`]: JSON.stringify(record) });
+  try {
+    const missing = await enterSaleScreen(page, crashed, []);
+    if (missing) {
+      t.skip(missing);
+      return;
+    }
+    const saved = await until('the replayed bill in sale.db', async () => {
+      const r = query(crashed.workdir, `select count(*) as n from t_rm_saleflow where flow_no = '${flowNo}'`);
+      return r.length && r[0].n === 2 ? r : null;
+    });
+    assert.equal(saved[0].n, 2);
+    assert.equal(query(crashed.workdir, `select count(*) as n from t_rm_payflow where flow_no = '${flowNo}'`)[0].n, 1);
+    assert.equal(readdirSync(join(crashed.workdir, 'pending')).length, 0);
+  } finally {
+    await crashed.stop();
+  }
 });
