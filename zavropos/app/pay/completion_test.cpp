@@ -31,15 +31,18 @@ class FakePrinter : public IReceiptPrinter {
  public:
   void PrintCommon(const std::string& type, model::SaleData* bill, model::PayData* pay,
                    model::BillPayFlowItem* recharge) override {
+    if (tap) tap("print " + type);
     std::unique_lock lock(mu);
     jobs.push_back({type, bill ? bill->SaleList.size() : 0, pay ? pay->PayList.size() : 0,
                     recharge ? recharge->PayName : ""});
     cv.wait(lock, [&] { return !hang; });
   }
   void OpenCashBox() override {
+    if (tap) tap("drawer");
     std::lock_guard lock(mu);
     ++drawer;
   }
+  std::function<void(const std::string&)> tap;
   void Release() {
     {
       std::lock_guard lock(mu);
@@ -90,9 +93,13 @@ class FakeMembers : public IBillMembers {
     return recharge;
   }
   void log(const std::string& s) {
-    std::lock_guard lock(mu);
-    calls.push_back(s);
+    {
+      std::lock_guard lock(mu);
+      calls.push_back(s);
+    }
+    if (tap) tap(s.substr(0, s.find(' ')));
   }
+  std::function<void(const std::string&)> tap;
   std::mutex mu;
   std::vector<std::string> calls;
   PointsAnswer scored{1000, ""};
@@ -124,6 +131,7 @@ class CompletionTest : public PayTest {
   void TearDown() override {
     printer_->Release();
     Writer().Drain();
+    FaultPoint = nullptr;
     PayTest::TearDown();
   }
 
@@ -569,6 +577,48 @@ TEST_F(CompletionTest, ACloudBillWithStoredValueWaitsForTheCloudCommit) {
   EXPECT_FALSE(Payment().PayFinished);
   EXPECT_EQ(Count("t_rm_payflow", "000101260101"), 0);
   EXPECT_EQ(PendingFlowNos(), std::set<std::string>{"000101260101"});
+}
+
+TEST_F(CompletionTest, AMemberSaleRunsItsStagesInOrder) {
+  std::mutex mu;
+  std::vector<std::string> order;
+  auto note = [&](const std::string& s) {
+    std::lock_guard lock(mu);
+    order.push_back(s);
+  };
+  FaultPoint = [&](const char* at) {
+    const std::string p = at;
+    if (p == "pending-copy" || p == "after-logs" || p == "finished-copy" || p == "before-next")
+      note(p);
+  };
+  {
+    std::lock_guard lock(CallbacksLock);
+    auto next = Callbacks.PayFinished;
+    Callbacks.PayFinished = [next, &note](int n) {
+      note("PayFinished(" + std::to_string(n) + ")");
+      return next(n);
+    };
+  }
+  members_->tap = note;
+  printer_->tap = note;
+  Settings({}, {{"Cloud_merchantId_bak", "9"}});
+  BillOf(10);
+  {
+    std::lock_guard lock(gvar::BillLock);
+    gvar::PaySaleData->VipSaleState = true;
+    gvar::PaySaleData->CurVipData.CardId = "77";
+    gvar::PaySaleData->CurVipData.CardNo = "C77";
+  }
+  ASSERT_EQ(PayKey("rmb", "10").Code, 200);
+  FaultPoint = nullptr;
+  Writer().Drain();
+  members_->tap = nullptr;
+  printer_->tap = nullptr;
+  EXPECT_EQ(order, (std::vector<std::string>{"pending-copy", "after-logs", "points", "SaveScored",
+                                             "SaveScroeToSqlite", "finished-copy", "print 0",
+                                             "drawer", "before-next", "PayFinished(0)"}));
+  ASSERT_EQ(printer_->jobs.size(), 1u);
+  EXPECT_EQ(printer_->drawer, 1);
 }
 
 }  // namespace
