@@ -39,8 +39,15 @@ class FakePrinter : public IReceiptPrinter {
   }
   void OpenCashBox() override {
     if (tap) tap("drawer");
+    // Notified under the lock: the waiter cannot go on before this call is done with the printer.
     std::lock_guard lock(mu);
     ++drawer;
+    cv.notify_all();
+  }
+  // Until the print thread has kicked the drawer `n` times (it touches the printer no more).
+  void WaitDrawer(int n) {
+    std::unique_lock lock(mu);
+    cv.wait(lock, [&] { return drawer >= n; });
   }
   std::function<void(const std::string&)> tap;
   void Release() {
@@ -491,6 +498,8 @@ TEST_F(CompletionTest, APrinterThatNeverReturnsDoesNotHoldTheNextBill) {
   ASSERT_EQ(PayKey("rmb", "10").Code, 200);
   EXPECT_TRUE(Payment().PayFinished);
   auto shown = Shown();
+  printer_->Release();
+  printer_->WaitDrawer(1);
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.back(), "小票打印超时,请检查打印机!");
 }
@@ -610,8 +619,8 @@ TEST_F(CompletionTest, AMemberSaleRunsItsStagesInOrder) {
     gvar::PaySaleData->CurVipData.CardNo = "C77";
   }
   ASSERT_EQ(PayKey("rmb", "10").Code, 200);
-  FaultPoint = nullptr;
   Writer().Drain();
+  FaultPoint = nullptr;
   members_->tap = nullptr;
   printer_->tap = nullptr;
   EXPECT_EQ(order, (std::vector<std::string>{"pending-copy", "after-logs", "points", "SaveScored",
