@@ -105,25 +105,81 @@ TEST_F(CompletionCrashChild, RunsTheBillUntilItsFaultPoint) {
     if (p == at) ::raise(SIGKILL);
   };
   BillOf(10);
-  {
-    std::lock_guard lock(gvar::BillLock);
-    model::SaleFlow l;
-    l.ItemNo = "X1";
-    l.SaleQnty = 1;
-    l.SalePrice = l.SourcePrice = l.SaleMoney = 10;
-    gvar::PaySaleData->SaleList.push_back(l);
-    gvar::PaySaleData->VipSaleState = true;
-    gvar::PaySaleData->CurVipData.CardId = "77";
-    gvar::PaySaleData->CurVipData.CardNo = "C77";
+  const char* kind = std::getenv("ZAVRO_CRASH_KIND");
+  if (kind && std::string(kind) == "recharge") {
+    // A member recharge of 10 paid in cash: no lines, one row, the booking on the card.
+    WithPayment([](InPayment p) {
+      p.Pay.Caller = 1;
+      p.Pay.SavCardAddAmtInfo.FlowNO = p.Pay.FlowNo;
+      p.Pay.SavCardAddAmtInfo.CardNo = "C77";
+      model::TRmPayflow row;
+      row.PayWay = "RMB";
+      row.SellWay = "A";
+      row.PayAmount = 10;
+      p.Pay.PayList.push_back(row);
+    });
+    Outcome done = Completion->Complete({2, 0, "000101260101", true, "", "rmb"});
+    ASSERT_TRUE(done.ok) << done.msg;
+  } else {
+    {
+      std::lock_guard lock(gvar::BillLock);
+      model::SaleFlow l;
+      l.ItemNo = "X1";
+      l.SaleQnty = 1;
+      l.SalePrice = l.SourcePrice = l.SaleMoney = 10;
+      gvar::PaySaleData->SaleList.push_back(l);
+      gvar::PaySaleData->VipSaleState = true;
+      gvar::PaySaleData->CurVipData.CardId = "77";
+      gvar::PaySaleData->CurVipData.CardNo = "C77";
+    }
+    ASSERT_EQ(PayKey("rmb", "10").Code, 200);
   }
-  ASSERT_EQ(PayKey("rmb", "10").Code, 200);
   Writer().Drain();
+}
+
+size_t occurrences(const std::string& text, const std::string& word) {
+  size_t n = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+  return n;
+}
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
 }
 
 class CompletionCrash : public CrashBase {
  protected:
+  // The till's next start on the folder the killed till left: the replay, then the restored
+  // bill's completion. Whether a bill was restored.
+  bool Restart(const fs::path& root) {
+    const fs::path till = root / kChildFolder;
+    shown_.clear();
+    BillMembers.Set(std::make_unique<FileMembers>((root / "movements").string()));
+    gvar::InitGlobals(till.string());
+    Settings({}, {{"Cloud_merchantId_bak", "9"}});
+    auto saleDb = db::Database::Open((till / "sale.db").string(), db::Options{true, 2});
+    if (!saleDb.ok()) return false;
+    db::SetSaleDb(*saleDb);
+    ReplayPending();
+    bool restored = RestorePending();
+    if (restored) {
+      std::string flowNo;
+      {
+        std::lock_guard lock(gvar::BillLock);
+        flowNo = gvar::PayPayData->PayList.empty() ? "" : gvar::PayPayData->PayList[0].FlowNo;
+      }
+      Outcome done = Completion->Complete({2, 0, flowNo, true, "", "rmb"});
+      EXPECT_TRUE(done.ok) << done.msg;
+    }
+    Writer().Drain();
+    return restored;
+  }
+
   // Runs the till in `root` until it is killed; whether it was.
-  bool RunTill(const fs::path& root, const std::string& point) {
+  bool RunTill(const fs::path& root, const std::string& point, const std::string& kind = "sale") {
     fs::create_directories(root);
     const std::string log = (root / "movements").string();
     pid_t pid = ::fork();
@@ -131,6 +187,7 @@ class CompletionCrash : public CrashBase {
       if (::chdir(root.c_str()) != 0) ::_exit(99);
       ::setenv("ZAVRO_CRASH_POINT", point.c_str(), 1);
       ::setenv("ZAVRO_CRASH_LOG", log.c_str(), 1);
+      ::setenv("ZAVRO_CRASH_KIND", kind.c_str(), 1);
       const std::string filter = std::string("--gtest_filter=") + kChildTest;
       ::execl("/proc/self/exe", "completion_test", filter.c_str(), static_cast<char*>(nullptr));
       ::_exit(98);
@@ -154,38 +211,12 @@ TEST_F(CompletionCrash, AKillAtAnyPointLeavesTheBillOnceInSaleDbAfterTheRestart)
     SCOPED_TRACE(point);
     const fs::path root = dir_ / ("crash-" + point);
     ASSERT_TRUE(RunTill(root, point));
-    const fs::path till = root / kChildFolder;
-
-    // The next start of the till: its folder, its sale.db, the replay, then the sale screen.
-    shown_.clear();
-    BillMembers.Set(std::make_unique<FileMembers>((root / "movements").string()));
-    gvar::InitGlobals(till.string());
-    Settings({}, {{"Cloud_merchantId_bak", "9"}});
-    auto saleDb = db::Database::Open((till / "sale.db").string(), db::Options{true, 2});
-    ASSERT_TRUE(saleDb.ok());
-    db::SetSaleDb(*saleDb);
-    ReplayPending();
-    if (RestorePending()) {
-      std::string flowNo;
-      {
-        std::lock_guard lock(gvar::BillLock);
-        flowNo = gvar::PayPayData->PayList.empty() ? "" : gvar::PayPayData->PayList[0].FlowNo;
-      }
-      Outcome done = Completion->Complete({2, 0, flowNo, true, "", "rmb"});
-      EXPECT_TRUE(done.ok) << done.msg;
-    }
-    Writer().Drain();
+    Restart(root);
     EXPECT_EQ(Count("t_rm_saleflow"), 1);
     EXPECT_EQ(Count("t_rm_payflow"), 1);
     EXPECT_TRUE(PendingFlowNos().empty());
-    std::ifstream in(root / "movements");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string moves = ss.str();
-    size_t posted = 0;
-    for (size_t at = moves.find("SaveScored"); at != std::string::npos;
-         at = moves.find("SaveScored", at + 1))
-      ++posted;
+    const std::string moves = readAll(root / "movements");
+    const size_t posted = occurrences(moves, "SaveScored");
     EXPECT_LE(posted, 1u) << moves;
     if (point == "before-points") {
       EXPECT_EQ(posted, 0u);
@@ -193,6 +224,31 @@ TEST_F(CompletionCrash, AKillAtAnyPointLeavesTheBillOnceInSaleDbAfterTheRestart)
       EXPECT_NE(shown_[0].find("请手动积分"), std::string::npos);
     } else {
       EXPECT_EQ(posted, 1u) << moves;
+    }
+    db::SetSaleDb(nullptr);
+  }
+}
+
+TEST_F(CompletionCrash, AKilledRechargeIsBookedUnderItsOneFlowNumberAndSavedOnce) {
+  const std::vector<std::string> points = {"pending-copy",    "before-logs",    "after-logs",
+                                           "before-recharge", "after-recharge", "finished-copy",
+                                           "after-commit",    "after-removal",  "before-next"};
+  for (const std::string& point : points) {
+    SCOPED_TRACE(point);
+    const fs::path root = dir_ / ("recharge-" + point);
+    ASSERT_TRUE(RunTill(root, point, "recharge"));
+    Restart(root);
+    EXPECT_EQ(Count("t_rm_saleflow"), 0);
+    EXPECT_EQ(Count("t_rm_payflow"), 1);
+    EXPECT_TRUE(PendingFlowNos().empty());
+    // Booked at least once, and only ever under the bill's own number: the member service
+    // recognises a repeated booking by it.
+    const std::string moves = readAll(root / "movements");
+    const size_t booked = occurrences(moves, "SetSavCardAddAmtFlow");
+    EXPECT_GE(booked, 1u) << moves;
+    EXPECT_EQ(occurrences(moves, "SetSavCardAddAmtFlow 000101260101"), booked) << moves;
+    if (point != "after-recharge") {
+      EXPECT_EQ(booked, 1u) << moves;
     }
     db::SetSaleDb(nullptr);
   }
