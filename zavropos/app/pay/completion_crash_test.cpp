@@ -7,10 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <random>
 #include <sstream>
+#include <thread>
 
 #include "zavropos/app/common/model/sql_text.h"
 #include "zavropos/app/common/utils/db/database.h"
@@ -156,6 +160,7 @@ class CompletionCrash : public CrashBase {
   // bill's completion. Whether a bill was restored.
   bool Restart(const fs::path& root) {
     const fs::path till = root / kChildFolder;
+    fs::create_directories(till);  // a till killed while it set up may not have made it yet
     shown_.clear();
     BillMembers.Set(std::make_unique<FileMembers>((root / "movements").string()));
     gvar::InitGlobals(till.string());
@@ -192,12 +197,18 @@ class CompletionCrash : public CrashBase {
       ::execl("/proc/self/exe", "completion_test", filter.c_str(), static_cast<char*>(nullptr));
       ::_exit(98);
     }
+    if (killAfter_) {
+      std::this_thread::sleep_for(*killAfter_);
+      ::kill(pid, SIGKILL);
+    }
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   }
+  std::optional<std::chrono::microseconds> killAfter_;
 
   int64_t Count(const std::string& table) {
+    if (!db::SaleDb()) return -1;
     auto v = db::SaleDb()->QueryValue("select count(*) from " + table);
     return v.ok() ? std::get<int64_t>(*v) : -1;
   }
@@ -251,6 +262,34 @@ TEST_F(CompletionCrash, AKilledRechargeIsBookedUnderItsOneFlowNumberAndSavedOnce
       EXPECT_EQ(booked, 1u) << moves;
     }
     db::SetSaleDb(nullptr);
+  }
+}
+
+TEST_F(CompletionCrash, KillsAtRandomMomentsNeverLeaveAPartialOrDoubledBill) {
+  // How long one whole run of the till takes, unkilled: the random moments fall within it.
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_FALSE(RunTill(dir_ / "random-whole", "none"));
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - start);
+  std::mt19937 random(20261219);
+  std::uniform_int_distribution<int64_t> moment(0, whole.count());
+  for (int run = 0; run < 200; ++run) {
+    SCOPED_TRACE(run);
+    const fs::path root = dir_ / ("random-" + std::to_string(run));
+    killAfter_ = std::chrono::microseconds(moment(random));
+    RunTill(root, "none");
+    killAfter_.reset();
+    Restart(root);
+    // A bill is either whole in sale.db once or was never paid (killed before its journal).
+    const int64_t lines = std::max<int64_t>(Count("t_rm_saleflow"), 0);
+    const int64_t rows = std::max<int64_t>(Count("t_rm_payflow"), 0);
+    EXPECT_EQ(lines, rows);
+    EXPECT_LE(rows, 1);
+    EXPECT_TRUE(PendingFlowNos().empty());
+    const size_t posted = occurrences(readAll(root / "movements"), "SaveScored");
+    EXPECT_LE(posted, static_cast<size_t>(rows));
+    db::SetSaleDb(nullptr);
+    fs::remove_all(root);
   }
 }
 
