@@ -630,5 +630,63 @@ TEST_F(CompletionTest, AMemberSaleRunsItsStagesInOrder) {
   EXPECT_EQ(printer_->drawer, 1);
 }
 
+TEST_F(CompletionTest, TheFinishedBillsLinesCarryOneSalespersonGiftsWithMoneyAndDiscountOne) {
+  struct Case {
+    std::string many;
+    std::vector<std::string> men;
+  };
+  for (const Case& c : {Case{"0", {"A", "A", "A"}}, Case{"1", {"A", "9999", "B"}}}) {
+    SCOPED_TRACE(c.many);
+    Settings({{"pos_saleman_more", c.many}});
+    BillOf(10);
+    const std::string flowNo = "F" + c.many;
+    {
+      std::lock_guard lock(gvar::BillLock);
+      gvar::PayPayData->FlowNo = flowNo;
+      gvar::PaySaleData->SaleMan = "";
+      struct L {
+        const char* man;
+        const char* way;
+        float money, discount;
+      };
+      for (const L& l : {L{"A", "A", 6, 0}, L{"", "C", 4, 1}, L{"B", "C", 0, 0.9f}}) {
+        model::SaleFlow f;
+        f.ItemNo = "I";
+        f.SaleMan = l.man;
+        f.SellWay = l.way;
+        f.SaleMoney = l.money;
+        f.Discount = l.discount;
+        f.FlowId = 9;
+        gvar::PaySaleData->SaleList.push_back(f);
+      }
+    }
+    ASSERT_EQ(PayKey("rmb", "10").Code, 200);
+    Writer().Drain();
+    auto lines = db::SaleDb()->Select<model::TRmSaleflow>(
+        "select * from t_rm_saleflow where flow_no = ? order by flow_id", {flowNo});
+    ASSERT_TRUE(lines.ok());
+    ASSERT_EQ(lines->size(), 3u);
+    std::vector<std::string> men, ways;
+    std::vector<float> ids, discounts;
+    for (const auto& l : *lines) {
+      men.push_back(l.SaleMan);
+      ways.push_back(l.SellWay);
+      ids.push_back(l.FlowId);
+      discounts.push_back(l.Discount);
+    }
+    EXPECT_EQ(men, c.men);
+    EXPECT_EQ(ways, (std::vector<std::string>{"A", "A", "C"}));
+    EXPECT_EQ(ids, (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(discounts, (std::vector<float>{1, 1, 0.9f}));
+    auto rows = db::SaleDb()->Select<model::TRmPayflow>(
+        "select * from t_rm_payflow where flow_no = ?", {flowNo});
+    ASSERT_TRUE(rows.ok());
+    ASSERT_FALSE(rows->empty());
+    EXPECT_EQ((*rows)[0].CounterNo, "9999");
+    EXPECT_EQ((*rows)[0].PayFlag, "1");
+    EXPECT_EQ((*rows)[0].OperDate, (*lines)[0].OperDate);
+  }
+}
+
 }  // namespace
 }  // namespace zavropos::pay::testing
