@@ -688,5 +688,24 @@ TEST_F(CompletionTest, TheFinishedBillsLinesCarryOneSalespersonGiftsWithMoneyAnd
   }
 }
 
+TEST_F(CompletionTest, ARefusedPostingFinishesTheBillAndAsksForPointsByHand) {
+  Settings({}, {{"Cloud_merchantId_bak", "9"}});
+  members_->scored = {1001, "会员不存在"};
+  BillOf(10);
+  {
+    std::lock_guard lock(gvar::BillLock);
+    gvar::PayPayData->FlowNo = "P1";
+    gvar::PaySaleData->VipSaleState = true;
+    gvar::PaySaleData->CurVipData.CardId = "77";
+    gvar::PaySaleData->CurVipData.CardNo = "C77";
+  }
+  ASSERT_EQ(PayKey("rmb", "10").Code, 200);
+  Writer().Drain();
+  EXPECT_EQ(Count("t_rm_payflow", "P1"), 1);
+  EXPECT_EQ(Shown(),
+            std::vector<std::string>{"计算销售单[P1]积分保存出错:会员不存在 ，请手动积分！"});
+  EXPECT_EQ(members_->calls.size(), 2u);  // computed and posted once, no points record
+}
+
 }  // namespace
 }  // namespace zavropos::pay::testing
