@@ -28,6 +28,7 @@
 #include "zavropos/app/common/gfunc/panic.h"
 #include "zavropos/app/common/gfunc/usage.h"
 #include "zavropos/app/common/gvar/devices.h"
+#include "zavropos/app/common/gfunc/flowno.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/model/main_param.h"
 #include "zavropos/app/common/model/t_sys_pos_status.h"
@@ -55,6 +56,7 @@
 #include "zavropos/app/initialize/upgrade/components.h"
 #include "zavropos/app/initialize/upgrade/update.h"
 #include "zavropos/app/initialize/upgrade/usage.h"
+#include "zavropos/app/pay/completion.h"
 #include "zavropos/app/pay/pay.h"
 #include "zavropos/app/vip/vip_bind.h"
 #include "zavropos/app/pay/pay_api.h"
@@ -451,6 +453,10 @@ void BindFlavours(const std::string& productType) {
     dataexchange::TransDataApi.SetIfUnset(std::make_unique<dataexchange::TransDataZvImpl>());
   }
   pay::NewPay();
+  pay::BindCompletion();
+  // The cloud platform takes each saved bill at once; the back office's upload loop takes it later.
+  pay::UploadAfterSave = nullptr;
+  if (cloud) pay::UploadAfterSave = [] { dataexchange::Upload(0, nullptr, false, false); };
   if (cloud) {
     vip::iVipBase.Set(std::make_unique<vip::CyVipBaseImpl>());
     vip::iVipPay.Set(std::make_unique<vip::CyVipPayImpl>());
@@ -542,6 +548,8 @@ void installUpdateServices() {
     return initialize::UpdateCheck{check.Due, check.Reply.Version, check.Msg};
   };
   initialize::services().Upgrade = [](int mode) { upgrade::Upgrade(mode); };
+  initialize::services().ReplayBills = [] { pay::ReplayPending(); };
+  gfunc::ReservedFlowNos = [] { return pay::PendingFlowNos(); };
   login::loginServices().SendFunc = [] { upgrade::SendFunc(); };
   auto& hooks = upgrade::updateHooks();
   hooks.Exit = [](int) { login::loginServices().EndProgram(); };

@@ -20,6 +20,7 @@
 #include "zavropos/app/initialize/initialize.h"
 #include "zavropos/app/initialize/login/login_api.h"
 #include "zavropos/app/initialize/login/services.h"
+#include "zavropos/app/pay/completion.h"
 #include "zavropos/app/pay/pay_api.h"
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/vip/vip_api.h"
@@ -31,6 +32,9 @@ namespace {
 // as "role=Class", a hook as "package.Hook".
 const std::set<std::string> kAllowedPlaceholders = {
     "sale.Membership=NoMembers",        // membership
+    "pay.BillMembers=NoBillMembers",    // membership
+    "pay.CloudCommit=NoCloudCommit",    // the cloud platform
+    "pay.Channels=NoChannels",          // the online channels
     "sale.Cloud=NoCloud",               // the cloud platform
     "sale.Queries=NoQueries",           // queries, stock and settlement
     "sale.Ai=NoAi",                     // the AI recognition
@@ -114,6 +118,11 @@ std::vector<Binding> programBindings() {
       role("dataexchange.TransDataApi", dataexchange::TransDataApi),
       role("pay.PayMain", pay::PayMain),
       role("pay.PayCommon", pay::PayCommon),
+      role("pay.Completion", pay::Completion),
+      role("pay.Channels", pay::Channels),
+      role("pay.BillMembers", pay::BillMembers),
+      role("pay.CloudCommit", pay::CloudCommit),
+      role("pay.ReceiptPrinter", pay::ReceiptPrinter),
       role("vip.iVipBase", vip::iVipBase),
       role("vip.iVipPay", vip::iVipPay),
       role("vip.iCoupon", vip::iCoupon),
@@ -136,7 +145,8 @@ std::vector<Binding> programBindings() {
         hook("initialize.StartDownload", i.StartDownload, initDefaults.StartDownload),
         hook("initialize.WaitFirstDownload", i.WaitFirstDownload, initDefaults.WaitFirstDownload),
         hook("initialize.CyInitBaseData", i.CyInitBaseData, initDefaults.CyInitBaseData),
-        hook("initialize.StartAi", i.StartAi, initDefaults.StartAi)})
+        hook("initialize.StartAi", i.StartAi, initDefaults.StartAi),
+        hook("initialize.ReplayBills", i.ReplayBills, initDefaults.ReplayBills)})
     all.push_back(b);
   const login::LoginServices loginDefaults;
   const login::LoginServices& l = login::loginServices();

@@ -122,6 +122,7 @@ model::ResultData AppInit() {
         out = model::ResultData::Fail(400, "打开数据库sale.db错误!");
         return;
       }
+      services().ReplayBills();
       tasks().Spawn(startupTask);
       steps::LoadBankInfo();
       tasks().Spawn([] { steps::CatchPanic(3, [] { services().StartAi(); }); });

@@ -49,6 +49,8 @@ struct Services {
   };
   // The AI recognition start-up task (NewAi, then the chosen program when enabled).
   std::function<void()> StartAi = [] {};
+  // Right after sale.db is open: finishes the bills a crash left unsaved.
+  std::function<void()> ReplayBills = [] {};
 };
 Services& services();
 

@@ -90,6 +90,7 @@ struct TenderEnd {
   std::string FlowNo;
   bool Ok = true;
   std::string Msg;
+  std::string FuncId;  // the key of the tender call
 };
 
 // The bill's completion after a tender. Every tender ends in exactly one call.

@@ -641,7 +641,7 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
     (void)number;
     if (answer.Code != 200) logger::Error("储值卡取消失败:%s", answer.Msg);
   }
-  TenderEnd end{t.state, t.v.Chg, t.v.FlowNo, t.ok, t.msg};
+  TenderEnd end{t.state, t.v.Chg, t.v.FlowNo, t.ok, t.msg, c.FuncId};
   Outcome done = Completion->Complete(end);
   {
     std::lock_guard lock(gvar::BillLock);

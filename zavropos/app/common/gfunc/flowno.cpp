@@ -122,12 +122,16 @@ Source readSavedFlowNo(const std::string& prefix) {
     logger::Error("从本地库获取最大单号出错:%+v", WithStack(found.status()));
     return {false, 0};
   }
-  if (std::holds_alternative<std::monostate>(*found)) {
+  std::string number =
+      std::holds_alternative<std::monostate>(*found) ? "" : db::ValueText(*found);
+  if (ReservedFlowNos) {
+    for (const std::string& r : ReservedFlowNos())
+      if (r.compare(0, prefix.size(), prefix) == 0 && r > number) number = r;
+  }
+  if (number.empty()) {
     logger::Info("%s", "本地库未找到单号数据");
     return {};
   }
-  std::string number = db::ValueText(*found);
-  if (number.empty()) return {};
   const size_t p = prefix.size();
   std::string counter;
   if (number.size() == p + 5 || number.size() == p + 6) {

@@ -5,7 +5,9 @@
 // whole operation.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 
@@ -16,6 +18,10 @@ namespace zavropos::gfunc {
 
 // The bill-counter lock.
 inline std::mutex FlowNoLock;
+
+// The flow numbers of bills not yet in sale.db that a correction must not give again (the bills
+// a crash left in the journal); bound by the program, none by default.
+inline std::function<std::set<std::string>()> ReservedFlowNos;
 
 // The number of the bill being entered: branch + till + date part + counter, with "T" for an
 // offline till (back office and random numbering) and "B" for kind "N" online in the back office.

@@ -399,6 +399,20 @@ TEST_F(FlowNoTest, ARestartResumesAfterTheLastCompletedOrSavedBill) {
   EXPECT_EQ(GetFlowNo(""), prefix + "00004");
 }
 
+TEST_F(FlowNoTest, ANumberHeldByAnUnsavedBillIsNotGivenAgain) {
+  ASSERT_TRUE(SetFlowNo(true).ok());
+  SaveBill(GetFlowNo(""));
+  ASSERT_TRUE(SetFlowNo(true).ok());  // bill 2 paid, the program killed before it was saved
+  const std::string held = GetFlowNo("");
+  ReservedFlowNos = [held] { return std::set<std::string>{held, "99990101240318" "00077"}; };
+  ResetFlowNoForTest();
+  OpenDatabases();
+  Status st = SetFlowNo(true);
+  ReservedFlowNos = nullptr;
+  ASSERT_TRUE(st.ok());
+  EXPECT_EQ(GetFlowNo(""), kPrefix + "00003");
+}
+
 TEST_F(FlowNoTest, AdvancesFromManyThreadsAreAllCounted) {
   ASSERT_TRUE(SetFlowNo(true).ok());
   std::vector<std::thread> threads;

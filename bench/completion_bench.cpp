@@ -1,0 +1,160 @@
+// The save of one finished bill of 20 lines and two payment rows into a sale.db that already holds
+// 1,000,000 sale lines (synchronous=FULL, WAL), beside one bare synced transaction of one row on
+// the same disk: the floor any durable save pays. Repetitions give the median and the p99.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/initialize/dataexchange/initdb.h"
+#include "zavropos/app/pay/completion.h"
+
+namespace {
+
+using namespace zavropos;
+namespace fs = std::filesystem;
+
+constexpr int kStoredLines = 1000000;
+
+struct Fixture {
+  fs::path dir;
+  std::shared_ptr<db::Database> db;
+  int next = 0;
+
+  Fixture() {
+    dir = fs::temp_directory_path() / ("zavro_completion_bench_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    gvar::InitGlobals(dir.string());
+    db = *db::Database::Open((dir / "sale.db").string(), db::Options{true, 1});
+    Status st = db->With([](db::Conn& c) {
+      for (const auto& s : dataexchange::SaleDbCreateStatements())
+        if (auto r = c.Exec(s.sql); !r.ok()) return r.status();
+      // A column added by an upgrade after the first schema; present already is fine.
+      (void)c.Exec("ALTER TABLE t_rm_payflow ADD voucher_hexid varchar(30) default('')");
+      return Status();
+    });
+    if (!st.ok()) std::abort();
+    std::vector<model::TRmSaleflow> lines(10000);
+    for (int done = 0; done < kStoredLines; done += static_cast<int>(lines.size())) {
+      for (size_t i = 0; i < lines.size(); ++i) {
+        lines[i] = model::TRmSaleflow{};
+        lines[i].FlowNo = "OLD" + std::to_string((done + static_cast<int>(i)) / 20);
+        lines[i].FlowId = static_cast<float>(i % 20 + 1);
+        lines[i].ItemNo = "I" + std::to_string(i);
+        lines[i].ComFlag = "1";
+      }
+      if (!db->InsertBatch(std::span(lines)).ok()) std::abort();
+    }
+  }
+  ~Fixture() {
+    db.reset();
+    fs::remove_all(dir);
+  }
+
+  std::pair<model::SaleData, model::PayData> bill() {
+    const std::string no = "B" + std::to_string(++next);
+    model::SaleData b;
+    for (int i = 0; i < 20; ++i) {
+      model::SaleFlow l;
+      l.FlowNo = no;
+      l.FlowId = static_cast<float>(i + 1);
+      l.ItemNo = "I" + std::to_string(i);
+      l.SaleQnty = 1;
+      l.SaleMoney = 2.5f;
+      l.ComFlag = "0";
+      b.SaleList.push_back(l);
+    }
+    model::PayData p;
+    for (int i = 0; i < 2; ++i) {
+      model::TRmPayflow r;
+      r.FlowNo = no;
+      r.FlowId = static_cast<float>(i + 1);
+      r.PayWay = "RMB";
+      r.PayAmount = 25;
+      p.PayList.push_back(r);
+    }
+    return {b, p};
+  }
+};
+
+Fixture& fixture() {
+  static Fixture* f = new Fixture();
+  return *f;
+}
+
+void BM_SaveBillOf20Lines(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto [b, p] = f.bill();
+    state.ResumeTiming();
+    Status st = f.db->With([&](db::Conn& c) { return pay::SaveBillRows(c, b, p); });
+    if (!st.ok()) state.SkipWithError(st.message().c_str());
+  }
+}
+
+// The same with the bill's journal: its pending record written (synced with its folder) before
+// the save and removed after COMMIT, as a finished bill goes.
+void BM_SaveBillWithItsJournal(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto [b, p] = f.bill();
+    pay::PendingBill rec{p.PayList[0].FlowNo, b, p, {}, true};
+    state.ResumeTiming();
+    if (!pay::WritePending(rec).ok()) state.SkipWithError("journal");
+    Status st = f.db->With([&](db::Conn& c) { return pay::SaveBillRows(c, b, p); });
+    if (!st.ok()) state.SkipWithError(st.message().c_str());
+    if (!pay::RemovePending(rec.FlowNo).ok()) state.SkipWithError("journal");
+  }
+}
+
+void BM_BareSyncedTransaction(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    Status st = f.db->With([&](db::Conn& c) {
+      return c.Transaction([](db::Conn& tx) {
+        model::TRmPayflow row;
+        row.FlowNo = "X";
+        row.PayWay = "RMB";
+        return tx.Insert(row);
+      });
+    });
+    if (!st.ok()) state.SkipWithError(st.message().c_str());
+  }
+}
+
+double p99(const std::vector<double>& v) {
+  std::vector<double> s = v;
+  std::sort(s.begin(), s.end());
+  return s.empty() ? 0 : s[std::min(s.size() - 1, static_cast<size_t>(s.size() * 0.99))];
+}
+
+BENCHMARK(BM_SaveBillOf20Lines)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(25)
+    ->ComputeStatistics("p99", p99)
+    ->DisplayAggregatesOnly(true);
+BENCHMARK(BM_SaveBillWithItsJournal)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(25)
+    ->ComputeStatistics("p99", p99)
+    ->DisplayAggregatesOnly(true);
+BENCHMARK(BM_BareSyncedTransaction)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(25)
+    ->ComputeStatistics("p99", p99)
+    ->DisplayAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,573 @@
+// The completion of a covered bill. Its record in the journal is written with the filled lines
+// and rows before the first effect outside the till, and each outside stage is marked begun and
+// done there, so a crash at any moment leaves the bill either in sale.db or finishable at the next
+// start without moving money twice.
+#include "zavropos/app/pay/completion.h"
+
+#include <future>
+#include <thread>
+
+#include "zavropos/app/common/gfunc/dates.h"
+#include "zavropos/app/common/gfunc/dialogs.h"
+#include "zavropos/app/common/gfunc/flowno.h"
+#include "zavropos/app/common/gfunc/money.h"
+#include "zavropos/app/common/gfunc/numbers.h"
+#include "zavropos/app/common/gfunc/usage.h"
+#include "zavropos/app/common/model/oper_tables.h"
+#include "zavropos/app/common/utils/cashbox/cashbox.h"
+#include "zavropos/app/common/utils/com/jobs.h"
+#include "zavropos/app/common/utils/db/database.h"
+#include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/pay/impl.h"
+
+namespace zavropos::pay {
+namespace {
+
+bool cloud() { return gvar::CurProductType.Get() == "3"; }
+bool training() { return gfunc::CurSaleParams.Load()->studydisplay; }
+
+void show(const std::string& text) {
+  if (!text.empty() && NotifyCashier) NotifyCashier(text);
+}
+
+// The function-use names of the tender keys.
+std::string usageName(std::string funcId) {
+  for (char& c : funcId) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  static const std::map<std::string, std::string> names = {
+      {"qpay", "澜岳Pay"}, {"crd", "其它扫码付"}, {"hxq", "优惠券"}, {"rmb", "现金支付"},
+      {"sav", "会员支付"}, {"wxf", "微信"},       {"zfb", "支付宝"}};
+  auto it = names.find(funcId);
+  return it == names.end() ? "其它付款" : it->second;
+}
+
+struct Filled {
+  std::vector<CyCommitPayRequestItem> commitItems;
+  std::vector<CommitReturnPayBySourceOrderRequestSaleItem> returnLines;
+};
+
+// The fields only a finished bill has, on the lines and rows of the bill in payment.
+Filled fill(model::SaleData& bill, model::PayData& pay, const std::string& flowNo) {
+  Filled out;
+  const std::string billDate = gfunc::FormatLayout(gfunc::GetDefDateTime(), "%Y-%m-%d %H:%M:%S");
+  const std::string shiftDate = gfunc::FormatLayout(gfunc::GetShiftDateTime(), "%Y-%m-%d %H:%M:%S");
+  const std::string saleMan = bill.SaleMan;
+  const std::string cardId = bill.CurVipData.CardId;
+  const std::string cardNo = cardId.empty() ? "" : bill.CurVipData.CardNo;
+  const std::string memberId = cardId;
+  auto op = gvar::CurOperator.Get();
+  const std::string operId = op ? op->OperId : gvar::CurOperId.Get();
+  const int64_t operPkId = op ? op->PkId : 0;
+  const std::string branch = gvar::CurBranchNo.Get(), till = gvar::CurPosNo.Get();
+  const std::string shift = gvar::CurShiftNo.Get(), defMan = gvar::DefaultSaleMan.Get();
+  const bool manyMen = PosParam("pos_saleman_more") == "1";
+  const bool isCloud = cloud();
+  const bool bySheet = bill.CurSaleWay == "B" && (bill.ReturnALL || bill.IsReturnBySheet);
+  std::string lastCardNo;
+  for (size_t i = 0; i < bill.SaleList.size(); ++i) {
+    model::SaleFlow& l = bill.SaleList[i];
+    if (l.CounterNo.empty()) l.CounterNo = bill.CounterNo.empty() ? "9999" : bill.CounterNo;
+    if (l.SaleMan.empty()) l.SaleMan = saleMan.empty() ? defMan : saleMan;
+    if (!manyMen && i > 0 && l.SaleMan != bill.SaleList[0].SaleMan)
+      l.SaleMan = bill.SaleList[0].SaleMan;
+    if (l.OperDate.empty()) l.OperDate = billDate;
+    if (l.BranchNo.empty()) l.BranchNo = branch;
+    l.OperId = operId;
+    l.FlowNo = flowNo;
+    l.FlowId = static_cast<float>(i + 1);
+    l.ShiftDate = shiftDate;
+    l.ShiftNo = l.RealShiftNo = shift;
+    l.PosId = till;
+    l.ComFlag = "0";
+    if (l.SaleMoney != 0 && l.SellWay == "C") l.SellWay = "A";
+    if (l.Discount == 0) l.Discount = 1;
+    if (l.CardId.empty() && !cardId.empty()) l.CardId = cardId;
+    if (l.CardNo.empty() && !cardNo.empty()) l.CardNo = cardNo;
+    lastCardNo = l.CardNo;
+    l.OperPkId = operPkId;
+    if (isCloud && bySheet)
+      out.returnLines.push_back({static_cast<int64_t>(l.OldFlowId), l.SaleQnty});
+  }
+  const auto ways = gfunc::PayWayList.Get();
+  for (size_t k = 0; k < pay.PayList.size(); ++k) {
+    model::TRmPayflow& p = pay.PayList[k];
+    if (p.CounterNo.empty()) p.CounterNo = bill.CounterNo.empty() ? "9999" : bill.CounterNo;
+    if (p.SaleMan.empty()) {
+      if (!saleMan.empty())
+        p.SaleMan = saleMan;
+      else if (!isCloud)
+        p.SaleMan = defMan;
+    }
+    if (isCloud && bySheet && !pay.ReturnSrcPayList.empty())
+      p.VoucherHexId = pay.ReturnSrcPayList[0].VoucherHexId;
+    p.OperDate = billDate;
+    if (p.BranchNo.empty()) p.BranchNo = branch;
+    p.OperId = operId;
+    p.OperPkId = operPkId;
+    p.CashierNo = p.OperId;
+    p.FlowNo = flowNo;
+    p.FlowId = static_cast<float>(k + 1);
+    p.ShiftNo = shift;
+    p.ShiftDate = shiftDate;
+    p.PosId = till;
+    p.VipNo = lastCardNo;
+    p.ComFlag = "0";
+    p.PayFlag = "1";
+    for (const model::TBdPaymentInfo& w : ways) {
+      if (w.PayWay != p.PayWay) continue;
+      p.PayWayPkId = w.PkId;
+      if (!w.PayCardType.empty()) p.PayCardType = w.PayCardType;
+      if (isCloud && (p.PayWay == "SAV" || w.PayCode == "YHJ" || w.PayCode == "SCO")) {
+        auto [id, st] = gfunc::ToInt64(p.CardId);
+        out.commitItems.push_back(
+            {st.ok() ? id : 0, p.PayWayPkId, p.PayWay, p.PayAmount, p.PayCard});
+      }
+    }
+  }
+  (void)memberId;
+  return out;
+}
+
+class CompletionImpl final : public ICompletion {
+ public:
+  Outcome Complete(const TenderEnd& end) override {
+    if (end.State != 2) return closing(end, Outcome{end.Ok, end.Msg});
+    Outcome calc = PayCommon->CalcPayAmt();
+    if (!calc.ok) return closing(end, Outcome::Fail(calc.msg));
+    PayCommon->RefreshPayData();
+    if (gfunc::CompareMoney(end.Chg, 0) < 0) {
+      bool coupons = false;
+      {
+        std::lock_guard lock(gvar::BillLock);
+        coupons = !SelectedCoupons.empty();
+      }
+      if (coupons) {
+        CallFuncParam shp;
+        shp.FuncId = shp.Code = "SHP";
+        return PayCommon->inPayment(shp);
+      }
+      return closing(end, Outcome::Ok(calc.msg));
+    }
+    auto done = complete(end, calc.msg);
+    if (!done) return Outcome::Fail("结算已完成，请勿重复付款！");
+    return closing(end, *done);
+  }
+
+ private:
+  // Steps of a covered bill; nullopt for the refusal of a finished payment (no closing steps).
+  std::optional<Outcome> complete(const TenderEnd& end, std::string text) {
+    std::string flowNo = end.FlowNo;
+    PendingBill rec;
+    Filled filled;
+    bool finishedAlready = false;
+    {
+      std::lock_guard lock(gvar::BillLock);
+      if (!gvar::PaySaleData || !gvar::PayPayData) return Outcome::Fail(text);
+      model::PayData& pay = *gvar::PayPayData;
+      if (pay.Caller == 1) flowNo = pay.SavCardAddAmtInfo.FlowNO;
+      if (flowNo.empty()) flowNo = pay.FlowNo;
+      filled = fill(*gvar::PaySaleData, pay, flowNo);
+      finishedAlready = pay.PayFinished;
+      rec.Bill = *gvar::PaySaleData;
+      rec.Pay = pay;
+    }
+    if (finishedAlready) {
+      logger::Info("结算已完成，请勿重复付款:[%+v]", flowNo);
+      return std::nullopt;
+    }
+    rec.FlowNo = flowNo;
+    if (auto old = ReadPending(flowNo)) rec.Marks = old->Marks;
+    // Restored after a restart: a stage begun and not done was interrupted by the crash.
+    const StageMarks entry = rec.Marks;
+    auto journal = [&]() -> bool {
+      if (Status st = WritePending(rec); !st.ok()) {
+        logger::Error("单号[%s]写入待保存记录出错:%+v", flowNo, st);
+        return false;
+      }
+      return true;
+    };
+    const std::string noJournal = logger::Format("单号[%s]写入待保存记录失败!", flowNo);
+    if (!journal()) return Outcome::Fail(noJournal);
+    Fault("pending-copy");
+
+    const model::SaleData& bill = rec.Bill;
+    const model::PayData& pay = rec.Pay;
+    bool ok = true;
+
+    // Hourly logs.
+    if (!rec.Marks.LogsDone) {
+      if (!(pay.Caller == 1 && cloud())) {
+        rec.Marks.LogsBegun = true;
+        if (!journal()) return Outcome::Fail(noJournal);
+        Fault("before-logs");
+        Outcome logs = SaveSaleOrderToFile(bill, pay);
+        if (!logs.ok) return Outcome::Fail(logger::Format("单号[%s]写入备份文件失败!", flowNo));
+        Fault("after-logs");
+      }
+      rec.Marks.LogsDone = true;
+      if (!journal()) return Outcome::Fail(noJournal);
+    }
+
+    // Member points: never blocking; a training bill earns none.
+    if (pay.Caller == 0 && bill.VipSaleState && !bill.CurVipData.CardNo.empty() &&
+        !rec.Marks.PointsDone && !training()) {
+      if (entry.PointsBegun) {
+        std::string t =
+            logger::Format("计算销售单[%s]积分保存出错:%s ，请手动积分！", flowNo, "积分结果未知");
+        logger::Info("%s", t);
+        show(t);
+      } else {
+        rec.Marks.PointsBegun = true;
+        if (!journal()) return Outcome::Fail(noJournal);
+        Fault("before-points");
+        postPoints(bill, pay, flowNo);
+        Fault("after-points");
+      }
+      rec.Marks.PointsDone = true;
+      if (!journal()) return Outcome::Fail(noJournal);
+    }
+
+    // Member recharge: sent again under the same flow number when a crash cut it off.
+    if (pay.Caller == 1 && !pay.SavCardAddAmtInfo.FlowNO.empty() && !rec.Marks.RechargeDone) {
+      {
+        std::lock_guard lock(LastRechargeLock);
+        LastRecharge = pay.SavCardAddAmtInfo;
+        LastRecharge.PayInfo = pay.PayList;
+      }
+      rec.Marks.RechargeBegun = true;
+      if (!journal()) return Outcome::Fail(noJournal);
+      Fault("before-recharge");
+      Outcome r = BillMembers->SetSavCardAddAmtFlow(pay.SavCardAddAmtInfo);
+      text = r.msg;
+      if (!r.ok) return Outcome::Fail(r.msg);
+      Fault("after-recharge");
+      rec.Marks.RechargeDone = true;
+      if (!journal()) return Outcome::Fail(noJournal);
+    }
+
+    // Cloud commit.
+    const bool bySheet = bill.CurSaleWay == "B" && (bill.ReturnALL || bill.IsReturnBySheet);
+    if (cloud() && !rec.Marks.CommitDone &&
+        ((!filled.commitItems.empty() && bill.CurSaleWay == "A") || bySheet)) {
+      rec.Marks.CommitBegun = true;
+      if (!journal()) return Outcome::Fail(noJournal);
+      if (!filled.commitItems.empty() && bill.CurSaleWay == "A") {
+        Outcome r =
+            CloudCommit->CommitForePay(flowNo, bill.CurVipData.CardId, filled.commitItems, false);
+        text = r.msg;
+        if (!r.ok) return Outcome::Fail(r.msg);
+      }
+      if (bySheet) {
+        Outcome r =
+            CloudCommit->CommitReturnPay(flowNo, bill.CurVipData.CardId, filled.commitItems, true,
+                                         pay.PayList.empty() ? "" : pay.PayList[0].VoucherNo,
+                                         filled.returnLines, bill.ReturnALL);
+        text = r.msg;
+        if (!r.ok) return Outcome::Fail(r.msg);
+      }
+      rec.Marks.CommitDone = true;
+      if (!journal()) return Outcome::Fail(noJournal);
+    }
+    (void)ok;
+
+    // Finish: the finished copy is in the journal before the save is queued.
+    model::SaleData billCopy;
+    model::PayData payCopy;
+    std::shared_ptr<model::SaleData> cur;
+    std::shared_ptr<model::PayData> curPay;
+    {
+      std::lock_guard lock(gvar::BillLock);
+      gvar::PayPayData->PayFinished = true;
+      billCopy = *gvar::PaySaleData;
+      payCopy = *gvar::PayPayData;
+    }
+    rec.Bill = billCopy;
+    rec.Pay = payCopy;
+    rec.Finished = true;
+    if (training()) {
+      RemovePending(flowNo);
+    } else {
+      if (!journal()) show(noJournal);
+      Fault("finished-copy");
+      SaveSaleOrderToSqlite(billCopy, payCopy);
+    }
+    if (!billCopy.IsWRD) PrintOrder(billCopy, payCopy);
+    return finish(payCopy, text);
+  }
+
+  void postPoints(const model::SaleData& bill, const model::PayData& pay,
+                  const std::string& flowNo) {
+    const auto& v = bill.CurVipData;
+    if (bill.CurSaleWay == "B" && bill.ReturnALL) {
+      BillMembers->RefundSheetScored(bill.ReturnSrcFlowNo, flowNo);
+      return;
+    }
+    auto [points, err] = BillMembers->GetVipCurConsumeAccPos(bill, pay);
+    if (!err.empty()) {
+      logger::Info("计算销售单[%s]积分出错:%s", flowNo, err);
+      return;
+    }
+    auto merchant = gfunc::ToInt64(SysParam("Cloud_merchantId_bak"));
+    if (!merchant.second.ok() || merchant.first == 0) return;
+    const double pts = gfunc::Round64(points, 2);
+    PointsAnswer a =
+        bill.CurSaleWay == "B"
+            ? BillMembers->AddScored(flowNo, flowNo, v.CardNo, 105, pts, "", "退货退积分")
+            : BillMembers->SaveScored(flowNo, flowNo, v.CardNo, gfunc::Round64(bill.TotalAmt, 2),
+                                      pts);
+    if (a.Code == 1000) {
+      model::TRmVipAcclist row;
+      row.FlowNo = flowNo;
+      row.CardId = v.CardNo;
+      row.AccNum = static_cast<float>(v.NowAccNum);
+      row.CurNum = static_cast<float>(bill.CurSaleWay == "B" ? -pts : pts);
+      row.RemainAcc = row.AccNum + row.CurNum;
+      row.ResidualAmt = static_cast<float>(gfunc::Round64(v.ResidualAmt, 2));
+      row.UseNum = v.UseNum - 1;
+      BillMembers->SaveScroeToSqlite(row);
+      logger::Info("计算销售单[%s]积分成功！", flowNo);
+    } else {
+      std::string t = logger::Format("计算销售单[%s]积分保存出错:%s ，请手动积分！", flowNo, a.Msg);
+      logger::Info("%s", t);
+      show(t);
+    }
+  }
+
+  Outcome finish(model::PayData& payCopy, std::string text) {
+    Fault("before-next");
+    sale::PayCallbacks cb = TakeCallbacks();
+    int model = payCopy.PayModel;
+    if (model == 1 && payCopy.PayDataFlag == 0) model = 0;
+    {
+      std::lock_guard lock(gvar::BillLock);
+      if (gvar::CurSaleData && gvar::CurSaleData != gvar::PaySaleData &&
+          gvar::CurSaleData->PosState == "PAY")
+        gvar::CurSaleData->PosState = "PLU";
+    }
+    if (model == 1) {
+      {
+        std::lock_guard lock(gvar::BillLock);
+        if (!gvar::CurPayData || gvar::CurPayData->PayDataFlag == 1) {
+          auto p = std::make_shared<model::PayData>();
+          p->ReturnALLPayIndex = -1;
+          gvar::CurPayData = p;
+        }
+      }
+      if (Status st = gfunc::SetFlowNo(true); !st.ok()) show(st.message());
+      if (cb.RefreshSaleAmt) cb.RefreshSaleAmt();
+      if (payCopy.PayUIStatus == 1) return PayCommon->closePayUI();
+      return Outcome::Ok(text);
+    }
+    if (cb.PayFinished) {
+      Outcome next = cb.PayFinished(0);
+      if (!next.ok) show(next.msg);
+    }
+    return PayCommon->closePayUI();
+  }
+
+  Outcome closing(const TenderEnd& end, Outcome result) {
+    auto table = gvar::PosFuncTable();
+    auto it = table.find(usageName(end.FuncId));
+    if (!end.FuncId.empty() && it != table.end()) gfunc::WatchFunc(it->second);
+    bool reset = false;
+    {
+      std::lock_guard lock(gvar::BillLock);
+      if (end.State == -1 && gvar::PayPayData && gvar::PayPayData->RealAmtPay &&
+          gvar::PayPayData->PayList.empty()) {
+        gvar::PayPayData->RealAmtPay = false;
+        reset = true;
+      }
+      OnlineCouponBatchDone = false;
+    }
+    if (reset) {
+      PayCommon->CalcPayAmt();
+      PayCommon->RefreshPayData();
+    }
+    int payModel = 0, uiStatus = 0;
+    bool quick = false, show = false;
+    {
+      std::lock_guard lock(gvar::BillLock);
+      payModel = gvar::CurPayData ? gvar::CurPayData->PayModel : 0;
+      const int flag = gvar::CurSaleData ? gvar::CurSaleData->PayDataFlag : 0;
+      uiStatus = gvar::PayPayData ? gvar::PayPayData->PayUIStatus : 0;
+      if (gvar::CurPosType.Get() == "D")
+        logger::Info("支付逻辑结束。PModel:%d,sPDFlag:%d,UIStatus:%d", payModel, flag, uiStatus);
+      quick = payModel == 1 && gvar::PayPayData && gvar::PaySaleData;
+      if (quick) {
+        if (gvar::CurSaleData && gvar::CurSaleData->PayDataFlag == 0)
+          gvar::PayPayData->PayDataFlag = 1;
+      }
+    }
+    if (quick) {
+      result = PayCommon->CalcPayAmt();
+      {
+        std::lock_guard lock(gvar::BillLock);
+        if (gvar::PaySaleData) gvar::PaySaleData->PosState = "PAY";
+        show = gvar::PayPayData && gvar::PayPayData->PayUIStatus == 0;
+      }
+      if (show) PayCommon->ShowPayUI();
+    }
+    return result;
+  }
+};
+
+// The printing package as the completion's printer.
+class PackagePrinter final : public IReceiptPrinter {
+ public:
+  void PrintCommon(const std::string& printType, model::SaleData* bill, model::PayData* pay,
+                   model::BillPayFlowItem* recharge) override {
+    com::PrintCommonReQ req;
+    req.SaleData = bill;
+    req.PayData = pay;
+    req.BillPayFlowItem = recharge;
+    com::PrintCommon(printType, req);
+  }
+  void OpenCashBox() override { (void)cashbox::OpenCashBox(); }
+};
+
+class NoBillMembers final : public IBillMembers {
+ public:
+  std::pair<float, std::string> GetVipCurConsumeAccPos(const model::SaleData&,
+                                                       const model::PayData&) override {
+    return {0, NotBuilt("会员")};
+  }
+  PointsAnswer SaveScored(const std::string&, const std::string&, const std::string&, double,
+                          double) override {
+    return {0, NotBuilt("会员")};
+  }
+  PointsAnswer AddScored(const std::string&, const std::string&, const std::string&, int, double,
+                         const std::string&, const std::string&) override {
+    return {0, NotBuilt("会员")};
+  }
+  PointsAnswer RefundSheetScored(const std::string&, const std::string&) override {
+    return {0, NotBuilt("会员")};
+  }
+  void SaveScroeToSqlite(const model::TRmVipAcclist&) override {}
+  Outcome SetSavCardAddAmtFlow(const model::SavCardAddAmtDTO&) override {
+    return Outcome::Fail(NotBuilt("会员"));
+  }
+};
+
+class NoCloudCommit final : public ICloudCommit {
+ public:
+  Outcome CommitForePay(const std::string&, const std::string&,
+                        const std::vector<CyCommitPayRequestItem>&, bool) override {
+    return Outcome::Fail(NotBuilt("云平台"));
+  }
+  Outcome CommitReturnPay(const std::string&, const std::string&,
+                          const std::vector<CyCommitPayRequestItem>&, bool, const std::string&,
+                          const std::vector<CommitReturnPayBySourceOrderRequestSaleItem>&,
+                          bool) override {
+    return Outcome::Fail(NotBuilt("云平台"));
+  }
+};
+
+}  // namespace
+
+void PrintOrder(model::SaleData bill, model::PayData pay) {
+  if (!sale::PrintReceipts.load() || training()) return;
+  IReceiptPrinter* printer = ReceiptPrinter.Get();
+  if (!printer) return;
+  bool cash = false;
+  for (const auto& p : pay.PayList) {
+    std::string w = p.PayWay;
+    for (char& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (w == "RMB") cash = true;
+  }
+  struct Job {
+    model::SaleData bill;
+    model::PayData pay;
+    std::optional<model::BillPayFlowItem> recharge;
+    std::string type;
+    bool print = true;
+  };
+  auto job = std::make_shared<Job>();
+  if (bill.SaleList.empty() && pay.Caller == 1) {
+    const auto& r = pay.SavCardAddAmtInfo;
+    if (r.FlowNO.empty()) {
+      job->print = false;
+    } else {
+      model::BillPayFlowItem it;
+      it.FlowNo = r.FlowNO;
+      it.BranchNo = r.BranchNo;
+      it.SaleAmount = it.RealAmt = static_cast<float>(r.PayAmt);
+      it.CardNo = r.CardNo;
+      it.OperDate = gfunc::CurrentTime();
+      it.PayName = "人民币现金";
+      it.PayInfo = pay.PayList;
+      it.VipName = r.CardName;
+      it.Mobile = r.Mobile;
+      it.GiveAmt = static_cast<float>(r.SendAmt);
+      it.RemainAmt = static_cast<float>(r.RemainAmt + r.AddAmt);
+      it.AccNum = static_cast<float>(r.AddAcc);
+      it.SaleMan = r.SaleId;
+      job->recharge = std::move(it);
+      job->type = "2";
+    }
+  } else {
+    job->type = "0";
+  }
+  job->bill = std::move(bill);
+  job->pay = std::move(pay);
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> finished = done->get_future();
+  // The printer may never answer: the job owns its records, and the completion waits only so long.
+  std::thread([job, done, printer, cash] {
+    if (job->print) {
+      if (job->recharge)
+        printer->PrintCommon(job->type, nullptr, nullptr, &*job->recharge);
+      else
+        printer->PrintCommon(job->type, &job->bill, &job->pay, nullptr);
+    }
+    if (cash) printer->OpenCashBox();
+    done->set_value();
+  }).detach();
+  if (finished.wait_for(PrintWait) != std::future_status::ready) {
+    logger::Error("单号[%s]小票打印超时", job->pay.FlowNo);
+    show("小票打印超时,请检查打印机!");
+  }
+}
+
+void BindCompletion() {
+  ReceiptPrinter.SetIfUnset(std::make_unique<PackagePrinter>());
+  BillMembers.SetIfUnset(std::make_unique<NoBillMembers>());
+  CloudCommit.SetIfUnset(std::make_unique<NoCloudCommit>());
+  Completion.Set(std::make_unique<CompletionImpl>());
+  if (!NotifyCashier) NotifyCashier = [](const std::string& t) { gfunc::ShowMessageText(t); };
+}
+
+void ReplayPending() {
+  auto saleDb = db::SaleDb();
+  for (PendingBill& r : ListPending()) {
+    if (saleDb) {
+      auto have =
+          saleDb->QueryValue("select 1 from t_rm_payflow where flow_no = ? limit 1", {r.FlowNo});
+      if (have.ok() && !std::holds_alternative<std::monostate>(*have)) {
+        RemovePending(r.FlowNo);
+        continue;
+      }
+    }
+    if (r.Finished) {
+      logger::Info("单号[%s]启动时保存到sale.db", r.FlowNo);
+      Writer().Enqueue(r.Bill, r.Pay);
+    }
+  }
+  Writer().Drain();
+}
+
+bool RestorePending() {
+  for (PendingBill& r : ListPending()) {
+    if (r.Finished) continue;
+    std::lock_guard lock(gvar::BillLock);
+    auto bill = std::make_shared<model::SaleData>(r.Bill);
+    auto pay = std::make_shared<model::PayData>(r.Pay);
+    pay->IsBusy = false;
+    pay->PayUIStatus = 0;
+    bill->PosState = "PAY";
+    gvar::PaySaleData = gvar::CurSaleData = bill;
+    gvar::PayPayData = gvar::CurPayData = pay;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace zavropos::pay

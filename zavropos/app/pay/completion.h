@@ -1,0 +1,207 @@
+// The completion of a covered bill and what it leaves behind: the bill's journal (one pending
+// record per flow number, written before every outside effect), the bill writer that saves
+// finished bills into sale.db one at a time on its own connection, the hourly text logs, the
+// receipt and the drawer, and the replay of the journal at start. The neighbours it reaches
+// (the member points and recharge, the cloud commit, the printer) are roles of their own.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "zavropos/app/common/model/pay_data.h"
+#include "zavropos/app/common/model/print_records.h"
+#include "zavropos/app/common/model/sale_data.h"
+#include "zavropos/app/common/model/sale_tables.h"
+#include "zavropos/app/common/utils/db/database.h"
+#include "zavropos/app/pay/pay_api.h"
+
+namespace zavropos::pay {
+
+// ---- neighbours -------------------------------------------------------------------------------
+
+// The member service's part of a completion: the points a bill earns and their posting, the
+// stored points record, the points taken back with a whole returned bill and the recharge
+// booking. Answers carry the member service's code (1000 success).
+struct PointsAnswer {
+  int Code = 0;
+  std::string Msg;
+};
+class IBillMembers {
+ public:
+  virtual ~IBillMembers() = default;
+  // The points the bill earns; the error text when they cannot be computed.
+  virtual std::pair<float, std::string> GetVipCurConsumeAccPos(const model::SaleData& bill,
+                                                               const model::PayData& pay) = 0;
+  virtual PointsAnswer SaveScored(const std::string& flowNo, const std::string& sheetNo,
+                                  const std::string& cardNo, double amount, double points) = 0;
+  virtual PointsAnswer AddScored(const std::string& flowNo, const std::string& sheetNo,
+                                 const std::string& cardNo, int kind, double points,
+                                 const std::string& note, const std::string& memo) = 0;
+  virtual PointsAnswer RefundSheetScored(const std::string& srcFlowNo,
+                                         const std::string& flowNo) = 0;
+  virtual void SaveScroeToSqlite(const model::TRmVipAcclist& row) = 0;
+  // Books a paid recharge on the member's card.
+  virtual Outcome SetSavCardAddAmtFlow(const model::SavCardAddAmtDTO& recharge) = 0;
+};
+
+// The cloud platform's commit of a paid bill's member payments and of a return by bill.
+struct CyCommitPayRequestItem {
+  int64_t MemberId = 0;
+  int64_t PaymentId = 0;
+  std::string PaymentCode;
+  float Amount = 0;
+  std::string PayCardNo;
+};
+struct CommitReturnPayBySourceOrderRequestSaleItem {
+  int64_t Id = 0;
+  float Qty = 0;
+};
+class ICloudCommit {
+ public:
+  virtual ~ICloudCommit() = default;
+  virtual Outcome CommitForePay(const std::string& flowNo, const std::string& memberId,
+                                const std::vector<CyCommitPayRequestItem>& items, bool retry) = 0;
+  virtual Outcome CommitReturnPay(
+      const std::string& flowNo, const std::string& memberId,
+      const std::vector<CyCommitPayRequestItem>& items, bool isReturn,
+      const std::string& sourceFlowNo,
+      const std::vector<CommitReturnPayBySourceOrderRequestSaleItem>& lines, bool whole) = 0;
+};
+
+// The receipt printer and the drawer as the completion uses them. PrintCommon waits until the
+// job has been printed; the records behind the pointers live until it returns.
+class IReceiptPrinter {
+ public:
+  virtual ~IReceiptPrinter() = default;
+  virtual void PrintCommon(const std::string& printType, model::SaleData* bill, model::PayData* pay,
+                           model::BillPayFlowItem* recharge) = 0;
+  virtual void OpenCashBox() = 0;
+};
+
+inline gvar::Role<IBillMembers> BillMembers;
+inline gvar::Role<ICloudCommit> CloudCommit;
+inline gvar::Role<IReceiptPrinter> ReceiptPrinter;
+
+// ---- the bill's journal -----------------------------------------------------------------------
+
+// The stages that reach outside the till, each marked begun and done in the bill's record.
+struct StageMarks {
+  bool LogsBegun = false, LogsDone = false;
+  bool PointsBegun = false, PointsDone = false;
+  bool RechargeBegun = false, RechargeDone = false;
+  bool CommitBegun = false, CommitDone = false;
+};
+
+// One pending record: the bill (its lines and rows as last written), its payment state, the
+// stage marks and whether the bill is finished (only the save is left).
+struct PendingBill {
+  std::string FlowNo;
+  model::SaleData Bill;
+  model::PayData Pay;
+  StageMarks Marks;
+  bool Finished = false;
+};
+
+// The folder of the records: "pending" in the working folder, ending with "/".
+std::string PendingDir();
+// Writes the record whole (a temporary file, fsync, rename, fsync of the folder).
+Status WritePending(const PendingBill& record);
+// Reads one record by flow number; nullopt when there is none or it cannot be read.
+std::optional<PendingBill> ReadPending(const std::string& flowNo);
+// Removes the record (and syncs the folder); no record is no failure.
+Status RemovePending(const std::string& flowNo);
+// Every record, oldest flow number first. Unreadable files are logged and left in place.
+std::vector<PendingBill> ListPending();
+// The flow numbers of every record in the folder.
+std::set<std::string> PendingFlowNos();
+
+// ---- sale.db ----------------------------------------------------------------------------------
+
+// Stores one finished bill: its lines in "t_rm_saleflow", then its rows in "t_rm_payflow", in
+// one transaction on `conn`. A bill whose flow number is already in "t_rm_payflow" is not
+// stored again (ok). The error of the step that failed otherwise; nothing of the bill then stays.
+Status SaveBillRows(db::Conn& conn, const model::SaleData& bill, const model::PayData& pay);
+
+// The bill writer: one thread and its own connection on gvar::SaleDbPath(), saving the queued
+// bills in order. A busy database is tried again with a growing pause; a save that finally fails
+// keeps the bill's pending record and tells the cashier. The record is removed after COMMIT.
+class BillWriter {
+ public:
+  struct Options {
+    int attempts = 6;
+    std::chrono::milliseconds firstPause{50};
+  };
+  BillWriter();
+  explicit BillWriter(Options options);
+  ~BillWriter();  // saves what is queued, then stops
+  void Enqueue(model::SaleData bill, model::PayData pay);
+  // Waits until every queued bill has been handled (tests, the replay).
+  void Drain();
+  // How the last save of `flowNo` ended (tests).
+  struct Done {
+    std::string FlowNo;
+    bool Ok = false;
+  };
+  std::vector<Done> Handled();
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
+
+// The program's writer, started on first use.
+BillWriter& Writer();
+
+// The save of a finished bill: nothing in training mode, otherwise queued on the writer; the
+// cloud upload follows each save. Always true: the writer reports its own failures.
+Outcome SaveSaleOrderToSqlite(model::SaleData bill, model::PayData pay);
+
+// Hooks of the writer: the notice shown to the cashier and the upload after a save.
+inline std::function<void(const std::string&)> NotifyCashier;
+inline std::function<void()> UploadAfterSave;
+
+// ---- hourly logs, receipt ---------------------------------------------------------------------
+
+// The bill's lines and rows as the two hourly log texts (TAB separated, CRLF ended).
+std::string SaleFlowLogText(const model::SaleData& bill);
+std::string PayFlowLogText(const model::PayData& pay);
+// Appends them to the two files of the hour of GetDefDateTime under gvar::DataBakDir(); nothing
+// in training mode. False when a file could not be opened or written (logged).
+Outcome SaveSaleOrderToFile(const model::SaleData& bill, const model::PayData& pay);
+
+// The receipt of a finished bill and the drawer for a cash row, through ReceiptPrinter. The
+// wait for both is bounded by PrintWait; past it the completion goes on and says so. Nothing
+// while the sale screen has receipts switched off, nor in training mode.
+void PrintOrder(model::SaleData bill, model::PayData pay);
+inline std::chrono::milliseconds PrintWait{30000};
+
+// The recharge most recently completed, for the recharge receipt of membership.
+inline std::mutex LastRechargeLock;
+inline model::SavCardAddAmtDTO LastRecharge;
+
+// Called with the name of each point of the completion and of the writer where a crash must
+// leave a finishable bill; only the crash tests install it.
+inline std::function<void(const char*)> FaultPoint;
+inline void Fault(const char* point) {
+  if (FaultPoint) FaultPoint(point);
+}
+
+// ---- binding, start-up ------------------------------------------------------------------------
+
+// Binds the completion, the printer through the printing package, and the stand-ins of the
+// member service and the cloud commit where nothing is bound.
+void BindCompletion();
+
+// After sale.db is open: records of bills already in sale.db are removed, finished ones saved,
+// unfinished ones kept for the sale screen (RestorePending). Waits for the saves.
+void ReplayPending();
+// The oldest unfinished record, made the bill in payment (its payment screen state cleared);
+// false when there is none.
+bool RestorePending();
+
+}  // namespace zavropos::pay

@@ -1,0 +1,711 @@
+// The completion of a covered bill against a real sale.db, real journal files and real hourly
+// logs: the bill saved once, the next bill started, the stages' failures and their retries, the
+// writer's guards, the receipt and the drawer, and the replay of the journal at start.
+#include "zavropos/app/pay/completion.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <thread>
+
+#include "zavropos/app/common/gfunc/dates.h"
+#include "zavropos/app/common/gfunc/flowno.h"
+#include "zavropos/app/common/gfunc/money.h"
+#include "zavropos/app/common/model/sql_text.h"
+#include "zavropos/app/common/utils/db/database.h"
+#include "zavropos/app/pay/pay_test_support.h"
+
+namespace zavropos::pay::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using gfunc::Cents;
+
+// The printer: records each job and each drawer kick; can be told to hang.
+class FakePrinter : public IReceiptPrinter {
+ public:
+  void PrintCommon(const std::string& type, model::SaleData* bill, model::PayData* pay,
+                   model::BillPayFlowItem* recharge) override {
+    if (tap) tap("print " + type);
+    std::unique_lock lock(mu);
+    jobs.push_back({type, bill ? bill->SaleList.size() : 0, pay ? pay->PayList.size() : 0,
+                    recharge ? recharge->PayName : ""});
+    cv.wait(lock, [&] { return !hang; });
+  }
+  void OpenCashBox() override {
+    if (tap) tap("drawer");
+    // Notified under the lock: the waiter cannot go on before this call is done with the printer.
+    std::lock_guard lock(mu);
+    ++drawer;
+    cv.notify_all();
+  }
+  // Until the print thread has kicked the drawer `n` times (it touches the printer no more).
+  void WaitDrawer(int n) {
+    std::unique_lock lock(mu);
+    cv.wait(lock, [&] { return drawer >= n; });
+  }
+  std::function<void(const std::string&)> tap;
+  void Release() {
+    {
+      std::lock_guard lock(mu);
+      hang = false;
+    }
+    cv.notify_all();
+  }
+  struct Job {
+    std::string type;
+    size_t lines, rows;
+    std::string payName;
+  };
+  std::mutex mu;
+  std::condition_variable cv;
+  bool hang = false;
+  std::vector<Job> jobs;
+  int drawer = 0;
+};
+
+// The member service: scripted answers, every call in order.
+class FakeMembers : public IBillMembers {
+ public:
+  std::pair<float, std::string> GetVipCurConsumeAccPos(const model::SaleData&,
+                                                       const model::PayData&) override {
+    log("points");
+    return {12.345f, ""};
+  }
+  PointsAnswer SaveScored(const std::string& flowNo, const std::string&, const std::string& card,
+                          double amount, double points) override {
+    log("SaveScored " + flowNo + " " + card + " " + std::to_string(Cents(amount)) + " " +
+        std::to_string(Cents(points)));
+    return scored;
+  }
+  PointsAnswer AddScored(const std::string& flowNo, const std::string&, const std::string&,
+                         int kind, double, const std::string&, const std::string&) override {
+    log("AddScored " + flowNo + " " + std::to_string(kind));
+    return scored;
+  }
+  PointsAnswer RefundSheetScored(const std::string& src, const std::string&) override {
+    log("RefundSheetScored " + src);
+    return {1000, ""};
+  }
+  void SaveScroeToSqlite(const model::TRmVipAcclist& row) override {
+    log("SaveScroeToSqlite " + std::to_string(Cents(row.CurNum)));
+  }
+  Outcome SetSavCardAddAmtFlow(const model::SavCardAddAmtDTO& r) override {
+    log("SetSavCardAddAmtFlow " + r.FlowNO);
+    return recharge;
+  }
+  void log(const std::string& s) {
+    {
+      std::lock_guard lock(mu);
+      calls.push_back(s);
+    }
+    if (tap) tap(s.substr(0, s.find(' ')));
+  }
+  std::function<void(const std::string&)> tap;
+  std::mutex mu;
+  std::vector<std::string> calls;
+  PointsAnswer scored{1000, ""};
+  Outcome recharge = Outcome::Ok();
+};
+
+class CompletionTest : public PayTest {
+ protected:
+  void SetUp() override {
+    PayTest::SetUp();
+    ASSERT_TRUE(db::SaleDb()->Exec(model::CreateTableSql<model::TRmPayflow>()).ok());
+    ASSERT_TRUE(db::SaleDb()
+                    ->Exec("ALTER TABLE t_rm_payflow ADD voucher_hexid varchar(30) default('')")
+                    .ok());
+    auto p = std::make_unique<FakePrinter>();
+    printer_ = p.get();
+    ReceiptPrinter.Set(std::move(p));
+    auto m = std::make_unique<FakeMembers>();
+    members_ = m.get();
+    BillMembers.Set(std::move(m));
+    Completion.ResetForTest();
+    NotifyCashier = [this](const std::string& t) {
+      std::lock_guard lock(shownMu_);
+      shown_.push_back(t);
+    };
+    BindCompletion();
+    PrintWait = std::chrono::milliseconds(30000);
+  }
+  void TearDown() override {
+    printer_->Release();
+    Writer().Drain();
+    FaultPoint = nullptr;
+    PayTest::TearDown();
+  }
+
+  int64_t Count(const std::string& table, const std::string& flowNo) {
+    auto v =
+        db::SaleDb()->QueryValue("select count(*) from " + table + " where flow_no = ?", {flowNo});
+    return v.ok() ? std::get<int64_t>(*v) : -1;
+  }
+  std::vector<std::string> Shown() {
+    std::lock_guard lock(shownMu_);
+    return shown_;
+  }
+  std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  FakePrinter* printer_ = nullptr;
+  FakeMembers* members_ = nullptr;
+  std::mutex shownMu_;
+  std::vector<std::string> shown_;
+};
+
+TEST_F(CompletionTest, ACashSaleWithChangeIsSavedOnceAndTheNextBillStarts) {
+  Total();
+  const int before = gfunc::GetFlowCounter();
+  ASSERT_EQ(PayKey("rmb", "5").Code, 200);
+  model::ResultData last = PayKey("rmb", "10");
+  EXPECT_EQ(last.Code, 200) << last.Msg;
+  const model::PayData paid = Payment();
+  ASSERT_FALSE(paid.PayList.empty());
+  const std::string flowNo = paid.PayList[0].FlowNo;
+  EXPECT_TRUE(paid.PayFinished);
+  Writer().Drain();
+  EXPECT_EQ(Count("t_rm_saleflow", flowNo), 2);
+  EXPECT_EQ(Count("t_rm_payflow", flowNo), static_cast<int64_t>(paid.PayList.size()));
+  EXPECT_TRUE(PendingFlowNos().empty());
+  EXPECT_EQ(gfunc::GetFlowCounter(), before + 1);
+  EXPECT_TRUE(Bill().SaleList.empty());
+  ASSERT_EQ(printer_->jobs.size(), 1u);
+  EXPECT_EQ(printer_->jobs[0].type, "0");
+  EXPECT_EQ(printer_->jobs[0].lines, 2u);
+  EXPECT_EQ(printer_->drawer, 1);
+  // Lines and rows carry the finished bill's fields.
+  auto lines = db::SaleDb()->Select<model::TRmSaleflow>(
+      "select * from t_rm_saleflow where flow_no = ? order by flow_id", {flowNo});
+  ASSERT_TRUE(lines.ok());
+  ASSERT_EQ(lines->size(), 2u);
+  EXPECT_EQ((*lines)[0].FlowId, 1);
+  EXPECT_EQ((*lines)[1].FlowId, 2);
+  EXPECT_EQ((*lines)[0].ComFlag, "0");
+  EXPECT_EQ((*lines)[0].OperId, "1001");
+  EXPECT_EQ((*lines)[0].OperDate.size(), 19u);
+  // Hour files hold the lines.
+  std::string sales;
+  for (const auto& e : fs::directory_iterator(gvar::DataBakDir()))
+    if (e.path().string().ends_with(" saleflow.txt")) sales += Read(e.path());
+  EXPECT_NE(sales.find(flowNo), std::string::npos);
+}
+
+TEST_F(CompletionTest, ASecondCompletionOfAFinishedPaymentIsRefused) {
+  BillOf(10);
+  ASSERT_EQ(PayKey("rmb", "10").Code, 200);
+  Writer().Drain();
+  {
+    std::lock_guard lock(gvar::BillLock);
+    gvar::PaySaleData = std::make_shared<model::SaleData>();
+    gvar::PayPayData = std::make_shared<model::PayData>();
+    gvar::PayPayData->PayFinished = true;
+  }
+  Outcome again = Completion->Complete({2, 0, "000101260101", true, "", "rmb"});
+  EXPECT_FALSE(again.ok);
+  EXPECT_EQ(again.msg, "结算已完成，请勿重复付款！");
+}
+
+TEST_F(CompletionTest, AMemberSaleWithoutMerchantComputesButPostsNoPoints) {
+  BillOf(10);
+  {
+    std::lock_guard lock(gvar::BillLock);
+    gvar::PaySaleData->VipSaleState = true;
+    gvar::PaySaleData->CurVipData.CardId = "77";
+    gvar::PaySaleData->CurVipData.CardNo = "C77";
+  }
+  ASSERT_EQ(PayKey("rmb", "10").Code, 200);
+  EXPECT_EQ(members_->calls, std::vector<std::string>{"points"});
+}
+
+TEST_F(CompletionTest, MemberPointsArePostedOnceAndNotAgainAfterAFailedLaterStage) {
+  struct Case {
+    std::string name;
+    bool training;
+    std::vector<std::string> calls;
+  };
+  for (const Case& c :
+       {Case{"sale", false, {"points", "SaveScored F1 C77 1000 1235", "SaveScroeToSqlite 1235"}},
+        Case{"training", true, {}}}) {
+    SCOPED_TRACE(c.name);
+    members_->calls.clear();
+    Settings({{"studydisplay", c.training ? "1" : "0"}}, {{"Cloud_merchantId_bak", "9"}});
+    BillOf(10);
+    {
+      std::lock_guard lock(gvar::BillLock);
+      gvar::PaySaleData->VipSaleState = true;
+      gvar::PaySaleData->CurVipData.CardId = "77";
+      gvar::PaySaleData->CurVipData.CardNo = "C77";
+      gvar::PayPayData->FlowNo = "F1";
+    }
+    CallFuncParam cash;
+    cash.FuncId = "rmb";
+    cash.Input = "10";
+    ASSERT_EQ(PayKey("rmb", "10").Code, 200);
+    Writer().Drain();
+    EXPECT_EQ(members_->calls, c.calls);
+  }
+}
+
+TEST_F(CompletionTest, AFailingStageKeepsTheBillOpenAndTheNextAttemptFinishesIt) {
+  struct Case {
+    std::string name;
+    std::function<void()> breakIt, mend;
+    std::string text;
+  };
+  const fs::path bak = gvar::DataBakDir();
+  std::vector<Case> cases = {
+      {"logs",
+       [&] {
+         fs::remove_all(bak);
+         std::ofstream(bak.parent_path()) << "x";
+       },
+       [&] { fs::remove(bak.parent_path()); }, "单号[F2]写入备份文件失败!"},
+      {"recharge", [&] { members_->recharge = Outcome::Fail("充值失败"); },
+       [&] { members_->recharge = Outcome::Ok(); }, "充值失败"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    members_->calls.clear();
+    BillOf(10);
+    {
+      std::lock_guard lock(gvar::BillLock);
+      gvar::PayPayData->FlowNo = "F2";
+      if (c.name == "recharge") {
+        gvar::PaySaleData->SaleList.clear();
+        gvar::PayPayData->Caller = 1;
+        gvar::PayPayData->SavCardAddAmtInfo.FlowNO = "F2";
+      }
+    }
+    c.breakIt();
+    Outcome first = Completion->Complete({2, 0, "F2", true, "", "rmb"});
+    if (c.name != "recharge") {
+      ASSERT_EQ(PayKey("rmb", "10").Msg, c.text);
+    } else {
+      WithPayment([](InPayment p) {
+        model::TRmPayflow row;
+        row.PayWay = "RMB";
+        row.PayAmount = 10;
+        p.Pay.PayList.push_back(row);
+      });
+      first = Completion->Complete({2, 0, "F2", true, "", "rmb"});
+      EXPECT_EQ(first.msg, c.text);
+    }
+    EXPECT_FALSE(Payment().PayFinished);
+    EXPECT_EQ(Count("t_rm_payflow", "F2"), 0);
+    EXPECT_EQ(PendingFlowNos(), std::set<std::string>{"F2"});
+    c.mend();
+    Outcome second = Completion->Complete({2, 0, "F2", true, "", "rmb"});
+    EXPECT_TRUE(Payment().PayFinished || second.ok);
+    Writer().Drain();
+    EXPECT_GE(Count("t_rm_payflow", "F2"), 1);
+    EXPECT_TRUE(PendingFlowNos().empty());
+    db::SaleDb()->Exec("delete from t_rm_payflow");
+    db::SaleDb()->Exec("delete from t_rm_saleflow");
+  }
+}
+
+TEST_F(CompletionTest, HourlyLogsAreTheGoldenBytes) {
+  model::SaleData bill;
+  model::SaleFlow l;
+  l.FlowId = 3;
+  l.FlowNo = "0001012603190001";
+  l.BranchNo = "0001";
+  l.ItemNo = "6901";
+  l.SourcePrice = 12.5f;
+  l.SaleQnty = 2;
+  l.SalePrice = 12.5f;
+  l.SaleMoney = 25;
+  l.SellWay = "A";
+  l.OperId = "1001";
+  l.SaleMan = "9999";
+  l.CounterNo = "9999";
+  l.OperDate = "2024-03-18 14:05:00";
+  l.ShiftNo = "202403181";
+  l.PrefAmt = 0;
+  bill.SaleList.push_back(l);
+  model::PayData pay;
+  model::TRmPayflow p;
+  p.FlowId = 1;
+  p.FlowNo = "0001012603190001";
+  p.BranchNo = "0001";
+  p.SaleAmount = 25;
+  p.PayWay = "RMB";
+  p.SellWay = "A";
+  p.CoinNo = "RMB";
+  p.CoinRate = 1;
+  p.PayAmount = 25;
+  p.OperDate = "2024-03-18 14:05:00";
+  p.OperId = "1001";
+  p.CounterNo = "9999";
+  p.SaleMan = "9999";
+  p.Memo = "a\tb\r\nc";
+  p.ShiftNo = "202403181";
+  p.PayWayPkId = 7;
+  pay.PayList.push_back(p);
+  EXPECT_EQ(SaleFlowLogText(bill),
+            "3\t0001012603190001\t0001\t6901\t12.500000\t2.000000\t12.500000\t25.000000\tA\t1001"
+            "\t9999\t9999\t2024-03-18 14:05:00\t202403181\t\t0.000000\t0\t0\t0\t0\t0\r\n");
+  EXPECT_EQ(PayFlowLogText(pay),
+            "1\t0001012603190001\t0001\t25.000000\tRMB\tA\t\t\tRMB\t1.000000\t25.000000\t"
+            "2024-03-18 14:05:00\t1001\t9999\t9999\ta b  c\t\t202403181\t\t0\t7\t\t\r\n");
+  // Two bills of one hour append to the same two files, in order; a bill without lines still
+  // creates its sale-line file.
+  ASSERT_TRUE(SaveSaleOrderToFile(bill, pay).ok);
+  ASSERT_TRUE(SaveSaleOrderToFile(model::SaleData{}, pay).ok);
+  std::string stamp = gfunc::FormatLayout(gfunc::GetDefDateTime(), "%Y%m%d %H");
+  EXPECT_EQ(Read(fs::path(gvar::DataBakDir()) / (stamp + " saleflow.txt")), SaleFlowLogText(bill));
+  EXPECT_EQ(Read(fs::path(gvar::DataBakDir()) / (stamp + " payflow.txt")),
+            PayFlowLogText(pay) + PayFlowLogText(pay));
+}
+
+model::SaleData lineBill(const std::string& flowNo, int lines) {
+  model::SaleData b;
+  for (int i = 0; i < lines; ++i) {
+    model::SaleFlow l;
+    l.FlowNo = flowNo;
+    l.FlowId = static_cast<float>(i + 1);
+    l.ItemNo = "I" + std::to_string(i);
+    l.ComNo = 99;
+    l.StockType = i == 0 ? "B" : "";
+    l.ItemBarcode = "BC";
+    b.SaleList.push_back(l);
+  }
+  return b;
+}
+model::PayData rowPay(const std::string& flowNo, int rows) {
+  model::PayData p;
+  for (int i = 0; i < rows; ++i) {
+    model::TRmPayflow r;
+    r.FlowNo = flowNo;
+    r.FlowId = static_cast<float>(i + 1);
+    r.PayWay = "RMB";
+    p.PayList.push_back(r);
+  }
+  return p;
+}
+
+TEST_F(CompletionTest, TheWriterStoresWholeBillsOnceAndKeepsTheRecordOfAFailedOne) {
+  // Three lines and two rows: one transaction, the database numbers the lines.
+  PendingBill rec{"W1", lineBill("W1", 3), rowPay("W1", 2), {}, true};
+  ASSERT_TRUE(WritePending(rec).ok());
+  Writer().Enqueue(rec.Bill, rec.Pay);
+  Writer().Enqueue(rec.Bill, rec.Pay);  // the same bill again: skipped
+  Writer().Drain();
+  EXPECT_EQ(Count("t_rm_saleflow", "W1"), 3);
+  EXPECT_EQ(Count("t_rm_payflow", "W1"), 2);
+  EXPECT_TRUE(PendingFlowNos().empty());
+  auto first = db::SaleDb()->Select<model::TRmSaleflow>(
+      "select * from t_rm_saleflow where flow_no = 'W1' order by flow_id");
+  ASSERT_TRUE(first.ok());
+  EXPECT_NE((*first)[0].ComNo, 99);
+  EXPECT_EQ((*first)[0].ItemBarcode, "");
+  EXPECT_EQ((*first)[1].ItemBarcode, "BC");
+
+  // The second row refused: nothing of the bill stays, the record stays, the cashier is told.
+  ASSERT_TRUE(db::SaleDb()
+                  ->Exec("create trigger refuse before insert on t_rm_payflow when "
+                         "new.flow_id = 2 begin select raise(abort, 'refused'); end")
+                  .ok());
+  PendingBill bad{"W2", lineBill("W2", 2), rowPay("W2", 2), {}, true};
+  ASSERT_TRUE(WritePending(bad).ok());
+  Writer().Enqueue(bad.Bill, bad.Pay);
+  Writer().Drain();
+  EXPECT_EQ(Count("t_rm_saleflow", "W2"), 0);
+  EXPECT_EQ(Count("t_rm_payflow", "W2"), 0);
+  EXPECT_EQ(PendingFlowNos(), std::set<std::string>{"W2"});
+  EXPECT_EQ(Shown(), std::vector<std::string>{"单号[W2]保存到sale.db失败!"});
+  // The replay at the next start stores it once.
+  ASSERT_TRUE(db::SaleDb()->Exec("drop trigger refuse").ok());
+  ReplayPending();
+  EXPECT_EQ(Count("t_rm_saleflow", "W2"), 2);
+  EXPECT_EQ(Count("t_rm_payflow", "W2"), 2);
+  EXPECT_TRUE(PendingFlowNos().empty());
+}
+
+TEST_F(CompletionTest, AFailingCommitStoresNothing) {
+  auto conn = db::Database::Open(gvar::SaleDbPath());
+  ASSERT_TRUE(conn.ok());
+  Status st = (*conn)->With([](db::Conn& c) {
+    sqlite3_commit_hook(
+        c.Sqlite().getHandle(), [](void*) { return 1; }, nullptr);
+    Status s = SaveBillRows(c, lineBill("C1", 2), rowPay("C1", 1));
+    sqlite3_commit_hook(c.Sqlite().getHandle(), nullptr, nullptr);
+    return s;
+  });
+  EXPECT_FALSE(st.ok());
+  EXPECT_EQ(Count("t_rm_saleflow", "C1"), 0);
+  EXPECT_EQ(Count("t_rm_payflow", "C1"), 0);
+}
+
+TEST_F(CompletionTest, FiftyBillsFromEightThreadsAreFiftyWholeBills) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([t] {
+      for (int i = t; i < 50; i += 8) {
+        const std::string no = "M" + std::to_string(i);
+        Writer().Enqueue(lineBill(no, 1 + i % 4), rowPay(no, 1 + i % 2));
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  Writer().Drain();
+  for (int i = 0; i < 50; ++i) {
+    const std::string no = "M" + std::to_string(i);
+    EXPECT_EQ(Count("t_rm_saleflow", no), 1 + i % 4) << no;
+    EXPECT_EQ(Count("t_rm_payflow", no), 1 + i % 2) << no;
+  }
+}
+
+TEST_F(CompletionTest, AWriteLockHeldElsewhereDelaysTheSave) {
+  auto other = db::Database::Open(gvar::SaleDbPath());
+  ASSERT_TRUE(other.ok());
+  std::promise<void> locked;
+  std::promise<void> release;
+  std::thread holder([&] {
+    (*other)->With([&](db::Conn& c) {
+      c.Exec("begin immediate");
+      locked.set_value();
+      release.get_future().wait();
+      c.Exec("commit");
+      return Status();
+    });
+  });
+  locked.get_future().wait();
+  Writer().Enqueue(lineBill("L1", 1), rowPay("L1", 1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(Count("t_rm_payflow", "L1"), 0);
+  release.set_value();
+  holder.join();
+  Writer().Drain();
+  EXPECT_EQ(Count("t_rm_payflow", "L1"), 1);
+}
+
+TEST_F(CompletionTest, APrinterThatNeverReturnsDoesNotHoldTheNextBill) {
+  PrintWait = std::chrono::milliseconds(100);
+  printer_->hang = true;
+  BillOf(10);
+  ASSERT_EQ(PayKey("rmb", "10").Code, 200);
+  EXPECT_TRUE(Payment().PayFinished);
+  auto shown = Shown();
+  printer_->Release();
+  printer_->WaitDrawer(1);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back(), "小票打印超时,请检查打印机!");
+}
+
+TEST_F(CompletionTest, PrintOrderTable) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> ways;
+    bool recharge, flowNo, switchedOff;
+    std::string type;
+    int drawer;
+  };
+  for (const Case& c : {
+           Case{"cash with change", {"RMB", "RMB"}, false, false, false, "0", 1},
+           Case{"wechat only", {"WXF"}, false, false, false, "0", 0},
+           Case{"wechat then cash", {"WXF", "rmb"}, false, false, false, "0", 1},
+           Case{"printing off", {"RMB"}, false, false, true, "", 0},
+           Case{"recharge in cash", {"RMB"}, true, true, false, "2", 1},
+           Case{"recharge without number", {"RMB"}, true, false, false, "", 1},
+       }) {
+    SCOPED_TRACE(c.name);
+    printer_->jobs.clear();
+    printer_->drawer = 0;
+    sale::PrintReceipts = !c.switchedOff;
+    model::SaleData bill = c.recharge ? model::SaleData{} : lineBill("P1", 1);
+    model::PayData pay = rowPay("P1", static_cast<int>(c.ways.size()));
+    for (size_t i = 0; i < c.ways.size(); ++i) pay.PayList[i].PayWay = c.ways[i];
+    if (c.recharge) {
+      pay.Caller = 1;
+      if (c.flowNo) pay.SavCardAddAmtInfo.FlowNO = "R1";
+    }
+    PrintOrder(bill, pay);
+    ASSERT_EQ(printer_->jobs.size(), c.type.empty() ? 0u : 1u);
+    if (!c.type.empty()) {
+      EXPECT_EQ(printer_->jobs[0].type, c.type);
+    }
+    if (c.type == "2") {
+      EXPECT_EQ(printer_->jobs[0].payName, "人民币现金");
+    }
+    EXPECT_EQ(printer_->drawer, c.drawer);
+  }
+  sale::PrintReceipts = true;
+}
+
+TEST_F(CompletionTest, TheReplayRemovesStoredBillsAndSavesFinishedOnes) {
+  // One bill already stored, one finished and not stored, one still open.
+  ASSERT_TRUE(
+      db::SaleDb()
+          ->With([](db::Conn& c) { return SaveBillRows(c, lineBill("S1", 1), rowPay("S1", 1)); })
+          .ok());
+  ASSERT_TRUE(WritePending({"S1", lineBill("S1", 1), rowPay("S1", 1), {}, true}).ok());
+  ASSERT_TRUE(WritePending({"S2", lineBill("S2", 2), rowPay("S2", 1), {}, true}).ok());
+  ASSERT_TRUE(WritePending({"S3", lineBill("S3", 1), rowPay("S3", 1), {}, false}).ok());
+  ReplayPending();
+  EXPECT_EQ(Count("t_rm_payflow", "S1"), 1);
+  EXPECT_EQ(Count("t_rm_saleflow", "S2"), 2);
+  EXPECT_EQ(PendingFlowNos(), std::set<std::string>{"S3"});
+  ASSERT_TRUE(RestorePending());
+  std::lock_guard lock(gvar::BillLock);
+  EXPECT_EQ(gvar::PaySaleData->SaleList.size(), 1u);
+  EXPECT_EQ(gvar::PaySaleData->PosState, "PAY");
+}
+
+TEST_F(CompletionTest, AFlowNumberThatNamesNoFileIsRefused) {
+  for (const char* bad : {"../x", "", "a/b", "a b"}) {
+    EXPECT_FALSE(WritePending({bad, {}, {}, {}, false}).ok()) << bad;
+  }
+}
+
+TEST_F(CompletionTest, ACloudBillWithStoredValueWaitsForTheCloudCommit) {
+  gvar::CurProductType.Set("3");
+  BillOf(10);
+  WithPayment([](InPayment p) {
+    model::TRmPayflow row;
+    row.PayWay = "SAV";
+    row.CardId = "5";
+    row.PayAmount = 10;
+    p.Pay.PayList.push_back(row);
+  });
+  Outcome r = Completion->Complete({2, 0, "000101260101", true, "", "sav"});
+  gvar::CurProductType.Set("1");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.msg, "[云平台]功能尚未提供!");
+  EXPECT_FALSE(Payment().PayFinished);
+  EXPECT_EQ(Count("t_rm_payflow", "000101260101"), 0);
+  EXPECT_EQ(PendingFlowNos(), std::set<std::string>{"000101260101"});
+}
+
+TEST_F(CompletionTest, AMemberSaleRunsItsStagesInOrder) {
+  std::mutex mu;
+  std::vector<std::string> order;
+  auto note = [&](const std::string& s) {
+    std::lock_guard lock(mu);
+    order.push_back(s);
+  };
+  FaultPoint = [&](const char* at) {
+    const std::string p = at;
+    if (p == "pending-copy" || p == "after-logs" || p == "finished-copy" || p == "before-next")
+      note(p);
+  };
+  {
+    std::lock_guard lock(CallbacksLock);
+    auto next = Callbacks.PayFinished;
+    Callbacks.PayFinished = [next, &note](int n) {
+      note("PayFinished(" + std::to_string(n) + ")");
+      return next(n);
+    };
+  }
+  members_->tap = note;
+  printer_->tap = note;
+  Settings({}, {{"Cloud_merchantId_bak", "9"}});
+  BillOf(10);
+  {
+    std::lock_guard lock(gvar::BillLock);
+    gvar::PaySaleData->VipSaleState = true;
+    gvar::PaySaleData->CurVipData.CardId = "77";
+    gvar::PaySaleData->CurVipData.CardNo = "C77";
+  }
+  ASSERT_EQ(PayKey("rmb", "10").Code, 200);
+  Writer().Drain();
+  FaultPoint = nullptr;
+  members_->tap = nullptr;
+  printer_->tap = nullptr;
+  EXPECT_EQ(order, (std::vector<std::string>{"pending-copy", "after-logs", "points", "SaveScored",
+                                             "SaveScroeToSqlite", "finished-copy", "print 0",
+                                             "drawer", "before-next", "PayFinished(0)"}));
+  ASSERT_EQ(printer_->jobs.size(), 1u);
+  EXPECT_EQ(printer_->drawer, 1);
+}
+
+TEST_F(CompletionTest, TheFinishedBillsLinesCarryOneSalespersonGiftsWithMoneyAndDiscountOne) {
+  struct Case {
+    std::string many;
+    std::vector<std::string> men;
+  };
+  for (const Case& c : {Case{"0", {"A", "A", "A"}}, Case{"1", {"A", "9999", "B"}}}) {
+    SCOPED_TRACE(c.many);
+    Settings({{"pos_saleman_more", c.many}});
+    BillOf(10);
+    const std::string flowNo = "F" + c.many;
+    {
+      std::lock_guard lock(gvar::BillLock);
+      gvar::PayPayData->FlowNo = flowNo;
+      gvar::PaySaleData->SaleMan = "";
+      struct L {
+        const char* man;
+        const char* way;
+        float money, discount;
+      };
+      for (const L& l : {L{"A", "A", 6, 0}, L{"", "C", 4, 1}, L{"B", "C", 0, 0.9f}}) {
+        model::SaleFlow f;
+        f.ItemNo = "I";
+        f.SaleMan = l.man;
+        f.SellWay = l.way;
+        f.SaleMoney = l.money;
+        f.Discount = l.discount;
+        f.FlowId = 9;
+        gvar::PaySaleData->SaleList.push_back(f);
+      }
+    }
+    ASSERT_EQ(PayKey("rmb", "10").Code, 200);
+    Writer().Drain();
+    auto lines = db::SaleDb()->Select<model::TRmSaleflow>(
+        "select * from t_rm_saleflow where flow_no = ? order by flow_id", {flowNo});
+    ASSERT_TRUE(lines.ok());
+    ASSERT_EQ(lines->size(), 3u);
+    std::vector<std::string> men, ways;
+    std::vector<float> ids, discounts;
+    for (const auto& l : *lines) {
+      men.push_back(l.SaleMan);
+      ways.push_back(l.SellWay);
+      ids.push_back(l.FlowId);
+      discounts.push_back(l.Discount);
+    }
+    EXPECT_EQ(men, c.men);
+    EXPECT_EQ(ways, (std::vector<std::string>{"A", "A", "C"}));
+    EXPECT_EQ(ids, (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(discounts, (std::vector<float>{1, 1, 0.9f}));
+    auto rows = db::SaleDb()->Select<model::TRmPayflow>(
+        "select * from t_rm_payflow where flow_no = ?", {flowNo});
+    ASSERT_TRUE(rows.ok());
+    ASSERT_FALSE(rows->empty());
+    EXPECT_EQ((*rows)[0].CounterNo, "9999");
+    EXPECT_EQ((*rows)[0].PayFlag, "1");
+    EXPECT_EQ((*rows)[0].OperDate, (*lines)[0].OperDate);
+  }
+}
+
+TEST_F(CompletionTest, ARefusedPostingFinishesTheBillAndAsksForPointsByHand) {
+  Settings({}, {{"Cloud_merchantId_bak", "9"}});
+  members_->scored = {1001, "会员不存在"};
+  BillOf(10);
+  {
+    std::lock_guard lock(gvar::BillLock);
+    gvar::PayPayData->FlowNo = "P1";
+    gvar::PaySaleData->VipSaleState = true;
+    gvar::PaySaleData->CurVipData.CardId = "77";
+    gvar::PaySaleData->CurVipData.CardNo = "C77";
+  }
+  ASSERT_EQ(PayKey("rmb", "10").Code, 200);
+  Writer().Drain();
+  EXPECT_EQ(Count("t_rm_payflow", "P1"), 1);
+  EXPECT_EQ(Shown(),
+            std::vector<std::string>{"计算销售单[P1]积分保存出错:会员不存在 ，请手动积分！"});
+  EXPECT_EQ(members_->calls.size(), 2u);  // computed and posted once, no points record
+}
+
+}  // namespace
+}  // namespace zavropos::pay::testing

@@ -1,0 +1,173 @@
+// The bill's journal: one JSON file per flow number, replaced whole and made durable with its
+// folder before the call returns, so that a crash leaves the last written state or the one before.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/model/json_codec.h"
+#include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/pay/completion.h"
+
+namespace zavropos::pay {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+// A flow number names a file: only letters, digits, "-" and "_" may do so.
+bool safeName(const std::string& flowNo) {
+  return !flowNo.empty() && flowNo.size() <= 64 &&
+         std::all_of(flowNo.begin(), flowNo.end(),
+                     [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_'; });
+}
+
+std::string pathOf(const std::string& flowNo) { return PendingDir() + flowNo + ".json"; }
+
+Status syncFolder(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return Status::Error("open " + dir + ": " + std::strerror(errno));
+  const int rc = ::fsync(fd);
+  const int err = errno;
+  ::close(fd);
+  if (rc != 0) return Status::Error("sync " + dir + ": " + std::strerror(err));
+  return Status();
+}
+
+Json marksJson(const StageMarks& m) {
+  return Json{{"logs_begun", m.LogsBegun},         {"logs_done", m.LogsDone},
+              {"points_begun", m.PointsBegun},     {"points_done", m.PointsDone},
+              {"recharge_begun", m.RechargeBegun}, {"recharge_done", m.RechargeDone},
+              {"commit_begun", m.CommitBegun},     {"commit_done", m.CommitDone}};
+}
+
+StageMarks marksOf(const Json& j) {
+  auto flag = [&](const char* k) { return j.is_object() && j.value(k, false); };
+  StageMarks m;
+  m.LogsBegun = flag("logs_begun");
+  m.LogsDone = flag("logs_done");
+  m.PointsBegun = flag("points_begun");
+  m.PointsDone = flag("points_done");
+  m.RechargeBegun = flag("recharge_begun");
+  m.RechargeDone = flag("recharge_done");
+  m.CommitBegun = flag("commit_begun");
+  m.CommitDone = flag("commit_done");
+  return m;
+}
+
+std::optional<PendingBill> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  Json j = Json::parse(ss.str(), nullptr, false);
+  if (j.is_discarded() || !j.is_object() || !j.contains("flow_no") || !j["flow_no"].is_string() ||
+      !j.contains("bill") || !j.contains("pay")) {
+    logger::Error("待保存单据[%s]无法读取", path);
+    return std::nullopt;
+  }
+  PendingBill r;
+  r.FlowNo = j["flow_no"].get<std::string>();
+  r.Finished = j.value("finished", false);
+  r.Marks = marksOf(j.contains("marks") ? j["marks"] : Json());
+  Status a = model::FromJson(j["bill"], r.Bill);
+  Status b = model::FromJson(j["pay"], r.Pay);
+  if (!a.ok() || !b.ok()) {
+    logger::Error("待保存单据[%s]内容错误:%s", path, !a.ok() ? a.message() : b.message());
+    return std::nullopt;
+  }
+  return r;
+}
+
+}  // namespace
+
+std::string PendingDir() { return gvar::AppDir() + "pending/"; }
+
+Status WritePending(const PendingBill& record) {
+  if (!safeName(record.FlowNo)) return Status::Error("单号[" + record.FlowNo + "]不能作为文件名");
+  const std::string dir = PendingDir();
+  std::error_code ec;
+  const bool made = fs::create_directories(dir, ec);
+  if (ec) return Status::Error("create " + dir + ": " + ec.message());
+  if (made) {
+    if (Status st = syncFolder(gvar::AppDir()); !st.ok()) return st;
+  }
+  Json j{{"flow_no", record.FlowNo},
+         {"finished", record.Finished},
+         {"marks", marksJson(record.Marks)},
+         {"bill", model::ToJson(record.Bill)},
+         {"pay", model::ToJson(record.Pay)}};
+  const std::string text = j.dump();
+  const std::string path = pathOf(record.FlowNo);
+  const std::string tmp = path + ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return Status::Error("open " + tmp + ": " + std::strerror(errno));
+  const char* p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      std::string err = std::strerror(errno);
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      return Status::Error("write " + tmp + ": " + err);
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0) {
+    std::string err = std::strerror(errno);
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return Status::Error("sync " + tmp + ": " + err);
+  }
+  ::close(fd);
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::string err = std::strerror(errno);
+    ::unlink(tmp.c_str());
+    return Status::Error("rename " + path + ": " + err);
+  }
+  return syncFolder(dir);
+}
+
+std::optional<PendingBill> ReadPending(const std::string& flowNo) {
+  if (!safeName(flowNo)) return std::nullopt;
+  return readFile(pathOf(flowNo));
+}
+
+Status RemovePending(const std::string& flowNo) {
+  if (!safeName(flowNo)) return Status();
+  if (::unlink(pathOf(flowNo).c_str()) != 0) {
+    if (errno == ENOENT) return Status();
+    return Status::Error("remove " + pathOf(flowNo) + ": " + std::strerror(errno));
+  }
+  return syncFolder(PendingDir());
+}
+
+std::set<std::string> PendingFlowNos() {
+  std::set<std::string> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(PendingDir(), ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0)
+      out.insert(name.substr(0, name.size() - 5));
+  }
+  return out;
+}
+
+std::vector<PendingBill> ListPending() {
+  std::vector<PendingBill> out;
+  for (const std::string& flowNo : PendingFlowNos()) {
+    if (auto r = readFile(pathOf(flowNo))) out.push_back(std::move(*r));
+  }
+  return out;
+}
+
+}  // namespace zavropos::pay
