@@ -2,8 +2,8 @@
 // an item number and a scale barcode, raise a line's quantity, delete a line and press the total
 // key; the payment screen shows the bill's due and pieces. Then the payment itself: part in
 // cash, the deletion of that payment line, the whole-bill discount dialog, leaving the payment
-// (the same bill on the sale screen), dropping the bill, and paying it whole, which the till
-// refuses while the completion of a bill is not part of it.
+// (the same bill on the sale screen), dropping the bill, and a bill paid whole, after which the
+// next bill starts.
 // The till is set up before (connection, theme, password page) against this test's own back
 // office: the shared till is connected by another test to a back office that is gone by now.
 //
@@ -122,7 +122,7 @@ pageTest('a sale: three scans, a quantity, a deletion, the total and its payment
     timeout: limits.action,
   });
 
-  // A bill paid whole: the till says it cannot finish bills yet.
+  // A bill paid whole is finished: the next bill starts, empty.
   await scan(page, '6900000000001', 1);
   await idle(page);
   await page.keyboard.press('+');
@@ -131,8 +131,8 @@ pageTest('a sale: three scans, a quantity, a deletion, the total and its payment
   await payIdle(page);
   await page.locator('.pay-input').fill('2');
   await page.locator('.pay-input').press('Enter');
-  await page
-    .locator('.el-notification__content', { hasText: '[结算]功能尚未提供!' })
-    .first()
-    .waitFor({ timeout: limits.action });
+  await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
+  await page.waitForFunction(() => document.querySelectorAll('.bill-line').length === 0, null, {
+    timeout: limits.action,
+  });
 });
