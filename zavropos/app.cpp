@@ -50,6 +50,7 @@
 #include "zavropos/app/pay/pay.h"
 #include "zavropos/app/pay/pay_api.h"
 #include "zavropos/app/pubConsole/promote/promote.h"
+#include "zavropos/app/sale/hung_bill.h"
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/sale.h"
 #include "zavropos/app/sale/state.h"
@@ -246,7 +247,7 @@ void App::startup(webshell::Host& ctx) {
 }
 
 void App::shutdown(webshell::Host&) {
-  services().CatchPanic(1, [] {});
+  services().CatchPanic(1, [] { sale::StopOrderTicker(); });
 }
 
 bool App::onSecondInstanceLaunch(const webshell::SecondLaunchData& data) {

@@ -147,6 +147,16 @@ class SaleInputPriceImpl : public ISaveLinePrice {
   ResultData checkParams(const SaveDetailReq& req) override;
 };
 
+class SaleHungBillImpl : public ISaleHungBill {
+ public:
+  bool CheckHungBill() override;
+  int CheckOperIdHungFlow(const std::string& operId, const std::string& text) override;
+  ResultData DelHungBill(const std::string& flowNo) override;
+  std::tuple<std::vector<model::GetHungBillRet>, int, bool> GetHungBillInfo() override;
+  ResultData SelectHungBillInfo(const std::string& flowNo) override;
+  ResultData SetHungBillInfo() override;
+};
+
 class SaleDepositImpl : public ISaveDeposit {
  public:
   ResultData SaveDeposit(const SaveDepositReq& req) override;

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "zavropos/app/common/model/item_tables.h"
 #include "zavropos/app/common/model/result_data.h"
 #include "zavropos/app/common/model/sale_data.h"
+#include "zavropos/app/common/model/ui_sale.h"
 #include "zavropos/app/sale/records.h"
 
 namespace zavropos::sale {
@@ -225,6 +227,28 @@ class ISaveLinePrice {
   virtual ResultData checkParams(const SaveDetailReq& req) = 0;
 };
 
+// Held bills: the hold, the listing for the recall dialog, the recall and the deletion.
+class ISaleHungBill {
+ public:
+  virtual ~ISaleHungBill() = default;
+  // May the hold key run now (sale state "PLU" with way "A" and right 8); shows its refusal.
+  virtual bool CheckHungBill() = 0;
+  // The number of held bills, whoever held them; a failed read counts 0.
+  virtual int CheckOperIdHungFlow(const std::string& operId, const std::string& text) = 0;
+  // Deletes the held bill of `flowNo` (right 35) in one transaction; 200 with the count left, 400
+  // when refused or when the deletion failed (nothing deleted then).
+  virtual ResultData DelHungBill(const std::string& flowNo) = 0;
+  // The dialog's list of held bills, kept in the current bill's HungInfoList; (list, count,
+  // false) after showing its message on failure.
+  virtual std::tuple<std::vector<model::GetHungBillRet>, int, bool> GetHungBillInfo() = 0;
+  // Recalls the listed held bill: the stored rows are deleted in one transaction before the
+  // lines reach the current bill; a bill gone meanwhile recalls nothing (400).
+  virtual ResultData SelectHungBillInfo(const std::string& flowNo) = 0;
+  // Holds the current bill: head and lines written in one transaction, then the next bill
+  // starts; on failure the bill stays and the answer is 400.
+  virtual ResultData SetHungBillInfo() = 0;
+};
+
 class ISaveDeposit {
  public:
   virtual ~ISaveDeposit() = default;
@@ -240,5 +264,6 @@ inline gvar::Role<ISaleGoodsDetail> iSaleGoodsDetail;
 inline gvar::Role<ISaveLinePrice> iSaveDiscount;
 inline gvar::Role<ISaveLinePrice> iSaveInputPrice;
 inline gvar::Role<ISaveDeposit> iSaveDeposit;
+inline gvar::Role<ISaleHungBill> iSaleHungBill;
 
 }  // namespace zavropos::sale

@@ -20,8 +20,7 @@ const std::map<std::string, std::string>& countedQueries() {
   static const std::map<std::string, std::string> m = {{"GetStockPager", "库存查询"},
                                                        {"GetGoodsPager", "商品查询"},
                                                        {"GetBillPager", "交易查询"},
-                                                       {"BillPrint", "重打印"},
-                                                       {"DelHungBill", "删除挂单"}};
+                                                       {"BillPrint", "重打印"}};
   return m;
 }
 
@@ -43,7 +42,7 @@ const std::set<std::string>& queryMethods() {
 const std::set<std::string>& laterMethods() {
   static const std::set<std::string> s = {
       "GetItemsByRem",   "GetItemsByClsNo",  "GetPluKeyData", "CheckSaleManParams",
-      "QueryInputSaler", "SelectInputSaler", "DelHungBill",   "ItemBarCodeModQuery",
+      "QueryInputSaler", "SelectInputSaler", "ItemBarCodeModQuery",
       "RetBySheet",      "ChangePwd"};
   return s;
 }
@@ -58,7 +57,7 @@ const std::set<std::string>& noArgument() {
 // The methods that change the bill, refused while the screen is locked.
 const std::set<std::string>& billMethods() {
   static const std::set<std::string> s = {"CallKeyFunc", "ChangeSelectedIndex", "FunKeyCLE",
-                                          "FunKeyAQP", "SetSaleMan"};
+                                          "FunKeyAQP",   "SetSaleMan",          "DelHungBill"};
   return s;
 }
 
@@ -125,6 +124,10 @@ ResultData Sale::Forward(const std::string& method, const Json& arg) {
       }
       out = Queries->Forward(method, arg);
       if (out.Code == 200) out = iSaleCommon->FunKeyESC();
+    } else if (method == "DelHungBill") {
+      SharedFuncs->WatchFunc("删除挂单");
+      const Json flow = arg.is_object() ? arg.value("hungInfoFlow", Json()) : Json();
+      out = iSaleHungBill->DelHungBill(flow.is_string() ? flow.get<std::string>() : "");
     } else if (method == "SetBalance") {
       iSaleCommon->SetBalance();
       out = ResultData{200, "", nullptr};
@@ -173,7 +176,7 @@ webshell::Methods BoundMethods(std::shared_ptr<Sale> sale) {
   forwarded.insert(laterMethods().begin(), laterMethods().end());
   for (const char* name :
        {"CheckModifyParams", "CheckDiscountParams", "CheckInputPriceParams", "CheckDepositParams",
-        "InsertAccountRecord", "SetBalance", "FunKeyCLE", "FunKeyAQP", "SetSaleMan"})
+        "InsertAccountRecord", "SetBalance", "FunKeyCLE", "FunKeyAQP", "SetSaleMan", "DelHungBill"})
     forwarded.insert(name);
   for (const auto& name : forwarded) {
     if (noArgument().count(name)) {
