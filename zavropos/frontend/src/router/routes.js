@@ -42,7 +42,7 @@ export const pageRoutes = [
     component: () => import('@/pages/Stock.vue') },
   { path: '/salesInquiry', name: 'salesInquiry', title: '销售查询', keepAlive: false, placeholder: true,
     component: () => import('@/pages/SalesInquiry.vue') },
-  { path: '/pendingOrder', name: 'pendingOrder', title: '挂单', keepAlive: false, placeholder: true,
+  { path: '/pendingOrder', name: 'pendingOrder', title: '挂单', keepAlive: false, placeholder: false,
     component: () => import('@/pages/PendingOrder.vue') },
   { path: '/member', name: 'member', title: '会员查询', keepAlive: true, placeholder: true,
     component: () => import('@/pages/Member.vue') },

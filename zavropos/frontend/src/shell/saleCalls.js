@@ -17,7 +17,9 @@ import { EDITOR_FUNCS, billOf, choiceCancel, choiceItems, classList, goodsList }
  *   openQuickSearch(), openMenus(), minimise();
  *   toLogin(mark)      goes to the login page marked "exit" (the cashier left) or "lock";
  *   openSetting(), openHelp()   go to the settings (the right was checked) or the key help;
- *   toggleSideBar()    shows or hides the side bar and keeps the choice.
+ *   toggleSideBar()    shows or hides the side bar and keeps the choice;
+ *   setOrderNumbers(counts)   the held-bill and online-order counts of the key badges;
+ *   openPendingOrder(rec)     opens the held-bill list for the recall call (it answers it).
  */
 export function createSaleCalls(screen) {
   // A call that waits although its function has no answer of its own is still released.
@@ -52,6 +54,15 @@ export function createSaleCalls(screen) {
     PLUKeyChanged: released((rec) => {
       if (Array.isArray(rec.Data)) screen.setPresets(goodsList(rec.Data));
     }),
+    RefreshOrderNumbers: released((rec) => {
+      const d = rec.Data && typeof rec.Data === 'object' ? rec.Data : {};
+      const n = (v) => (Number.isFinite(Number(v)) ? Number(v) : 0);
+      screen.setOrderNumbers({ BillNum: n(d.BillNum), WxOrderNum: n(d.WxOrderNum), WmOrderNum: n(d.WmOrderNum) });
+    }),
+    gdj: guarded(
+      () => cancelFormFor('gdj'),
+      (rec) => screen.openPendingOrder(rec),
+    ),
     min: released(() => screen.minimise()),
     opensetting: released(() => screen.openSetting()),
     openhelp: released(() => screen.openHelp()),
