@@ -335,15 +335,4 @@ std::pair<bool, std::string> SaleGoodImpl::itemNotExistTips(const std::string& c
   return {false, ""};
 }
 
-// ---- Line price and discount changes ----
-
-ResultData SaleDiscountImpl::Save(const SaveDetailReq&, const SaleFlow&) {
-  return notBuilt("商品折扣");
-}
-ResultData SaleDiscountImpl::checkParams(const SaveDetailReq&) { return notBuilt("商品折扣"); }
-ResultData SaleInputPriceImpl::Save(const SaveDetailReq&, const SaleFlow&) {
-  return notBuilt("商品改价");
-}
-ResultData SaleInputPriceImpl::checkParams(const SaveDetailReq&) { return notBuilt("商品改价"); }
-
 }  // namespace zavropos::sale

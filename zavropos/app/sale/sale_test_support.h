@@ -100,12 +100,13 @@ class FakePages : public IPages {
 
 class FakeShared : public IShared {
  public:
-  GrantResult PosCheckGrant(const std::string&, int right) override {
+  GrantResult PosCheckGrant(const std::string& operId, int right) override {
     std::lock_guard lock(mu);
     grantsAsked.push_back(right);
     if (refused.count(right))
       return {false, "您没有[" + GetOperGrantName(right) + "]操作权限!", ""};
-    return {true, "", "1001"};
+    // The supervisor dialog (no operator named) is granted by `supervisor`.
+    return {true, "", operId.empty() ? supervisor : operId};
   }
   std::pair<int, std::string> PosCheckGrantBase(const std::string& operId, int right,
                                                 const std::string& password,
@@ -132,6 +133,7 @@ class FakeShared : public IShared {
 
   std::mutex mu;
   std::set<int> refused;
+  std::string supervisor = "1001";
   std::vector<int> grantsAsked;
   std::vector<std::vector<std::string>> baseChecks;
   std::vector<std::string> watched;
