@@ -217,6 +217,7 @@ class ProgramExchange final : public sale::IExchange {
   std::pair<int, int> ExchangeResults() override {
     return {dataexchange::GetDownloadResult(), dataexchange::GetUploadResult()};
   }
+  void Upload() override { dataexchange::Upload(0, nullptr, false, false); }
   void AutoUpgrade() override { upgrade::AutoUpgrade(); }
   bool UpgradeRestartPending() override { return upgrade::UpgradeRestartPending(); }
   void RestartProgram() override { upgrade::RestartProgram(); }
@@ -487,6 +488,7 @@ void InstallServices() {
   // The screen lock is the login's: the sale core asks it and hands the lock key over to it.
   sale::SetScreenLockedCheck(login::IsScreenLocked);
   sale::SetScreenLocker(login::LockScreen);
+  sale::SetQrPollStateSetter([](int state) { login::QrPollState = state; });
   // The pricing-scale reader serves the sale screen's scale and the scale test.
   BindScaleReader();
   // The sale core prices its lines through the promotion engine.

@@ -111,6 +111,7 @@ std::vector<Binding> programBindings() {
       role("sale.iSaveInputPrice", sale::iSaveInputPrice),
       role("sale.iSaveDeposit", sale::iSaveDeposit),
       role("sale.iSaleHungBill", sale::iSaleHungBill),
+      role("sale.iSaleEscape", sale::iSaleEscape),
       role("login.loginApi", login::loginApi),
       role("login.lockLoginApi", login::lockLoginApi),
       role("dataexchange.TransDataApi", dataexchange::TransDataApi),

@@ -783,7 +783,7 @@ ResultData SaleCommonImpl::FunKeyGDJ() {
     if (gvar::PayPayData && !gvar::PayPayData->PayFinished)
       return refuse("上一单正在扣款，此功能键无效!");
   }
-  Pages->CallUIFunc("CloseOther", "CallFunc", Json(""), false);
+  iSaleCommon->CloseOther();
   if (!iSaleHungBill->CheckHungBill()) return refuse("");
   {
     std::lock_guard lock(gvar::BillLock);

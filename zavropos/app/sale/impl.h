@@ -62,6 +62,7 @@ class SaleCommonImpl : public ISaleCommon {
   ResultData ItemQuery(const std::string& code) override;
   ResultData FunKeyJHWM() override;
   ResultData FunKeyDown() override;
+  ResultData CloseOther() override;
   void transDataCallBack(const Json& record) override;
   void pluKeyDataChanged() override;
   std::pair<Outcome, std::vector<model::TbdItemCls>> loadItemClsList() override;
@@ -155,6 +156,11 @@ class SaleHungBillImpl : public ISaleHungBill {
   std::tuple<std::vector<model::GetHungBillRet>, int, bool> GetHungBillInfo() override;
   ResultData SelectHungBillInfo(const std::string& flowNo) override;
   ResultData SetHungBillInfo() override;
+};
+
+class SaleEscapeImpl : public ISaleEscape {
+ public:
+  bool CheckEscape() override;
 };
 
 class SaleDepositImpl : public ISaveDeposit {

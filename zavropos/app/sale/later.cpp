@@ -54,14 +54,6 @@ ResultData SaleCommonImpl::StockQuery() { return notBuilt("stq"); }
 ResultData SaleCommonImpl::ItemBarCodeModify() { return notBuilt("pcxg"); }
 ResultData SaleCommonImpl::FunKeySaleMan() { return notBuilt("dou"); }
 ResultData SaleCommonImpl::funcKeyPwd() { return notBuilt("chp"); }
-ResultData SaleCommonImpl::FunKeyLOK() { return notBuilt("lok"); }
-ResultData SaleCommonImpl::FunKeyJC() { return notBuilt("jc"); }
-ResultData SaleCommonImpl::FunKeyOPD() { return notBuilt("opd"); }
-ResultData SaleCommonImpl::CashAccount() { return notBuilt("caa"); }
-ResultData SaleCommonImpl::FunKeyESC() { return notBuilt("exit"); }
-ResultData SaleCommonImpl::funcKeyNetChg() { return notBuilt("netchg"); }
-ResultData SaleCommonImpl::FunKeySystem() { return notBuilt("system"); }
-ResultData SaleCommonImpl::FunKeyStyleChg() { return notBuilt("stylechg"); }
 ResultData SaleCommonImpl::FunKeyWRD() { return Queries->Forward("FunKeyWRD", nullptr); }
 ResultData SaleCommonImpl::FunKeyJHWM() { return Queries->Forward("FunKeyJHWM", nullptr); }
 ResultData SaleCommonImpl::ItemQuery(const std::string& code) { return Queries->ItemQuery(code); }

@@ -108,6 +108,8 @@ class ISaleCommon {
   virtual ResultData ItemQuery(const std::string& code) = 0;
   virtual ResultData FunKeyJHWM() = 0;
   virtual ResultData FunKeyDown() = 0;
+  // Asks the page to close its other function screens; the page's code and message.
+  virtual ResultData CloseOther() = 0;
   // The progress of the key's exchange: each record goes to the pages, and the end of a transfer
   // also closes the progress view, tells "数据交换结束!" and reloads the classes and the keys.
   virtual void transDataCallBack(const Json& record) = 0;
@@ -249,6 +251,15 @@ class ISaleHungBill {
   virtual ResultData SetHungBillInfo() = 0;
 };
 
+// The exit check of the sale screen.
+class ISaleEscape {
+ public:
+  virtual ~ISaleEscape() = default;
+  // May the cashier leave the sale screen (shows why not); on "Yes" the member is removed, the
+  // scale tasks stop and the next login page is chosen.
+  virtual bool CheckEscape() = 0;
+};
+
 class ISaveDeposit {
  public:
   virtual ~ISaveDeposit() = default;
@@ -265,5 +276,6 @@ inline gvar::Role<ISaveLinePrice> iSaveDiscount;
 inline gvar::Role<ISaveLinePrice> iSaveInputPrice;
 inline gvar::Role<ISaveDeposit> iSaveDeposit;
 inline gvar::Role<ISaleHungBill> iSaleHungBill;
+inline gvar::Role<ISaleEscape> iSaleEscape;
 
 }  // namespace zavropos::sale

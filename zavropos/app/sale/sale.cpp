@@ -491,6 +491,7 @@ std::shared_ptr<Sale> NewSale() {
     iSaveInputPrice.SetIfUnset(std::make_unique<SaleInputPriceImpl>());
     iSaveDeposit.SetIfUnset(std::make_unique<SaleDepositImpl>());
     iSaleHungBill.SetIfUnset(std::make_unique<SaleHungBillImpl>());
+    iSaleEscape.SetIfUnset(std::make_unique<SaleEscapeImpl>());
     BindUnbuiltNeighbours();
     sale = std::make_shared<Sale>();
   });

@@ -58,6 +58,9 @@ bool ScreenLocked();
 void SetScreenLocker(std::function<void()> lock);
 // The number of held bills (every held bill counts, whoever held it); a failed read counts 0.
 int CheckOperIdHungFlow(const std::string& operId);
+// Sets the login's QR poll state (which login page comes next); installed by the login's owner.
+// Empty: the exit leaves it alone. Thread-safe.
+void SetQrPollStateSetter(std::function<void(int)> setter);
 inline constexpr const char* ScreenLockedMsg = "屏幕已锁定,请先解锁!";
 
 }  // namespace zavropos::sale
