@@ -53,7 +53,6 @@ ResultData SaleCommonImpl::funcKeyRet() { return notBuilt("ret"); }
 ResultData SaleCommonImpl::StockQuery() { return notBuilt("stq"); }
 ResultData SaleCommonImpl::ItemBarCodeModify() { return notBuilt("pcxg"); }
 ResultData SaleCommonImpl::FunKeySaleMan() { return notBuilt("dou"); }
-ResultData SaleCommonImpl::funcKeyPwd() { return notBuilt("chp"); }
 ResultData SaleCommonImpl::FunKeyWRD() { return Queries->Forward("FunKeyWRD", nullptr); }
 ResultData SaleCommonImpl::FunKeyJHWM() { return Queries->Forward("FunKeyJHWM", nullptr); }
 ResultData SaleCommonImpl::ItemQuery(const std::string& code) { return Queries->ItemQuery(code); }

@@ -34,6 +34,8 @@ class Sale {
   ResultData OpenBackground();
   // A bound method that hands its argument to a role (the table in sale.cpp).
   ResultData Forward(const std::string& method, const Json& arg);
+  // The logged-in cashier's password change from the page's dialog.
+  ResultData ChangePwd(const std::string& oldPwd, const std::string& newPwd);
 
   // The function ids of the dispatcher's table, sorted.
   static std::vector<std::string> FuncIds();

@@ -43,7 +43,7 @@ const std::set<std::string>& laterMethods() {
   static const std::set<std::string> s = {
       "GetItemsByRem",   "GetItemsByClsNo",  "GetPluKeyData", "CheckSaleManParams",
       "QueryInputSaler", "SelectInputSaler", "ItemBarCodeModQuery",
-      "RetBySheet",      "ChangePwd"};
+      "RetBySheet"};
   return s;
 }
 
@@ -57,7 +57,8 @@ const std::set<std::string>& noArgument() {
 // The methods that change the bill, refused while the screen is locked.
 const std::set<std::string>& billMethods() {
   static const std::set<std::string> s = {"CallKeyFunc", "ChangeSelectedIndex", "FunKeyCLE",
-                                          "FunKeyAQP",   "SetSaleMan",          "DelHungBill"};
+                                          "FunKeyAQP",   "SetSaleMan",          "DelHungBill",
+                                          "ChangePwd"};
   return s;
 }
 
@@ -169,6 +170,13 @@ webshell::Methods BoundMethods(std::shared_ptr<Sale> sale) {
   m["ChangeSelectedIndex"] = webshell::Method{
       {ArgType::Int32}, [sale, result](const Json& args) {
         return result(sale->ChangeSelectedIndex(args[0].is_number() ? args[0].get<int>() : 0));
+      }};
+  m["ChangePwd"] = webshell::Method{
+      {ArgType::String, ArgType::String}, [sale, result](const Json& args) {
+        auto text = [&](size_t i) {
+          return args[i].is_string() ? args[i].get<std::string>() : std::string();
+        };
+        return result(sale->ChangePwd(text(0), text(1)));
       }};
   m["OpenBackground"] =
       webshell::Method{{}, [sale, result](const Json&) { return result(sale->OpenBackground()); }};
