@@ -156,3 +156,29 @@ describe('the held-bill page', () => {
     expect(bridge.answers(rec.CallBackName)).toEqual([{ Code: 400, Msg: '取消', Data: { dialogResult: 'Cancel', hungInfoFlow: '' } }]);
   });
 });
+
+describe('the till keys reach the sale screen', () => {
+  function screen() {
+    return {
+      isShown: () => true,
+      dialogOpen: () => false,
+      setOnline: vi.fn(),
+      openPassword: vi.fn(),
+      toggleStyle: vi.fn(),
+      openMenus: vi.fn(),
+    };
+  }
+
+  it.each([
+    ['changeNet', 'true', (s) => expect(s.setOnline).toHaveBeenCalledWith(true)],
+    ['changeNet', 'false', (s) => expect(s.setOnline).toHaveBeenCalledWith(false)],
+    ['chp', '', (s) => expect(s.openPassword).toHaveBeenCalled()],
+    ['stylechg', '', (s) => expect(s.toggleStyle).toHaveBeenCalled()],
+    ['system', '', (s) => expect(s.openMenus).toHaveBeenCalled()],
+  ])('%s %s', (funcId, data, check) => {
+    installFakeBridge();
+    const s = screen();
+    createSaleCalls(s)[funcId](waitingCall(funcId, data, ''));
+    check(s);
+  });
+});

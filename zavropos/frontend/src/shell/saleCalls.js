@@ -19,7 +19,10 @@ import { EDITOR_FUNCS, billOf, choiceCancel, choiceItems, classList, goodsList }
  *   openSetting(), openHelp()   go to the settings (the right was checked) or the key help;
  *   toggleSideBar()    shows or hides the side bar and keeps the choice;
  *   setOrderNumbers(counts)   the held-bill and online-order counts of the key badges;
- *   openPendingOrder(rec)     opens the held-bill list for the recall call (it answers it).
+ *   openPendingOrder(rec)     opens the held-bill list for the recall call (it answers it);
+ *   setOnline(flag)    the network switch's new state;
+ *   openPassword()     the cashier's password change ("/changePassword");
+ *   toggleStyle()      switches the screen style (the quick-code search shown or not).
  */
 export function createSaleCalls(screen) {
   // A call that waits although its function has no answer of its own is still released.
@@ -63,6 +66,13 @@ export function createSaleCalls(screen) {
       () => cancelFormFor('gdj'),
       (rec) => screen.openPendingOrder(rec),
     ),
+    changeNet: released((rec) => screen.setOnline(rec.Data === true || rec.Data === 'true')),
+    chp: guarded(
+      () => ({ Code: 200, Msg: '', Data: '' }),
+      released(() => screen.openPassword()),
+    ),
+    stylechg: released(() => screen.toggleStyle()),
+    system: released(() => screen.openMenus()),
     min: released(() => screen.minimise()),
     opensetting: released(() => screen.openSetting()),
     openhelp: released(() => screen.openHelp()),
