@@ -58,7 +58,11 @@ TEST_F(CashierKeysTest, TransactionQuery) {
   } rows[] = {
       {"in payment on an empty bill", [](auto& b) { b.PosState = "PAY"; }, {}, "1", 200, ""},
       {"with a line", OneLine, {}, "1", 400, "当前已有商品项在正常销售，查询交易键无效!"},
-      {"another state", [](auto& b) { b.PosState = "RET"; }, {}, "1", 400,
+      {"another state",
+       [](auto& b) { b.PosState = "RET"; },
+       {},
+       "1",
+       400,
        "当前已交易查询键状态,按“结算”键返回销售!"},
       {"right 12 refused", [](auto&) {}, {12}, "1", 400, "您没有[权限12]操作权限!"},
       {"cloud flavour", [](auto&) {}, {}, "3", 200, ""},
@@ -90,16 +94,63 @@ TEST_F(CashierKeysTest, Deposit) {
     std::string msg;
     bool dialog;
   } rows[] = {
-      {"lines on the bill", OneLine, true, {}, {}, 400, "销售列表存在销售数据，本功能不能使用!", false},
+      {"lines on the bill",
+       OneLine,
+       true,
+       {},
+       {},
+       400,
+       "销售列表存在销售数据，本功能不能使用!",
+       false},
       {"offline", [](auto&) {}, false, {}, {}, 400, "断网状态，操作取消!", false},
-      {"training", [](auto&) {}, true, {{"studydisplay", "1"}}, {}, 400, "寄存功能在培训模式下不可用!", false},
-      {"return bill", [](auto& b) { b.CurSaleWay = "B"; }, true, {}, {}, 400, "退货状态下寄存功能不可用!", false},
-      {"in payment", [](auto& b) { b.PosState = "PAY"; }, true, {}, {}, 400, "当前状态，此功能键无效!", false},
-      {"cancelled", [](auto&) {}, true, {}, {200, "", Json{{"DialogResult", "Cancel"}}}, 400, "", true},
-      {"failed with a record", [](auto&) {}, true, {},
-       {500, "页面出错", Json{{"inputValue", "A1"}, {"DialogResult", "OK"}}}, 400, "", true},
-      {"entered", [](auto&) {}, true, {}, {200, "", Json{{"inputValue", "A1"}, {"DialogResult", "OK"}}},
-       200, "寄存成功", true},
+      {"training",
+       [](auto&) {},
+       true,
+       {{"studydisplay", "1"}},
+       {},
+       400,
+       "寄存功能在培训模式下不可用!",
+       false},
+      {"return bill",
+       [](auto& b) { b.CurSaleWay = "B"; },
+       true,
+       {},
+       {},
+       400,
+       "退货状态下寄存功能不可用!",
+       false},
+      {"in payment",
+       [](auto& b) { b.PosState = "PAY"; },
+       true,
+       {},
+       {},
+       400,
+       "当前状态，此功能键无效!",
+       false},
+      {"cancelled",
+       [](auto&) {},
+       true,
+       {},
+       {200, "", Json{{"DialogResult", "Cancel"}}},
+       400,
+       "",
+       true},
+      {"failed with a record",
+       [](auto&) {},
+       true,
+       {},
+       {500, "页面出错", Json{{"inputValue", "A1"}, {"DialogResult", "OK"}}},
+       400,
+       "",
+       true},
+      {"entered",
+       [](auto&) {},
+       true,
+       {},
+       {200, "", Json{{"inputValue", "A1"}, {"DialogResult", "OK"}}},
+       200,
+       "寄存成功",
+       true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -153,7 +204,8 @@ TEST_F(CashierKeysTest, ExitRefusals) {
     bool held;
     std::string notice;
   } rows[] = {
-      {"payment running", [](auto&) { gvar::PayPayData = NewPayState(); }, false, "上一单正在扣款,退出无效!"},
+      {"payment running", [](auto&) { gvar::PayPayData = NewPayState(); }, false,
+       "上一单正在扣款,退出无效!"},
       {"in payment", [](auto& b) { b.PosState = "PAY"; }, false, "当前状态，此功能键无效!"},
       {"lines", OneLine, false, "只能在正常销售状态下且无商品销售时，才退出收银状态！"},
       {"a held bill", [](auto&) {}, true, "存在1挂单记录，请先对挂单进行处理后再继续"},
@@ -193,7 +245,8 @@ TEST_F(CashierKeysTest, ExitAsked) {
     SCOPED_TRACE(row.name);
     qr_ = -1;
     scale_->stopped = false;
-    ASSERT_TRUE(config::SetConfig(*config::PosConfig(), "pos", "login_qr_status", row.qrStatus).ok());
+    ASSERT_TRUE(
+        config::SetConfig(*config::PosConfig(), "pos", "login_qr_status", row.qrStatus).ok());
     SetBill([](auto& b) {
       b.SaleMan = "0007";
       b.VipSaleState = true;
@@ -203,7 +256,8 @@ TEST_F(CashierKeysTest, ExitAsked) {
     const size_t emptied = pages_->CallsOf("EmptyVip").size();
     ResultData r = Key("exit");
     EXPECT_EQ(r.Code, row.code);
-    EXPECT_EQ(pages_->LastBox(), "请确认是否退出？\n  <是>--[1001] 收银员换班重新登录\n  <否>--留在系统");
+    EXPECT_EQ(pages_->LastBox(),
+              "请确认是否退出？\n  <是>--[1001] 收银员换班重新登录\n  <否>--留在系统");
     auto bill = Bill();
     EXPECT_EQ(bill.SaleMan, "9999");
     EXPECT_EQ(qr_, row.qr);

@@ -154,7 +154,8 @@ SaleFlow lineOf(const model::TRmHungflow& r, const std::string& cardId) {
     l.ValidDate = r.ValidDate;
   }
   l.IsGive = r.EnGift;
-  l.BarcodeType = Trim(r.Barcodetype).empty() ? 0 : static_cast<int32_t>(wholeNumber(r.Barcodetype));
+  l.BarcodeType =
+      Trim(r.Barcodetype).empty() ? 0 : static_cast<int32_t>(wholeNumber(r.Barcodetype));
   l.ItemSn = r.ItemSn;
   if (!r.ItemSn.empty()) l.ItemSnFlag = "1";
   l.CardId = cardId;
@@ -226,9 +227,8 @@ Result<std::vector<model::TRmHungbill>> GetHungInfos() {
 
 std::string GetNewHungBillNo() {
   auto db = SaleDbHandle();
-  Result<std::vector<db::Row>> rows =
-      db.ok() ? (*db)->Query("select flow_no from t_rm_hungbill") : Result<std::vector<db::Row>>(
-                                                                        db.status());
+  Result<std::vector<db::Row>> rows = db.ok() ? (*db)->Query("select flow_no from t_rm_hungbill")
+                                              : Result<std::vector<db::Row>>(db.status());
   if (!rows.ok()) {
     logger::Error("查询最大挂单号出错!%+v", WithStack(rows.status()));
     return "0000";
@@ -306,9 +306,9 @@ Result<std::vector<SaleFlow>> GetHungBillSaleRow(const std::string& flowNo,
 std::string GetCashierName(const std::string& operId) {
   auto db = ItemDbHandle();
   Result<db::Value> v =
-      db.ok() ? (*db)->QueryValue("select oper_name from t_sys_operator where oper_id = ?",
-                                  {operId})
-              : Result<db::Value>(db.status());
+      db.ok()
+          ? (*db)->QueryValue("select oper_name from t_sys_operator where oper_id = ?", {operId})
+          : Result<db::Value>(db.status());
   if (!v.ok()) {
     logger::Error("查询收银员名称出错!%+v", WithStack(v.status()));
     return "";
@@ -398,8 +398,7 @@ bool SaleHungBillImpl::CheckHungBill() {
   {
     std::lock_guard lock(gvar::BillLock);
     EnsureBillLocked();
-    saleState =
-        gvar::CurSaleData->CurSaleWay == "A" && gvar::CurSaleData->PosState == "PLU";
+    saleState = gvar::CurSaleData->CurSaleWay == "A" && gvar::CurSaleData->PosState == "PLU";
   }
   if (!saleState) {
     Pages->ShowMessage("当前状态，此功能键无效!");
@@ -594,11 +593,10 @@ std::tuple<std::vector<model::GetHungBillRet>, int, bool> SaleHungBillImpl::GetH
                                 amountDec);
         d.Discount = dd >= 10 ? 0 : dd;
       }
-      float pref = gfunc::Round(
-          Times(static_cast<float>(model::FloatAsDecimal(d.SourcePrice) -
-                                   model::FloatAsDecimal(d.SalePrice)),
-                d.SaleQnty),
-          amountDec);
+      float pref = gfunc::Round(Times(static_cast<float>(model::FloatAsDecimal(d.SourcePrice) -
+                                                         model::FloatAsDecimal(d.SalePrice)),
+                                      d.SaleQnty),
+                                amountDec);
       d.PrefAmt = pref < 0 ? 0 : pref;
       ret.Master.PrefAmt = gfunc::Round(ret.Master.PrefAmt + d.PrefAmt, amountDec);
       ret.Master.SaleMoney = gfunc::Round(ret.Master.SaleMoney + d.SaleMoney, amountDec);
@@ -668,9 +666,10 @@ ResultData SaleHungBillImpl::SelectHungBillInfo(const std::string& flowNo) {
   bool keepCurrent = false;
   if (SysFlag("sale_man_diff") && billSaleMan != heldSaleMan) {
     keepCurrent =
-        Pages->MsgBox(Format("挂单小票的营业员是[%s]，当前营业员是[%s]，\n请确认是否用当前营业员替换？",
-                             heldSaleMan, billSaleMan),
-                      "Yes|No", "Yes") == "Yes";
+        Pages->MsgBox(
+            Format("挂单小票的营业员是[%s]，当前营业员是[%s]，\n请确认是否用当前营业员替换？",
+                   heldSaleMan, billSaleMan),
+            "Yes|No", "Yes") == "Yes";
   }
   if (keepCurrent) {
     for (auto& l : lines) l.SaleMan = billSaleMan;

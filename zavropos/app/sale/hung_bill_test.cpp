@@ -6,7 +6,6 @@
 #include <gmock/gmock.h>
 
 #include "zavropos/app/common/gfunc/text.h"
-
 #include "zavropos/app/sale/sale_test_support.h"
 
 namespace zavropos::sale::testing {
@@ -34,8 +33,8 @@ class HungBillTest : public SaleTest {
     return out;
   }
   int StoredLines(const std::string& flowNo) {
-    auto v = db::SaleDb()->QueryValue("select count(1) from t_rm_hungflow where flow_no = ?",
-                                      {flowNo});
+    auto v =
+        db::SaleDb()->QueryValue("select count(1) from t_rm_hungflow where flow_no = ?", {flowNo});
     return static_cast<int>(std::stoll(db::ValueText(*v)));
   }
   void PutHead(const std::string& flowNo) {
@@ -191,8 +190,9 @@ TEST_F(HungBillTest, Deletion) {
   EXPECT_THAT(refused.Msg, HasSubstr("权限35"));
   shared_->refused.clear();
   // A deletion that cannot delete answers 400 and leaves the held bill whole.
-  ASSERT_TRUE(db::SaleDb()->Exec("create trigger nodelete before delete on t_rm_hungbill "
-                                 "begin select raise(abort, 'locked'); end")
+  ASSERT_TRUE(db::SaleDb()
+                  ->Exec("create trigger nodelete before delete on t_rm_hungbill "
+                         "begin select raise(abort, 'locked'); end")
                   .ok());
   ResultData failed = sale_->Forward("DelHungBill", Json{{"hungInfoFlow", "0001"}});
   EXPECT_EQ(failed.Code, 400);
@@ -253,14 +253,16 @@ TEST_F(HungBillTest, OneHeldBillIsRecalledOnce) {
     const char* name;
     std::function<void()> meanwhile;  // between the listing and the recall
   } rows[] = {
-      {"another recall took it", [this] {
+      {"another recall took it",
+       [this] {
          auto snapshot = Bill().HungInfoList;
          ASSERT_EQ(iSaleHungBill->SelectHungBillInfo("0001").Code, 200);
          std::lock_guard lock(gvar::BillLock);
          gvar::CurSaleData = NewBill();
          gvar::CurSaleData->HungInfoList = snapshot;
        }},
-      {"the page deleted it", [this] {
+      {"the page deleted it",
+       [this] {
          ASSERT_EQ(sale_->Forward("DelHungBill", Json{{"hungInfoFlow", "0001"}}).Code, 200);
        }},
   };
@@ -305,8 +307,8 @@ TEST_F(HungBillTest, TheKeysRefusals) {
     std::function<void()> setup;
     std::string msg, notice;
   } rows[] = {
-      {"payment running",
-       [] { gvar::PayPayData = NewPayState(); }, "上一单正在扣款，此功能键无效!", ""},
+      {"payment running", [] { gvar::PayPayData = NewPayState(); }, "上一单正在扣款，此功能键无效!",
+       ""},
       {"return way", [] { gvar::CurSaleData->CurSaleWay = "B"; }, "", "当前状态，此功能键无效!"},
       {"nothing held", [] {}, "", "当前无挂单数据"},
   };
@@ -372,12 +374,13 @@ TEST_F(HungBillTest, VoucherLayout) {
   } rows[] = {
       {"plain",
        [](gfunc::PrintSettings& p) { p.print_sale_man_name = ""; },
-       {gfunc::PrintStrAlign("===挂单凭证===", 40, "Center"), "第12笔挂单 时间：2026-12-19 10:00:00",
-        "挂单单号：0012", "金额：12.50  收银台号：01"}},
+       {gfunc::PrintStrAlign("===挂单凭证===", 40, "Center"),
+        "第12笔挂单 时间：2026-12-19 10:00:00", "挂单单号：0012", "金额：12.50  收银台号：01"}},
       {"salesperson number",
        [](gfunc::PrintSettings& p) { p.print_sale_man_no = "1"; },
-       {gfunc::PrintStrAlign("===挂单凭证===", 40, "Center"), "第12笔挂单 时间：2026-12-19 10:00:00",
-        "挂单单号：0012 营业员：0007", "金额：12.50  收银台号：01"}},
+       {gfunc::PrintStrAlign("===挂单凭证===", 40, "Center"),
+        "第12笔挂单 时间：2026-12-19 10:00:00", "挂单单号：0012 营业员：0007",
+        "金额：12.50  收银台号：01"}},
       {"details on a narrow paper",
        [](gfunc::PrintSettings& p) {
          p.print_sale_man_name = "";
@@ -385,9 +388,9 @@ TEST_F(HungBillTest, VoucherLayout) {
          p.xp_prt_len = "32";
          p.pos_prn_itemname = "10";
        },
-       {gfunc::PrintStrAlign("===挂单凭证===", 32, "Center"), "第12笔挂单 时间：2026-12-19 10:00:00",
-        "挂单单号：0012", "金额：12.50  收银台号：01", std::string(32, '-'),
-        gfunc::PrintStrAlign("品名", 18, "Left"),
+       {gfunc::PrintStrAlign("===挂单凭证===", 32, "Center"),
+        "第12笔挂单 时间：2026-12-19 10:00:00", "挂单单号：0012", "金额：12.50  收银台号：01",
+        std::string(32, '-'), gfunc::PrintStrAlign("品名", 18, "Left"),
         gfunc::PrintStrAlign("单价", 8, "Right") + gfunc::PrintStrAlign("数量", 6, "Right") +
             gfunc::PrintStrAlign("小计", 8, "Right"),
         "1:A", "2:B", std::string(32, '-')}},
@@ -397,8 +400,9 @@ TEST_F(HungBillTest, VoucherLayout) {
          p.pos_prn_gd_detail = "1";
          p.pos_prn_itemname = "3";
        },
-       {gfunc::PrintStrAlign("===挂单凭证===", 40, "Center"), "第12笔挂单 时间：2026-12-19 10:00:00",
-        "挂单单号：0012", "金额：12.50  收银台号：01", std::string(40, '-'),
+       {gfunc::PrintStrAlign("===挂单凭证===", 40, "Center"),
+        "第12笔挂单 时间：2026-12-19 10:00:00", "挂单单号：0012", "金额：12.50  收银台号：01",
+        std::string(40, '-'),
         gfunc::PrintStrAlign("货号", 18, "Left") + gfunc::PrintStrAlign("单价", 8, "Right") +
             gfunc::PrintStrAlign("数量", 6, "Right") + gfunc::PrintStrAlign("小计", 8, "Right"),
         "1:A", "2:B", std::string(40, '-')}},

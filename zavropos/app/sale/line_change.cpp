@@ -5,6 +5,8 @@
 // A prepared change names the line it was made for (its bill, FlowId and ItemNo) and applies only
 // while that line is still the selected line of that bill; any refused check and every new line
 // dialog empty both slots, so a stale approval never reaches another line.
+#include "zavropos/app/sale/line_change.h"
+
 #include <cmath>
 #include <functional>
 #include <mutex>
@@ -19,7 +21,6 @@
 #include "zavropos/app/sale/bill_logic.h"
 #include "zavropos/app/sale/impl.h"
 #include "zavropos/app/sale/internal.h"
-#include "zavropos/app/sale/line_change.h"
 #include "zavropos/app/sale/lookup.h"
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/state.h"
@@ -65,8 +66,8 @@ bool carriesPlan(const SaleFlow& l) {
 float minPrice(const std::string& itemNo) {
   auto db = ItemDbHandle();
   if (!db.ok()) return 0;
-  auto v = (*db)->QueryValue("select sale_min_price from t_bd_item_info where item_no = ?",
-                             {itemNo});
+  auto v =
+      (*db)->QueryValue("select sale_min_price from t_bd_item_info where item_no = ?", {itemNo});
   if (!v.ok()) {
     logger::Error("查询商品最低限价出错:%+v", WithStack(v.status()));
     return 0;
@@ -90,7 +91,7 @@ std::pair<bool, std::string> askSupervisor(const std::string& question,
 
 // Applies a prepared change to its line when it is still the selected line of its bill.
 ResultData applyPrepared(std::optional<Prepared>& slot,
-                 const std::function<void(SaleFlow&, const Prepared&)>& change) {
+                         const std::function<void(SaleFlow&, const Prepared&)>& change) {
   std::optional<Prepared> p;
   {
     std::lock_guard lock(slotsMu);
@@ -161,50 +162,50 @@ ResultData SaleInputPriceImpl::checkParams(const SaveDetailReq& req) {
     if (req.PriceType == 1 && CompareAtPrice(p, amount) > 0) p = amount;
   }
   if (CompareAtPrice(p, 0) == 0 && !SysFlag("pos_prc_zero_sale"))
-    return refuse(
-        "修改价格失败!\\r\\n后台[分店销售]->[销售设置]已经设置不允许销售售价为0的商品!");
+    return refuse("修改价格失败!\\r\\n后台[分店销售]->[销售设置]已经设置不允许销售售价为0的商品!");
   if (CompareAtPrice(p, 0) < 0) return refuse(Format("商品[%s]价格不能为负数!", no));
   if (req.PriceType == 1) {
     if (line.SaleQnty == 0) return refuse("当前选中商品异常，请切换商品后重新操作！");
-    p = gfunc::Round(static_cast<float>(model::FloatAsDecimal(p) /
-                                        model::FloatAsDecimal(line.SaleQnty)),
-                     qtyDec);
+    p = gfunc::Round(
+        static_cast<float>(model::FloatAsDecimal(p) / model::FloatAsDecimal(line.SaleQnty)),
+        qtyDec);
   }
   const float m = minPrice(no);
-  if (m > 0 && CompareAtPrice(p, m) < 0) return refuse(Format("商品[%s]价格不能低于最低商品限价", no));
+  if (m > 0 && CompareAtPrice(p, m) < 0)
+    return refuse(Format("商品[%s]价格不能低于最低商品限价", no));
 
   std::string approver = CurrentOperId();
   while (true) {
     const float limit = iSaleCommon->GetCashierMaxDctAmt(approver);
-    const float off = static_cast<float>(
-        model::FloatAsDecimal(Times(line.SaleQnty, line.SourcePrice)) -
-        model::FloatAsDecimal(Times(p, line.SaleQnty)));
+    const float off =
+        static_cast<float>(model::FloatAsDecimal(Times(line.SaleQnty, line.SourcePrice)) -
+                           model::FloatAsDecimal(Times(p, line.SaleQnty)));
     if (limit > 0 && gfunc::CompareMoney(off, limit) > 0)
       return refuse(Format("商品[%s]价格不能大于单笔议价最高折让金额", no));
     if (!LineRightGranted) {
       GrantResult g = SharedFuncs->PosCheckGrant(approver, 3);
       if (!g.granted) return refuse(g.msg);
     }
-    const float r =
-        gfunc::Round(static_cast<float>(model::FloatAsDecimal(iSaleCommon->GetCashierDiscountRate(
-                                            approver)) *
-                                        model::FloatAsDecimal(line.SourcePrice)),
-                     2);
+    const float r = gfunc::Round(
+        static_cast<float>(model::FloatAsDecimal(iSaleCommon->GetCashierDiscountRate(approver)) *
+                           model::FloatAsDecimal(line.SourcePrice)),
+        2);
     if (r > 0 && CompareAtPrice(p, r) < 0) {
-      auto [took, msg] = askSupervisor("收银员的折扣度不足,是否选择其他的收银员?", "取消改价", approver);
+      auto [took, msg] =
+          askSupervisor("收银员的折扣度不足,是否选择其他的收银员?", "取消改价", approver);
       if (!took) return refuse(msg);
       continue;
     }
     if (SysFlag("pos_neg_prc_alert") && CompareAtPrice(p, line.InPrice) < 0 &&
-        Pages->MsgBox(Format("改价后，商品[%s]价格低于进价！\n是否确定改价?", no), "Yes|No", "No") ==
-            "No")
+        Pages->MsgBox(Format("改价后，商品[%s]价格低于进价！\n是否确定改价?", no), "Yes|No",
+                      "No") == "No")
       return refuse("取消改价");
-    const float unitOff = static_cast<float>(model::FloatAsDecimal(line.SourcePrice) -
-                                             model::FloatAsDecimal(p));
+    const float unitOff =
+        static_cast<float>(model::FloatAsDecimal(line.SourcePrice) - model::FloatAsDecimal(p));
     if (limit > 0 && gfunc::CompareMoney(limit, unitOff) < 0) {
       auto [took, msg] = askSupervisor(
-          Format("商品[%s]价格不能大于单笔议价最高折让金额,是否选择其他的收银员?", no), "取消单笔议价",
-          approver);
+          Format("商品[%s]价格不能大于单笔议价最高折让金额,是否选择其他的收银员?", no),
+          "取消单笔议价", approver);
       if (!took) return refuse(msg);
       continue;
     }
@@ -222,11 +223,10 @@ ResultData SaleInputPriceImpl::Save(const SaveDetailReq&, const SaleFlow&) {
     line.SalePrice = gfunc::Round(p.newPrice, p.decimals);
     line.SaleMoney = iSaleCommon->saleMoneyHandel(Times(line.SaleQnty, line.SalePrice));
     line.SpecFlag = "pc";
-    line.PrefAmt = gfunc::Round(
-        Times(static_cast<float>(model::FloatAsDecimal(line.SourcePrice) -
-                                 model::FloatAsDecimal(line.SalePrice)),
-              line.SaleQnty),
-        kPriceDecimals);
+    line.PrefAmt = gfunc::Round(Times(static_cast<float>(model::FloatAsDecimal(line.SourcePrice) -
+                                                         model::FloatAsDecimal(line.SalePrice)),
+                                      line.SaleQnty),
+                                kPriceDecimals);
     logger::Info("[%s]PRC单笔议价:由[%v]改为[%v]", line.ItemNo, line.SourcePrice, line.SalePrice);
   });
 }
@@ -250,15 +250,18 @@ ResultData SaleDiscountImpl::checkParams(const SaveDetailReq& req) {
   std::string approver = CurrentOperId();
   while (std::llround(model::FloatAsDecimal(iSaleCommon->GetCashierDiscountRate(approver)) * 100) >
          std::llround(model::FloatAsDecimal(rate) * 100)) {
-    auto [took, msg] = askSupervisor("收银员的折扣度不足,是否选择其他的收银员?", "取消折扣!", approver);
+    auto [took, msg] =
+        askSupervisor("收银员的折扣度不足,是否选择其他的收银员?", "取消折扣!", approver);
     if (!took) return refuse(msg);
   }
   const float base = SysFlag("pos_dis_on_source") ? line.SourcePrice : line.SalePrice;
   const float c = gfunc::Round(Times(base, rate), kPriceDecimals);
   const float m = minPrice(no);
-  if (m > 0 && CompareAtPrice(m, c) > 0) return refuse(Format("商品[%s]价格不能低于最低商品限价", no));
+  if (m > 0 && CompareAtPrice(m, c) > 0)
+    return refuse(Format("商品[%s]价格不能低于最低商品限价", no));
   if (SysFlag("pos_neg_prc_alert") && CompareAtPrice(line.InPrice, c) > 0 &&
-      Pages->MsgBox(Format("折扣后，商品[%s]价格低于进价！\n是否确定折扣?", no), "Yes|No", "No") == "No")
+      Pages->MsgBox(Format("折扣后，商品[%s]价格低于进价！\n是否确定折扣?", no), "Yes|No", "No") ==
+          "No")
     return refuse("取消折扣!");
   if (!LineRightGranted) {
     GrantResult g = SharedFuncs->PosCheckGrant(approver, 3);
@@ -266,8 +269,9 @@ ResultData SaleDiscountImpl::checkParams(const SaveDetailReq& req) {
   }
   if (SysFlag("price_customer")) {
     const float a = iSaleCommon->GetCashierMaxDctAmt(approver);
-    const float off = static_cast<float>(model::FloatAsDecimal(Times(line.SourcePrice, line.SaleQnty)) -
-                                         model::FloatAsDecimal(Times(line.SaleQnty, c)));
+    const float off =
+        static_cast<float>(model::FloatAsDecimal(Times(line.SourcePrice, line.SaleQnty)) -
+                           model::FloatAsDecimal(Times(line.SaleQnty, c)));
     if (a > 0 && gfunc::CompareMoney(off, a) > 0)
       return refuse(Format("商品[%s]价格不能低于最低折扣价", no));
   }
@@ -281,11 +285,10 @@ ResultData SaleDiscountImpl::Save(const SaveDetailReq&, const SaleFlow&) {
     line.Discount = p.rate;
     line.SalePrice = p.newPrice;
     line.SaleMoney = iSaleCommon->saleMoneyHandel(Times(line.SaleQnty, p.newPrice));
-    line.PrefAmt = gfunc::Round(
-        Times(static_cast<float>(model::FloatAsDecimal(line.SourcePrice) -
-                                 model::FloatAsDecimal(p.newPrice)),
-              line.SaleQnty),
-        p.decimals);
+    line.PrefAmt = gfunc::Round(Times(static_cast<float>(model::FloatAsDecimal(line.SourcePrice) -
+                                                         model::FloatAsDecimal(p.newPrice)),
+                                      line.SaleQnty),
+                                p.decimals);
     line.SpecFlag = "pd";
   });
 }

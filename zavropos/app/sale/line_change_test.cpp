@@ -1,9 +1,10 @@
 // The price, amount and discount checks of the line dialog and the changes they prepare: the
 // refusals, the cashier's limits with a supervisor taking over, and a prepared change that never
 // reaches another line or survives a refusal.
+#include "zavropos/app/sale/line_change.h"
+
 #include <gmock/gmock.h>
 
-#include "zavropos/app/sale/line_change.h"
 #include "zavropos/app/sale/sale_test_support.h"
 
 namespace zavropos::sale::testing {
@@ -68,25 +69,46 @@ TEST_F(LineChangeTest, PriceCheckRefusals) {
     SaveDetailReq req;
     std::string msg;
   } rows[] = {
-      {"gift line", {}, [](auto& l) { l.SellWay = "C", l.SalePrice = 0; }, Price(5),
+      {"gift line",
+       {},
+       [](auto& l) { l.SellWay = "C", l.SalePrice = 0; },
+       Price(5),
        "商品[6901234567892]已赠送，不可以改价!"},
-      {"coupon line", {}, [](auto& l) { l.GiftType = "1"; }, Price(5),
+      {"coupon line",
+       {},
+       [](auto& l) { l.GiftType = "1"; },
+       Price(5),
        "当前商品已使用领用券，不允许改价!"},
-      {"already cheaper", {}, [](auto& l) { l.SalePrice = 9; }, Price(5),
+      {"already cheaper",
+       {},
+       [](auto& l) { l.SalePrice = 9; },
+       Price(5),
        "商品[6901234567892]已优惠，不可以改价!"},
-      {"fixed price", {}, [](auto& l) { l.IsSaleprice = true; }, Price(5),
+      {"fixed price",
+       {},
+       [](auto& l) { l.IsSaleprice = true; },
+       Price(5),
        "商品[6901234567892]是定价商品，不允许改价"},
-      {"no price change", {}, [](auto& l) { l.AllowChgPrice = "0"; }, Price(5),
+      {"no price change",
+       {},
+       [](auto& l) { l.AllowChgPrice = "0"; },
+       Price(5),
        "商品[6901234567892]不能改价!"},
       {"no price change, promotion switch without a plan",
        {{"discount_by_cuxiao", "1"}},
        [](auto& l) { l.AllowChgPrice = "0"; },
        Price(5),
        "商品[6901234567892]不能改价!"},
-      {"zero price", {}, [](auto&) {}, Price(0),
+      {"zero price",
+       {},
+       [](auto&) {},
+       Price(0),
        "修改价格失败!\\r\\n后台[分店销售]->[销售设置]已经设置不允许销售售价为0的商品!"},
       {"negative price", {}, [](auto&) {}, Price(-1), "商品[6901234567892]价格不能为负数!"},
-      {"above the original price", {{"low_sale_price", "1"}}, [](auto&) {}, Price(12),
+      {"above the original price",
+       {{"low_sale_price", "1"}},
+       [](auto&) {},
+       Price(12),
        "商品[6901234567892]价格不能价格不能高于原售价10,请输入新的价格!"},
   };
   for (const auto& row : rows) {
@@ -187,7 +209,9 @@ TEST_F(LineChangeTest, TheCashiersRateAndASupervisor) {
   }
   // A supervisor's rate does not lift the item's minimum price.
   ASSERT_TRUE(
-      db::ItemDb()->Exec("update t_bd_item_info set sale_min_price = 9 where item_no = '6901234567892'").ok());
+      db::ItemDb()
+          ->Exec("update t_bd_item_info set sale_min_price = 9 where item_no = '6901234567892'")
+          .ok());
   OneLine();
   pages_->defaultBoxAnswer = "Yes";
   EXPECT_EQ(iSaveDiscount->checkParams(Discount(85)).Msg,
@@ -214,8 +238,7 @@ TEST_F(LineChangeTest, APreparedChangeStaysWithItsLine) {
          gvar::CurSaleData->SaleList[0].ItemNo = "6900000000001";
        }},
       {"a new bill", [this] { OneLine(); }},
-      {"a later check refused",
-       [] { (void)iSaveInputPrice->checkParams(Price(-1)); }},
+      {"a later check refused", [] { (void)iSaveInputPrice->checkParams(Price(-1)); }},
       {"a new line dialog",
        [this] {
          pages_->Answer("prc", Json{{"dialog_result", "Cancel"}});
@@ -241,8 +264,12 @@ TEST_F(LineChangeTest, TheLineDialogAppliesItsCheckedPrice) {
     SaveDetailReq field;
     field.Price = 9;
     EXPECT_EQ(iSaveInputPrice->checkParams(field).Code, 200);
-    return PageAnswer{200, "", Json{{"number", 2}, {"price", 9}, {"discount", 0},
-                                    {"sale_man", ""}, {"dialog_result", "OK"}}};
+    return PageAnswer{200, "",
+                      Json{{"number", 2},
+                           {"price", 9},
+                           {"discount", 0},
+                           {"sale_man", ""},
+                           {"dialog_result", "OK"}}};
   };
   ResultData r = Key("prc");
   EXPECT_EQ(r.Code, 200) << r.Msg;

@@ -50,7 +50,8 @@ ResultData SaleCommonImpl::funcKeyPwd() {
   {
     std::lock_guard lock(gvar::BillLock);
     EnsureBillLocked();
-    if (gvar::CurSaleData->PosState == "PAY") return ResultData{0, "当前状态，此功能键无效!", nullptr};
+    if (gvar::CurSaleData->PosState == "PAY")
+      return ResultData{0, "当前状态，此功能键无效!", nullptr};
   }
   GrantResult g = SharedFuncs->PosCheckGrant(CurrentOperId(), 19);
   if (!g.granted) {
@@ -75,7 +76,8 @@ ResultData Sale::ChangePwd(const std::string& oldPwd, const std::string& newPwd)
     auto oper = gvar::CurOperator.Get();
     const std::string operId = oper ? oper->OperId : "";
     const std::string oldStored = storedForm(oldPwd);
-    if (!oper || oldStored != oper->OperPw) return void(out = refuse("原密码输入错误，请重新输入!"));
+    if (!oper || oldStored != oper->OperPw)
+      return void(out = refuse("原密码输入错误，请重新输入!"));
     const std::string newStored = storedForm(newPwd);
     if (newStored.size() > 50) return void(out = refuse("新密码过长,请重新输入!"));
 
@@ -91,8 +93,9 @@ ResultData Sale::ChangePwd(const std::string& oldPwd, const std::string& newPwd)
       logger::Error("%s,%+v", kUpdateFailed, WithStack(st));
       return void(out = refuse(kUpdateFailed));
     }
-    const std::string url = gvar::CurServiceUrl.Get() + "api/Pos/SetCashierPwd?cashierId=" +
-                            UrlEscape(operId) + "&nPwd=" + UrlEscape(newStored);
+    const std::string url = gvar::CurServiceUrl.Get() +
+                            "api/Pos/SetCashierPwd?cashierId=" + UrlEscape(operId) +
+                            "&nPwd=" + UrlEscape(newStored);
     auto reply = http::Post(url, "");
     if (!reply.ok()) {
       // The request's query holds the password: only the error is logged.

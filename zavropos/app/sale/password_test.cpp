@@ -125,8 +125,10 @@ TEST_F(PasswordTest, TheKey) {
     std::string msg;
     bool opened;
   } rows[] = {
-      {"in payment", [] { gvar::CurSaleData->PosState = "PAY"; }, 0, "当前状态，此功能键无效!", false},
-      {"right 19 refused", [this] { shared_->refused.insert(19); }, 0, "您没有[权限19]操作权限!", false},
+      {"in payment", [] { gvar::CurSaleData->PosState = "PAY"; }, 0, "当前状态，此功能键无效!",
+       false},
+      {"right 19 refused", [this] { shared_->refused.insert(19); }, 0, "您没有[权限19]操作权限!",
+       false},
       {"offline", [] { gvar::IsOnline = false; }, 0, "断网状态，操作取消!", false},
       {"opens the dialog", [] {}, 200, "", true},
   };
