@@ -479,6 +479,8 @@ TEST_F(LockTest, BillMethodsAreRefusedWhileTheScreenIsLocked) {
       {"FunKeyCLE", Json::array()},
       {"FunKeyAQP", Json::array()},
       {"SetSaleMan", Json::array()},
+      {"DelHungBill", Json::array({{{"hungInfoFlow", "0001"}}})},
+      {"ChangePwd", Json::array({"1234", "5678"})},
   };
   for (const auto& c : refused) {
     Json r = Call(m, c.method, c.args);
