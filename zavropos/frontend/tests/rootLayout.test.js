@@ -134,7 +134,6 @@ describe('waiting calls nobody handles', () => {
     ['CallFunc', 'amt'],
     ['CallPayFunc', 'WXOrderPay'],
     // Their pages are only titled stand-ins so far.
-    ['CallCommonFunc', 'Grant'],
     ['CallCommonFunc', 'MobilePayHX'],
     ['CallCommonFunc', 'OtherPay'],
     ['CallCommonFunc', 'hxq'],

@@ -62,7 +62,7 @@ export const pageRoutes = [
     component: () => import('@/pages/Menus.vue') },
   { path: '/searchSalesman', name: 'searchSalesman', title: '查询营业员', keepAlive: false, placeholder: true,
     component: () => import('@/pages/SearchSalesman.vue') },
-  { path: '/salesmanAuth', name: 'salesmanAuth', title: '营业员授权', keepAlive: false, placeholder: true,
+  { path: '/salesmanAuth', name: 'salesmanAuth', title: '营业员授权', keepAlive: false, placeholder: false,
     component: () => import('@/pages/SalesmanAuth.vue') },
   { path: '/goodsPreset', name: 'goodsPreset', title: '预设商品', keepAlive: false, placeholder: false,
     component: () => import('@/pages/GoodsPreset.vue') },
