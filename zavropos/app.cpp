@@ -61,6 +61,7 @@
 #include "zavropos/app/vip/vip_bind.h"
 #include "zavropos/app/pay/pay_api.h"
 #include "zavropos/app/pubConsole/promote/promote.h"
+#include "zavropos/app/sale/hung_bill.h"
 #include "zavropos/app/sale/sale.h"
 #include "zavropos/app/sale/state.h"
 #include "zavropos/app/vip/vip_api.h"
@@ -261,6 +262,7 @@ class ProgramExchange final : public sale::IExchange {
   std::pair<int, int> ExchangeResults() override {
     return {dataexchange::GetDownloadResult(), dataexchange::GetUploadResult()};
   }
+  void Upload() override { dataexchange::Upload(0, nullptr, false, false); }
   void AutoUpgrade() override { upgrade::AutoUpgrade(); }
   bool UpgradeRestartPending() override { return upgrade::UpgradeRestartPending(); }
   void RestartProgram() override { upgrade::RestartProgram(); }
@@ -318,7 +320,7 @@ void App::startup(webshell::Host& ctx) {
 }
 
 void App::shutdown(webshell::Host&) {
-  services().CatchPanic(1, [] {});
+  services().CatchPanic(1, [] { sale::StopOrderTicker(); });
 }
 
 bool App::onSecondInstanceLaunch(const webshell::SecondLaunchData& data) {
@@ -587,6 +589,7 @@ void InstallServices() {
   // The screen lock is the login's: the sale core asks it and hands the lock key over to it.
   sale::SetScreenLockedCheck(login::IsScreenLocked);
   sale::SetScreenLocker(login::LockScreen);
+  sale::SetQrPollStateSetter([](int state) { login::QrPollState = state; });
   // The pricing-scale reader serves the sale screen's scale and the scale test.
   BindScaleReader();
   // The sale core prices its lines through the promotion engine.

@@ -46,6 +46,7 @@ class ScaleReader final : public sale::IScale {
   bool Stable() override { return stable_.load(); }
   float Weight() override { return weight_.load(); }
   void ClearStopFlag() override { stop_ = false; }
+  void StopTasks() override { stop_ = true; }
   std::string GetBalance() override { return balancefatory::GetBalance(); }
 
   // Starts the polling task unless one runs; a configured PC scale is chosen and initialised

@@ -128,6 +128,18 @@ void FakeBackofficeLogin::Install(httplib::Server& server) {
                 record({req.method, req.path, paramsOf(req), req.body});
                 res.set_content("", "text/plain; charset=utf-8");
               });
+  // The cashier's password change is accepted; the till keeps the new password itself.
+  server.Post("/api/Pos/SetCashierPwd",
+              [this](const httplib::Request& req, httplib::Response& res) {
+                record({req.method, req.path, paramsOf(req), req.body});
+                res.set_content("1", "text/plain; charset=utf-8");
+              });
+  // No online-mall orders are waiting.
+  server.Post("/api/POS/CheckNewWOrder",
+              [this](const httplib::Request& req, httplib::Response& res) {
+                record({req.method, req.path, paramsOf(req), req.body});
+                res.set_content("0", "text/plain; charset=utf-8");
+              });
   server.Post("/api/adduser", [this](const httplib::Request& req, httplib::Response& res) {
     record({req.method, req.path, paramsOf(req), req.body});
     std::lock_guard lock(mutex_);

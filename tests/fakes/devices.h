@@ -59,6 +59,7 @@ class FakeScaleReader final : public sale::IScale {
   float Weight() override { return 0; }
   void SetBalance() override {}
   void ClearStopFlag() override {}
+  void StopTasks() override {}
   std::string GetBalance() override;
   void SetReading(std::string text);
   std::vector<gfunc::PrintSettings> Readings() const;

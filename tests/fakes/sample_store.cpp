@@ -381,6 +381,7 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
           std::string("1")},
          {std::string("03"), std::string("生鲜"), std::string("0"), std::string(""),
           std::string("1")}});
+  // Every item's price may be changed at the till (with right 3).
   std::vector<std::vector<Cell>> items, barcodes, prices;
   int i = 0;
   for (const auto& no : ItemNos()) {
@@ -391,7 +392,7 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
     const std::string name = scale ? "散装苹果" : "样例商品" + std::to_string(i);
     items.push_back({no, no, name, name, cls, std::string(scale ? "千克" : "个"), price,
                      price * 0.7, price, price * 0.95, std::string(scale ? "1" : "0"),
-                     std::string("1"), std::string("1"), int64_t{i}});
+                     std::string("1"), std::string("1"), int64_t{i}, std::string("1")});
     char code[32];
     std::snprintf(code, sizeof code, "6900000%06d", i);
     if (!scale) barcodes.push_back({no, std::string(code), int64_t{i}});
@@ -403,7 +404,8 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
   }
   c.Put("t_bd_item_info",
         {"item_no", "item_subno", "item_name", "item_subname", "item_clsno", "unit_no", "price",
-         "base_price", "sale_price", "vip_price", "measure_flag", "status", "display_flag", "PkId"},
+         "base_price", "sale_price", "vip_price", "measure_flag", "status", "display_flag", "PkId",
+         "change_price"},
         items);
   c.Put("t_bd_item_barcode", {"item_no", "item_barcode", "PkId"}, barcodes);
   c.Put("t_pc_branch_price",

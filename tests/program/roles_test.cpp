@@ -113,6 +113,8 @@ std::vector<Binding> programBindings() {
       role("sale.iSaveDiscount", sale::iSaveDiscount),
       role("sale.iSaveInputPrice", sale::iSaveInputPrice),
       role("sale.iSaveDeposit", sale::iSaveDeposit),
+      role("sale.iSaleHungBill", sale::iSaleHungBill),
+      role("sale.iSaleEscape", sale::iSaleEscape),
       role("login.loginApi", login::loginApi),
       role("login.lockLoginApi", login::lockLoginApi),
       role("dataexchange.TransDataApi", dataexchange::TransDataApi),

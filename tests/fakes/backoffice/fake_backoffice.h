@@ -41,11 +41,20 @@ class FakeBackOffice : public RecordingFake {
   void SetGiftAnswer(std::string body, int status = 200);
   std::vector<std::string> ReleasedGifts();
 
+  // --- cashier.cpp: POST api/Pos/SetCashierPwd?cashierId=&nPwd= and
+  //     POST api/POS/CheckNewWOrder?branchNo=
+  // The body the password change answers ("1" until set: accepted; "-1" wrong old password,
+  // "0" failed, neither kept); the passwords it accepted by cashier; the new-order count body.
+  void SetCashierPwdAnswer(std::string body);
+  std::map<std::string, std::string> CashierPasswords();
+  void SetNewWOrderCount(std::string body);
+
  private:
   void addConnectionRoutes();
   void addSaleManRoutes();
   void addHotKeyRoutes();
   void addGiftRoutes();
+  void addCashierRoutes();
 
   // connection.cpp
   std::string connectionBody_ = "true";
@@ -58,6 +67,10 @@ class FakeBackOffice : public RecordingFake {
   std::string giftBody_ = R"({"Success":true,"Message":""})";
   int giftStatus_ = 200;
   std::vector<std::string> releasedGifts_;
+  // cashier.cpp
+  std::string cashierPwdBody_ = "1";
+  std::map<std::string, std::string> cashierPasswords_;
+  std::string newWOrderBody_ = "0";
 };
 
 }  // namespace zavropos::fakes

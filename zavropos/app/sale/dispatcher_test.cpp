@@ -186,7 +186,7 @@ TEST_F(DispatcherTest, RefusalsBeforeTheTable) {
 }
 
 TEST_F(DispatcherTest, KeysOfLaterPartsSayTheyAreNotProvided) {
-  for (const char* id : {"ret", "gdj", "lock", "stq"}) {
+  for (const char* id : {"ret", "lock", "stq"}) {
     ResultData r = Key(id);
     EXPECT_EQ(r.Code, 400) << id;
     EXPECT_EQ(r.Msg, std::string("[") + id + "]功能尚未提供!");
@@ -479,6 +479,8 @@ TEST_F(LockTest, BillMethodsAreRefusedWhileTheScreenIsLocked) {
       {"FunKeyCLE", Json::array()},
       {"FunKeyAQP", Json::array()},
       {"SetSaleMan", Json::array()},
+      {"DelHungBill", Json::array({{{"hungInfoFlow", "0001"}}})},
+      {"ChangePwd", Json::array({"1234", "5678"})},
   };
   for (const auto& c : refused) {
     Json r = Call(m, c.method, c.args);

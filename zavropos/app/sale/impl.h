@@ -62,6 +62,7 @@ class SaleCommonImpl : public ISaleCommon {
   ResultData ItemQuery(const std::string& code) override;
   ResultData FunKeyJHWM() override;
   ResultData FunKeyDown() override;
+  ResultData CloseOther() override;
   void transDataCallBack(const Json& record) override;
   void pluKeyDataChanged() override;
   std::pair<Outcome, std::vector<model::TbdItemCls>> loadItemClsList() override;
@@ -145,6 +146,21 @@ class SaleInputPriceImpl : public ISaveLinePrice {
  public:
   ResultData Save(const SaveDetailReq& req, const SaleFlow& line) override;
   ResultData checkParams(const SaveDetailReq& req) override;
+};
+
+class SaleHungBillImpl : public ISaleHungBill {
+ public:
+  bool CheckHungBill() override;
+  int CheckOperIdHungFlow(const std::string& operId, const std::string& text) override;
+  ResultData DelHungBill(const std::string& flowNo) override;
+  std::tuple<std::vector<model::GetHungBillRet>, int, bool> GetHungBillInfo() override;
+  ResultData SelectHungBillInfo(const std::string& flowNo) override;
+  ResultData SetHungBillInfo() override;
+};
+
+class SaleEscapeImpl : public ISaleEscape {
+ public:
+  bool CheckEscape() override;
 };
 
 class SaleDepositImpl : public ISaveDeposit {

@@ -31,8 +31,10 @@ ResultData notBuilt(const std::string& funcId) {
 bool cloudFlavour() { return gvar::CurProductType.Get() == "3"; }
 std::string noSaleManId() { return cloudFlavour() ? "" : "9999"; }
 
+}  // namespace
+
 // sale_name of an active salesperson; (false, "查询营业员姓名出错") on a read failure.
-std::pair<Outcome, std::string> salerName(const std::string& saleId) {
+std::pair<Outcome, std::string> GetSalerName(const std::string& saleId) {
   auto db = ItemDbHandle();
   if (!db.ok()) return {Outcome::Fail("查询营业员姓名出错"), ""};
   auto v = (*db)->QueryValue(
@@ -45,24 +47,12 @@ std::pair<Outcome, std::string> salerName(const std::string& saleId) {
   return {Outcome::Ok(), db::ValueText(*v)};
 }
 
-}  // namespace
-
 // ---- Keys of later parts ----
 
 ResultData SaleCommonImpl::funcKeyRet() { return notBuilt("ret"); }
 ResultData SaleCommonImpl::StockQuery() { return notBuilt("stq"); }
 ResultData SaleCommonImpl::ItemBarCodeModify() { return notBuilt("pcxg"); }
 ResultData SaleCommonImpl::FunKeySaleMan() { return notBuilt("dou"); }
-ResultData SaleCommonImpl::funcKeyPwd() { return notBuilt("chp"); }
-ResultData SaleCommonImpl::FunKeyGDJ() { return notBuilt("gdj"); }
-ResultData SaleCommonImpl::FunKeyLOK() { return notBuilt("lok"); }
-ResultData SaleCommonImpl::FunKeyJC() { return notBuilt("jc"); }
-ResultData SaleCommonImpl::FunKeyOPD() { return notBuilt("opd"); }
-ResultData SaleCommonImpl::CashAccount() { return notBuilt("caa"); }
-ResultData SaleCommonImpl::FunKeyESC() { return notBuilt("exit"); }
-ResultData SaleCommonImpl::funcKeyNetChg() { return notBuilt("netchg"); }
-ResultData SaleCommonImpl::FunKeySystem() { return notBuilt("system"); }
-ResultData SaleCommonImpl::FunKeyStyleChg() { return notBuilt("stylechg"); }
 ResultData SaleCommonImpl::FunKeyWRD() { return Queries->Forward("FunKeyWRD", nullptr); }
 ResultData SaleCommonImpl::FunKeyJHWM() { return Queries->Forward("FunKeyJHWM", nullptr); }
 ResultData SaleCommonImpl::ItemQuery(const std::string& code) { return Queries->ItemQuery(code); }
@@ -82,7 +72,6 @@ std::pair<Outcome, Json> SaleCommonImpl::loadItemsByClsNo(const std::string&, in
 std::pair<Outcome, Json> SaleCommonImpl::getPluKeyData() { return {Outcome::Ok(), Json::array()}; }
 
 void SaleCommonImpl::SetBalance() { Scale->SetBalance(); }
-void SaleCommonImpl::RefreshOrderNumbers() {}
 std::vector<model::TBdItemInfo> SaleCommonImpl::getItemMeasueFlag12() { return {}; }
 
 // ---- Salesperson ----
@@ -105,7 +94,7 @@ Outcome SaleCommonImpl::setSaleMan() {
     }
     saleMan = bill.SaleMan;
   }
-  auto [ok, name] = salerName(saleMan);
+  auto [ok, name] = GetSalerName(saleMan);
   std::string shownMan, shownName;
   {
     std::lock_guard lock(gvar::BillLock);
@@ -138,7 +127,7 @@ std::vector<SaleInfo> SaleCommonImpl::getLastSaleManList() {
     if (it == row.end()) continue;
     SaleInfo info;
     info.SaleMan = db::ValueText(it->second);
-    info.SaleName = salerName(info.SaleMan).second;
+    info.SaleName = GetSalerName(info.SaleMan).second;
     out.push_back(std::move(info));
   }
   return out;
@@ -336,16 +325,5 @@ std::pair<bool, std::string> SaleGoodImpl::itemNotExistTips(const std::string& c
   Pages->ShowMessage("商品[" + itemNo + "]不存在!");
   return {false, ""};
 }
-
-// ---- Line price and discount changes ----
-
-ResultData SaleDiscountImpl::Save(const SaveDetailReq&, const SaleFlow&) {
-  return notBuilt("商品折扣");
-}
-ResultData SaleDiscountImpl::checkParams(const SaveDetailReq&) { return notBuilt("商品折扣"); }
-ResultData SaleInputPriceImpl::Save(const SaveDetailReq&, const SaleFlow&) {
-  return notBuilt("商品改价");
-}
-ResultData SaleInputPriceImpl::checkParams(const SaveDetailReq&) { return notBuilt("商品改价"); }
 
 }  // namespace zavropos::sale

@@ -1,7 +1,11 @@
 // Operations of later parts of the sale core that the parts built here call directly.
 #pragma once
 
+#include <string>
+#include <utility>
+
 #include "zavropos/app/common/model/sale_data.h"
+#include "zavropos/app/sale/records.h"
 
 namespace zavropos::sale {
 
@@ -9,5 +13,9 @@ namespace zavropos::sale {
 // part of the program it answers true where no check would run (none active, offline, a return,
 // a deposit line, an open customer order) and refuses, with its notice, where one would.
 bool checkItemStockQtyKeyNum(float onBill, const model::SaleFlow& line, float add);
+
+// sale_name of an active salesperson ("" when none); (false, "查询营业员姓名出错") on a read
+// failure, which is logged.
+std::pair<Outcome, std::string> GetSalerName(const std::string& saleId);
 
 }  // namespace zavropos::sale

@@ -10,6 +10,7 @@
 #include "zavropos/app/sale/amounts.h"
 #include "zavropos/app/sale/bill_logic.h"
 #include "zavropos/app/sale/impl.h"
+#include "zavropos/app/sale/line_change.h"
 #include "zavropos/app/sale/internal.h"
 #include "zavropos/app/sale/later.h"
 #include "zavropos/app/sale/neighbours.h"
@@ -281,12 +282,13 @@ ResultData SaleCommonImpl::SaveGoodsDetail(const std::string& funcId, const Sale
   payload.Amount = gfunc::Round(line.SaleMoney, kShowDecimals);
   payload.PosSaleNumPoint =
       line.MeasureType == "1" ? kWeightDecimals : (s->pos_no_input_dec ? 0 : s->QtyDecimals);
+  // A new dialog starts without approvals: a change prepared for an earlier dialog never applies.
+  ClearLineChecks();
   PageAnswer a = Pages->CallUIFunc(funcId, "CallFunc", model::ToJson(payload), true);
   if (a.Code != 200) {
     logger::Error("发送提示信息出错:%+v", a.Msg);
-    // A failed call without an answer record has nothing to apply: applying its zero values
-    // would empty the salesperson and the price of the line.
-    if (!a.Data.is_object()) return ResultData{400, a.Msg, nullptr};
+    // A dialog the bridge reports as failed counts as cancelled, whatever record it carries.
+    return ResultData{400, a.Msg, nullptr};
   }
   auto req = DecodeAnswer<SaveDetailReq>(a.Data);
   if (req.DialogResult == "Cancel") return ResultData{400, "", nullptr};

@@ -19,6 +19,7 @@
 #include "zavropos/app/common/model/prom_param.h"
 #include "zavropos/app/common/model/result_data.h"
 #include "zavropos/app/common/model/sale_data.h"
+#include "zavropos/app/common/model/ui_sale.h"
 #include "zavropos/app/sale/records.h"
 
 namespace zavropos::sale {
@@ -206,6 +207,8 @@ class IExchange {
   virtual void ExchangeData(std::function<void(const Json& record)> progress) = 0;
   // The results of the last download and upload (0 none yet, 2 ended well).
   virtual std::pair<int, int> ExchangeResults() = 0;
+  // Queues an upload of what was not sent yet, without progress; returns at once.
+  virtual void Upload() = 0;
   virtual void AutoUpgrade() = 0;
   // A forced update has been installed: the next bill start restarts the program.
   virtual bool UpgradeRestartPending() = 0;
@@ -243,6 +246,10 @@ class IQueries {
   virtual float getItemStockQty(const std::string& branchNo, const std::string& itemNo) = 0;
   // A bound method of Sale that hands its argument to a query or settlement role.
   virtual model::ResultData Forward(const std::string& method, const Json& arg) = 0;
+  // May the cashier reconcile now; false after showing why.
+  virtual bool CheckAccount() = 0;
+  // The reconciliation period.
+  virtual model::QueryPeriodRet SetQueryPeriod() = 0;
 };
 
 // The scale of the sale screen as its polling task keeps it.
@@ -254,6 +261,8 @@ class IScale {
   virtual float Weight() = 0;
   virtual void SetBalance() = 0;
   virtual void ClearStopFlag() = 0;
+  // The sale screen's scale and recognition tasks end (the cashier left the screen).
+  virtual void StopTasks() = 0;
   virtual std::string GetBalance() = 0;  // one reading: the weight text, "" when none
 };
 

@@ -164,6 +164,7 @@ class NoExchange final : public IExchange {
     if (Pages) Pages->ShowMessage(NotBuilt("down"));
   }
   std::pair<int, int> ExchangeResults() override { return {0, 0}; }
+  void Upload() override {}
   void AutoUpgrade() override {}
   bool UpgradeRestartPending() override { return false; }
   void RestartProgram() override {}
@@ -191,6 +192,11 @@ class NoQueries final : public IQueries {
   model::ResultData Forward(const std::string& method, const Json&) override {
     return {400, NotBuilt(method), nullptr};
   }
+  bool CheckAccount() override {
+    if (Pages) Pages->ShowMessage(NotBuilt("收银对账"));
+    return false;
+  }
+  model::QueryPeriodRet SetQueryPeriod() override { return {}; }
 };
 
 class NoScale final : public IScale {
@@ -200,6 +206,7 @@ class NoScale final : public IScale {
   float Weight() override { return 0; }
   void SetBalance() override {}
   void ClearStopFlag() override {}
+  void StopTasks() override {}
   std::string GetBalance() override { return ""; }
 };
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "zavropos/app/common/model/item_tables.h"
 #include "zavropos/app/common/model/result_data.h"
 #include "zavropos/app/common/model/sale_data.h"
+#include "zavropos/app/common/model/ui_sale.h"
 #include "zavropos/app/sale/records.h"
 
 namespace zavropos::sale {
@@ -106,6 +108,8 @@ class ISaleCommon {
   virtual ResultData ItemQuery(const std::string& code) = 0;
   virtual ResultData FunKeyJHWM() = 0;
   virtual ResultData FunKeyDown() = 0;
+  // Asks the page to close its other function screens; the page's code and message.
+  virtual ResultData CloseOther() = 0;
   // The progress of the key's exchange: each record goes to the pages, and the end of a transfer
   // also closes the progress view, tells "数据交换结束!" and reloads the classes and the keys.
   virtual void transDataCallBack(const Json& record) = 0;
@@ -225,6 +229,37 @@ class ISaveLinePrice {
   virtual ResultData checkParams(const SaveDetailReq& req) = 0;
 };
 
+// Held bills: the hold, the listing for the recall dialog, the recall and the deletion.
+class ISaleHungBill {
+ public:
+  virtual ~ISaleHungBill() = default;
+  // May the hold key run now (sale state "PLU" with way "A" and right 8); shows its refusal.
+  virtual bool CheckHungBill() = 0;
+  // The number of held bills, whoever held them; a failed read counts 0.
+  virtual int CheckOperIdHungFlow(const std::string& operId, const std::string& text) = 0;
+  // Deletes the held bill of `flowNo` (right 35) in one transaction; 200 with the count left, 400
+  // when refused or when the deletion failed (nothing deleted then).
+  virtual ResultData DelHungBill(const std::string& flowNo) = 0;
+  // The dialog's list of held bills, kept in the current bill's HungInfoList; (list, count,
+  // false) after showing its message on failure.
+  virtual std::tuple<std::vector<model::GetHungBillRet>, int, bool> GetHungBillInfo() = 0;
+  // Recalls the listed held bill: the stored rows are deleted in one transaction before the
+  // lines reach the current bill; a bill gone meanwhile recalls nothing (400).
+  virtual ResultData SelectHungBillInfo(const std::string& flowNo) = 0;
+  // Holds the current bill: head and lines written in one transaction, then the next bill
+  // starts; on failure the bill stays and the answer is 400.
+  virtual ResultData SetHungBillInfo() = 0;
+};
+
+// The exit check of the sale screen.
+class ISaleEscape {
+ public:
+  virtual ~ISaleEscape() = default;
+  // May the cashier leave the sale screen (shows why not); on "Yes" the member is removed, the
+  // scale tasks stop and the next login page is chosen.
+  virtual bool CheckEscape() = 0;
+};
+
 class ISaveDeposit {
  public:
   virtual ~ISaveDeposit() = default;
@@ -240,5 +275,7 @@ inline gvar::Role<ISaleGoodsDetail> iSaleGoodsDetail;
 inline gvar::Role<ISaveLinePrice> iSaveDiscount;
 inline gvar::Role<ISaveLinePrice> iSaveInputPrice;
 inline gvar::Role<ISaveDeposit> iSaveDeposit;
+inline gvar::Role<ISaleHungBill> iSaleHungBill;
+inline gvar::Role<ISaleEscape> iSaleEscape;
 
 }  // namespace zavropos::sale

@@ -490,6 +490,8 @@ std::shared_ptr<Sale> NewSale() {
     iSaveDiscount.SetIfUnset(std::make_unique<SaleDiscountImpl>());
     iSaveInputPrice.SetIfUnset(std::make_unique<SaleInputPriceImpl>());
     iSaveDeposit.SetIfUnset(std::make_unique<SaleDepositImpl>());
+    iSaleHungBill.SetIfUnset(std::make_unique<SaleHungBillImpl>());
+    iSaleEscape.SetIfUnset(std::make_unique<SaleEscapeImpl>());
     BindUnbuiltNeighbours();
     sale = std::make_shared<Sale>();
   });

@@ -34,6 +34,8 @@ class Sale {
   ResultData OpenBackground();
   // A bound method that hands its argument to a role (the table in sale.cpp).
   ResultData Forward(const std::string& method, const Json& arg);
+  // The logged-in cashier's password change from the page's dialog.
+  ResultData ChangePwd(const std::string& oldPwd, const std::string& newPwd);
 
   // The function ids of the dispatcher's table, sorted.
   static std::vector<std::string> FuncIds();
@@ -58,6 +60,9 @@ bool ScreenLocked();
 void SetScreenLocker(std::function<void()> lock);
 // The number of held bills (every held bill counts, whoever held it); a failed read counts 0.
 int CheckOperIdHungFlow(const std::string& operId);
+// Sets the login's QR poll state (which login page comes next); installed by the login's owner.
+// Empty: the exit leaves it alone. Thread-safe.
+void SetQrPollStateSetter(std::function<void(int)> setter);
 inline constexpr const char* ScreenLockedMsg = "屏幕已锁定,请先解锁!";
 
 }  // namespace zavropos::sale

@@ -20,8 +20,7 @@ const std::map<std::string, std::string>& countedQueries() {
   static const std::map<std::string, std::string> m = {{"GetStockPager", "库存查询"},
                                                        {"GetGoodsPager", "商品查询"},
                                                        {"GetBillPager", "交易查询"},
-                                                       {"BillPrint", "重打印"},
-                                                       {"DelHungBill", "删除挂单"}};
+                                                       {"BillPrint", "重打印"}};
   return m;
 }
 
@@ -43,8 +42,8 @@ const std::set<std::string>& queryMethods() {
 const std::set<std::string>& laterMethods() {
   static const std::set<std::string> s = {
       "GetItemsByRem",   "GetItemsByClsNo",  "GetPluKeyData", "CheckSaleManParams",
-      "QueryInputSaler", "SelectInputSaler", "DelHungBill",   "ItemBarCodeModQuery",
-      "RetBySheet",      "ChangePwd"};
+      "QueryInputSaler", "SelectInputSaler", "ItemBarCodeModQuery",
+      "RetBySheet"};
   return s;
 }
 
@@ -58,7 +57,8 @@ const std::set<std::string>& noArgument() {
 // The methods that change the bill, refused while the screen is locked.
 const std::set<std::string>& billMethods() {
   static const std::set<std::string> s = {"CallKeyFunc", "ChangeSelectedIndex", "FunKeyCLE",
-                                          "FunKeyAQP", "SetSaleMan"};
+                                          "FunKeyAQP",   "SetSaleMan",          "DelHungBill",
+                                          "ChangePwd"};
   return s;
 }
 
@@ -125,6 +125,10 @@ ResultData Sale::Forward(const std::string& method, const Json& arg) {
       }
       out = Queries->Forward(method, arg);
       if (out.Code == 200) out = iSaleCommon->FunKeyESC();
+    } else if (method == "DelHungBill") {
+      SharedFuncs->WatchFunc("删除挂单");
+      const Json flow = arg.is_object() ? arg.value("hungInfoFlow", Json()) : Json();
+      out = iSaleHungBill->DelHungBill(flow.is_string() ? flow.get<std::string>() : "");
     } else if (method == "SetBalance") {
       iSaleCommon->SetBalance();
       out = ResultData{200, "", nullptr};
@@ -167,13 +171,20 @@ webshell::Methods BoundMethods(std::shared_ptr<Sale> sale) {
       {ArgType::Int32}, [sale, result](const Json& args) {
         return result(sale->ChangeSelectedIndex(args[0].is_number() ? args[0].get<int>() : 0));
       }};
+  m["ChangePwd"] = webshell::Method{
+      {ArgType::String, ArgType::String}, [sale, result](const Json& args) {
+        auto text = [&](size_t i) {
+          return args[i].is_string() ? args[i].get<std::string>() : std::string();
+        };
+        return result(sale->ChangePwd(text(0), text(1)));
+      }};
   m["OpenBackground"] =
       webshell::Method{{}, [sale, result](const Json&) { return result(sale->OpenBackground()); }};
   std::set<std::string> forwarded = queryMethods();
   forwarded.insert(laterMethods().begin(), laterMethods().end());
   for (const char* name :
        {"CheckModifyParams", "CheckDiscountParams", "CheckInputPriceParams", "CheckDepositParams",
-        "InsertAccountRecord", "SetBalance", "FunKeyCLE", "FunKeyAQP", "SetSaleMan"})
+        "InsertAccountRecord", "SetBalance", "FunKeyCLE", "FunKeyAQP", "SetSaleMan", "DelHungBill"})
     forwarded.insert(name);
   for (const auto& name : forwarded) {
     if (noArgument().count(name)) {

@@ -131,6 +131,8 @@ void SaleTest::SetUp() {
   iSaveDiscount.Set(std::make_unique<SaleDiscountImpl>());
   iSaveInputPrice.Set(std::make_unique<SaleInputPriceImpl>());
   iSaveDeposit.Set(std::make_unique<SaleDepositImpl>());
+  iSaleHungBill.Set(std::make_unique<SaleHungBillImpl>());
+  iSaleEscape.Set(std::make_unique<SaleEscapeImpl>());
   sale_ = NewSale();
   {
     std::lock_guard lock(gvar::BillLock);

@@ -100,12 +100,13 @@ class FakePages : public IPages {
 
 class FakeShared : public IShared {
  public:
-  GrantResult PosCheckGrant(const std::string&, int right) override {
+  GrantResult PosCheckGrant(const std::string& operId, int right) override {
     std::lock_guard lock(mu);
     grantsAsked.push_back(right);
     if (refused.count(right))
       return {false, "您没有[" + GetOperGrantName(right) + "]操作权限!", ""};
-    return {true, "", "1001"};
+    // The supervisor dialog (no operator named) is granted by `supervisor`.
+    return {true, "", operId.empty() ? supervisor : operId};
   }
   std::pair<int, std::string> PosCheckGrantBase(const std::string& operId, int right,
                                                 const std::string& password,
@@ -132,6 +133,7 @@ class FakeShared : public IShared {
 
   std::mutex mu;
   std::set<int> refused;
+  std::string supervisor = "1001";
   std::vector<int> grantsAsked;
   std::vector<std::vector<std::string>> baseChecks;
   std::vector<std::string> watched;
@@ -266,7 +268,11 @@ class FakeMembership : public IMembership {
     std::lock_guard lock(mu);
     shown.push_back(m.CardNo);
   }
-  model::ResultData VipCancel(bool) override { return {200, "", nullptr}; }
+  model::ResultData VipCancel(bool) override {
+    ++cancelled;
+    return {200, "", nullptr};
+  }
+  std::atomic<int> cancelled{0};
   model::ResultData FunKeyVip() override {
     ++vipKeys;
     return {200, "", nullptr};
@@ -304,6 +310,8 @@ class FakeExchange : public IExchange {
     for (const auto& record : records) progress(record);
   }
   std::pair<int, int> ExchangeResults() override { return results; }
+  void Upload() override { ++uploads; }
+  std::atomic<int> uploads{0};
   std::vector<Json> records;  // what the exchange reports, set before the key
   std::pair<int, int> results{0, 0};
   std::atomic<int> keyed{0};
@@ -329,6 +337,10 @@ class FakeQueries : public IQueries {
     forwarded.push_back(method);
     return {200, "", nullptr};
   }
+  bool CheckAccount() override { return accountAllowed; }
+  model::QueryPeriodRet SetQueryPeriod() override { return period; }
+  bool accountAllowed = true;
+  model::QueryPeriodRet period;
   std::mutex mu;
   std::map<std::string, float> stock;
   std::vector<std::string> queried, forwarded;
@@ -340,7 +352,9 @@ class FakeScale : public IScale {
   bool Stable() override { return stable; }
   float Weight() override { return weight; }
   void SetBalance() override {}
-  void ClearStopFlag() override {}
+  void ClearStopFlag() override { stopped = false; }
+  void StopTasks() override { stopped = true; }
+  std::atomic<bool> stopped{false};
   std::string GetBalance() override { return balance; }
   bool configured = false, stable = true;
   float weight = 0;

@@ -133,8 +133,6 @@ describe('waiting calls nobody handles', () => {
     ['CallFunc', 'food'],
     ['CallFunc', 'amt'],
     ['CallPayFunc', 'WXOrderPay'],
-    // Its page is only a titled stand-in so far (the payment dialogs are in payPage.test.js).
-    ['CallCommonFunc', 'Grant'],
   ])('%s %s is answered 400 "不支持" at once, exactly once', async (event, funcId) => {
     await start();
     const rec = waitingCall(funcId, { Grant: 5, grantName: '退货' });

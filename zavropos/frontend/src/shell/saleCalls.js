@@ -17,10 +17,15 @@ import { EDITOR_FUNCS, billOf, choiceCancel, choiceItems, classList, goodsList }
  *   openQuickSearch(), openMenus(), minimise();
  *   toLogin(mark)      goes to the login page marked "exit" (the cashier left) or "lock";
  *   openSetting(), openHelp()   go to the settings (the right was checked) or the key help;
- *   toggleSideBar()    shows or hides the side bar and keeps the choice.
+ *   toggleSideBar()    shows or hides the side bar and keeps the choice;
  *   openPay(rec)       keeps the payment record with its answer name and goes to "/pay", whose
  *                      entry answers the call;
- *   fail(text)         shows a failure.
+ *   fail(text)         shows a failure;
+ *   setOrderNumbers(counts)   the held-bill and online-order counts of the key badges;
+ *   openPendingOrder(rec)     opens the held-bill list for the recall call (it answers it);
+ *   setOnline(flag)    the network switch's new state;
+ *   openPassword()     the cashier's password change ("/changePassword");
+ *   toggleStyle()      switches the screen style (the quick-code search shown or not).
  */
 export function createSaleCalls(screen) {
   // A call that waits although its function has no answer of its own is still released.
@@ -63,6 +68,22 @@ export function createSaleCalls(screen) {
       }
       screen.openPay(rec);
     },
+    RefreshOrderNumbers: released((rec) => {
+      const d = rec.Data && typeof rec.Data === 'object' ? rec.Data : {};
+      const n = (v) => (Number.isFinite(Number(v)) ? Number(v) : 0);
+      screen.setOrderNumbers({ BillNum: n(d.BillNum), WxOrderNum: n(d.WxOrderNum), WmOrderNum: n(d.WmOrderNum) });
+    }),
+    gdj: guarded(
+      () => cancelFormFor('gdj'),
+      (rec) => screen.openPendingOrder(rec),
+    ),
+    changeNet: released((rec) => screen.setOnline(rec.Data === true || rec.Data === 'true')),
+    chp: guarded(
+      () => ({ Code: 200, Msg: '', Data: '' }),
+      released(() => screen.openPassword()),
+    ),
+    stylechg: released(() => screen.toggleStyle()),
+    system: released(() => screen.openMenus()),
     min: released(() => screen.minimise()),
     opensetting: released(() => screen.openSetting()),
     openhelp: released(() => screen.openHelp()),

@@ -1,0 +1,118 @@
+// The cashier's own password change: the key that opens the page's dialog and the change the
+// dialog asks for, made in the local operator table and in the back office (or refused in the
+// cloud flavour while no platform session exists).
+#include "zavropos/app/common/gfunc/text.h"
+#include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/utils/http/http.h"
+#include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/sale/impl.h"
+#include "zavropos/app/sale/internal.h"
+#include "zavropos/app/sale/lookup.h"
+#include "zavropos/app/sale/neighbours.h"
+#include "zavropos/app/sale/sale.h"
+#include "zavropos/app/sale/state.h"
+#include "zavropos/app/sale/tasks.h"
+
+namespace zavropos::sale {
+namespace {
+
+constexpr const char* kUpdated = "收银员密码已经更新,请保管好新密码！";
+constexpr const char* kUpdateFailed = "更新密码失败,请稍候重试！";
+
+ResultData refuse(std::string msg) { return ResultData{400, std::move(msg), nullptr}; }
+
+bool cloudFlavour() { return gvar::CurProductType.Get() == "3"; }
+
+std::string storedForm(const std::string& p) {
+  if (cloudFlavour()) return Upper(gfunc::Md5Utf8(p + Cloud->PasswordSalt()));
+  return gfunc::Encrypt(p);
+}
+
+Status setLocal(const std::string& operId, const std::string& stored) {
+  auto db = ItemDbHandle();
+  if (!db.ok()) return db.status();
+  auto r = (*db)->Exec("update t_sys_operator set oper_pw = ? where oper_id = ?", {stored, operId});
+  return r.ok() ? Status() : r.status();
+}
+
+// The session's operator with the new stored password.
+void setSession(const std::string& stored) {
+  auto oper = gvar::CurOperator.Get();
+  if (!oper) return;
+  auto next = std::make_shared<model::TSysOperator>(*oper);
+  next->OperPw = stored;
+  gvar::CurOperator.Set(next);
+}
+
+}  // namespace
+
+ResultData SaleCommonImpl::funcKeyPwd() {
+  {
+    std::lock_guard lock(gvar::BillLock);
+    EnsureBillLocked();
+    if (gvar::CurSaleData->PosState == "PAY")
+      return ResultData{0, "当前状态，此功能键无效!", nullptr};
+  }
+  GrantResult g = SharedFuncs->PosCheckGrant(CurrentOperId(), 19);
+  if (!g.granted) {
+    Pages->ShowMessage(g.msg);
+    return ResultData{0, g.msg, nullptr};
+  }
+  if (!gvar::IsOnline) return ResultData{0, "断网状态，操作取消!", nullptr};
+  PageAnswer a = Pages->CallUIFunc("chp", "CallFunc", Json(""), false);
+  if (a.Code == 200) return ResultData{200, "", nullptr};
+  logger::Error("发送提示信息出错:%+v", a.Msg);
+  return ResultData{a.Code, a.Msg, nullptr};
+}
+
+ResultData Sale::ChangePwd(const std::string& oldPwd, const std::string& newPwd) {
+  ResultData out{400, "", nullptr};
+  SharedFuncs->CatchPanic(0, [&] {
+    SharedFuncs->WatchFunc("修改收银员密码");
+    if (!gvar::IsOnline) return void(out = refuse("断网状态，操作取消!"));
+    if (Trim(oldPwd).empty()) return void(out = refuse("请输入原密码!"));
+    if (Trim(newPwd).empty()) return void(out = refuse("请输入新密码!"));
+    if (oldPwd == newPwd) return void(out = refuse("新密码不能和原密码相同，请重新输入新密码!"));
+    auto oper = gvar::CurOperator.Get();
+    const std::string operId = oper ? oper->OperId : "";
+    const std::string oldStored = storedForm(oldPwd);
+    if (!oper || oldStored != oper->OperPw)
+      return void(out = refuse("原密码输入错误，请重新输入!"));
+    const std::string newStored = storedForm(newPwd);
+    if (newStored.size() > 50) return void(out = refuse("新密码过长,请重新输入!"));
+
+    if (cloudFlavour()) {
+      // The platform's password action needs its session (and its key); without one nothing is
+      // sent and nothing changes.
+      if (!Cloud->Session()) return void(out = refuse("更新密码出错,请稍候重试！"));
+      logger::Error("更新密码出错:%s", NotBuilt("云平台改密"));
+      return void(out = refuse("更新密码出错,请稍候重试！"));
+    }
+
+    if (Status st = setLocal(operId, newStored); !st.ok()) {
+      logger::Error("%s,%+v", kUpdateFailed, WithStack(st));
+      return void(out = refuse(kUpdateFailed));
+    }
+    const std::string url = gvar::CurServiceUrl.Get() +
+                            "api/Pos/SetCashierPwd?cashierId=" + UrlEscape(operId) +
+                            "&nPwd=" + UrlEscape(newStored);
+    auto reply = http::Post(url, "");
+    if (!reply.ok()) {
+      // The request's query holds the password: only the error is logged.
+      logger::Error("%s,%+v", reply.status().message(), WithStack(reply.status()));
+      (void)setLocal(operId, oldStored);
+      return void(out = refuse(reply.status().message()));
+    }
+    auto n = NumberAnswer(*reply);
+    const long answer = n ? static_cast<long>(*n) : 0;
+    if (answer == -1 || answer == 0) {
+      (void)setLocal(operId, oldStored);
+      return void(out = refuse(answer == -1 ? "输入原密码错误,请重新输入！" : kUpdateFailed));
+    }
+    setSession(newStored);
+    out = ResultData{200, kUpdated, nullptr};
+  });
+  return out;
+}
+
+}  // namespace zavropos::sale
