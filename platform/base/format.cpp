@@ -20,17 +20,17 @@ size_t utf8Length(std::string_view s) {
   return n;
 }
 
-void pad(std::string& out, std::string_view body, const FormatSpec& spec, bool numeric) {
+void pad(std::string& out, std::string_view body, const FormatOptions& opts, bool numeric) {
   size_t len = utf8Length(body);
-  if (spec.width <= 0 || len >= static_cast<size_t>(spec.width)) {
+  if (opts.width <= 0 || len >= static_cast<size_t>(opts.width)) {
     out.append(body);
     return;
   }
-  size_t fill = static_cast<size_t>(spec.width) - len;
-  if (spec.minus) {
+  size_t fill = static_cast<size_t>(opts.width) - len;
+  if (opts.minus) {
     out.append(body);
     out.append(fill, ' ');
-  } else if (spec.zero && numeric) {
+  } else if (opts.zero && numeric) {
     size_t signLen = (!body.empty() && (body[0] == '-' || body[0] == '+' || body[0] == ' ')) ? 1 : 0;
     out.append(body.substr(0, signLen));
     out.append(fill, '0');
@@ -90,125 +90,125 @@ std::string Quote(std::string_view text) {
   return out;
 }
 
-void FormatBool(std::string& out, bool value, const FormatSpec& spec) {
-  pad(out, value ? "true" : "false", spec, false);
+void FormatBool(std::string& out, bool value, const FormatOptions& opts) {
+  pad(out, value ? "true" : "false", opts, false);
 }
 
-void FormatSigned(std::string& out, long long value, const FormatSpec& spec) {
-  if (spec.verb == 'x' || spec.verb == 'X') {
+void FormatSigned(std::string& out, long long value, const FormatOptions& opts) {
+  if (opts.verb == 'x' || opts.verb == 'X') {
     std::string body;
     if (value < 0) body = "-";
     unsigned long long mag = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
                                        : static_cast<unsigned long long>(value);
-    FormatSpec bare = spec;
+    FormatOptions bare = opts;
     bare.width = -1;
     FormatUnsigned(body, mag, bare);
-    pad(out, body, spec, true);
+    pad(out, body, opts, true);
     return;
   }
-  if (spec.verb == 'c') {
+  if (opts.verb == 'c') {
     out.push_back(static_cast<char>(value));
     return;
   }
   char buf[32];
   auto r = std::to_chars(buf, buf + sizeof buf, value);
   std::string body(buf, r.ptr);
-  if (value >= 0 && spec.plus && spec.verb == 'd') body.insert(0, "+");
-  if (spec.precision >= 0) {
+  if (value >= 0 && opts.plus && opts.verb == 'd') body.insert(0, "+");
+  if (opts.precision >= 0) {
     size_t digits = body.size() - ((body[0] == '-' || body[0] == '+') ? 1 : 0);
-    if (digits < static_cast<size_t>(spec.precision))
-      body.insert(body.size() - digits, static_cast<size_t>(spec.precision) - digits, '0');
+    if (digits < static_cast<size_t>(opts.precision))
+      body.insert(body.size() - digits, static_cast<size_t>(opts.precision) - digits, '0');
   }
-  pad(out, body, spec, true);
+  pad(out, body, opts, true);
 }
 
-void FormatUnsigned(std::string& out, unsigned long long value, const FormatSpec& spec) {
+void FormatUnsigned(std::string& out, unsigned long long value, const FormatOptions& opts) {
   char buf[32];
-  int base = (spec.verb == 'x' || spec.verb == 'X') ? 16 : 10;
+  int base = (opts.verb == 'x' || opts.verb == 'X') ? 16 : 10;
   auto r = std::to_chars(buf, buf + sizeof buf, value, base);
   std::string body(buf, r.ptr);
-  if (spec.verb == 'X')
+  if (opts.verb == 'X')
     for (auto& c : body) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (spec.sharp && base == 16) body.insert(0, spec.verb == 'X' ? "0X" : "0x");
-  pad(out, body, spec, true);
+  if (opts.sharp && base == 16) body.insert(0, opts.verb == 'X' ? "0X" : "0x");
+  pad(out, body, opts, true);
 }
 
-void FormatDouble(std::string& out, double value, bool isFloat, const FormatSpec& spec) {
+void FormatDouble(std::string& out, double value, bool isFloat, const FormatOptions& opts) {
   std::string body;
   if (std::isnan(value)) {
     body = "NaN";
   } else if (std::isinf(value)) {
-    body = value > 0 ? (spec.plus ? "+Inf" : "+Inf") : "-Inf";
-  } else if ((spec.verb == 'v' || spec.verb == 'g') && spec.precision < 0) {
+    body = value > 0 ? (opts.plus ? "+Inf" : "+Inf") : "-Inf";
+  } else if ((opts.verb == 'v' || opts.verb == 'g') && opts.precision < 0) {
     // Shortest text that reads back as the same value, in its own width.
     char buf[64];
     auto r = isFloat ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(value))
                      : std::to_chars(buf, buf + sizeof buf, value);
     body.assign(buf, r.ptr);
-    if (spec.plus && value >= 0) body.insert(0, "+");
+    if (opts.plus && value >= 0) body.insert(0, "+");
   } else {
     char fmt[16];
-    char conv = spec.verb == 'e' || spec.verb == 'E' || spec.verb == 'g' || spec.verb == 'G'
-                    ? spec.verb
+    char conv = opts.verb == 'e' || opts.verb == 'E' || opts.verb == 'g' || opts.verb == 'G'
+                    ? opts.verb
                     : 'f';
-    std::snprintf(fmt, sizeof fmt, "%%%s.%d%c", spec.plus ? "+" : "",
-                  spec.precision < 0 ? 6 : spec.precision, conv);
+    std::snprintf(fmt, sizeof fmt, "%%%s.%d%c", opts.plus ? "+" : "",
+                  opts.precision < 0 ? 6 : opts.precision, conv);
     char buf[512];
     std::snprintf(buf, sizeof buf, fmt, value);
     body = buf;
   }
-  pad(out, body, spec, true);
+  pad(out, body, opts, true);
 }
 
-void FormatText(std::string& out, std::string_view value, const FormatSpec& spec) {
-  if (spec.verb == 'q') {
-    pad(out, Quote(value), spec, false);
-  } else if (spec.verb == 'x' || spec.verb == 'X') {
+void FormatText(std::string& out, std::string_view value, const FormatOptions& opts) {
+  if (opts.verb == 'q') {
+    pad(out, Quote(value), opts, false);
+  } else if (opts.verb == 'x' || opts.verb == 'X') {
     std::string body;
-    const char* digits = spec.verb == 'x' ? "0123456789abcdef" : "0123456789ABCDEF";
+    const char* digits = opts.verb == 'x' ? "0123456789abcdef" : "0123456789ABCDEF";
     for (unsigned char c : value) {
       body.push_back(digits[c >> 4]);
       body.push_back(digits[c & 15]);
     }
-    pad(out, body, spec, false);
+    pad(out, body, opts, false);
   } else {
     std::string_view body = value;
-    if (spec.precision >= 0) {
+    if (opts.precision >= 0) {
       // Precision counts characters, not bytes.
       size_t chars = 0, i = 0;
       for (; i < body.size(); ++i) {
         if ((static_cast<unsigned char>(body[i]) & 0xC0) != 0x80) {
-          if (chars == static_cast<size_t>(spec.precision)) break;
+          if (chars == static_cast<size_t>(opts.precision)) break;
           ++chars;
         }
       }
       body = body.substr(0, i);
     }
-    pad(out, body, spec, false);
+    pad(out, body, opts, false);
   }
 }
 
-void FormatStatus(std::string& out, const Status& value, const FormatSpec& spec) {
-  switch (spec.verb) {
+void FormatStatus(std::string& out, const Status& value, const FormatOptions& opts) {
+  switch (opts.verb) {
     case 'v':
-      pad(out, spec.plus ? value.Detailed() : value.message(), spec, false);
+      pad(out, opts.plus ? value.Detailed() : value.message(), opts, false);
       break;
     case 's':
-      pad(out, value.message(), spec, false);
+      pad(out, value.message(), opts, false);
       break;
     case 'q':
-      pad(out, Quote(value.message()), spec, false);
+      pad(out, Quote(value.message()), opts, false);
       break;
     default:
       break;  // any other verb writes nothing
   }
 }
 
-void FormatPointer(std::string& out, const void* value, const FormatSpec& spec) {
+void FormatPointer(std::string& out, const void* value, const FormatOptions& opts) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "0x%llx",
                 static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(value)));
-  pad(out, buf, spec, false);
+  pad(out, buf, opts, false);
 }
 
 std::string FormatArgs(std::string_view format, std::span<const FormatArg> args) {
@@ -226,15 +226,15 @@ std::string FormatArgs(std::string_view format, std::span<const FormatArg> args)
       ++i;
       continue;
     }
-    FormatSpec spec;
+    FormatOptions opts;
     size_t j = i + 1;
     for (; j < format.size(); ++j) {
       char f = format[j];
-      if (f == '+') spec.plus = true;
-      else if (f == '-') spec.minus = true;
-      else if (f == '0') spec.zero = true;
-      else if (f == '#') spec.sharp = true;
-      else if (f == ' ') spec.space = true;
+      if (f == '+') opts.plus = true;
+      else if (f == '-') opts.minus = true;
+      else if (f == '0') opts.zero = true;
+      else if (f == '#') opts.sharp = true;
+      else if (f == ' ') opts.space = true;
       else break;
     }
     auto readNumber = [&](int& target) {
@@ -251,31 +251,31 @@ std::string FormatArgs(std::string_view format, std::span<const FormatArg> args)
       }
       target = v;
     };
-    readNumber(spec.width);
+    readNumber(opts.width);
     if (j < format.size() && format[j] == '.') {
       ++j;
-      readNumber(spec.precision);
-      if (spec.precision < 0) spec.precision = 0;
+      readNumber(opts.precision);
+      if (opts.precision < 0) opts.precision = 0;
     }
     if (j >= format.size()) {
       out += "%!(NOVERB)";
       break;
     }
-    spec.verb = format[j];
+    opts.verb = format[j];
     i = j;
     if (next >= args.size()) {
       out += "%!";
-      out.push_back(spec.verb);
+      out.push_back(opts.verb);
       out += "(MISSING)";
       continue;
     }
-    args[next++].Write(out, spec);
+    args[next++].Write(out, opts);
   }
   if (next < args.size()) {
     out += "%!(EXTRA ";
     for (size_t k = next; k < args.size(); ++k) {
       if (k > next) out += ", ";
-      args[k].Write(out, FormatSpec{});
+      args[k].Write(out, FormatOptions{});
     }
     out += ")";
   }

@@ -1,6 +1,6 @@
 // printf-style formatting with the verbs the log lines use: %s %d %t %v %+v %q %x %f %g %c %%,
 // with flags, width and precision. Any type can join in by an ADL-found
-//   void FormatValue(std::string& out, const T& value, const FormatSpec& spec);
+//   void FormatValue(std::string& out, const T& value, const FormatOptions& opts);
 // (the record descriptors supply one, so "%+v" of a record writes its fields with their names).
 #pragma once
 
@@ -19,7 +19,7 @@
 
 namespace zavropos::logger {
 
-struct FormatSpec {
+struct FormatOptions {
   char verb = 'v';
   bool plus = false;
   bool minus = false;
@@ -30,21 +30,21 @@ struct FormatSpec {
   int precision = -1;
 };
 
-// Writers for the built-in kinds; each writes `value` under `spec` (without width padding).
-void FormatBool(std::string& out, bool value, const FormatSpec& spec);
-void FormatSigned(std::string& out, long long value, const FormatSpec& spec);
-void FormatUnsigned(std::string& out, unsigned long long value, const FormatSpec& spec);
-void FormatDouble(std::string& out, double value, bool isFloat, const FormatSpec& spec);
-void FormatText(std::string& out, std::string_view value, const FormatSpec& spec);
-void FormatStatus(std::string& out, const Status& value, const FormatSpec& spec);
-void FormatPointer(std::string& out, const void* value, const FormatSpec& spec);
+// Writers for the built-in kinds; each writes `value` under `opts` (without width padding).
+void FormatBool(std::string& out, bool value, const FormatOptions& opts);
+void FormatSigned(std::string& out, long long value, const FormatOptions& opts);
+void FormatUnsigned(std::string& out, unsigned long long value, const FormatOptions& opts);
+void FormatDouble(std::string& out, double value, bool isFloat, const FormatOptions& opts);
+void FormatText(std::string& out, std::string_view value, const FormatOptions& opts);
+void FormatStatus(std::string& out, const Status& value, const FormatOptions& opts);
+void FormatPointer(std::string& out, const void* value, const FormatOptions& opts);
 
 // The text in double quotes with the escapes of a quoted string literal (\" \\ \n \t \xNN ...);
 // valid UTF-8 beyond ASCII is kept as it is.
 std::string Quote(std::string_view text);
 
 template <class T>
-concept HasFormatValue = requires(std::string& out, const T& v, const FormatSpec& s) {
+concept HasFormatValue = requires(std::string& out, const T& v, const FormatOptions& s) {
   FormatValue(out, v, s);
 };
 
@@ -58,53 +58,53 @@ class FormatArg {
   FormatArg(const T& value)  // NOLINT: implicit by design
       : ptr_(&value), fn_(&writer<T>) {}
 
-  void Write(std::string& out, const FormatSpec& spec) const { fn_(out, ptr_, spec); }
+  void Write(std::string& out, const FormatOptions& opts) const { fn_(out, ptr_, opts); }
 
  private:
   template <class T>
-  static void writer(std::string& out, const void* p, const FormatSpec& spec) {
+  static void writer(std::string& out, const void* p, const FormatOptions& opts) {
     const T& v = *static_cast<const T*>(p);
     using D = std::decay_t<T>;
     if constexpr (std::is_same_v<D, bool>) {
-      FormatBool(out, v, spec);
+      FormatBool(out, v, opts);
     } else if constexpr (std::is_same_v<D, char>) {
-      if (spec.verb == 'c' || spec.verb == 'v' || spec.verb == 's') {
+      if (opts.verb == 'c' || opts.verb == 'v' || opts.verb == 's') {
         out.push_back(v);
       } else {
-        FormatSigned(out, v, spec);
+        FormatSigned(out, v, opts);
       }
     } else if constexpr (std::is_integral_v<D> && std::is_signed_v<D>) {
-      FormatSigned(out, v, spec);
+      FormatSigned(out, v, opts);
     } else if constexpr (std::is_integral_v<D>) {
-      FormatUnsigned(out, v, spec);
+      FormatUnsigned(out, v, opts);
     } else if constexpr (std::is_enum_v<D>) {
-      FormatSigned(out, static_cast<long long>(v), spec);
+      FormatSigned(out, static_cast<long long>(v), opts);
     } else if constexpr (std::is_floating_point_v<D>) {
-      FormatDouble(out, static_cast<double>(v), std::is_same_v<D, float>, spec);
+      FormatDouble(out, static_cast<double>(v), std::is_same_v<D, float>, opts);
     } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
-      FormatText(out, std::string_view(v), spec);
+      FormatText(out, std::string_view(v), opts);
     } else if constexpr (std::is_same_v<D, Status>) {
-      FormatStatus(out, v, spec);
+      FormatStatus(out, v, opts);
     } else if constexpr (HasFormatValue<D>) {
-      FormatValue(out, v, spec);
+      FormatValue(out, v, opts);
     } else if constexpr (std::is_base_of_v<std::exception, D>) {
-      FormatText(out, v.what(), spec);
+      FormatText(out, v.what(), opts);
     } else if constexpr (std::is_same_v<D, nlohmann::json> ||
                          std::is_same_v<D, nlohmann::ordered_json>) {
-      FormatText(out, v.is_string() ? v.template get<std::string>() : v.dump(), spec);
+      FormatText(out, v.is_string() ? v.template get<std::string>() : v.dump(), opts);
     } else if constexpr (std::is_pointer_v<D>) {
-      FormatPointer(out, static_cast<const void*>(v), spec);
+      FormatPointer(out, static_cast<const void*>(v), opts);
     } else if constexpr (Streamable<D>) {
       std::ostringstream os;
       os << v;
-      FormatText(out, os.str(), spec);
+      FormatText(out, os.str(), opts);
     } else {
       static_assert(sizeof(T) == 0, "no formatter for this type");
     }
   }
 
   const void* ptr_;
-  void (*fn_)(std::string&, const void*, const FormatSpec&);
+  void (*fn_)(std::string&, const void*, const FormatOptions&);
 };
 
 // Formats `format` with `args`. A verb without an argument writes "%!v(MISSING)"; arguments

@@ -4,7 +4,7 @@
 namespace zavropos::model::print_detail {
 
 namespace {
-const logger::FormatSpec kPlain;  // numbers in their plain form: "+" asks for names, not signs
+const logger::FormatOptions kPlain;  // numbers in their plain form: "+" asks for names, not signs
 }
 
 void scalar(std::string& out, const std::string& v) { out += v; }

@@ -24,43 +24,43 @@ inline constexpr std::string_view kSecretMask = "******";
 namespace print_detail {
 
 template <class T>
-void value(std::string& out, const T& v, const logger::FormatSpec& spec);
+void value(std::string& out, const T& v, const logger::FormatOptions& opts);
 
 void fieldStart(std::string& out, std::string_view name, bool names, bool& first);
 
 template <class R, class Obj>
-void fields(std::string& out, const Obj& r, const logger::FormatSpec& spec, bool& first);
+void fields(std::string& out, const Obj& r, const logger::FormatOptions& opts, bool& first);
 
 template <class R, std::size_t I, class Obj>
-void entry(std::string& out, const Obj& r, const logger::FormatSpec& spec, bool& first) {
+void entry(std::string& out, const Obj& r, const logger::FormatOptions& opts, bool& first) {
   constexpr const auto& e = EntryAt<I>(Describe<R>::fields);
   using E = std::remove_cvref_t<decltype(e)>;
   if constexpr (InheritBase<E>::value) {
     using B = typename InheritBase<E>::type;
-    fieldStart(out, e.name, spec.plus, first);
+    fieldStart(out, e.name, opts.plus, first);
     out += '{';
     bool inner = true;
-    fields<B>(out, static_cast<const B&>(r), spec, inner);
+    fields<B>(out, static_cast<const B&>(r), opts, inner);
     out += '}';
   } else if constexpr (IsFieldEntry<E>::value) {
-    fieldStart(out, e.name, spec.plus, first);
+    fieldStart(out, e.name, opts.plus, first);
     if constexpr ((e.flags & Secret) != 0) {
       out += kSecretMask;
     } else {
-      value(out, r.*(e.member), spec);
+      value(out, r.*(e.member), opts);
     }
   }
 }
 
 template <class R, class Obj, std::size_t... I>
-void entries(std::string& out, const Obj& r, const logger::FormatSpec& spec, bool& first,
+void entries(std::string& out, const Obj& r, const logger::FormatOptions& opts, bool& first,
              std::index_sequence<I...>) {
-  (entry<R, I>(out, r, spec, first), ...);
+  (entry<R, I>(out, r, opts, first), ...);
 }
 
 template <class R, class Obj>
-void fields(std::string& out, const Obj& r, const logger::FormatSpec& spec, bool& first) {
-  entries<R>(out, r, spec, first, std::make_index_sequence<EntryCount<R>>{});
+void fields(std::string& out, const Obj& r, const logger::FormatOptions& opts, bool& first) {
+  entries<R>(out, r, opts, first, std::make_index_sequence<EntryCount<R>>{});
 }
 
 // The scalar kinds, out of line so a record's printer stays one call per field.
@@ -75,7 +75,7 @@ void scalar(std::string& out, const Uuid& v);
 void scalar(std::string& out, const nlohmann::ordered_json& v);
 
 template <class T>
-void value(std::string& out, const T& v, const logger::FormatSpec& spec) {
+void value(std::string& out, const T& v, const logger::FormatOptions& opts) {
   if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, bool> ||
                 std::is_same_v<T, int32_t> || std::is_same_v<T, int64_t> ||
                 std::is_same_v<T, float> || std::is_same_v<T, double> ||
@@ -84,7 +84,7 @@ void value(std::string& out, const T& v, const logger::FormatSpec& spec) {
     scalar(out, v);
   } else if constexpr (IsOptional<T>) {
     if (v) {
-      value(out, *v, spec);
+      value(out, *v, opts);
     } else {
       out += "<nil>";
     }
@@ -92,7 +92,7 @@ void value(std::string& out, const T& v, const logger::FormatSpec& spec) {
     out += '[';
     for (size_t i = 0; i < v.size(); ++i) {
       if (i) out += ' ';
-      value(out, v[i], spec);
+      value(out, v[i], opts);
     }
     out += ']';
   } else if constexpr (IsTextMap<T>) {
@@ -103,13 +103,13 @@ void value(std::string& out, const T& v, const logger::FormatSpec& spec) {
       firstKey = false;
       out += k;
       out += ':';
-      value(out, e, spec);
+      value(out, e, opts);
     }
     out += ']';
   } else if constexpr (Described<T>) {
     out += '{';
     bool first = true;
-    fields<T>(out, v, spec, first);
+    fields<T>(out, v, opts, first);
     out += '}';
   } else {
     static_assert(sizeof(T) == 0, "no log form for this member type");
@@ -123,8 +123,8 @@ void fieldStart(std::string& out, std::string_view name, bool names, bool& first
 
 // The logger's hook for described records (see the file comment).
 template <Described R>
-void FormatValue(std::string& out, const R& r, const logger::FormatSpec& spec) {
-  print_detail::value(out, r, spec);
+void FormatValue(std::string& out, const R& r, const logger::FormatOptions& opts) {
+  print_detail::value(out, r, opts);
 }
 
 }  // namespace zavropos::model

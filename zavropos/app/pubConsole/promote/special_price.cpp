@@ -87,7 +87,7 @@ bool ExecForPS(Lines& lines, const Plans& plans, const SaleFlow& item, const std
         (l.SellWay == "B" && !s.pos_return_tj) || !ofItem(l, item))
       continue;
     const bool gain = gains(l, *plan, cardId);
-    const std::string spec = Lower(l.SpecFlag);
+    const std::string lineFlag = Lower(l.SpecFlag);
     if (l.SaleQnty <= limit) {
       if (gain) {
         apply(l, *plan, mark, s);
@@ -98,7 +98,7 @@ bool ExecForPS(Lines& lines, const Plans& plans, const SaleFlow& item, const std
       apply(l, *plan, mark, s);
       if (!memberFallback(*part)) ResetSaleflow(*part, false, s);
       limit = 0;
-    } else if (spec == "ps" || spec == "pm") {
+    } else if (lineFlag == "ps" || lineFlag == "pm") {
       if (limit > 0) {
         part = split(l, limit, s);
         apply(l, *plan, mark, s);
