@@ -102,6 +102,11 @@ Outcome SaleCommonImpl::setTotalAmt() {
 
 Outcome SaleCommonImpl::refreshSaleData() {
   const int qtyDecimals = gfunc::CurSaleParams.Load()->QtyDecimals;
+  // Refreshes come from several tasks (a key, the start of the next bill, a member read): the
+  // copy of the bill and its sending are one step, so the screen always ends on the newest copy
+  // and never on an older one sent late. Taken before BillLock, never while it is held.
+  static std::mutex refreshOrder;
+  std::lock_guard order(refreshOrder);
   SaleUIData ui;
   {
     std::lock_guard lock(gvar::BillLock);

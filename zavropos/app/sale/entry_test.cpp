@@ -4,6 +4,11 @@
 // and the line amounts.
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/sale/sale_test_support.h"
 
@@ -330,6 +335,38 @@ TEST_F(EntryTest, LinesOfLaterPartsAreRefusedNotSoldUnchecked) {
   EXPECT_EQ(Scan("SN1").Msg, "[序列号录入]功能尚未提供!");
   EXPECT_EQ(Scan("CB1").Code, 400);
   EXPECT_TRUE(Bill().SaleList.empty());
+}
+
+// A refresh whose sending is slow (the screen busy) and a newer one from another task: the screen
+// ends on the newer bill, never on the older copy arriving last.
+TEST_F(EntryTest, TheScreenEndsOnTheNewestBillWhenTwoTasksRefresh) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> sends = 0;
+  std::mutex doneMutex;
+  std::vector<double> done;  // the totals in the order their sending ended
+  {
+    std::lock_guard lock(pages_->mu);
+    pages_->scripts["RefreshSaleData"] = [&](const Json& data) {
+      if (sends++ == 0) released.wait();  // the first sending hangs until let go
+      std::lock_guard lock(doneMutex);
+      done.push_back(data["TotalAmt"].get<double>());
+      return PageAnswer{200, "", nullptr};
+    };
+  }
+  std::thread older([] { iSaleCommon->refreshSaleData(); });
+  while (sends.load() == 0) std::this_thread::yield();
+  {
+    std::lock_guard lock(gvar::BillLock);
+    gvar::CurSaleData->TotalAmt = 12.5f;
+  }
+  auto newer = std::async(std::launch::async, [] { iSaleCommon->refreshSaleData(); });
+  // Without ordering the newer copy would be sent at once; give it the chance before letting go.
+  newer.wait_for(std::chrono::milliseconds(200));
+  release.set_value();
+  older.join();
+  newer.get();
+  EXPECT_THAT(done, ElementsAre(0, 12.5));
 }
 
 }  // namespace
