@@ -1,4 +1,5 @@
-// The end-to-end tests' probe: the message box through the bridge, and the outcomes kept.
+// The end-to-end tests' probe: the message box through the bridge, the outcomes kept, the bill in
+// payment, and the wait for the base-data download that goes on after the login.
 #include "zavropos/e2e_probe.h"
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/model/json_codec.h"
 #include "zavropos/app/common/model/sale_data.h"
+#include "zavropos/app/initialize/dataexchange/basedata.h"
 
 namespace zavropos::main {
 namespace {
@@ -59,6 +61,12 @@ webshell::BoundObject E2EProbe() {
       });
   probe.own["Outcomes"] = webshell::MakeMethod([] { return finished(); });
   probe.own["BillInPayment"] = webshell::MakeMethod([] { return billInPayment(); });
+  // A fresh till logs in before the goods are stored (they arrive in the download's second
+  // phase): a test selling them waits for it.
+  probe.own["DownloadIdle"] = webshell::MakeMethod([] {
+    dataexchange::WaitDownloadIdleForTest();
+    return true;
+  });
   return probe;
 }
 

@@ -82,6 +82,11 @@ export async function enterSaleScreen(page, till, rights) {
   await openLogin(page, till);
   if (!(await bound(page, 'initialize.App.LoginProcess'))) return 'the program binds no LoginProcess yet';
   await logIn(page);
+  // The goods of a fresh till are stored by the download that goes on after the login.
+  await page.evaluate(async () => {
+    const bridge = await import('/webshell/bridge.js');
+    return bridge.call('e2e.Probe.DownloadIdle');
+  });
   const tour = page.locator('.guide-tour');
   await tour.waitFor();
   await page.keyboard.press('Escape');

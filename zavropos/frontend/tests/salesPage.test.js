@@ -5,6 +5,7 @@ import { useSalesStore } from '@/stores/sales.js';
 import { useSoftwareStore } from '@/stores/software.js';
 import { useBaseStore } from '@/stores/base.js';
 import { BUSY_TEXT } from '@/shell/keyMapper.js';
+import { goBack } from '@/shell/navigation.js';
 import { flushPromises, installFakeBridge, mountShell, pressKey, readyTill, waitingCall } from './helpers.js';
 import { classes, goodsDetail, initSaleAnswer, presets, row, saleFuncs, saleUIData } from './saleFixtures.js';
 
@@ -246,6 +247,23 @@ describe('keys', () => {
     await flushPromises();
     await press('F5');
     expect(keyCalls()).toHaveLength(2);
+  });
+
+  it('until the sale core has prepared the screen it is busy: a code scanned then stays and says so', async () => {
+    let answer;
+    await start({ methods: { 'sale.Sale.InitSale': () => new Promise((r) => (answer = r)) } });
+    expect($('.sale-screen').getAttribute('aria-busy')).toBe('true');
+    await typeInto(saleInput(), '6901234567892');
+    await press('Enter');
+    expect(keyCalls()).toEqual([]);
+    expect(saleInput().value).toBe('6901234567892');
+    expect(notices()).toEqual([BUSY_TEXT]);
+    answer(initSaleAnswer());
+    await flushPromises();
+    expect($('.sale-screen').getAttribute('aria-busy')).toBe('false');
+    await typeInto(saleInput(), '6901234567892');
+    await press('Enter');
+    expect(keyCalls()).toEqual([{ FuncId: 'plu', Input: '6901234567892', Code: '', LastKey: 'enter' }]);
   });
 
   it('a refused key shows the sale core\'s message', async () => {
@@ -656,6 +674,21 @@ describe('line editor', () => {
     const choice = waitingCall('ZJMSelectItem', { Items: [{ item_no: '1', item_name: 'x' }] });
     await send(choice);
     expect(bridge.answers(choice.CallBackName)).toEqual([{ Code: 200, Msg: '取消', Data: { ItemNo: '', DialogResult: 'Cancel' } }]);
+  });
+
+  it('a dialog call that arrives while a dialog page goes back to the screen opens once it is shown', async () => {
+    await start();
+    await shell.router.push('/help');
+    await flushPromises();
+    goBack(shell.router, '/sales');
+    const rec = waitingCall('prc', goodsDetail());
+    bridge.fire('CallFunc', rec); // before the screen is shown again
+    await flushPromises();
+    await new Promise((r) => setTimeout(r, 0));
+    await flushPromises();
+    expect(shell.router.currentRoute.value.path).toBe('/sales');
+    expect(bridge.answers(rec.CallBackName)).toEqual([]);
+    expect(document.activeElement).toBe(field('price'));
   });
 
   it('food is not taken by the screen: it is refused at once', async () => {

@@ -9,6 +9,7 @@ import { EDITOR_FUNCS, billOf, choiceCancel, choiceItems, classList, goodsList }
 /**
  * The handlers of "CallFunc", by function id, for listenCalls. `screen` is the page's side:
  *   isShown()          the sale screen is the current page;
+ *   whenShown(fn)      queues fn when the screen is about to be shown again (true), else false;
  *   dialogOpen()       its line editor or item choice is open;
  *   touch()            touch mode is on;
  *   showBill(bill)     shows a bill (the record of billOf);
@@ -33,12 +34,17 @@ export function createSaleCalls(screen) {
 
   // Dialog calls and the screen changes after them are ignored while a dialog is open; one
   // that waits is answered with its cancel form then.
-  const guarded = (cancel, h) => (rec) => {
-    if (screen.dialogOpen() || !screen.isShown()) {
-      answerOnce(rec.CallBackName, cancel(rec));
-      return;
-    }
-    h(rec);
+  // One that arrives while a dialog page goes back to the screen waits until it is shown.
+  const guarded = (cancel, h) => {
+    const run = (rec) => {
+      if (!screen.dialogOpen() && !screen.isShown() && screen.whenShown && screen.whenShown(() => run(rec))) return;
+      if (screen.dialogOpen() || !screen.isShown()) {
+        answerOnce(rec.CallBackName, cancel(rec));
+        return;
+      }
+      h(rec);
+    };
+    return run;
   };
   const released = (h) => (rec) => {
     h(rec);
