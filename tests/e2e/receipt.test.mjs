@@ -1,0 +1,112 @@
+// A bill paid in cash on a till whose receipt printer and drawer are a pseudo-terminal (the run
+// command's printer program, named COM2): the receipt with the bill's items, then the drawer's
+// kick, arrive on the terminal; after the print switch key ("printchg") nothing arrives for a
+// paid bill.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { after, before } from 'node:test';
+import { context } from './context.mjs';
+import { limits, pageTest } from './harness.mjs';
+import { backofficeBinary, startStoreTill } from './fakes.mjs';
+import { enterSaleScreen, idle, scan } from './saleScreen.mjs';
+
+const browser = () => context().browser;
+let program;
+let printer;
+let dir;
+const output = () => join(dir, 'printer-output.txt');
+const printed = () => (existsSync(output()) ? readFileSync(output(), 'utf8') : '');
+
+/** The printer program on a terminal of its own; resolves with its device once it has said it. */
+function startPrinter(binary) {
+  return new Promise((resolvePromise, reject) => {
+    const child = spawn(binary, ['--output', output()], { stdio: ['ignore', 'pipe', 'inherit'] });
+    let out = '';
+    const timer = setTimeout(() => reject(new Error('the printer program named no device')), limits.programStart);
+    child.stdout.on('data', (chunk) => {
+      out += chunk.toString('utf8');
+      const m = out.match(/^printer: (\S+)/m);
+      if (m) {
+        clearTimeout(timer);
+        resolvePromise({ device: m[1], stop: () => child.kill('SIGTERM') });
+      }
+    });
+    child.once('error', reject);
+  });
+}
+
+before(async () => {
+  dir = mkdtempSync(join(tmpdir(), 'zavro-printer-'));
+  printer = await startPrinter(resolve(dirname(backofficeBinary(context().binary)), 'printer_server'));
+  const pos = { pos_theme_mode: '2', touchmode: '0', login_qr_status: '0', PrinterName: 'POS58', PrinterPort: 'COM2', drawer: 'COM2' };
+  program = await startStoreTill(context().binary, { 'pos.json': JSON.stringify({ pos }) }, { SerialPorts: { COM2: printer.device } });
+});
+after(async () => {
+  if (program) await program.stop();
+  if (printer) printer.stop();
+  if (dir) rmSync(dir, { recursive: true, force: true });
+});
+
+const payKey = (page, funcId, input) =>
+  page.evaluate(
+    async (a) => {
+      const bridge = await import('/webshell/bridge.js');
+      return bridge.call('pay.Pay.CallKeyFunc', { FuncId: a[0], Input: a[1], InputSpace: '', LastKey: '', Code: '', TData: '' });
+    },
+    [funcId, input],
+  );
+
+async function until(what, fn) {
+  const end = Date.now() + limits.action * 2;
+  for (;;) {
+    if (fn()) return;
+    if (Date.now() > end) throw new Error(`waited in vain for ${what}: ${JSON.stringify(printed().slice(-400))}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+async function payInCash(page, amount) {
+  await idle(page);
+  await page.keyboard.press('+');
+  await page.locator('.pay-screen').waitFor({ timeout: limits.navigation });
+  const paid = await payKey(page, 'rmb', amount);
+  assert.equal(Number(paid.code), 200, JSON.stringify(paid));
+  await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
+  // The next bill has started once the screen shows its empty total.
+  await page.locator('.total-amt', { hasText: '¥0.00' }).waitFor({ timeout: limits.action });
+}
+
+pageTest('a cash sale prints its receipt and kicks the drawer; the print switch stops the receipt', browser, async (page, t) => {
+  const missing = await enterSaleScreen(page, program, [9, 22]);
+  if (missing) {
+    t.skip(missing);
+    return;
+  }
+  await scan(page, '6900000000001', 1); // 样例商品1, 2.00
+  await payInCash(page, '2');
+  await until('the receipt and the drawer kick', () => printed().includes('样例商品1') && printed().includes('\x1bp'));
+  const text = printed();
+  assert.ok(text.indexOf('样例商品1') < text.lastIndexOf('\x1bp'), 'the drawer opens after the receipt');
+
+  // The first job's last bytes are in once the output stays unchanged for a moment.
+  let seen = -1;
+  while (seen !== printed().length) {
+    seen = printed().length;
+    await new Promise((r) => setTimeout(r, 500));
+  }
+  await idle(page);
+  const before = printed().length;
+  // The switch answers like a refusal (nothing to refresh); its call has ended once it answers.
+  await page.evaluate(async () => {
+    const bridge = await import('/webshell/bridge.js');
+    return bridge.call('sale.Sale.CallKeyFunc', { FuncId: 'printchg', Input: '', InputSpace: '', LastKey: '', Code: '', TData: '' });
+  });
+  await scan(page, '6900000000001', 1);
+  await payInCash(page, '2');
+  // Nothing arrives for the bill paid after the switch: no receipt and no kick.
+  await new Promise((r) => setTimeout(r, 1500));
+  assert.equal(printed().slice(before), '', 'nothing after the print switch');
+});
