@@ -1,6 +1,7 @@
 // A free return on the sample store's till: the return key asks whether the return goes by an
 // earlier bill, "No" puts the screen in return mode, an item scanned then is a returned line, and
-// at the total key the payment core receives a return bill with that line.
+// at the total key the payment core receives a return bill with that line. The return by bill is
+// bound too (its cases run against the sale core's own tests).
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 import { context } from './context.mjs';
@@ -24,6 +25,13 @@ pageTest('a free return reaches the payment core as a return bill', browser, asy
     t.skip(missing);
     return;
   }
+  // The return by bill is the program's own: without lines it gives nothing back.
+  const empty = await page.evaluate(async () => {
+    const bridge = await import('/webshell/bridge.js');
+    return bridge.call('sale.Sale.RetBySheet', { source: '', flow_no: 'F001', goods_list: [] });
+  });
+  assert.deepEqual([Number(empty.code), empty.msg], [400, '当前无退货商品或退货数量为0']);
+
   await idle(page);
   await page.keyboard.press('a'); // the return key
   const dialog = page.locator('.common-dialog');

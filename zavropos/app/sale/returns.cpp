@@ -80,6 +80,7 @@ bool takeEarlier(SaleFlow& line, const SaleFlow& earlier, float price) {
   line.SpecFlag = earlier.SpecFlag;
   line.SpecSheetNo = earlier.SpecSheetNo;
   std::lock_guard lock(gvar::BillLock);
+  EnsureBillLocked();
   gvar::CurSaleData->SaleMan = earlier.SaleMan;
   return true;
 }
@@ -237,10 +238,10 @@ ResultData RetBySheet(const OrderReturn& request) {
     // What each earlier line gives back over all entries: never more than it can.
     std::vector<int64_t> taken(source.size(), 0);
     for (const auto& g : request.GoodsList) {
+      if (units(g.Num) <= 0) return refuse(kNoLines);
       for (size_t i = 0; i < source.size(); ++i) {
         const auto& l = source[i];
         if (l.ItemNo != g.ItemNo || units(l.FlowId) != units(g.FlowId)) continue;
-        if (units(g.Num) <= 0) return refuse(kNoLines);
         taken[i] += units(g.Num);
         if (taken[i] > units(l.SaleQnty)) return refuse(kTooMany);
         SaleFlow copy = l;
