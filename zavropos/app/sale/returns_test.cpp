@@ -148,7 +148,13 @@ TEST_F(ReturnsTest, RetAsksWhetherByBill) {
     EXPECT_EQ(pages_->LastBox(), "是否按单退货?");
     EXPECT_EQ(members_->cancelled, 1) << "the member leaves the bill first";
     EXPECT_EQ(Bill().CurSaleWay, row.way);
-    EXPECT_EQ(pages_->CallsOf("lok").size(), row.queryPages);
+    auto queries = pages_->CallsOf("lok");
+    ASSERT_EQ(queries.size(), row.queryPages);
+    for (const auto& q : queries) {
+      EXPECT_EQ(q.event, "CallFunc");
+      EXPECT_EQ(q.data, Json(""));
+      EXPECT_FALSE(q.wait);
+    }
     const bool free = row.answer == "No";
     EXPECT_EQ(std::count(shared_->watched.begin(), shared_->watched.end(), "不按单退货"),
               free ? 1 : 0);
