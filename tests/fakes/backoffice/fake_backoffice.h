@@ -49,12 +49,19 @@ class FakeBackOffice : public RecordingFake {
   std::map<std::string, std::string> CashierPasswords();
   void SetNewWOrderCount(std::string body);
 
+  // --- deposits.cpp: POST api/ZavroPos/GetYJCGoods?flowNo= (a stall: SetFault with a time-out)
+  // The goods of a bill left in deposit, as the JSON text of a list of deposit records, sent in
+  // the given form; a bill without deposits gets "[]" in the form of the last one set.
+  void SetDeposits(const std::string& flowNo, const std::string& jsonText,
+                   TextForm form = TextForm::Bare);
+
  private:
   void addConnectionRoutes();
   void addSaleManRoutes();
   void addHotKeyRoutes();
   void addGiftRoutes();
   void addCashierRoutes();
+  void addDepositRoutes();
 
   // connection.cpp
   std::string connectionBody_ = "true";
@@ -71,6 +78,9 @@ class FakeBackOffice : public RecordingFake {
   std::string cashierPwdBody_ = "1";
   std::map<std::string, std::string> cashierPasswords_;
   std::string newWOrderBody_ = "0";
+  // deposits.cpp: flow number -> body
+  std::map<std::string, std::string> deposits_;
+  TextForm depositForm_ = TextForm::Bare;
 };
 
 }  // namespace zavropos::fakes

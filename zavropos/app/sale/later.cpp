@@ -49,7 +49,6 @@ std::pair<Outcome, std::string> GetSalerName(const std::string& saleId) {
 
 // ---- Keys of later parts ----
 
-ResultData SaleCommonImpl::funcKeyRet() { return notBuilt("ret"); }
 ResultData SaleCommonImpl::StockQuery() { return notBuilt("stq"); }
 ResultData SaleCommonImpl::ItemBarCodeModify() { return notBuilt("pcxg"); }
 ResultData SaleCommonImpl::FunKeySaleMan() { return notBuilt("dou"); }
@@ -256,9 +255,6 @@ bool SaleGoodImpl::checkCombineSta(SaleFlow& line) {
   Pages->MsgBox(Format("商品[%s]", line.ItemName) + NotBuilt("组合商品"), "OK", "OK");
   return false;
 }
-
-Outcome SaleGoodImpl::checkReturnBySheet(SaleFlow&) { return Outcome::Fail(NotBuilt("按单退货")); }
-Outcome SaleGoodImpl::checkReturnNumber() { return Outcome::Fail(NotBuilt("按单退货")); }
 
 bool checkItemStockQtyKeyNum(float, const model::SaleFlow& line, float) {
   auto s = gfunc::CurSaleParams.Load();

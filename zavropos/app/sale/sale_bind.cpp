@@ -8,6 +8,7 @@
 #include "zavropos/app/sale/impl.h"
 #include "zavropos/app/sale/internal.h"
 #include "zavropos/app/sale/neighbours.h"
+#include "zavropos/app/sale/returns.h"
 #include "zavropos/app/sale/sale.h"
 
 namespace zavropos::sale {
@@ -42,8 +43,7 @@ const std::set<std::string>& queryMethods() {
 const std::set<std::string>& laterMethods() {
   static const std::set<std::string> s = {
       "GetItemsByRem",   "GetItemsByClsNo",  "GetPluKeyData", "CheckSaleManParams",
-      "QueryInputSaler", "SelectInputSaler", "ItemBarCodeModQuery",
-      "RetBySheet"};
+      "QueryInputSaler", "SelectInputSaler", "ItemBarCodeModQuery"};
   return s;
 }
 
@@ -58,7 +58,7 @@ const std::set<std::string>& noArgument() {
 const std::set<std::string>& billMethods() {
   static const std::set<std::string> s = {"CallKeyFunc", "ChangeSelectedIndex", "FunKeyCLE",
                                           "FunKeyAQP",   "SetSaleMan",          "DelHungBill",
-                                          "ChangePwd"};
+                                          "ChangePwd",   "RetBySheet"};
   return s;
 }
 
@@ -136,6 +136,8 @@ ResultData Sale::Forward(const std::string& method, const Json& arg) {
       out = iSaleGood->FunKeyCLE();
     } else if (method == "FunKeyAQP") {
       out = iSaleGood->FunKeyAQP();
+    } else if (method == "RetBySheet") {
+      out = RetBySheet(decode<OrderReturn>(arg));
     } else if (method == "SetSaleMan") {
       if (gvar::CurProductType.Get() != "3") SharedFuncs->GetCashierBindSaleMan();
       iSaleCommon->setSaleMan();
@@ -184,7 +186,8 @@ webshell::Methods BoundMethods(std::shared_ptr<Sale> sale) {
   forwarded.insert(laterMethods().begin(), laterMethods().end());
   for (const char* name :
        {"CheckModifyParams", "CheckDiscountParams", "CheckInputPriceParams", "CheckDepositParams",
-        "InsertAccountRecord", "SetBalance", "FunKeyCLE", "FunKeyAQP", "SetSaleMan", "DelHungBill"})
+        "InsertAccountRecord", "SetBalance", "FunKeyCLE", "FunKeyAQP", "SetSaleMan", "DelHungBill",
+        "RetBySheet"})
     forwarded.insert(name);
   for (const auto& name : forwarded) {
     if (noArgument().count(name)) {

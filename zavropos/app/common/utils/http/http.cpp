@@ -207,6 +207,14 @@ Result<std::string> PostOk(const std::string& url, const std::string& body) {
   return out.response.body;
 }
 
+Result<std::string> PostQuery(const std::string& url, const std::string& body) {
+  auto limits = detail::Limits();
+  Request r =
+      post(url, HttpProxy(), body, {{"Content-Type", "application/json"}}, limits.querySeconds);
+  r.connectSeconds = limits.queryConnectSeconds;
+  return bodyOf(detail::Perform(r));
+}
+
 Result<std::string> PostForm(const std::string& url, const Form& form) {
   auto limits = detail::Limits();
   std::string encoded = EncodeForm(form);
