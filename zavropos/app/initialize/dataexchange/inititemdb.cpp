@@ -34,8 +34,11 @@ const std::vector<internal::ExtraIndex>& itemIndexes() {
 
 // The exact-match look-up of a typed code, one query per column the options name:
 // "select item_no from t_bd_item_info where <column> = ? limit 1". Made by every start's upgrade
-// rather than with the table, since an item.db of an older layout may lack a column.
-constexpr const char* kLookupColumns[] = {"item_subno", "item_name", "item_rem", "item_supcust"};
+// rather than with the table, since an item.db of an older layout may lack a column. The touch
+// panel's class bar and class pages read item_clsno the same way, "... where item_clsno = ?", and
+// by prefix, "... where item_clsno like '01%'" (its nocase collation lets LIKE use the index).
+constexpr const char* kLookupColumns[] = {"item_subno", "item_name", "item_rem", "item_supcust",
+                                          "item_clsno"};
 
 }  // namespace
 
