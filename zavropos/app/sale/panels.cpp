@@ -126,8 +126,11 @@ std::tuple<Outcome, std::vector<PanelRow>, int> pagedItems(const std::string& co
   if (Outcome g = setItemInfoGrant(grant, args, "i"); !g.ok) return {g, {}, 0};
   auto db = ItemDbHandle();
   if (!db.ok()) return {dbFailure("查询指定类别的商品信息出错!", db.status()), {}, 0};
+  // The items lead the join (SQLite keeps the left table of a cross join outside): the
+  // conditions are on them, and each one's price is then a look-up by key. Led by the branch's
+  // prices instead, a count would visit every item of the branch through its key.
   const std::string from =
-      " from t_bd_item_info i inner join t_pc_branch_price p on p.branch_no = ? and "
+      " from t_bd_item_info i cross join t_pc_branch_price p on p.branch_no = ? and "
       "p.item_no = i.item_no where " +
       condition + grant;
   db::Args withBranch = {gvar::CurBranchNo.Get()};
@@ -136,9 +139,15 @@ std::tuple<Outcome, std::vector<PanelRow>, int> pagedItems(const std::string& co
   db::Args paged = withBranch;
   paged.emplace_back(p.limit);
   paged.emplace_back(p.offset);
+  paged.emplace_back(gvar::CurBranchNo.Get());
+  // The page's numbers first, so that only its own item rows are read.
   auto rows = (*db)->Select<PanelRow>(
-      "select i.item_no, i.item_name, i.unit_no, p.sale_price, i.item_clsno" + from +
-          " order by i.item_no limit ? offset ?",
+      "select i.item_no, i.item_name, i.unit_no, p.sale_price, i.item_clsno from (select "
+      "i.item_no" +
+          from +
+          " order by i.item_no limit ? offset ?) k cross join t_bd_item_info i on i.item_no = "
+          "k.item_no cross join t_pc_branch_price p on p.branch_no = ? and p.item_no = "
+          "i.item_no order by i.item_no",
       paged);
   if (!rows.ok()) return {dbFailure("查询指定类别的商品信息出错!", rows.status()), {}, 0};
   auto count = (*db)->QueryValue("select count(*)" + from, withBranch);

@@ -34,11 +34,8 @@ const std::vector<internal::ExtraIndex>& itemIndexes() {
 
 // The exact-match look-up of a typed code, one query per column the options name:
 // "select item_no from t_bd_item_info where <column> = ? limit 1". Made by every start's upgrade
-// rather than with the table, since an item.db of an older layout may lack a column. The touch
-// panel's class bar and class pages read item_clsno the same way, "... where item_clsno = ?", and
-// by prefix, "... where item_clsno like '01%'" (its nocase collation lets LIKE use the index).
-constexpr const char* kLookupColumns[] = {"item_subno", "item_name", "item_rem", "item_supcust",
-                                          "item_clsno"};
+// rather than with the table, since an item.db of an older layout may lack a column.
+constexpr const char* kLookupColumns[] = {"item_subno", "item_name", "item_rem", "item_supcust"};
 
 }  // namespace
 
@@ -84,6 +81,15 @@ Status UpdateItemDb(int version, db::Database* handle) {
     if (!internal::hasColumn(*handle, "t_bd_item_info", column)) continue;
     steps.push_back(std::string("CREATE INDEX IF NOT EXISTS idx_t_bd_item_info_") + column +
                     " ON t_bd_item_info (" + column + ");");
+  }
+  // The touch panel's class bar, "... where item_clsno = ?", and its class pages by prefix,
+  // "... where item_clsno like '01%' ... order by item_no" (the column's nocase collation lets
+  // LIKE use the index; with the item number in it a page and its count need no item rows but
+  // the page's own).
+  if (internal::hasColumn(*handle, "t_bd_item_info", "item_clsno")) {
+    steps.push_back(
+        "CREATE INDEX IF NOT EXISTS idx_t_bd_item_info_item_clsno ON t_bd_item_info (item_clsno, "
+        "item_no);");
   }
   steps.push_back("PRAGMA user_version=" + std::to_string(kItemDbVersion) + ";");
   Status st = internal::runUpgrade(*handle, steps);
