@@ -273,6 +273,52 @@ TEST_F(PanelsTest, ChangedKeysRefreshTheBarAndThePresetsAndClearTheMarks) {
   EXPECT_FALSE(PluKeyRefreshPending);
 }
 
+TEST_F(PanelsTest, TheOperatorsDataGrantLimitsThePanelsGoods) {
+  Items({{"1001", "0101", "0", "abc"}, {"1002", "0201", "0", "abc"}, {"1003", "01"}});
+  ASSERT_TRUE(db::ItemDb()
+                  ->Exec("insert into t_sys_oper_data_grant (oper_id, data_type, data_no, "
+                         "data_grant) values ('1001', '2', '01', '1')")
+                  .ok());
+  auto oper = std::make_shared<model::TSysOperator>(*gvar::CurOperator.Get());
+  oper->DataGrant = "0";
+  gvar::CurOperator.Set(oper);
+  Settings({}, {{"is_account_item_grant", "1"}, {"price_data_grant", "1"}});
+  auto [ok, page] = iSaleCommon->loadItemsByClsNo("0", 10, 0);
+  ASSERT_TRUE(ok.ok) << ok.msg;
+  EXPECT_THAT(Numbers(page.at("ItemList")), ElementsAre("1001", "1003"));
+  EXPECT_EQ(page.at("ItemCount"), 2);
+  auto [sOk, found, count] = iSaleCommon->getItemsByRem("abc", 10, 0);
+  ASSERT_TRUE(sOk.ok);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].ItemNo, "1001");
+  EXPECT_EQ(count, 1);
+}
+
+// The sale screen opens on the bar, the first class's first page and the preset keys.
+TEST_F(PanelsTest, InitSaleHandsTheScreenItsPanels) {
+  Classes({{"01", "饮料", "", "1", 1}, {"02", "零食", "", "1", 2}});
+  std::vector<Item> items;
+  for (int i = 0; i < 30; ++i) items.push_back({std::to_string(1000 + i), "01"});
+  items.push_back({"2001", "02"});
+  Items(items);
+  ResultData r = sale_->InitSale(InitSaleParam{20});
+  WaitBackgroundForTest();
+  ASSERT_EQ(r.Code, 200) << r.Msg;
+  ASSERT_EQ(r.Data.at("ClsList").size(), 2u);
+  EXPECT_EQ(r.Data.at("ClsList")[0].at("item_clsno"), "01");
+  EXPECT_EQ(r.Data.at("ItemList").size(), 20u);
+  EXPECT_EQ(r.Data.at("ItemCount"), 30);
+  EXPECT_TRUE(r.Data.at("PLUKeyList").empty());
+
+  Keys({{"2001", 1}});
+  r = sale_->InitSale(InitSaleParam{20});
+  WaitBackgroundForTest();
+  ASSERT_EQ(r.Code, 200) << r.Msg;
+  EXPECT_EQ(r.Data.at("ClsList")[0].at("item_clsno"), "yushe");
+  EXPECT_THAT(Numbers(r.Data.at("PLUKeyList")), ElementsAre("2001"));
+  EXPECT_THAT(Numbers(r.Data.at("ItemList")), ElementsAre("2001"));
+}
+
 TEST_F(PanelsTest, ReadFailuresAnswerTheirMessages) {
   Keys({{"1001", 1}});
   ASSERT_TRUE(db::ItemDb()->Exec("drop table t_bd_item_cls").ok());
