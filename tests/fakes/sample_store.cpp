@@ -349,7 +349,10 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
   c.Put("t_sys_oper_data_grant", {"oper_id", "data_type", "data_no"},
         {{cashiers[0].id, std::string("2"), std::string("01")}});
   c.Put("t_rm_saleman", {"branch_no", "sale_id", "sale_name", "sale_status"},
-        {{branchNo, std::string("9999"), std::string("默认营业员"), std::string("0")}});
+        {{branchNo, std::string("9999"), std::string("默认营业员"), std::string("0")},
+         {branchNo, std::string("0101"), std::string("王五"), std::string("0")},
+         {branchNo, std::string("0102"), std::string("赵六"), std::string("1")},
+         {std::string("ALL"), std::string("0103"), std::string("钱七"), std::string("0")}});
   c.Put("t_sys_system", {"sys_var_id", "sys_var_value"},
         {{std::string("pos_prn_title1"), branchName},
          {std::string("cashier_all_use"), std::string("1")}});

@@ -69,6 +69,13 @@ class SaleCommonImpl : public ISaleCommon {
   std::pair<Outcome, Json> loadItemsByClsNo(const std::string& clsNo, int pageSize,
                                             int page) override;
   std::pair<Outcome, Json> getPluKeyData() override;
+  std::tuple<Outcome, std::vector<model::ItemBtn>, int> getItemsByRem(const std::string& text,
+                                                                       int pageSize,
+                                                                       int page) override;
+  std::tuple<Outcome, std::vector<model::PluKeyBtn>, int> loadPluKeyData(const std::string& clsNo,
+                                                                          int pageSize,
+                                                                          int page) override;
+  int getPluKeyCount() override;
   Outcome setSaleMan() override;
   std::vector<SaleInfo> getLastSaleManList() override;
   void VipPriceShow(const SaleFlow& line, bool member) override;
@@ -161,6 +168,14 @@ class SaleHungBillImpl : public ISaleHungBill {
 class SaleEscapeImpl : public ISaleEscape {
  public:
   bool CheckEscape() override;
+};
+
+class SaleInputSalerImpl : public ISaleInputSaler {
+ public:
+  bool CheckInputSaler() override;
+  ResultData QueryInputSaler(const QueryInputSalerReq& req) override;
+  ResultData SelectInputSaler(const SelectInputSalerReq& req) override;
+  ResultData checkParams(const SaveDetailReq& req) override;
 };
 
 class SaleDepositImpl : public ISaveDeposit {

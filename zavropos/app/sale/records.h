@@ -63,6 +63,22 @@ struct BarCodeResult {
   bool operator==(const BarCodeResult&) const = default;
 };
 
+// The goods panel's page request: a class (or, for the quick-code search, "text#class"), the
+// page size and the page index counted from 0.
+struct SaleLoadItemsParam {
+  std::string ClsNo;
+  int32_t PageSize = 0;
+  int32_t PageIndex = 0;
+};
+
+// The salesperson search page's search text and its choice.
+struct QueryInputSalerReq {
+  std::string Input;
+};
+struct SelectInputSalerReq {
+  std::string SaleMan;
+};
+
 
 
 
@@ -101,6 +117,29 @@ struct Describe<sale::BarCodeResult> {
       Field{"ItemAmt", &R::ItemAmt, "", "", "ItemAmt"},
       Field{"IsFreshCode", &R::IsFreshCode, "", "", "IsFreshCode"},
       Field{"BarcodeType", &R::BarcodeType, "", "", "BarcodeType"});
+};
+
+template <>
+struct Describe<sale::SaleLoadItemsParam> {
+  using R = sale::SaleLoadItemsParam;
+  static constexpr std::string_view table = "";
+  static constexpr auto fields = Fields(Field{"ClsNo", &R::ClsNo, "", "", "ClsNo"},
+                                        Field{"PageSize", &R::PageSize, "", "", "PageSize"},
+                                        Field{"PageIndex", &R::PageIndex, "", "", "PageIndex"});
+};
+
+template <>
+struct Describe<sale::QueryInputSalerReq> {
+  using R = sale::QueryInputSalerReq;
+  static constexpr std::string_view table = "";
+  static constexpr auto fields = Fields(Field{"Input", &R::Input, "", "", "input"});
+};
+
+template <>
+struct Describe<sale::SelectInputSalerReq> {
+  using R = sale::SelectInputSalerReq;
+  static constexpr std::string_view table = "";
+  static constexpr auto fields = Fields(Field{"SaleMan", &R::SaleMan, "", "", "saleMan"});
 };
 
 template <>

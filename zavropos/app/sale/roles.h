@@ -118,6 +118,15 @@ class ISaleCommon {
   virtual std::pair<Outcome, Json> loadItemsByClsNo(const std::string& clsNo, int pageSize,
                                                     int page) = 0;
   virtual std::pair<Outcome, Json> getPluKeyData() = 0;
+  // The quick-code search: items priced for the branch whose mnemonic code, number or
+  // sub-number contains the text (every item for ""), a page of them and the count of all.
+  virtual std::tuple<Outcome, std::vector<model::ItemBtn>, int> getItemsByRem(
+      const std::string& text, int pageSize, int page) = 0;
+  // Every preset key (the class and paging are not applied) and their count.
+  virtual std::tuple<Outcome, std::vector<model::PluKeyBtn>, int> loadPluKeyData(
+      const std::string& clsNo, int pageSize, int page) = 0;
+  // Rows of t_sys_plukey; 0 when the read fails (logged).
+  virtual int getPluKeyCount() = 0;
   virtual Outcome setSaleMan() = 0;
   virtual std::vector<SaleInfo> getLastSaleManList() = 0;
   // Membership's callback after it changed the member of the bill.
@@ -267,6 +276,22 @@ class ISaveDeposit {
   virtual ResultData checkParams(const SaveDepositReq& req) = 0;
 };
 
+// The salesperson dialog: whether the bill's salesperson may change now, the search page's
+// query and choice, and the check of a typed salesperson.
+class ISaleInputSaler {
+ public:
+  virtual ~ISaleInputSaler() = default;
+  // False after showing why the salesperson may not change now.
+  virtual bool CheckInputSaler() = 0;
+  // The salespersons of the branch (or of every branch), the active ones matching the input when
+  // it is not empty.
+  virtual ResultData QueryInputSaler(const QueryInputSalerReq& req) = 0;
+  // Makes an active salesperson the bill's; 200 with true.
+  virtual ResultData SelectInputSaler(const SelectInputSalerReq& req) = 0;
+  // 200 for an active salesperson, 400 with the reason otherwise.
+  virtual ResultData checkParams(const SaveDetailReq& req) = 0;
+};
+
 inline gvar::Role<ISaleCommon> iSaleCommon;
 inline gvar::Role<ISaleGood> iSaleGood;
 inline gvar::Role<ISaleDelete> iSaleDelete;
@@ -277,5 +302,6 @@ inline gvar::Role<ISaveLinePrice> iSaveInputPrice;
 inline gvar::Role<ISaveDeposit> iSaveDeposit;
 inline gvar::Role<ISaleHungBill> iSaleHungBill;
 inline gvar::Role<ISaleEscape> iSaleEscape;
+inline gvar::Role<ISaleInputSaler> iSaleInputSaler;
 
 }  // namespace zavropos::sale

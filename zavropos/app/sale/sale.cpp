@@ -492,6 +492,7 @@ std::shared_ptr<Sale> NewSale() {
     iSaveDeposit.SetIfUnset(std::make_unique<SaleDepositImpl>());
     iSaleHungBill.SetIfUnset(std::make_unique<SaleHungBillImpl>());
     iSaleEscape.SetIfUnset(std::make_unique<SaleEscapeImpl>());
+    iSaleInputSaler.SetIfUnset(std::make_unique<SaleInputSalerImpl>());
     BindUnbuiltNeighbours();
     sale = std::make_shared<Sale>();
   });

@@ -9,6 +9,7 @@
 #include "zavropos/app/sale/internal.h"
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/returns.h"
+#include "zavropos/app/sale/panels.h"
 #include "zavropos/app/sale/sale.h"
 
 namespace zavropos::sale {
@@ -42,8 +43,7 @@ const std::set<std::string>& queryMethods() {
 // Methods whose work comes with later parts of the sale core.
 const std::set<std::string>& laterMethods() {
   static const std::set<std::string> s = {
-      "GetItemsByRem",   "GetItemsByClsNo",  "GetPluKeyData", "CheckSaleManParams",
-      "QueryInputSaler", "SelectInputSaler", "ItemBarCodeModQuery"};
+      "ItemBarCodeModQuery"};
   return s;
 }
 
@@ -58,7 +58,8 @@ const std::set<std::string>& noArgument() {
 const std::set<std::string>& billMethods() {
   static const std::set<std::string> s = {"CallKeyFunc", "ChangeSelectedIndex", "FunKeyCLE",
                                           "FunKeyAQP",   "SetSaleMan",          "DelHungBill",
-                                          "ChangePwd",   "RetBySheet"};
+                                          "ChangePwd",   "RetBySheet",
+                                          "SelectInputSaler"};
   return s;
 }
 
@@ -138,6 +139,19 @@ ResultData Sale::Forward(const std::string& method, const Json& arg) {
       out = iSaleGood->FunKeyAQP();
     } else if (method == "RetBySheet") {
       out = RetBySheet(decode<OrderReturn>(arg));
+    } else if (method == "GetItemsByRem") {
+      out = GetItemsByRemAnswer(decode<SaleLoadItemsParam>(arg));
+    } else if (method == "GetItemsByClsNo") {
+      out = GetItemsByClsNoAnswer(decode<SaleLoadItemsParam>(arg));
+    } else if (method == "GetPluKeyData") {
+      out = GetPluKeyDataAnswer(decode<SaleLoadItemsParam>(arg));
+    } else if (method == "CheckSaleManParams") {
+      ResultData r = iSaleInputSaler->checkParams(decode<SaveDetailReq>(arg));
+      out = ResultData{r.Code, r.Msg, nullptr};
+    } else if (method == "QueryInputSaler") {
+      out = iSaleInputSaler->QueryInputSaler(decode<QueryInputSalerReq>(arg));
+    } else if (method == "SelectInputSaler") {
+      out = iSaleInputSaler->SelectInputSaler(decode<SelectInputSalerReq>(arg));
     } else if (method == "SetSaleMan") {
       if (gvar::CurProductType.Get() != "3") SharedFuncs->GetCashierBindSaleMan();
       iSaleCommon->setSaleMan();
@@ -187,7 +201,9 @@ webshell::Methods BoundMethods(std::shared_ptr<Sale> sale) {
   for (const char* name :
        {"CheckModifyParams", "CheckDiscountParams", "CheckInputPriceParams", "CheckDepositParams",
         "InsertAccountRecord", "SetBalance", "FunKeyCLE", "FunKeyAQP", "SetSaleMan", "DelHungBill",
-        "RetBySheet"})
+        "RetBySheet",
+        "GetItemsByRem", "GetItemsByClsNo", "GetPluKeyData", "CheckSaleManParams",
+        "QueryInputSaler", "SelectInputSaler"})
     forwarded.insert(name);
   for (const auto& name : forwarded) {
     if (noArgument().count(name)) {

@@ -30,6 +30,8 @@ void MakeItemDb(const std::string& path, const std::vector<TestItem>& items,
   createTable<model::TSysOperator>(db);
   createTable<model::TRmSaleman>(db);
   createTable<model::TBdItemCombsplit>(db);
+  createTable<model::TbdItemCls>(db);
+  createTable<model::TSysPluKey>(db);
   // The look-ups of every scan: an extra barcode, and the exact-match option's columns.
   for (const char* sql :
        {"CREATE INDEX IF NOT EXISTS idx_item_barcode ON t_bd_item_barcode (item_barcode)",

@@ -76,6 +76,9 @@ struct Describe<TRmSaleflow> {
       Index{"idx_t_rm_saleflow_item_no_com_flag", "item_no, com_flag"},
       // The lines of one bill (reprint, return by bill): "... where flow_no = ?".
       Index{"idx_t_rm_saleflow_flow_no", "flow_no"},
+      // The recent salespersons of the line dialogs: the salespersons in turn, "... where
+      // sale_man > ?", and each one's latest line, "select max(oper_date) ... where sale_man = ?".
+      Index{"idx_t_rm_saleflow_sale_man_oper_date", "sale_man, oper_date"},
   };
   static constexpr auto fields = Fields(
       Field{"ComNo", &TRmSaleflow::ComNo, "com_no", "integer primary key autoincrement", "com_no",

@@ -82,6 +82,15 @@ Status UpdateItemDb(int version, db::Database* handle) {
     steps.push_back(std::string("CREATE INDEX IF NOT EXISTS idx_t_bd_item_info_") + column +
                     " ON t_bd_item_info (" + column + ");");
   }
+  // The touch panel's class bar, "... where item_clsno = ?", and its class pages by prefix,
+  // "... where item_clsno like '01%' ... order by item_no" (the column's nocase collation lets
+  // LIKE use the index; with the item number in it a page and its count need no item rows but
+  // the page's own).
+  if (internal::hasColumn(*handle, "t_bd_item_info", "item_clsno")) {
+    steps.push_back(
+        "CREATE INDEX IF NOT EXISTS idx_t_bd_item_info_item_clsno ON t_bd_item_info (item_clsno, "
+        "item_no);");
+  }
   steps.push_back("PRAGMA user_version=" + std::to_string(kItemDbVersion) + ";");
   Status st = internal::runUpgrade(*handle, steps);
   if (!st.ok()) return st;

@@ -149,6 +149,12 @@ TEST_F(SchemaTest, TheSaleScreensLookupsUseAnIndex) {
            Case{true, "select * from t_rm_saleflow where com_no > ?1", "INTEGER PRIMARY KEY"},
            Case{true, "select * from t_rm_saleflow where flow_no = ?1",
                 "idx_t_rm_saleflow_flow_no"},
+           Case{false, "select item_no from t_bd_item_info where item_clsno like '01%'",
+                "idx_t_bd_item_info_item_clsno"},
+           Case{true, "select max(oper_date) from t_rm_saleflow where sale_man = ?1",
+                "idx_t_rm_saleflow_sale_man_oper_date"},
+           Case{true, "select min(sale_man) from t_rm_saleflow where sale_man > ?1",
+                "idx_t_rm_saleflow_sale_man_oper_date"},
            Case{true, "select * from t_rm_payflow where flow_no = ?1", "idx_t_rm_payflow_flow_no"},
            Case{true, "select max(flow_no) from t_rm_payflow", "idx_t_rm_payflow_flow_no"},
        }) {

@@ -60,7 +60,7 @@ export const pageRoutes = [
     component: () => import('@/pages/CashierRecordDetail.vue') },
   { path: '/menus', name: 'menus', title: '菜单', keepAlive: false, placeholder: true,
     component: () => import('@/pages/Menus.vue') },
-  { path: '/searchSalesman', name: 'searchSalesman', title: '查询营业员', keepAlive: false, placeholder: true,
+  { path: '/searchSalesman', name: 'searchSalesman', title: '查询营业员', keepAlive: false, placeholder: false,
     component: () => import('@/pages/SearchSalesman.vue') },
   { path: '/salesmanAuth', name: 'salesmanAuth', title: '营业员授权', keepAlive: false, placeholder: false,
     component: () => import('@/pages/SalesmanAuth.vue') },

@@ -5,6 +5,7 @@
 // is open, or the screen is not shown), so the sale core is never left waiting for nothing.
 import { answerOnce, cancelFormFor } from './answers.js';
 import { EDITOR_FUNCS, billOf, choiceCancel, choiceItems, classList, goodsList } from './saleScreen.js';
+import { shownSalesman } from './searchSalesman.js';
 
 /**
  * The handlers of "CallFunc", by function id, for listenCalls. `screen` is the page's side:
@@ -26,7 +27,9 @@ import { EDITOR_FUNCS, billOf, choiceCancel, choiceItems, classList, goodsList }
  *   openPendingOrder(rec)     opens the held-bill list for the recall call (it answers it);
  *   setOnline(flag)    the network switch's new state;
  *   openPassword()     the cashier's password change ("/changePassword");
- *   toggleStyle()      switches the screen style (the quick-code search shown or not).
+ *   toggleStyle()      switches the screen style (the quick-code search shown or not);
+ *   openSalesman(rec)  opens the salesperson search for the call (it answers it);
+ *   setSalesman(text)  the salesperson shown ("" for none).
  */
 export function createSaleCalls(screen) {
   // A call that waits although its function has no answer of its own is still released.
@@ -83,6 +86,11 @@ export function createSaleCalls(screen) {
       () => cancelFormFor('gdj'),
       (rec) => screen.openPendingOrder(rec),
     ),
+    dou: guarded(
+      () => cancelFormFor('dou'),
+      (rec) => screen.openSalesman(rec),
+    ),
+    RefreshSaleMan: released((rec) => screen.setSalesman(shownSalesman(rec.Data))),
     changeNet: released((rec) => screen.setOnline(rec.Data === true || rec.Data === 'true')),
     chp: guarded(
       () => ({ Code: 200, Msg: '', Data: '' }),
