@@ -9,6 +9,7 @@ FakeBackOffice::FakeBackOffice() {
   addHotKeyRoutes();
   addGiftRoutes();
   addCashierRoutes();
+  addStockRoutes();
   Start();
 }
 

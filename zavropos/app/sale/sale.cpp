@@ -14,6 +14,7 @@
 #include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/config/config.h"
+#include "zavropos/app/sale/batches.h"
 #include "zavropos/app/sale/impl.h"
 #include "zavropos/app/sale/internal.h"
 #include "zavropos/app/sale/lookup.h"
@@ -492,6 +493,7 @@ std::shared_ptr<Sale> NewSale() {
     iSaveDeposit.SetIfUnset(std::make_unique<SaleDepositImpl>());
     iSaleHungBill.SetIfUnset(std::make_unique<SaleHungBillImpl>());
     iSaleEscape.SetIfUnset(std::make_unique<SaleEscapeImpl>());
+    iSaleItemBarCodeMod.SetIfUnset(std::make_unique<SaleItemBarCodeModImpl>());
     BindUnbuiltNeighbours();
     sale = std::make_shared<Sale>();
   });

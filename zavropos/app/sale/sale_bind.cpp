@@ -42,7 +42,7 @@ const std::set<std::string>& queryMethods() {
 const std::set<std::string>& laterMethods() {
   static const std::set<std::string> s = {
       "GetItemsByRem",   "GetItemsByClsNo",  "GetPluKeyData", "CheckSaleManParams",
-      "QueryInputSaler", "SelectInputSaler", "ItemBarCodeModQuery",
+      "QueryInputSaler", "SelectInputSaler",
       "RetBySheet"};
   return s;
 }
@@ -132,6 +132,8 @@ ResultData Sale::Forward(const std::string& method, const Json& arg) {
     } else if (method == "SetBalance") {
       iSaleCommon->SetBalance();
       out = ResultData{200, "", nullptr};
+    } else if (method == "ItemBarCodeModQuery") {
+      out = iSaleItemBarCodeMod->ItemBarCodeModQuery(decode<ItemBarCodeModQueryReq>(arg));
     } else if (method == "FunKeyCLE") {
       out = iSaleGood->FunKeyCLE();
     } else if (method == "FunKeyAQP") {
@@ -184,7 +186,8 @@ webshell::Methods BoundMethods(std::shared_ptr<Sale> sale) {
   forwarded.insert(laterMethods().begin(), laterMethods().end());
   for (const char* name :
        {"CheckModifyParams", "CheckDiscountParams", "CheckInputPriceParams", "CheckDepositParams",
-        "InsertAccountRecord", "SetBalance", "FunKeyCLE", "FunKeyAQP", "SetSaleMan", "DelHungBill"})
+        "InsertAccountRecord", "SetBalance", "FunKeyCLE", "FunKeyAQP", "SetSaleMan", "DelHungBill",
+        "ItemBarCodeModQuery"})
     forwarded.insert(name);
   for (const auto& name : forwarded) {
     if (noArgument().count(name)) {

@@ -207,6 +207,16 @@ Result<std::string> PostOk(const std::string& url, const std::string& body) {
   return out.response.body;
 }
 
+Result<std::string> PostOkWithin(const std::string& url, const std::string& body,
+                                 int connectSeconds, int totalSeconds) {
+  Request r = post(url, HttpProxy(), body, {{"Content-Type", "application/json"}}, totalSeconds);
+  r.connectSeconds = connectSeconds;
+  auto out = detail::Perform(r);
+  if (!out.error.ok()) return out.error;
+  if (out.response.code != 200) return Status::Error(out.response.status);
+  return out.response.body;
+}
+
 Result<std::string> PostForm(const std::string& url, const Form& form) {
   auto limits = detail::Limits();
   std::string encoded = EncodeForm(form);

@@ -71,6 +71,11 @@ Result<std::string> Post(const std::string& url, const std::string& body);
 // ("404 Not Found").
 Result<std::string> PostOk(const std::string& url, const std::string& body);
 
+// As PostOk with the caller's bounds: connected within `connectSeconds`, the whole exchange
+// within `totalSeconds`; a time-out is a failure like any other transport failure.
+Result<std::string> PostOkWithin(const std::string& url, const std::string& body,
+                                 int connectSeconds, int totalSeconds);
+
 // A form value of any kind, turned into text as ToString describes.
 class FormValue {
  public:

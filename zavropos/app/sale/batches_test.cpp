@@ -1,0 +1,1 @@
+#include "zavropos/app/sale/sale_test_support.h"
