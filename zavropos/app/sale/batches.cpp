@@ -81,12 +81,12 @@ std::pair<Outcome, std::vector<ItemBarcode>> getItemBarCodeInfo(const std::strin
                                                                 const std::string& branchNo,
                                                                 bool blEmpty, bool blValid) {
   if (!gvar::IsOnline) return {Outcome::Ok(), {}};
-  auto reply = BackOfficeQuery("api/ZavroPos/GetItemBarCodeInfo",
-                               {{"itemNo", itemNo},
-                                {"itemBarCode", batchNo},
-                                {"branchNo", branchNo},
-                                {"blEmpty", blEmpty ? "true" : "false"},
-                                {"blValid", blValid ? "true" : "false"}});
+  auto reply =
+      BackOfficeQuery("api/ZavroPos/GetItemBarCodeInfo", {{"itemNo", itemNo},
+                                                          {"itemBarCode", batchNo},
+                                                          {"branchNo", branchNo},
+                                                          {"blEmpty", blEmpty ? "true" : "false"},
+                                                          {"blValid", blValid ? "true" : "false"}});
   if (!reply.ok()) {
     logger::Error("获取商品的批次信息失败:%+v", WithStack(reply.status()));
     return {Outcome::Fail("获取商品的批次信息失败!"), {}};
@@ -121,8 +121,8 @@ std::pair<Outcome, std::vector<ItemBarcode>> getItemBarCodeInfo(const std::strin
 }
 
 Outcome oneBatchVerification(model::SaleFlow& line, const std::string& batchNo,
-                             const std::string& produceDate, const std::string& validDate,
-                             float, int notSaleDays) {
+                             const std::string& produceDate, const std::string& validDate, float,
+                             int notSaleDays) {
   const std::string produce = datePart(produceDate), valid = datePart(validDate);
   const std::string today = localDate(0);
   std::string refusal;
@@ -137,9 +137,8 @@ Outcome oneBatchVerification(model::SaleFlow& line, const std::string& batchNo,
     Pages->MsgBox(refusal, "OK", "OK");
     return Outcome::Fail(refusal);
   }
-  if (valid < today &&
-      Pages->MsgBox(Format("批次[%s]有效期已小于当前日期,是否继续?", batchNo), "Yes|No", "No") !=
-          "Yes") {
+  if (valid < today && Pages->MsgBox(Format("批次[%s]有效期已小于当前日期,是否继续?", batchNo),
+                                     "Yes|No", "No") != "Yes") {
     return Outcome::Fail(Format("批次[%s]有效期已小于当前日期!", batchNo));
   }
   std::string way;
@@ -182,8 +181,8 @@ std::pair<int, std::vector<ItemBarcode>> SaleItemBarCodeModImpl::GetBatchCount()
   Selection at = selection();
   if (!at.hasLine) return {-1, {}};
   const bool returns = at.way == "B";
-  auto [ok, list] = getItemBarCodeInfo(at.line.ItemNo, "", SharedFuncs->StockBranchNo(), returns,
-                                       returns);
+  auto [ok, list] =
+      getItemBarCodeInfo(at.line.ItemNo, "", SharedFuncs->StockBranchNo(), returns, returns);
   if (ok.ok && list.size() == 1) {
     SaleFlow copy = at.line;
     const ItemBarcode& b = list.front();
@@ -234,8 +233,9 @@ ResultData SaleCommonImpl::ItemBarCodeModify() {
 
 Outcome existItemSnForReturn(const std::string& itemNo, const std::string& itemSn,
                              const std::string& flowNo) {
-  auto reply = BackOfficeQuery("api/Pos/IsExistItemSnForReturn",
-                               {{"itemNo", itemNo}, {"itemSn", itemSn}, {"returnSrcFlowNo", flowNo}});
+  auto reply =
+      BackOfficeQuery("api/Pos/IsExistItemSnForReturn",
+                      {{"itemNo", itemNo}, {"itemSn", itemSn}, {"returnSrcFlowNo", flowNo}});
   if (!reply.ok()) {
     logger::Error("退货时检测序列号有效性出错:%+v", WithStack(reply.status()));
     return Outcome::Fail(kOfflineSn);

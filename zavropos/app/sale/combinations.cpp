@@ -120,9 +120,8 @@ bool SaleGoodImpl::checkCombineSta(SaleFlow& line) {
     if (!ok.ok) {
       refusal = ok.msg;
     } else if (parts.empty()) {
-      refusal = Format(line.CombineSta == "1"
-                           ? "商品[%s]为未定义成分商品的捆绑商品,不能销售!"
-                           : "商品[%s]为未定义成分商品的自动加工商品,不能销售!",
+      refusal = Format(line.CombineSta == "1" ? "商品[%s]为未定义成分商品的捆绑商品,不能销售!"
+                                              : "商品[%s]为未定义成分商品的自动加工商品,不能销售!",
                        line.ItemName) +
                 "\r\n" +
                 (cloudFlavour() ? "注:后台的组合商品设置该商品!" : "注:后台的商品组合设置该商品!");
@@ -202,8 +201,7 @@ Outcome SaleGoodImpl::AutoComb() {
         if (it == lines.end()) continue;
         if (qtyUnits(it->SaleQnty) > taken) {
           it->SaleQnty = static_cast<float>(
-              (static_cast<double>(qtyUnits(it->SaleQnty)) - static_cast<double>(taken)) /
-              10000.0);
+              (static_cast<double>(qtyUnits(it->SaleQnty)) - static_cast<double>(taken)) / 10000.0);
           it->SaleMoney = static_cast<float>(model::FloatAsDecimal(it->SaleQnty) *
                                              model::FloatAsDecimal(it->SalePrice));
         } else {

@@ -75,12 +75,13 @@ Outcome bundleCheck(const model::SaleFlow& line, double total, const std::string
     auto [uo, unsent] = getUnUploadQty(part.ItemNo);
     if (!uo.ok) return uo;
     const double free = dec(stock) - dec(unsent);
-    const bool shortOf = qtyUnits(dec(part.ItemQty) * total) > qtyUnits(free) || qtyUnits(free) == 0;
+    const bool shortOf =
+        qtyUnits(dec(part.ItemQty) * total) > qtyUnits(free) || qtyUnits(free) == 0;
     if (!shortOf) continue;
     auto entry = [&](std::string& list) {
-      list += list.empty() ? Format("商品[%s]的成分商品:[%s]的库存为:%.2f;", line.ItemNo,
-                                    part.ItemNo, free)
-                           : Format("[%s]的库存为:%.2f;", part.ItemNo, free);
+      list += list.empty()
+                  ? Format("商品[%s]的成分商品:[%s]的库存为:%.2f;", line.ItemNo, part.ItemNo, free)
+                  : Format("[%s]的库存为:%.2f;", part.ItemNo, free);
     };
     if (!s->pos_non_stock_sale) entry(refusal);
     if (s->pos_non_stock_alert) entry(warning);
@@ -249,14 +250,15 @@ Outcome SaleGoodImpl::checkStockQty(SaleFlow& line) {
     const auto& bill = *gvar::CurSaleData;
     for (const auto& l : bill.SaleList) {
       if (l.ItemNo != line.ItemNo) continue;
-      if (l.SalePrice > 0 || (l.SellWay == "C" && bill.CurSaleWay == "A")) onBill += dec(l.SaleQnty);
+      if (l.SalePrice > 0 || (l.SellWay == "C" && bill.CurSaleWay == "A"))
+        onBill += dec(l.SaleQnty);
     }
   }
   const float sum = static_cast<float>(onBill);
   if (line.IsFreshItem) {
     if (StockCheckActive() && line.BarcodeStr.size() == 13 && s->inputplu13_is_check_stock)
       return checkItemStockQtyKeyNumOnLine(sum, line, line.SaleQnty) ? Outcome::Ok()
-                                                                      : Outcome::Fail("");
+                                                                     : Outcome::Fail("");
     return Outcome::Ok();
   }
   if (line.ItemStock != "1") return Outcome::Ok();

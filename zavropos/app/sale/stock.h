@@ -17,8 +17,8 @@ namespace zavropos::sale {
 
 // The stock check of a quantity raised on the bill: true to go on. Passes at once on a return, an
 // opened customer order or a deposit line. A refusal (selling beyond stock not allowed) is shown
-// in a box with ",不允许销售!"; a warning (alert on) asks "OK|Cancel" with ",不足本单销售!" and then
-// right 37. Works on a copy of `line`: the stock found is not written back.
+// in a box with ",不允许销售!"; a warning (alert on) asks "OK|Cancel" with ",不足本单销售!" and
+// then right 37. Works on a copy of `line`: the stock found is not written back.
 bool checkItemStockQtyKeyNum(float onBill, const model::SaleFlow& line, float add);
 // The same on the caller's line, which receives StockNum (and 0.01 as SaleQnty when a fractional
 // rest is sold).

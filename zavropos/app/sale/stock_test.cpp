@@ -36,7 +36,9 @@ class StockTest : public BackOfficeSaleTest {
     l.SalePrice = 5;
     return l;
   }
-  size_t StockRequests() { return office_.RequestsTo("/api/POS/GetItemStockQtyForCombineSta").size(); }
+  size_t StockRequests() {
+    return office_.RequestsTo("/api/POS/GetItemStockQtyForCombineSta").size();
+  }
 };
 
 TEST_F(StockTest, WithTheDefaultParametersNoRequestIsMadeAndEveryLinePasses) {
