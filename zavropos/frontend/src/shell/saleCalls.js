@@ -23,6 +23,8 @@ import { EDITOR_FUNCS, billOf, choiceCancel, choiceItems, classList, goodsList }
  *   fail(text)         shows a failure;
  *   setOrderNumbers(counts)   the held-bill and online-order counts of the key badges;
  *   openPendingOrder(rec)     opens the held-bill list for the recall call (it answers it);
+ *   openSerialNumber(rec), openBatch(rec)   the serial-number page and the batch dialog (they
+ *                      answer the call);
  *   setOnline(flag)    the network switch's new state;
  *   openPassword()     the cashier's password change ("/changePassword");
  *   toggleStyle()      switches the screen style (the quick-code search shown or not).
@@ -76,6 +78,14 @@ export function createSaleCalls(screen) {
     gdj: guarded(
       () => cancelFormFor('gdj'),
       (rec) => screen.openPendingOrder(rec),
+    ),
+    SetItemSn: guarded(
+      () => cancelFormFor('SetItemSn'),
+      (rec) => screen.openSerialNumber(rec),
+    ),
+    pcxg: guarded(
+      () => cancelFormFor('pcxg'),
+      (rec) => screen.openBatch(rec),
     ),
     changeNet: released((rec) => screen.setOnline(rec.Data === true || rec.Data === 'true')),
     chp: guarded(
