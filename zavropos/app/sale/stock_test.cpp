@@ -154,6 +154,21 @@ TEST_F(StockTest, TheBaseCheckByCase) {
   }
 }
 
+TEST_F(StockTest, AFractionalRestBesideWhatTheBillHoldsIsSoldWithANotice) {
+  Check({{"pos_non_stock_sale", "0"}, {"pos_stock_decimal", "1"}});
+  Stock("S1", "0.5");
+  {
+    std::lock_guard lock(gvar::BillLock);
+    SaleFlow held = Line("S1");
+    held.SaleQnty = 0.6f;
+    gvar::CurSaleData->SaleList.push_back(held);
+  }
+  SaleFlow line = Line("S1");
+  EXPECT_TRUE(iSaleGood->checkStockQty(line).ok);
+  EXPECT_FLOAT_EQ(line.SaleQnty, 0.01f);
+  EXPECT_EQ(pages_->LastBox(), "商品[S1]在0001的库存为:0.50,库存不足");
+}
+
 TEST_F(StockTest, APartOfAKind4CombinationTakesItsStockTimesItsQuantity) {
   Check({{"pos_non_stock_sale", "0"}});
   Component("K4", "P1", 12);
