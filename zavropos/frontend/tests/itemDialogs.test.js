@@ -137,3 +137,67 @@ describe('the batch dialog', () => {
     w.unmount();
   });
 });
+
+describe('the sale screen opens them for the sale core', () => {
+  let bridge;
+  let shell;
+  const ok = (data = null) => ({ code: 200, msg: '', data });
+  const batches = [
+    { item_barcode: 'B1', produce_date: '2026-01-01', valid_date: '2027-01-01', stock_qty: 5 },
+    { item_barcode: 'B2', produce_date: '2026-02-01', valid_date: '2027-02-01', stock_qty: 3 },
+  ];
+  beforeEach(async () => {
+    localStorage.clear();
+    bridge = installFakeBridge(
+      readyTill({
+        'initialize.App.GetPosParams': () => ok([]),
+        'sale.Sale.InitSale': () => ok({ user_name: '张三', ClsList: [], ItemList: [], SaleFuncList: [] }),
+        'sale.Sale.CallKeyFunc': () => ok(0),
+        'initialize.App.LoadHotKey': () => ok({ SaleFuncList: [], PayFuncList: [] }),
+        'sale.Sale.ItemBarCodeModQuery': () => ok(batches),
+      }),
+    );
+    shell = await mountShell('/sales');
+    await flushPromises();
+  });
+  afterEach(() => {
+    shell.wrapper.unmount();
+    document.body.innerHTML = '';
+  });
+  const rows = () => [...document.querySelectorAll('.batch-row')].map((e) => e.dataset.batch);
+
+  it('pcxg: the batch dialog lists the batches and Enter answers the highlighted one', async () => {
+    const rec = waitingCall('pcxg', '');
+    bridge.fire('CallFunc', rec);
+    await flushPromises();
+    expect(rows()).toEqual(['B1', 'B2']);
+    pressKey('ArrowDown');
+    await flushPromises();
+    pressKey('Enter');
+    await flushPromises();
+    expect(bridge.answers(rec.CallBackName)).toEqual([batchAnswer(batchRows(batches)[1])]);
+    expect(document.querySelector('.batch-chooser')).toBeNull();
+  });
+
+  it('pcxg: Esc answers a cancel', async () => {
+    const rec = waitingCall('pcxg', '');
+    bridge.fire('CallFunc', rec);
+    await flushPromises();
+    pressKey('Escape');
+    await flushPromises();
+    expect(bridge.answers(rec.CallBackName)).toEqual([batchCancel()]);
+  });
+
+  it('SetItemSn: the serial-number page answers the number and goes back to the screen', async () => {
+    const rec = waitingCall('SetItemSn', { ItemNo: '300001', ItemName: '序列号手机' });
+    bridge.fire('CallFunc', rec);
+    await flushPromises();
+    await vi.waitFor(() => expect(shell.router.currentRoute.value.path).toBe('/serialnumber'));
+    await flushPromises();
+    await shell.wrapper.find('.serial-field').setValue('IMEI-1');
+    pressKey('Enter');
+    await flushPromises();
+    expect(bridge.answers(rec.CallBackName)).toEqual([serialAnswer('IMEI-1')]);
+    await vi.waitFor(() => expect(shell.router.currentRoute.value.path).toBe('/sales'));
+  });
+});
