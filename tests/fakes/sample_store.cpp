@@ -411,9 +411,9 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
            {SerialItemNo(), "序列号手机", 99.0, "0", "1"},
            {BundleItemNo(), "礼盒套装", 20.0, "1", "0"}}) {
     ++i;
-    items.push_back({no, no, name, name, std::string("01"), std::string("个"), price,
-                     price * 0.7, price, price * 0.95, std::string("0"), std::string("1"),
-                     std::string("1"), int64_t{i}, std::string("1"), combine, serial});
+    items.push_back({no, no, name, name, std::string("01"), std::string("个"), price, price * 0.7,
+                     price, price * 0.95, std::string("0"), std::string("1"), std::string("1"),
+                     int64_t{i}, std::string("1"), combine, serial});
     prices.push_back({branchNo, no, price, price * 0.7, price, price * 0.95, std::string("0")});
   }
   c.Put("t_bd_item_info",
