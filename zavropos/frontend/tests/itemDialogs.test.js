@@ -57,6 +57,17 @@ describe('the sale screen hands the serial number and the batch to their dialogs
   });
 
   it.each([
+    [true, true],
+    [false, false],
+    ['true', true],
+  ])('stq with %s opens the stock query limited to the branch: %s', (data, limited) => {
+    installFakeBridge();
+    const s = screen({ openStock: vi.fn() });
+    createSaleCalls(s).stq(waitingCall('stq', data, ''));
+    expect(s.openStock).toHaveBeenCalledWith(limited);
+  });
+
+  it.each([
     ['SetItemSn', { DialogResult: 'Cancel', ItemSn: '' }],
     ['pcxg', { DialogResult: 'Cancel', item_barcode: '', produce_date: '', valid_date: '' }],
   ])('%s is answered a cancel at once while another dialog is open', async (funcId, data) => {

@@ -25,6 +25,8 @@ import { EDITOR_FUNCS, billOf, choiceCancel, choiceItems, classList, goodsList }
  *   openPendingOrder(rec)     opens the held-bill list for the recall call (it answers it);
  *   openSerialNumber(rec), openBatch(rec)   the serial-number page and the batch dialog (they
  *                      answer the call);
+ *   openStock(ownBranchOnly)   the stock query, limited to the till's branch when the cashier
+ *                      lacks the cross-branch right;
  *   setOnline(flag)    the network switch's new state;
  *   openPassword()     the cashier's password change ("/changePassword");
  *   toggleStyle()      switches the screen style (the quick-code search shown or not).
@@ -87,6 +89,7 @@ export function createSaleCalls(screen) {
       () => cancelFormFor('pcxg'),
       (rec) => screen.openBatch(rec),
     ),
+    stq: released((rec) => screen.openStock(rec.Data === true || rec.Data === 'true')),
     changeNet: released((rec) => screen.setOnline(rec.Data === true || rec.Data === 'true')),
     chp: guarded(
       () => ({ Code: 200, Msg: '', Data: '' }),
