@@ -85,12 +85,16 @@ TEST_F(CombinationTest, NoLineIsSkippedAfterAnItemWhoseBundlesAreIncomplete) {
 
 TEST_F(CombinationTest, WhatMakesNoBundle) {
   Component("X", "A", 2);
+  // A component needed 0 times cannot be counted: that bundle is never complete.
+  Component("E", "A", 1);
+  Component("E", "B", 0);
   struct Row {
     const char* name;
     std::vector<std::tuple<std::string, float, float>> lines;
   } rows[] = {
       {"two lines of one each, no single line of two", {{"A", 1, 2.0f}, {"A", 1, 2.0f}}},
       {"a gift line neither triggers nor counts", {{"A", 2, 0.0f}}},
+      {"a bundle with a component of quantity 0", {{"A", 1, 2.0f}, {"B", 1, 3.0f}}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
