@@ -169,6 +169,28 @@ TEST_F(StockTest, AFractionalRestBesideWhatTheBillHoldsIsSoldWithANotice) {
   EXPECT_EQ(pages_->LastBox(), "商品[S1]在0001的库存为:0.50,库存不足");
 }
 
+TEST_F(StockTest, AGiftLineOfTheItemCountsAsAlreadyOnTheBill) {
+  Check({{"pos_non_stock_sale", "0"}});
+  Stock("S1", "2");
+  {
+    std::lock_guard lock(gvar::BillLock);
+    SaleFlow gift = Line("S1");
+    gift.SalePrice = 0;
+    gift.SellWay = "C";
+    gift.SaleQnty = 2;
+    gvar::CurSaleData->SaleList.push_back(gift);
+    SaleFlow unpriced = Line("S1");
+    unpriced.SalePrice = 0;
+    unpriced.SellWay = "A";
+    gvar::CurSaleData->SaleList.push_back(unpriced);
+  }
+  SaleFlow line = Line("S1");
+  EXPECT_FALSE(iSaleGood->checkStockQty(line).ok);
+  EXPECT_EQ(pages_->LastBox(),
+            "商品[S1]在[0001]的库存为：2.00,本单已销售数量为：2.00,库存不足,不允许销售!")
+      << "the gift counts, the unpriced sale line does not";
+}
+
 TEST_F(StockTest, APartOfAKind4CombinationTakesItsStockTimesItsQuantity) {
   Check({{"pos_non_stock_sale", "0"}});
   Component("K4", "P1", 12);
