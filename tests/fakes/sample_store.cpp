@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <set>
+#include <tuple>
 
 #include "zavropos/app/common/gfunc/text.h"
 
@@ -395,7 +396,8 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
     const std::string name = scale ? "散装苹果" : "样例商品" + std::to_string(i);
     items.push_back({no, no, name, name, cls, std::string(scale ? "千克" : "个"), price,
                      price * 0.7, price, price * 0.95, std::string(scale ? "1" : "0"),
-                     std::string("1"), std::string("1"), int64_t{i}, std::string("1")});
+                     std::string("1"), std::string("1"), int64_t{i}, std::string("1"),
+                     std::string("0"), std::string("0")});
     char code[32];
     std::snprintf(code, sizeof code, "6900000%06d", i);
     if (!scale) barcodes.push_back({no, std::string(code), int64_t{i}});
@@ -405,11 +407,26 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
     }
     prices.push_back({branchNo, no, price, price * 0.7, price, price * 0.95, std::string("0")});
   }
+  // A phone sold by serial number, and a gift box bundling one of the first item and two of the
+  // second: sold by item number (no barcode), in the drinks class.
+  for (const auto& [no, name, price, combine, serial] :
+       std::vector<std::tuple<std::string, std::string, double, std::string, std::string>>{
+           {SerialItemNo(), "序列号手机", 99.0, "0", "1"},
+           {BundleItemNo(), "礼盒套装", 20.0, "1", "0"}}) {
+    ++i;
+    items.push_back({no, no, name, name, std::string("01"), std::string("个"), price, price * 0.7,
+                     price, price * 0.95, std::string("0"), std::string("1"), std::string("1"),
+                     int64_t{i}, std::string("1"), combine, serial});
+    prices.push_back({branchNo, no, price, price * 0.7, price, price * 0.95, std::string("0")});
+  }
   c.Put("t_bd_item_info",
         {"item_no", "item_subno", "item_name", "item_subname", "item_clsno", "unit_no", "price",
          "base_price", "sale_price", "vip_price", "measure_flag", "status", "display_flag", "PkId",
-         "change_price"},
+         "change_price", "combine_sta", "base_sn_flag"},
         items);
+  c.Put("t_bd_item_combsplit", {"comb_item_no", "item_no", "item_qty", "relation_px", "PkId"},
+        {{BundleItemNo(), std::string("100001"), double{1}, std::string("1"), int64_t{1}},
+         {BundleItemNo(), std::string("100002"), double{2}, std::string("2"), int64_t{2}}});
   c.Put("t_bd_item_barcode", {"item_no", "item_barcode", "PkId"}, barcodes);
   c.Put("t_pc_branch_price",
         {"branch_no", "item_no", "price", "base_price", "sale_price", "vip_price", "sale_flag"},
@@ -453,5 +470,7 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
 
 std::string SampleStore::SpecialPriceItemNo() const { return "100017"; }
 std::string SampleStore::LimitedPriceItemNo() const { return "100015"; }
+std::string SampleStore::SerialItemNo() const { return "300001"; }
+std::string SampleStore::BundleItemNo() const { return "400001"; }
 
 }  // namespace zavropos::fakes

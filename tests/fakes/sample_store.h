@@ -89,6 +89,10 @@ struct SampleStore {
   std::string SpecialPriceItemNo() const;
   // The item (9.00, class 01) whose first two pieces sell at 8.00 at the total.
   std::string LimitedPriceItemNo() const;
+  // The item (99.00) sold by serial number, and the bundle (20.00) of one 100001 and two 100002;
+  // neither has a barcode.
+  std::string SerialItemNo() const;
+  std::string BundleItemNo() const;
 };
 
 }  // namespace zavropos::fakes

@@ -116,6 +116,7 @@ std::vector<Binding> programBindings() {
       role("sale.iSaleHungBill", sale::iSaleHungBill),
       role("sale.iSaleEscape", sale::iSaleEscape),
       role("sale.iSaleInputSaler", sale::iSaleInputSaler),
+      role("sale.iSaleItemBarCodeMod", sale::iSaleItemBarCodeMod),
       role("login.loginApi", login::loginApi),
       role("login.lockLoginApi", login::lockLoginApi),
       role("dataexchange.TransDataApi", dataexchange::TransDataApi),

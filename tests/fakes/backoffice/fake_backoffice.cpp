@@ -9,7 +9,7 @@ FakeBackOffice::FakeBackOffice() {
   addHotKeyRoutes();
   addGiftRoutes();
   addCashierRoutes();
-  addDepositRoutes();
+  addStockRoutes();
   Start();
 }
 

@@ -49,11 +49,25 @@ class FakeBackOffice : public RecordingFake {
   std::map<std::string, std::string> CashierPasswords();
   void SetNewWOrderCount(std::string body);
 
-  // --- deposits.cpp: POST api/ZavroPos/GetYJCGoods?flowNo= (a stall: SetFault with a time-out)
-  // The goods of a bill left in deposit, as the JSON text of a list of deposit records, sent in
-  // the given form; a bill without deposits gets "[]" in the form of the last one set.
-  void SetDeposits(const std::string& flowNo, const std::string& jsonText,
-                   TextForm form = TextForm::Bare);
+  // --- stock.cpp: POST api/POS/GetItemStockQtyForCombineSta?branchNo=&itemNo=&itemBarcode=,
+  //     api/ZavroPos/GetItemBarCodeInfo?itemNo=&itemBarCode=&branchNo=&blEmpty=&blValid=,
+  //     api/Pos/IsExistItemSnForReturn?itemNo=&itemSn=&returnSrcFlowNo=,
+  //     api/ZavroPos/GetYJCGoods?flowNo=
+  // The stock body of an item (batch "" for the item itself; "0" when unset); the JSON text of an
+  // item's batch list ("" when unset); a serial number known on a bill ("true", else "false");
+  // the JSON text of the goods deposited from a bill (a bill without deposits gets "[]" in the
+  // form of the last one set). Each is sent in the given form.
+  void SetItemStock(const std::string& branchNo, const std::string& itemNo,
+                    const std::string& batchNo, const std::string& body,
+                    TextForm form = TextForm::Bare);
+  void SetItemBatches(const std::string& itemNo, const std::string& jsonText,
+                      TextForm form = TextForm::Bare);
+  void SetSoldItemSn(const std::string& itemNo, const std::string& itemSn,
+                     const std::string& flowNo, TextForm form = TextForm::Bare);
+  void SetDepositedGoods(const std::string& flowNo, const std::string& jsonText,
+                         TextForm form = TextForm::Bare);
+  // While stalled, these four answer nothing until the fake stops.
+  void StallStockQueries(bool stalled);
 
  private:
   void addConnectionRoutes();
@@ -61,7 +75,7 @@ class FakeBackOffice : public RecordingFake {
   void addHotKeyRoutes();
   void addGiftRoutes();
   void addCashierRoutes();
-  void addDepositRoutes();
+  void addStockRoutes();
 
   // connection.cpp
   std::string connectionBody_ = "true";
@@ -78,8 +92,8 @@ class FakeBackOffice : public RecordingFake {
   std::string cashierPwdBody_ = "1";
   std::map<std::string, std::string> cashierPasswords_;
   std::string newWOrderBody_ = "0";
-  // deposits.cpp: flow number -> body
-  std::map<std::string, std::string> deposits_;
+  // stock.cpp: keyed by "branch|item|batch", item, "item|sn|flow", flow
+  std::map<std::string, std::string> stock_, batches_, soldSn_, deposits_;
   TextForm depositForm_ = TextForm::Bare;
 };
 

@@ -186,7 +186,7 @@ TEST_F(DispatcherTest, RefusalsBeforeTheTable) {
 }
 
 TEST_F(DispatcherTest, KeysOfLaterPartsSayTheyAreNotProvided) {
-  for (const char* id : {"lock", "stq"}) {
+  for (const char* id : {"lock"}) {
     ResultData r = Key(id);
     EXPECT_EQ(r.Code, 400) << id;
     EXPECT_EQ(r.Msg, std::string("[") + id + "]功能尚未提供!");

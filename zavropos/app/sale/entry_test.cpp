@@ -332,7 +332,7 @@ TEST_F(EntryTest, ZeroPriceOpensThePriceDialog) {
 TEST_F(EntryTest, LinesOfLaterPartsAreRefusedNotSoldUnchecked) {
   Catalogue({{"SN1", "手机", 999, "0", "0", {}, "0", "", "", "1"},
              {"CB1", "捆绑", 10, "0", "0", {}, "1"}});
-  EXPECT_EQ(Scan("SN1").Msg, "[序列号录入]功能尚未提供!");
+  EXPECT_EQ(Scan("SN1").Msg, "取消输入!") << "no serial number given";
   EXPECT_EQ(Scan("CB1").Code, 400);
   EXPECT_TRUE(Bill().SaleList.empty());
 }

@@ -292,6 +292,8 @@ TEST_F(HungBillTest, ARefusedStockCheckChangesNothing) {
   auto [list, n, ok] = iSaleHungBill->GetHungBillInfo();
   ASSERT_TRUE(ok);
   ASSERT_EQ(Bill().HungInfoList.at(0).HungflowList.at(0).ItemStock, "1");
+  // The stock is checked from now on; the item has none.
+  Settings({{"pos_chk_stock_qty", "1"}}, {{"pos_non_stock_sale", "0"}});
   gvar::IsOnline = true;
   ResultData r = iSaleHungBill->SelectHungBillInfo("0001");
   gvar::IsOnline = false;

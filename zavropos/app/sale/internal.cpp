@@ -96,18 +96,5 @@ std::optional<float> NumberAnswer(std::string_view body) {
   return static_cast<float>(v);
 }
 
-std::string ListAnswer(std::string_view body) {
-  Json parsed = base::ParseJson<Json>(body);
-  if (!parsed.is_discarded() && parsed.is_string()) return parsed.get<std::string>();
-  std::string out;
-  out.reserve(body.size());
-  for (size_t i = 0; i < body.size(); ++i) {
-    if (body[i] == '\\' && i + 1 < body.size() && body[i + 1] == '"') continue;
-    out.push_back(body[i]);
-  }
-  if (!out.empty() && out.front() == '"')
-    out = out.size() >= 2 ? out.substr(1, out.size() - 2) : "";
-  return out;
-}
 
 }  // namespace zavropos::sale

@@ -47,11 +47,6 @@ std::string UrlEscape(std::string_view s);
 // rest is not a whole decimal number.
 std::optional<float> NumberAnswer(std::string_view body);
 
-// A back-office answer that carries a JSON list, bare or wrapped: a reply that is a JSON string
-// gives the text it holds; otherwise every \" becomes " and, when the text then begins with a
-// double quote, its first and last characters are dropped.
-std::string ListAnswer(std::string_view body);
-
 // The page answer's data decoded into a record (missing keys keep their zero values).
 template <class R>
 R DecodeAnswer(const Json& data) {

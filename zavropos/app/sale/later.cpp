@@ -33,8 +33,6 @@ bool cloudFlavour() { return gvar::CurProductType.Get() == "3"; }
 
 // ---- Keys of later parts ----
 
-ResultData SaleCommonImpl::StockQuery() { return notBuilt("stq"); }
-ResultData SaleCommonImpl::ItemBarCodeModify() { return notBuilt("pcxg"); }
 ResultData SaleCommonImpl::FunKeyWRD() { return Queries->Forward("FunKeyWRD", nullptr); }
 ResultData SaleCommonImpl::FunKeyJHWM() { return Queries->Forward("FunKeyJHWM", nullptr); }
 ResultData SaleCommonImpl::ItemQuery(const std::string& code) { return Queries->ItemQuery(code); }
@@ -46,71 +44,6 @@ std::vector<model::TBdItemInfo> SaleCommonImpl::getItemMeasueFlag12() { return {
 
 // ---- Combinations, stock, serial numbers, returns, member prices ----
 
-std::pair<Outcome, model::TBdItemCombsplit> SaleCommonImpl::getCombsplitInfo(
-    const std::string& itemNo, const std::string& kind) {
-  model::TBdItemCombsplit self;
-  self.CombItemNo = itemNo;
-  self.ItemNo = itemNo;
-  self.ItemQty = 1;
-  auto db = ItemDbHandle();
-  if (!db.ok()) return {Outcome::Fail("查询商品组合信息出错"), self};
-  auto rows = (*db)->Select<model::TBdItemCombsplit>(
-      "select c.comb_item_no, c.item_no, c.item_qty, c.relation_px from t_bd_item_combsplit c "
-      "inner join t_bd_item_info i on i.item_no = c.comb_item_no where c.item_no = ? and "
-      "i.combine_sta = ? limit 1",
-      {itemNo, kind});
-  if (!rows.ok()) {
-    logger::Error("查询商品组合信息出错:%+v", WithStack(rows.status()));
-    return {Outcome::Fail("查询商品组合信息出错"), self};
-  }
-  if (rows->empty()) return {Outcome::Ok(), self};
-  return {Outcome::Ok(), rows->front()};
-}
-
-Outcome SaleGoodImpl::AutoComb() { return Outcome::Fail(NotBuilt("自动组合")); }
-
-bool SaleGoodImpl::checkCombineSta(SaleFlow& line) {
-  const bool combination = line.CombineSta == "1" || line.CombineSta == "P" ||
-                           (line.CombineSta == "A" && !cloudFlavour());
-  if (!combination) return true;
-  Pages->MsgBox(Format("商品[%s]", line.ItemName) + NotBuilt("组合商品"), "OK", "OK");
-  return false;
-}
-
-bool checkItemStockQtyKeyNum(float, const model::SaleFlow& line, float) {
-  auto s = gfunc::CurSaleParams.Load();
-  {
-    std::lock_guard lock(gvar::BillLock);
-    EnsureBillLocked();
-    const auto& bill = *gvar::CurSaleData;
-    if (bill.CurSaleWay != "A" || bill.IsOpenCusOrderFlow || line.IsJC) return true;
-  }
-  const bool active = s->pos_non_stock_alert || !s->pos_non_stock_sale;
-  const bool plain = line.CombineSta == "0" && line.ItemStock == "0";
-  if (!active || !gvar::IsOnline || plain) return true;
-  if (!s->pos_non_stock_sale) Pages->MsgBox(NotBuilt("库存检查"), "OK", "OK");
-  return false;
-}
-
-Outcome SaleGoodImpl::checkStockQty(SaleFlow& line) {
-  auto s = gfunc::CurSaleParams.Load();
-  if (!s->pos_chk_stock_qty) return Outcome::Ok();
-  bool checked = false;
-  if (line.IsFreshItem) {
-    checked = line.BarcodeStr.size() == 13 && s->inputplu13_is_check_stock;
-  } else {
-    checked = line.ItemStock == "1" && line.StockType != "P";
-  }
-  if (!checked) return Outcome::Ok();
-  float onBill = 0;
-  if (checkItemStockQtyKeyNum(onBill, line, line.SaleQnty)) return Outcome::Ok();
-  return s->pos_non_stock_sale ? Outcome::Ok() : Outcome::Fail("");
-}
-
-Outcome SaleGoodImpl::checkItemSnNo(SaleFlow& line) {
-  if (Trim(line.ItemSnFlag) != "1" || line.IsJC) return Outcome::Ok();
-  return Outcome::Fail(NotBuilt("序列号录入"));
-}
 
 void SaleCommonImpl::VipPriceShow(const SaleFlow& line, bool member) {
   BillPtr bill;

@@ -6,13 +6,11 @@
 
 #include "zavropos/app/common/model/sale_data.h"
 #include "zavropos/app/sale/records.h"
+#include "zavropos/app/sale/stock.h"
 
 namespace zavropos::sale {
 
-// The stock check of a quantity raised on the bill: true to go on. Until the stock checks are
-// part of the program it answers true where no check would run (none active, offline, a return,
-// a deposit line, an open customer order) and refuses, with its notice, where one would.
-bool checkItemStockQtyKeyNum(float onBill, const model::SaleFlow& line, float add);
+// The stock check of a quantity raised on the bill (checkItemStockQtyKeyNum) is in stock.h.
 
 // sale_name of an active salesperson ("" when none); (false, "查询营业员姓名出错") on a read
 // failure, which is logged.

@@ -24,6 +24,7 @@
 #include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/state.h"
+#include "zavropos/app/sale/stock.h"
 
 namespace zavropos::sale {
 
@@ -185,7 +186,9 @@ class NoQueries final : public IQueries {
   model::ResultData ItemQuery(const std::string&) override {
     return {400, NotBuilt("itq"), nullptr};
   }
+  // The back office's stock is asked here; the cloud platform's stock query is not built yet.
   float getItemStockQty(const std::string& branchNo, const std::string& itemNo) override {
+    if (gvar::CurProductType.Get() != "3") return ZvGetItemStockQty(branchNo, itemNo);
     logger::Error("查询商品[%s]在[%s]的库存出错:%s", itemNo, branchNo, NotBuilt("库存查询"));
     return 0;
   }

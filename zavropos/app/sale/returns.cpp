@@ -25,6 +25,7 @@
 #include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/sale/amounts.h"
+#include "zavropos/app/sale/backoffice_query.h"
 #include "zavropos/app/sale/impl.h"
 #include "zavropos/app/sale/internal.h"
 #include "zavropos/app/sale/lookup.h"
@@ -339,9 +340,7 @@ ResultData retBySheetPlu(const std::vector<SaleFlow>& lines, const model::SaleDa
 
 std::pair<Outcome, std::vector<TRmTendLuggageInfo>> getYJCGoods(const std::string& flowNo) {
   if (cloudFlavour() || !gvar::IsOnline) return {Outcome::Ok(), {}};
-  const std::string url =
-      gvar::CurServiceUrl.Get() + "api/ZavroPos/GetYJCGoods?flowNo=" + UrlEscape(flowNo);
-  auto body = http::PostQuery(url, "");
+  auto body = BackOfficeQuery("api/ZavroPos/GetYJCGoods", {{"flowNo", flowNo}});
   if (!body.ok()) {
     logger::Error("获取已寄存的商品数据出错:%+v", WithStack(body.status()));
     return {Outcome::Fail("获取已寄存的商品数据出错!"), {}};
@@ -351,7 +350,7 @@ std::pair<Outcome, std::vector<TRmTendLuggageInfo>> getYJCGoods(const std::strin
     return std::pair{Outcome::Fail("json反系列化出错!"), std::vector<TRmTendLuggageInfo>{}};
   };
   if (body->empty()) return unreadable("回复为空");
-  Json list = base::ParseJson<Json>(ListAnswer(*body));
+  Json list = base::ParseJson<Json>(ReplyText(*body));
   if (list.is_discarded() || !list.is_array()) return unreadable("回复不是列表");
   std::vector<TRmTendLuggageInfo> rows;
   for (const auto& element : list) {

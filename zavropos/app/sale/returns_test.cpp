@@ -8,6 +8,7 @@
 
 #include "tests/fakes/backoffice/fake_backoffice.h"
 #include "zavropos/app/common/utils/http/http.h"
+#include "zavropos/app/sale/backoffice_query.h"
 #include "zavropos/app/sale/sale_test_support.h"
 
 namespace zavropos::sale::testing {
@@ -61,7 +62,7 @@ class ReturnsTest : public SaleTest {
   }
   void TearDown() override {
     gvar::IsOnline = false;
-    http::SetTimeLimitsForTest(http::TimeLimits{});
+    SetBackOfficeQueryLimits({});
     SaleTest::TearDown();
   }
   // A fresh till for the next case of a table.
@@ -260,7 +261,7 @@ TEST_F(ReturnsTest, DepositedGoodsCannotBeReturnedInAnyReplyForm) {
       SCOPED_TRACE(std::string(row.name) + " form " + std::to_string(static_cast<int>(form)));
       Fresh();
       gvar::IsOnline = true;
-      office_.SetDeposits("F001", DepositsJson({{"A001", row.limit, row.real, 2}}), form);
+      office_.SetDepositedGoods("F001", DepositsJson({{"A001", row.limit, row.real, 2}}), form);
       LoadEarlier({Earlier(1, "A001", 3, 3, 2, 6), Earlier(2, "A001", 2, 2, 2, 4)});
       for (int i = 0; i < 4; ++i) Scan("A001");
       EXPECT_EQ(Bill().SaleList.size(), row.accepted);
@@ -287,9 +288,7 @@ TEST_F(ReturnsTest, AFailedDepositRequestRefusesTheScanWithItsReason) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     Fresh();
-    http::TimeLimits limits;
-    limits.querySeconds = 1;
-    http::SetTimeLimitsForTest(limits);
+    SetBackOfficeQueryLimits({0, 1});
     gvar::IsOnline = true;
     office_.SetFault("/api/ZavroPos/GetYJCGoods", row.fault);
     LoadEarlier({Earlier(1, "A001", 3, 3, 2, 6)});
@@ -318,7 +317,7 @@ TEST_F(ReturnsTest, DepositRepliesDecode) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    office_.SetDeposits("F002", row.body, fakes::TextForm::Bare);
+    office_.SetDepositedGoods("F002", row.body, fakes::TextForm::Bare);
     auto [ok, records] = getYJCGoods("F002");
     EXPECT_EQ(ok.ok, row.ok) << ok.msg;
     if (!row.ok) {
@@ -412,7 +411,7 @@ TEST_F(ReturnsTest, TheTotalWeighsTheReturnAgainstWhatTheEarlierBillCanGiveBack)
     Fresh();
     Settings({}, row.system);
     gvar::IsOnline = true;
-    office_.SetDeposits("F001", row.deposits.empty() ? "[]" : row.deposits);
+    office_.SetDepositedGoods("F001", row.deposits.empty() ? "[]" : row.deposits);
     LoadEarlier(row.earlier);
     BillLines(row.bill);
     Outcome o = iSaleGood->checkReturnNumber();

@@ -18,6 +18,7 @@
 #include "zavropos/app/common/model/result_data.h"
 #include "zavropos/app/common/model/sale_data.h"
 #include "zavropos/app/common/model/ui_sale.h"
+#include "zavropos/app/sale/batch_records.h"
 #include "zavropos/app/sale/records.h"
 
 namespace zavropos::sale {
@@ -292,6 +293,20 @@ class ISaleInputSaler {
   virtual ResultData checkParams(const SaveDetailReq& req) = 0;
 };
 
+// The batch key: its checks, the batches of the selected line and the batch page's search.
+class ISaleItemBarCodeMod {
+ public:
+  virtual ~ISaleItemBarCodeMod() = default;
+  // May the batch key run on the selected line now (shows its refusal).
+  virtual bool CheckItemBarCodeMod() = 0;
+  // 1 with the list when exactly one batch is listed and passes its checks, else -1 (offline,
+  // none, several, a failed request or checks).
+  virtual std::pair<int, std::vector<ItemBarcode>> GetBatchCount() = 0;
+  // The batches of the selected line's item matching the page's search: 200 with the list, 400
+  // with the message when the request failed.
+  virtual ResultData ItemBarCodeModQuery(const ItemBarCodeModQueryReq& req) = 0;
+};
+
 inline gvar::Role<ISaleCommon> iSaleCommon;
 inline gvar::Role<ISaleGood> iSaleGood;
 inline gvar::Role<ISaleDelete> iSaleDelete;
@@ -303,5 +318,6 @@ inline gvar::Role<ISaveDeposit> iSaveDeposit;
 inline gvar::Role<ISaleHungBill> iSaleHungBill;
 inline gvar::Role<ISaleEscape> iSaleEscape;
 inline gvar::Role<ISaleInputSaler> iSaleInputSaler;
+inline gvar::Role<ISaleItemBarCodeMod> iSaleItemBarCodeMod;
 
 }  // namespace zavropos::sale

@@ -14,6 +14,7 @@
 #include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/config/config.h"
+#include "zavropos/app/sale/batches.h"
 #include "zavropos/app/sale/impl.h"
 #include "zavropos/app/sale/internal.h"
 #include "zavropos/app/sale/lookup.h"
@@ -493,6 +494,7 @@ std::shared_ptr<Sale> NewSale() {
     iSaleHungBill.SetIfUnset(std::make_unique<SaleHungBillImpl>());
     iSaleEscape.SetIfUnset(std::make_unique<SaleEscapeImpl>());
     iSaleInputSaler.SetIfUnset(std::make_unique<SaleInputSalerImpl>());
+    iSaleItemBarCodeMod.SetIfUnset(std::make_unique<SaleItemBarCodeModImpl>());
     BindUnbuiltNeighbours();
     sale = std::make_shared<Sale>();
   });

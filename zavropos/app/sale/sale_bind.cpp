@@ -40,13 +40,6 @@ const std::set<std::string>& queryMethods() {
   return s;
 }
 
-// Methods whose work comes with later parts of the sale core.
-const std::set<std::string>& laterMethods() {
-  static const std::set<std::string> s = {
-      "ItemBarCodeModQuery"};
-  return s;
-}
-
 // Methods taking no argument.
 const std::set<std::string>& noArgument() {
   static const std::set<std::string> s = {"BillPrint", "InsertAccountRecord", "SetBalance",
@@ -103,7 +96,6 @@ bool ScreenLocked() {
 ResultData Sale::Forward(const std::string& method, const Json& arg) {
   ResultData out{400, NotBuilt(method), nullptr};
   SharedFuncs->CatchPanic(0, [&] {
-    if (laterMethods().count(method)) return;
     if (queryMethods().count(method)) {
       if (auto it = countedQueries().find(method); it != countedQueries().end())
         SharedFuncs->WatchFunc(it->second);
@@ -133,6 +125,8 @@ ResultData Sale::Forward(const std::string& method, const Json& arg) {
     } else if (method == "SetBalance") {
       iSaleCommon->SetBalance();
       out = ResultData{200, "", nullptr};
+    } else if (method == "ItemBarCodeModQuery") {
+      out = iSaleItemBarCodeMod->ItemBarCodeModQuery(decode<ItemBarCodeModQueryReq>(arg));
     } else if (method == "FunKeyCLE") {
       out = iSaleGood->FunKeyCLE();
     } else if (method == "FunKeyAQP") {
@@ -197,13 +191,11 @@ webshell::Methods BoundMethods(std::shared_ptr<Sale> sale) {
   m["OpenBackground"] =
       webshell::Method{{}, [sale, result](const Json&) { return result(sale->OpenBackground()); }};
   std::set<std::string> forwarded = queryMethods();
-  forwarded.insert(laterMethods().begin(), laterMethods().end());
   for (const char* name :
        {"CheckModifyParams", "CheckDiscountParams", "CheckInputPriceParams", "CheckDepositParams",
         "InsertAccountRecord", "SetBalance", "FunKeyCLE", "FunKeyAQP", "SetSaleMan", "DelHungBill",
-        "RetBySheet",
-        "GetItemsByRem", "GetItemsByClsNo", "GetPluKeyData", "CheckSaleManParams",
-        "QueryInputSaler", "SelectInputSaler"})
+        "RetBySheet", "GetItemsByRem", "GetItemsByClsNo", "GetPluKeyData", "CheckSaleManParams",
+        "QueryInputSaler", "SelectInputSaler", "ItemBarCodeModQuery"})
     forwarded.insert(name);
   for (const auto& name : forwarded) {
     if (noArgument().count(name)) {

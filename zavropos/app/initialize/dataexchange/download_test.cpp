@@ -124,7 +124,7 @@ TEST_F(Download, AFirstFullRunFillsEveryTableShowsItsProgressAndWritesItsBreakpo
   page_.WaitIdle();
 
   for (const auto& t : backOfficeTables()) EXPECT_GT(xtest::RowCount(t), 0) << t;
-  EXPECT_EQ(xtest::RowCount("t_bd_item_info"), 36);
+  EXPECT_EQ(xtest::RowCount("t_bd_item_info"), 38);
   EXPECT_EQ(xtest::RowCount("t_sys_operator"), 2);
   EXPECT_EQ(xtest::RowCount("t_pub_plan_multime"), 0) << "the cloud flavour's table";
   EXPECT_GE(xtest::RowCount("t_pub_plan_rule"), 71) << "the seeded rules";
@@ -186,7 +186,7 @@ TEST_F(Download, AFirstFullRunFillsEveryTableShowsItsProgressAndWritesItsBreakpo
 
 TEST_F(Download, ASecondRunFetchesOnlyWhatChanged) {
   run(false);
-  ASSERT_EQ(xtest::RowCount("t_bd_item_info"), 36);
+  ASSERT_EQ(xtest::RowCount("t_bd_item_info"), 38);
   const std::string before = xtest::DumpDb(gvar::ItemDbPath());
   fake_.ClearRequests();
 
@@ -220,7 +220,7 @@ TEST_F(Download, ASecondRunFetchesOnlyWhatChanged) {
       db::ItemDb()->QueryValue("select sale_price from t_bd_item_info where item_no = '100001'");
   ASSERT_TRUE(price.ok());
   EXPECT_EQ(db::ValueText(*price), "9.9");
-  EXPECT_EQ(xtest::RowCount("t_bd_item_info"), 36);
+  EXPECT_EQ(xtest::RowCount("t_bd_item_info"), 38);
   EXPECT_EQ(xtest::RowCount("t_bd_item_barcode"), 36);
 }
 
@@ -290,7 +290,7 @@ std::vector<fakes::SqlTable> items() {
 
 TEST_F(Download, NoBrokenOrHostileArchiveChangesItemDb) {
   run(true);
-  ASSERT_EQ(xtest::RowCount("t_bd_item_info"), 36);
+  ASSERT_EQ(xtest::RowCount("t_bd_item_info"), 38);
   const Hostile cases[] = {
       {"corrupt archive", [](const fs::path&) { return std::string(4096, 'Z'); }, "UnZipPw err"},
       {"truncated archive",
@@ -377,12 +377,12 @@ TEST_F(Download, NoBrokenOrHostileArchiveChangesItemDb) {
     EXPECT_FALSE(fs::exists(work_ / "zip" / "overwritten"));
   }
   SetArchiveLimitsForTest({});
-  EXPECT_EQ(xtest::RowCount("t_bd_item_info"), 36);
+  EXPECT_EQ(xtest::RowCount("t_bd_item_info"), 38);
 }
 
 TEST_F(Download, AnEndlessOrRedirectedArchiveFailsWithinTheLimitsAndChangesNothing) {
   run(true);
-  ASSERT_EQ(xtest::RowCount("t_bd_item_info"), 36);
+  ASSERT_EQ(xtest::RowCount("t_bd_item_info"), 38);
   const std::string before = xtest::DumpDb(gvar::ItemDbPath());
   http::SetDownloadLimits({4 << 20, 30});
   struct Row {
@@ -434,7 +434,7 @@ TEST_F(Download, RunsNeverOverlap) {
   for (auto& t : callers) t.join();
   WaitDownloadIdleForTest();
   EXPECT_EQ(catalogue_.Sent("GetZipItemCls"), 1) << "the later runs found nothing new";
-  EXPECT_EQ(xtest::RowCount("t_bd_item_info"), 36);
+  EXPECT_EQ(xtest::RowCount("t_bd_item_info"), 38);
 }
 
 }  // namespace

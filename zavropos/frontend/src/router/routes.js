@@ -14,7 +14,7 @@ export const pageRoutes = [
     component: () => import('@/pages/ChangeInfo.vue') },
   { path: '/addGood', name: 'addGood', title: '新增商品', keepAlive: false, placeholder: true,
     component: () => import('@/pages/AddGood.vue') },
-  { path: '/serialnumber', name: 'serialnumber', title: '序列号', keepAlive: false, placeholder: true,
+  { path: '/serialnumber', name: 'serialnumber', title: '序列号', keepAlive: false, placeholder: false,
     component: () => import('@/pages/SerialNumber.vue') },
   { path: '/weighConfirm', name: 'weighConfirm', title: '重量确认', keepAlive: false, placeholder: true,
     component: () => import('@/pages/WeighConfirm.vue') },

@@ -25,6 +25,10 @@ import { shownSalesman } from './searchSalesman.js';
  *   fail(text)         shows a failure;
  *   setOrderNumbers(counts)   the held-bill and online-order counts of the key badges;
  *   openPendingOrder(rec)     opens the held-bill list for the recall call (it answers it);
+ *   openSerialNumber(rec), openBatch(rec)   the serial-number page and the batch dialog (they
+ *                      answer the call);
+ *   openStock(ownBranchOnly)   the stock query, limited to the till's branch when the cashier
+ *                      lacks the cross-branch right;
  *   setOnline(flag)    the network switch's new state;
  *   openPassword()     the cashier's password change ("/changePassword");
  *   toggleStyle()      switches the screen style (the quick-code search shown or not);
@@ -91,6 +95,15 @@ export function createSaleCalls(screen) {
       (rec) => screen.openSalesman(rec),
     ),
     RefreshSaleMan: released((rec) => screen.setSalesman(shownSalesman(rec.Data))),
+    SetItemSn: guarded(
+      () => cancelFormFor('SetItemSn'),
+      (rec) => screen.openSerialNumber(rec),
+    ),
+    pcxg: guarded(
+      () => cancelFormFor('pcxg'),
+      (rec) => screen.openBatch(rec),
+    ),
+    stq: released((rec) => screen.openStock(rec.Data === true || rec.Data === 'true')),
     changeNet: released((rec) => screen.setOnline(rec.Data === true || rec.Data === 'true')),
     chp: guarded(
       () => ({ Code: 200, Msg: '', Data: '' }),

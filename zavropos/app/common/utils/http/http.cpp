@@ -207,12 +207,14 @@ Result<std::string> PostOk(const std::string& url, const std::string& body) {
   return out.response.body;
 }
 
-Result<std::string> PostQuery(const std::string& url, const std::string& body) {
-  auto limits = detail::Limits();
-  Request r =
-      post(url, HttpProxy(), body, {{"Content-Type", "application/json"}}, limits.querySeconds);
-  r.connectSeconds = limits.queryConnectSeconds;
-  return bodyOf(detail::Perform(r));
+Result<std::string> PostOkWithin(const std::string& url, const std::string& body,
+                                 int connectSeconds, int totalSeconds) {
+  Request r = post(url, HttpProxy(), body, {{"Content-Type", "application/json"}}, totalSeconds);
+  r.connectSeconds = connectSeconds;
+  auto out = detail::Perform(r);
+  if (!out.error.ok()) return out.error;
+  if (out.response.code != 200) return Status::Error(out.response.status);
+  return out.response.body;
 }
 
 Result<std::string> PostForm(const std::string& url, const Form& form) {

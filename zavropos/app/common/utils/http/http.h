@@ -71,9 +71,10 @@ Result<std::string> Post(const std::string& url, const std::string& body);
 // ("404 Not Found").
 Result<std::string> PostOk(const std::string& url, const std::string& body);
 
-// As Post, bounded for the short look-ups a cashier waits on at the till: connect 5 s, the whole
-// exchange 15 s; a time-out is a failed request like any other.
-Result<std::string> PostQuery(const std::string& url, const std::string& body);
+// As PostOk with the caller's bounds: connected within `connectSeconds`, the whole exchange
+// within `totalSeconds`; a time-out is a failure like any other transport failure.
+Result<std::string> PostOkWithin(const std::string& url, const std::string& body,
+                                 int connectSeconds, int totalSeconds);
 
 // A form value of any kind, turned into text as ToString describes.
 class FormValue {
@@ -199,9 +200,6 @@ struct TimeLimits {
   int postSeconds = 60;      // Post, PostForm: the whole exchange
   int connectSeconds = 10;   // Post, PostForm, downloads, upload
   int lowSpeedSeconds = 60;  // downloads, upload: abort below 1 byte/s for this long
-  // PostQuery: the connection, and the whole exchange.
-  int queryConnectSeconds = 5;
-  int querySeconds = 15;
 };
 void SetTimeLimitsForTest(const TimeLimits& limits);
 
