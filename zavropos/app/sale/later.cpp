@@ -27,8 +27,6 @@ ResultData notBuilt(const std::string& funcId) {
   return ResultData{400, NotBuilt(funcId), nullptr};
 }
 
-bool cloudFlavour() { return gvar::CurProductType.Get() == "3"; }
-
 }  // namespace
 
 // ---- Keys of later parts ----
@@ -42,8 +40,7 @@ ResultData SaleCommonImpl::ItemQuery(const std::string& code) { return Queries->
 void SaleCommonImpl::SetBalance() { Scale->SetBalance(); }
 std::vector<model::TBdItemInfo> SaleCommonImpl::getItemMeasueFlag12() { return {}; }
 
-// ---- Combinations, stock, serial numbers, returns, member prices ----
-
+// ---- Member prices ----
 
 void SaleCommonImpl::VipPriceShow(const SaleFlow& line, bool member) {
   BillPtr bill;
