@@ -25,7 +25,9 @@ import { EDITOR_FUNCS, billOf, choiceCancel, choiceItems, classList, goodsList }
  *   openPendingOrder(rec)     opens the held-bill list for the recall call (it answers it);
  *   setOnline(flag)    the network switch's new state;
  *   openPassword()     the cashier's password change ("/changePassword");
- *   toggleStyle()      switches the screen style (the quick-code search shown or not).
+ *   toggleStyle()      switches the screen style (the quick-code search shown or not);
+ *   openBillQuery()    the transaction query ("/salesInquiry");
+ *   openCashierRecord(rec)    the cashier's reconciliation ("/cashierRecord") with its period.
  */
 export function createSaleCalls(screen) {
   // A call that waits although its function has no answer of its own is still released.
@@ -83,6 +85,14 @@ export function createSaleCalls(screen) {
       released(() => screen.openPassword()),
     ),
     stylechg: released(() => screen.toggleStyle()),
+    lok: guarded(
+      () => ({ Code: 200, Msg: '', Data: '' }),
+      released(() => screen.openBillQuery()),
+    ),
+    caa: guarded(
+      () => ({ Code: 200, Msg: '', Data: '' }),
+      released((rec) => screen.openCashierRecord(rec)),
+    ),
     system: released(() => screen.openMenus()),
     min: released(() => screen.minimise()),
     opensetting: released(() => screen.openSetting()),
