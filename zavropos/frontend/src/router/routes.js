@@ -12,7 +12,7 @@ export const pageRoutes = [
     component: () => import('@/pages/Sales.vue') },
   { path: '/changeInfo', name: 'changeInfo', title: '修改商品信息', keepAlive: false, placeholder: true,
     component: () => import('@/pages/ChangeInfo.vue') },
-  { path: '/addGood', name: 'addGood', title: '新增商品', keepAlive: false, placeholder: true,
+  { path: '/addGood', name: 'addGood', title: '新增商品', keepAlive: false, placeholder: false,
     component: () => import('@/pages/AddGood.vue') },
   { path: '/serialnumber', name: 'serialnumber', title: '序列号', keepAlive: false, placeholder: true,
     component: () => import('@/pages/SerialNumber.vue') },

@@ -27,7 +27,8 @@ import { EDITOR_FUNCS, billOf, choiceCancel, choiceItems, classList, goodsList }
  *   openPassword()     the cashier's password change ("/changePassword");
  *   toggleStyle()      switches the screen style (the quick-code search shown or not);
  *   openBillQuery()    the transaction query ("/salesInquiry");
- *   openCashierRecord(rec)    the cashier's reconciliation ("/cashierRecord") with its period.
+ *   openCashierRecord(rec)    the cashier's reconciliation ("/cashierRecord") with its period;
+ *   openAddGood(rec)   the new-item dialog ("/addGood") for the proposal (it answers the call).
  */
 export function createSaleCalls(screen) {
   // A call that waits although its function has no answer of its own is still released.
@@ -88,6 +89,10 @@ export function createSaleCalls(screen) {
     lok: guarded(
       () => ({ Code: 200, Msg: '', Data: '' }),
       released(() => screen.openBillQuery()),
+    ),
+    AddGoods: guarded(
+      () => cancelFormFor('AddGoods'),
+      (rec) => screen.openAddGood(rec),
     ),
     caa: guarded(
       () => ({ Code: 200, Msg: '', Data: '' }),
