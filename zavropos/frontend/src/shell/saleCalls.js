@@ -15,6 +15,7 @@ import { EDITOR_FUNCS, billOf, choiceCancel, choiceItems, classList, goodsList }
  *   setClasses(list), setPresets(list)   replace the class bar and the preset goods;
  *   openEditor(rec), openChoice(rec, items)   open the dialogs (they answer the call);
  *   openQuickSearch(), openMenus(), minimise();
+ *   toggleSystemMenu() shows or hides the system menu;
  *   toLogin(mark)      goes to the login page marked "exit" (the cashier left) or "lock";
  *   openSetting(), openHelp()   go to the settings (the right was checked) or the key help;
  *   toggleSideBar()    shows or hides the side bar and keeps the choice;
@@ -98,7 +99,7 @@ export function createSaleCalls(screen) {
       () => ({ Code: 200, Msg: '', Data: '' }),
       released((rec) => screen.openCashierRecord(rec)),
     ),
-    system: released(() => screen.openMenus()),
+    system: released(() => screen.toggleSystemMenu()),
     min: released(() => screen.minimise()),
     opensetting: released(() => screen.openSetting()),
     openhelp: released(() => screen.openHelp()),
