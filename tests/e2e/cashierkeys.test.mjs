@@ -1,8 +1,9 @@
 // The cashier's keys that open pages of their own, on a till of its own that downloaded the sample
-// store: the "other" key opens the function menu, whose edit mode puts a key on the bottom bar
-// (saved, and shown by the sale screen); the transaction-query key opens the bill query, which
-// asks the program for the period's bills and shows its answer; the reconciliation key is refused
-// by the program's reconciliation check with its notice, and the till stays on the sale screen.
+// store: the system key shows and hides the system menu; the "other" key opens the function
+// menu, whose edit mode puts a key on the bottom bar (saved, and shown by the sale screen); the
+// transaction-query key opens the bill query, which asks the program for the period's bills and
+// shows its answer; the reconciliation key is refused by the program's reconciliation check with
+// its notice, and the till stays on the sale screen.
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 import { context } from './context.mjs';
@@ -28,7 +29,7 @@ async function notified(page, text) {
   );
 }
 
-pageTest('the function menu puts a key on the bottom bar; the query keys reach their pages', browser, async (page, t) => {
+pageTest('the system menu shows and hides; the function menu puts a key on the bottom bar; the query keys reach their pages', browser, async (page, t) => {
   // The transaction query (12).
   const missing = await enterSaleScreen(page, program, [12]);
   if (missing) {
@@ -57,6 +58,14 @@ pageTest('the function menu puts a key on the bottom bar; the query keys reach t
   });
   const opd = keys.data.SaleFuncList.find((f) => f.FuncId === 'opd');
   assert.ok(String(opd.Location).split('|').includes('1'), `opd at ${opd.Location}`);
+
+  // The system key (F12) shows the sale screen's own system menu; a second press hides it.
+  await idle(page);
+  await page.keyboard.press('F12');
+  await page.locator('.system-menu').waitFor({ timeout: limits.action });
+  await idle(page);
+  await page.keyboard.press('F12');
+  await page.locator('.system-menu').waitFor({ state: 'detached', timeout: limits.action });
 
   // "lok" (v) on the empty bill opens the transaction query; its search goes to the program.
   await idle(page);
