@@ -263,6 +263,7 @@ class ProgramExchange final : public sale::IExchange {
     return {dataexchange::GetDownloadResult(), dataexchange::GetUploadResult()};
   }
   void Upload() override { dataexchange::Upload(0, nullptr, false, false); }
+  bool Download(int kind) override { return dataexchange::Download(kind, nullptr, false, false); }
   void AutoUpgrade() override { upgrade::AutoUpgrade(); }
   bool UpgradeRestartPending() override { return upgrade::UpgradeRestartPending(); }
   void RestartProgram() override { upgrade::RestartProgram(); }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "platform/os/msgbox.h"
@@ -286,6 +287,64 @@ TEST(RunningProgram, AMerchantNumberMakesThePayServiceSeeTheMerchantLoad) {
   logIn(till, bo);
   ASSERT_TRUE(eventually([&] { return !gate.Opened("/vrelpay/GetMchNo").empty(); }));
   EXPECT_THAT(gate.Opened("/vrelpay/GetMchNo").front().dump(), HasSubstr("M0001"));
+}
+
+TEST(RunningProgram, ABillHeldJustBeforeAPowerCutIsHeldWholeAtTheNextStart) {
+  SampleBackOffice bo;
+  std::string work = workFolder();
+  setUpTill(work, bo);
+  {
+    RunningProgram till(work);
+    ASSERT_NE(till.OpenPage(), nullptr);
+    logIn(till, bo);
+    openSaleScreen(till);
+    // The first entry waits for the start-up download of the prices.
+    Json first;
+    ASSERT_TRUE(eventually([&] {
+      first = key(till, "plu", "6900000000001");
+      return first["code"] == 200;
+    })) << first.dump();
+    ASSERT_EQ(key(till, "plu", "100002")["code"], 200);
+    ASSERT_EQ(key(till, "plu", "100002")["code"], 200);
+    Json held = key(till, "gdj");
+    ASSERT_EQ(held["code"], 200) << held.dump();
+    // Nothing more may happen after the answer: the program is gone at once.
+    till.Kill();
+  }
+  RunningProgram again(work);
+  auto* page = again.OpenPage();
+  ASSERT_NE(page, nullptr);
+  // The held-bill list the key opens on the empty bill: kept, and left with the cancel form.
+  std::mutex mu;
+  Json listed;
+  page->On("CallFunc", [page, &mu, &listed](const Json& data) {
+    const Json& msg = data.is_array() && !data.empty() ? data[0] : data;
+    if (msg.value("FuncId", "") != "gdj") return;
+    {
+      std::lock_guard lock(mu);
+      listed = msg.value("Data", Json());
+    }
+    std::string answer = msg.value("CallBackName", "");
+    std::thread([page, answer] {
+      Json cancel = {{"dialogResult", "Cancel"}, {"hungInfoFlow", ""}};
+      page->Emit(answer, Json::array({{{"Code", 400}, {"Msg", "取消"}, {"Data", cancel}}}));
+    }).detach();
+  });
+  logIn(again, bo);
+  openSaleScreen(again);
+  (void)key(again, "gdj");
+  std::lock_guard lock(mu);
+  ASSERT_TRUE(listed.is_object()) << listed.dump();
+  ASSERT_EQ(listed["hungInfoList"].size(), 1u) << listed.dump();
+  const Json& bill = listed["hungInfoList"][0];
+  EXPECT_EQ(bill["master"]["flowNo"], "0001");
+  ASSERT_EQ(bill["detailList"].size(), 3u) << bill.dump();
+  double lines = 0;
+  for (const auto& d : bill["detailList"]) lines += d["saleMoney"].get<double>();
+  EXPECT_DOUBLE_EQ(bill["master"]["saleMoney"].get<double>(), lines);
+  EXPECT_EQ(bill["detailList"][0]["itemNo"], "100001");
+  EXPECT_EQ(bill["detailList"][1]["itemNo"], "100002");
+  EXPECT_EQ(bill["detailList"][2]["itemNo"], "100002");
 }
 
 TEST(RunningProgram, AnUnreadableConfigurationShowsTheBoxAndEndsBeforeAnyWindow) {

@@ -63,6 +63,7 @@ class SaleCommonImpl : public ISaleCommon {
   ResultData FunKeyJHWM() override;
   ResultData FunKeyDown() override;
   ResultData CloseOther() override;
+  std::vector<model::TRmVipInfo> GetSingleVipCard(const std::string& cardId) override;
   void transDataCallBack(const Json& record) override;
   void pluKeyDataChanged() override;
   std::pair<Outcome, std::vector<model::TbdItemCls>> loadItemClsList() override;

@@ -62,15 +62,4 @@ void SaleCommonImpl::VipPriceShow(const SaleFlow& line, bool member) {
 ResultData SaleGoodImpl::FunKeyCLE() { return notBuilt("FunKeyCLE"); }
 ResultData SaleGoodImpl::FunKeyAQP() { return notBuilt("FunKeyAQP"); }
 
-// ---- Unknown codes ----
-
-std::pair<bool, std::string> SaleGoodImpl::itemNotExistTips(const std::string& code) {
-  auto [ok, parsed] = iSaleCommon->parseBarcode(code);
-  const std::string itemNo = ok.ok && parsed.IsFreshCode ? parsed.ItemNo : code;
-  // The offer to create the item goes through the cloud platform's item library, which is not
-  // part of the program yet: every unknown code gets the plain notice.
-  Pages->ShowMessage("商品[" + itemNo + "]不存在!");
-  return {false, ""};
-}
-
 }  // namespace zavropos::sale

@@ -209,6 +209,9 @@ class IExchange {
   virtual std::pair<int, int> ExchangeResults() = 0;
   // Queues an upload of what was not sent yet, without progress; returns at once.
   virtual void Upload() = 0;
+  // Starts a download of `kind` (1: items and promotions first) without progress; false when
+  // none could start (offline, none bound, one running). Returns at once.
+  virtual bool Download(int kind) = 0;
   virtual void AutoUpgrade() = 0;
   // A forced update has been installed: the next bill start restarts the program.
   virtual bool UpgradeRestartPending() = 0;
@@ -222,6 +225,8 @@ struct CloudSession {
   std::string LoginHost;  // the host the back office opens at
   std::string AppKey;
   std::string AccessToken;
+  std::string PublicKey = {};  // the platform's RSA public key (PEM, marker lines optional)
+  int64_t PosId = 0;      // the till's number on the platform
 };
 class ICloud {
  public:

@@ -166,6 +166,7 @@ class NoExchange final : public IExchange {
   }
   std::pair<int, int> ExchangeResults() override { return {0, 0}; }
   void Upload() override {}
+  bool Download(int) override { return false; }
   void AutoUpgrade() override {}
   bool UpgradeRestartPending() override { return false; }
   void RestartProgram() override {}

@@ -1,10 +1,12 @@
 // The cashier's own password change: the key that opens the page's dialog and the change the
-// dialog asks for, made in the local operator table and in the back office (or refused in the
-// cloud flavour while no platform session exists).
+// dialog asks for, made in the local operator table and in the back office or on the cloud
+// platform (refused there while no platform session exists).
 #include "zavropos/app/common/gfunc/text.h"
 #include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/utils/crypto/crypto.h"
 #include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/sale/cloud_action.h"
 #include "zavropos/app/sale/impl.h"
 #include "zavropos/app/sale/internal.h"
 #include "zavropos/app/sale/lookup.h"
@@ -44,6 +46,54 @@ void setSession(const std::string& stored) {
   gvar::CurOperator.Set(next);
 }
 
+// The cloud flavour: the platform takes both passwords encrypted under a key that travels only
+// inside the request's TenantCode; the till changes after the platform accepted.
+ResultData changeOnPlatform(const std::string& operId, const std::string& oldPwd,
+                            const std::string& newPwd, const std::string& newStored) {
+  constexpr const char* kSendFailed = "更新密码出错,请稍候重试！";
+  // Without a platform session nothing can be sent, and nothing changes.
+  auto session = Cloud->Session();
+  if (!session) return refuse(kSendFailed);
+  auto tenant = MakeTenantCode(*session);
+  if (!tenant.ok()) {
+    logger::Error("%s%+v", "rsa加密出错!", WithStack(tenant.status()));
+    return refuse(kSendFailed);
+  }
+  const std::string& k = tenant->requestKey;
+  auto oldSealed = crypto::AesEncrypt(oldPwd, k, k);
+  auto newSealed = crypto::AesEncrypt(newPwd, k, k);
+  if (!oldSealed.ok() || !newSealed.ok()) {
+    logger::Error("%s%+v", kSendFailed,
+                  WithStack(!oldSealed.ok() ? oldSealed.status() : newSealed.status()));
+    return refuse(kSendFailed);
+  }
+  Json record = CloudRecord(*session);
+  record["OldPass"] = *oldSealed;
+  record["NewPass"] = *newSealed;
+  record["PKV"] = "20240101";
+  record["SessionVersion"] = 1;
+  record["TenantCode"] = tenant->code;
+  CloudReply r = PostCloudAction(*session, "system/upadateoperpassword", record, 15);
+  switch (r.kind) {
+    case CloudReply::Kind::Transport:
+      logger::Error("%s%+v", kSendFailed, WithStack(r.error));
+      return refuse(kSendFailed);
+    case CloudReply::Kind::Empty:
+    case CloudReply::Kind::Undecodable:
+      return refuse("json反序列化出错!");
+    case CloudReply::Kind::Refused:
+      return refuse(r.message);
+    case CloudReply::Kind::Accepted:
+      break;
+  }
+  setSession(newStored);
+  if (Status st = setLocal(operId, newStored); !st.ok()) {
+    logger::Error("%s,%+v", kUpdateFailed, WithStack(st));
+    return refuse(kUpdateFailed);
+  }
+  return ResultData{200, kUpdated, nullptr};
+}
+
 }  // namespace
 
 ResultData SaleCommonImpl::funcKeyPwd() {
@@ -81,13 +131,7 @@ ResultData Sale::ChangePwd(const std::string& oldPwd, const std::string& newPwd)
     const std::string newStored = storedForm(newPwd);
     if (newStored.size() > 50) return void(out = refuse("新密码过长,请重新输入!"));
 
-    if (cloudFlavour()) {
-      // The platform's password action needs its session (and its key); without one nothing is
-      // sent and nothing changes.
-      if (!Cloud->Session()) return void(out = refuse("更新密码出错,请稍候重试！"));
-      logger::Error("更新密码出错:%s", NotBuilt("云平台改密"));
-      return void(out = refuse("更新密码出错,请稍候重试！"));
-    }
+    if (cloudFlavour()) return void(out = changeOnPlatform(operId, oldPwd, newPwd, newStored));
 
     if (Status st = setLocal(operId, newStored); !st.ok()) {
       logger::Error("%s,%+v", kUpdateFailed, WithStack(st));

@@ -111,6 +111,8 @@ class ISaleCommon {
   virtual ResultData FunKeyDown() = 0;
   // Asks the page to close its other function screens; the page's code and message.
   virtual ResultData CloseOther() = 0;
+  // The members of item.db whose card id is `cardId`; empty when none or the read failed.
+  virtual std::vector<model::TRmVipInfo> GetSingleVipCard(const std::string& cardId) = 0;
   // The progress of the key's exchange: each record goes to the pages, and the end of a transfer
   // also closes the progress view, tells "数据交换结束!" and reloads the classes and the keys.
   virtual void transDataCallBack(const Json& record) = 0;

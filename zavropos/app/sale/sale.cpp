@@ -15,6 +15,7 @@
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/sale/batches.h"
+#include "zavropos/app/sale/cloud_action.h"
 #include "zavropos/app/sale/impl.h"
 #include "zavropos/app/sale/internal.h"
 #include "zavropos/app/sale/lookup.h"
@@ -434,46 +435,26 @@ ResultData Sale::ChangeSelectedIndex(int row) {
 ResultData Sale::OpenBackground() {
   ResultData out{400, "", nullptr};
   SharedFuncs->CatchPanic(0, [&] {
-    const std::string action = "passport/loginurl";
     auto session = Cloud->Session();
     if (!session) {
       logger::Error("%s%+v", "获取打开后台url出错 ", NotBuilt("云平台"));
       out = refuse("获取打开后台url出错 ");
       return;
     }
-    Json body = Json{{"SessionVersion", 1}};
-    std::vector<std::pair<std::string, std::string>> headers = {
-        {"apptoken", session->AccessToken},
-        {"timestamp", std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
-                                         os::Now().time_since_epoch())
-                                         .count())},
-        {"noncestr", gfunc::GetGuid()},
-        {"appkey", session->AppKey}};
-    headers.push_back({"sign", Upper(gfunc::Md5Utf8(Cloud->SignText(body, headers, action)))});
-    std::map<std::string, std::string> table;
-    for (const auto& [k, v] : headers) table[k] = v;
-    auto reply =
-        http::PostJsonSetHeaders(session->ApiBase + "api/v1/clientpos/post?action=" + action,
-                                 gfunc::CurSaleParams.Load()->HttpProxy, body.dump(), table, 15);
-    if (!reply.ok()) {
-      logger::Error("%s%+v", "获取打开后台url出错 ", WithStack(reply.status()));
+    CloudReply r =
+        PostCloudAction(*session, "passport/loginurl", Json{{"SessionVersion", 1}}, 15);
+    if (r.kind == CloudReply::Kind::Transport) {
+      logger::Error("%s%+v", "获取打开后台url出错 ", WithStack(r.error));
       out = refuse("获取打开后台url出错 ");
       return;
     }
-    Json j = base::ParseJson<Json>(*reply);
     // A code that is no number is a failure like any other, never a fault.
-    const bool success = !j.is_discarded() && j.is_object() && j.contains("Code") &&
-                         j["Code"].is_number_integer() && j["Code"].get<int64_t>() == 0;
-    if (!success) {
-      std::string message = j.is_object() && j.contains("Message") && j["Message"].is_string()
-                                ? j["Message"].get<std::string>()
-                                : "";
-      logger::Error("%s%+v", "打开后台url解析出错 " + message, *reply);
+    if (r.kind != CloudReply::Kind::Accepted) {
+      logger::Error("%s%+v", "打开后台url解析出错 " + r.message, r.error);
       out = refuse("打开后台url解析出错 ");
       return;
     }
-    std::string data =
-        j.contains("Data") && j["Data"].is_string() ? j["Data"].get<std::string>() : "";
+    std::string data = r.data.is_string() ? r.data.get<std::string>() : "";
     out = ResultData{200, "", session->LoginHost + data};
   });
   return out;

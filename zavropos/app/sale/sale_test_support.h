@@ -312,6 +312,13 @@ class FakeExchange : public IExchange {
   std::pair<int, int> ExchangeResults() override { return results; }
   void Upload() override { ++uploads; }
   std::atomic<int> uploads{0};
+  bool Download(int kind) override {
+    std::lock_guard lock(downloadMu);
+    downloads.push_back(kind);
+    return true;
+  }
+  std::mutex downloadMu;
+  std::vector<int> downloads;
   std::vector<Json> records;  // what the exchange reports, set before the key
   std::pair<int, int> results{0, 0};
   std::atomic<int> keyed{0};

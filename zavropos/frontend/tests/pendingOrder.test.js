@@ -166,6 +166,7 @@ describe('the till keys reach the sale screen', () => {
       openPassword: vi.fn(),
       toggleStyle: vi.fn(),
       openMenus: vi.fn(),
+      toggleSystemMenu: vi.fn(),
     };
   }
 
@@ -174,7 +175,8 @@ describe('the till keys reach the sale screen', () => {
     ['changeNet', 'false', (s) => expect(s.setOnline).toHaveBeenCalledWith(false)],
     ['chp', '', (s) => expect(s.openPassword).toHaveBeenCalled()],
     ['stylechg', '', (s) => expect(s.toggleStyle).toHaveBeenCalled()],
-    ['system', '', (s) => expect(s.openMenus).toHaveBeenCalled()],
+    ['system', '', (s) => expect(s.toggleSystemMenu).toHaveBeenCalled()],
+    ['qt', '', (s) => expect(s.openMenus).toHaveBeenCalled()],
   ])('%s %s', (funcId, data, check) => {
     installFakeBridge();
     const s = screen();

@@ -17,6 +17,7 @@ import { shownSalesman } from './searchSalesman.js';
  *   setClasses(list), setPresets(list)   replace the class bar and the preset goods;
  *   openEditor(rec), openChoice(rec, items)   open the dialogs (they answer the call);
  *   openQuickSearch(), openMenus(), minimise();
+ *   toggleSystemMenu() shows or hides the system menu;
  *   toLogin(mark)      goes to the login page marked "exit" (the cashier left) or "lock";
  *   openSetting(), openHelp()   go to the settings (the right was checked) or the key help;
  *   toggleSideBar()    shows or hides the side bar and keeps the choice;
@@ -33,7 +34,10 @@ import { shownSalesman } from './searchSalesman.js';
  *   openPassword()     the cashier's password change ("/changePassword");
  *   toggleStyle()      switches the screen style (the quick-code search shown or not);
  *   openSalesman(rec)  opens the salesperson search for the call (it answers it);
- *   setSalesman(text)  the salesperson shown ("" for none).
+ *   setSalesman(text)  the salesperson shown ("" for none);
+ *   openBillQuery()    the transaction query ("/salesInquiry");
+ *   openCashierRecord(rec)    the cashier's reconciliation ("/cashierRecord") with its period;
+ *   openAddGood(rec)   the new-item dialog ("/addGood") for the proposal (it answers the call).
  */
 export function createSaleCalls(screen) {
   // A call that waits although its function has no answer of its own is still released.
@@ -110,7 +114,19 @@ export function createSaleCalls(screen) {
       released(() => screen.openPassword()),
     ),
     stylechg: released(() => screen.toggleStyle()),
-    system: released(() => screen.openMenus()),
+    lok: guarded(
+      () => ({ Code: 200, Msg: '', Data: '' }),
+      released(() => screen.openBillQuery()),
+    ),
+    AddGoods: guarded(
+      () => cancelFormFor('AddGoods'),
+      (rec) => screen.openAddGood(rec),
+    ),
+    caa: guarded(
+      () => ({ Code: 200, Msg: '', Data: '' }),
+      released((rec) => screen.openCashierRecord(rec)),
+    ),
+    system: released(() => screen.toggleSystemMenu()),
     min: released(() => screen.minimise()),
     opensetting: released(() => screen.openSetting()),
     openhelp: released(() => screen.openHelp()),

@@ -1,0 +1,85 @@
+// The cashier's keys that open pages of their own, on a till of its own that downloaded the sample
+// store: the system key shows and hides the system menu; the "other" key opens the function
+// menu, whose edit mode puts a key on the bottom bar (saved, and shown by the sale screen); the
+// transaction-query key opens the bill query, which asks the program for the period's bills and
+// shows its answer; the reconciliation key is refused by the program's reconciliation check with
+// its notice, and the till stays on the sale screen.
+import assert from 'node:assert/strict';
+import { after, before } from 'node:test';
+import { context } from './context.mjs';
+import { limits, pageTest } from './harness.mjs';
+import { startStoreTill } from './fakes.mjs';
+import { enterSaleScreen, idle } from './saleScreen.mjs';
+
+const browser = () => context().browser;
+let program;
+
+before(async () => {
+  program = await startStoreTill(context().binary);
+});
+after(async () => {
+  if (program) await program.stop();
+});
+
+async function notified(page, text) {
+  await page.waitForFunction(
+    (t) => [...document.querySelectorAll('.el-notification')].some((n) => n.textContent.includes(t)),
+    text,
+    { timeout: limits.action },
+  );
+}
+
+pageTest('the system menu shows and hides; the function menu puts a key on the bottom bar; the query keys reach their pages', browser, async (page, t) => {
+  // The transaction query (12).
+  const missing = await enterSaleScreen(page, program, [12]);
+  if (missing) {
+    t.skip(missing);
+    return;
+  }
+
+  // "qt" (j) opens the function menu; in its edit mode the drawer key is dragged onto the bar.
+  await idle(page);
+  assert.equal(await page.locator('.bottom-bar .func-key[data-func="opd"]').count(), 0);
+  await page.keyboard.press('j');
+  await page.waitForURL(/\/menus$/, { timeout: limits.navigation });
+  await page.locator('.menus-edit').click();
+  await page.locator('.menu-key[data-func="opd"]').dragTo(page.locator('.menus-bar'));
+  await page.locator('.bar-key[data-func="opd"]').waitFor({ timeout: limits.action });
+  // Esc leaves the edit mode, the second Esc the menu.
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Escape');
+  await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
+  await page.locator('.bottom-bar .func-key[data-func="opd"]').waitFor({ timeout: limits.action });
+
+  // The saved bar is the program's: the keys it loads again have the drawer key on the bar.
+  const keys = await page.evaluate(async () => {
+    const bridge = await import('/webshell/bridge.js');
+    return bridge.call('initialize.App.LoadHotKey');
+  });
+  const opd = keys.data.SaleFuncList.find((f) => f.FuncId === 'opd');
+  assert.ok(String(opd.Location).split('|').includes('1'), `opd at ${opd.Location}`);
+
+  // The system key (F12) shows the sale screen's own system menu; a second press hides it.
+  await idle(page);
+  await page.keyboard.press('F12');
+  await page.locator('.system-menu').waitFor({ timeout: limits.action });
+  await idle(page);
+  await page.keyboard.press('F12');
+  await page.locator('.system-menu').waitFor({ state: 'detached', timeout: limits.action });
+
+  // "lok" (v) on the empty bill opens the transaction query; its search goes to the program.
+  await idle(page);
+  await page.keyboard.press('v');
+  await page.waitForURL(/\/salesInquiry$/, { timeout: limits.navigation });
+  await page.keyboard.press('F8');
+  await notified(page, '[GetBillPager]功能尚未提供!');
+  await page.keyboard.press('Escape');
+  await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
+
+  // "caa" (F8): the reconciliation check answers for itself and the screen stays.
+  await idle(page);
+  await page.keyboard.press('F8');
+  await notified(page, '[收银对账]功能尚未提供!');
+  await idle(page);
+  assert.match(page.url(), /\/sales$/);
+});

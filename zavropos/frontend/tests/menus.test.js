@@ -1,0 +1,238 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { ALREADY_ON_BAR, addedToBar, keyOfPress, menuLayout, removedFromBar, reordered } from '@/shell/menus.js';
+import { PERIODS, billsOf, partReturn, periodOf, wholeReturn } from '@/shell/billQuery.js';
+import { createSaleCalls } from '@/shell/saleCalls.js';
+import { useSalesStore } from '@/stores/sales.js';
+import { flushPromises, installFakeBridge, mountShell, pressKey, readyTill, waitingCall } from './helpers.js';
+import { saleFuncs } from './saleFixtures.js';
+
+const ids = (list) => list.map((f) => f.FuncId);
+
+describe('the function menu arrangement', () => {
+  it('groups the keys under the middle-menu heads and keeps the bottom bar', () => {
+    const { groups, bar } = menuLayout(saleFuncs());
+    expect(groups.map((g) => g.head.FuncId)).toEqual(['yewu', 'xiaoshou', 'xitong', 'chaxun']);
+    expect(ids(groups.find((g) => g.head.FuncId === 'xitong').keys)).toEqual(['opd', 'netchg', 'down']);
+    expect(ids(groups.find((g) => g.head.FuncId === 'xiaoshou').keys)).not.toContain('qt');
+    expect(ids(bar)).toEqual(['can', 'num', 'prc', 'dct', 'gdj', 'qt']);
+  });
+
+  it.each([
+    [0, 2, ['netchg', 'down', 'opd'], ['netchg', 'down', 'opd']],
+    [2, 0, ['down', 'opd', 'netchg'], ['down', 'opd', 'netchg']],
+    [1, 1, ['opd', 'netchg', 'down'], []],
+    [0, 5, ['opd', 'netchg', 'down'], []],
+  ])('moves key %i to %i', (from, to, order, changed) => {
+    const keys = menuLayout(saleFuncs()).groups.find((g) => g.head.FuncId === 'xitong').keys;
+    const r = reordered(keys, from, to);
+    expect(ids(r.keys)).toEqual(order);
+    expect(r.keys.map((f) => f.FuncIndex)).toEqual(changed.length ? [0, 1, 2] : keys.map((f) => f.FuncIndex));
+    // Only the rows whose position moved are saved, each with its new position.
+    for (const row of r.changed) expect(row.FuncIndex).toBe(r.keys.indexOf(r.keys.find((f) => f.FuncId === row.FuncId)));
+    expect(r.changed.every((f) => f.IsChanged)).toBe(true);
+  });
+
+  it.each([
+    ['5', '5|1'],
+    ['', '1'],
+    ['5|9', '5|9|1'],
+  ])('puts a key at %j on the bar as %j', (loc, next) => {
+    expect(addedToBar({ FuncId: 'opd', Location: loc }).row.Location).toBe(next);
+  });
+
+  it.each(['1', '1|5', '5|1'])('refuses a key already on the bar (%j)', (loc) => {
+    expect(addedToBar({ FuncId: 'gdj', Location: loc })).toEqual({ error: ALREADY_ON_BAR });
+  });
+
+  it.each([
+    ['1|5', '5'],
+    ['5|1', '5'],
+    ['1', ''],
+    ['2|4|9', '2|4|9'],
+  ])('takes a key at %j off the bar as %j', (loc, next) => {
+    expect(removedFromBar({ FuncId: 'x', Location: loc }).Location).toBe(next);
+  });
+
+  it('finds a key by its hot key without regard to case for named keys', () => {
+    const list = saleFuncs();
+    expect(keyOfPress(list, 'F8').FuncId).toBe('caa');
+    expect(keyOfPress(list, 'f8').FuncId).toBe('caa');
+    expect(keyOfPress(list, 'v').FuncId).toBe('lok');
+    expect(keyOfPress(list, 'V')).toBe(null);
+    expect(keyOfPress(list, '')).toBe(null);
+  });
+});
+
+describe('the transaction query and reconciliation records', () => {
+  const bill = billsOf([
+    {
+      flow_no: '0001001',
+      flow_label: '',
+      bill_sale_flow: [
+        { itemNo: '100001', itemName: '矿泉水', flowId: 1, saleQnty: 2, saleOriginQnty: 2 },
+        { itemNo: '100002', itemName: '薯片', flowId: 2, saleQnty: 1, saleOriginQnty: 0 },
+      ],
+      pay_info: [],
+    },
+    { flow_label: 'return' },
+  ])[0];
+
+  it('reads the bills of a list answer and drops rows without a number', () => {
+    expect(billsOf({ list: [{ flow_no: 'a' }, null, {}] }).map((b) => b.flowNo)).toEqual(['a']);
+    expect(billsOf(null)).toEqual([]);
+    expect(PERIODS.map((p) => p.code)).toEqual(['today', 'yesterday', 'week', 'month', 'lastMonth']);
+  });
+
+  it('returns the whole bill with the lines that still have a quantity', () => {
+    expect(wholeReturn(bill)).toEqual({ source: 'all', flow_no: '0001001', goods_list: [{ item_no: '100001', flow_id: 1, num: 2 }] });
+    expect(wholeReturn({ ...bill, label: 'return' })).toBe(null);
+  });
+
+  it.each([
+    [[3, 0], { error: '商品【矿泉水】的退货数量不能大于原数量【2】' }],
+    [[0, 0], null],
+    [[1, 0], { source: 'part', flow_no: '0001001', goods_list: [{ item_no: '100001', flow_id: 1, num: 1 }] }],
+  ])('returns the quantities %j', (q, want) => {
+    expect(partReturn(bill, q)).toEqual(want);
+  });
+
+  it('reads the reconciliation period of the call record', () => {
+    expect(periodOf({ dtFrom: 'a', dtTo: 'b', hasData: true, PosType: 'R' })).toEqual({ dtFrom: 'a', dtTo: 'b', hasData: true, posType: 'R' });
+    expect(periodOf(null).hasData).toBe(false);
+  });
+});
+
+describe('the sale calls of the two query keys', () => {
+  it('opens the transaction query and the reconciliation with its record', () => {
+    const opened = [];
+    const calls = createSaleCalls({
+      isShown: () => true,
+      dialogOpen: () => false,
+      openBillQuery: () => opened.push('lok'),
+      openCashierRecord: (rec) => opened.push(['caa', rec.Data.dtFrom]),
+    });
+    calls.lok({ FuncId: 'lok', CallBackName: '', Data: '' });
+    calls.caa({ FuncId: 'caa', CallBackName: '', Data: { dtFrom: 'x' } });
+    expect(opened).toEqual(['lok', ['caa', 'x']]);
+  });
+});
+
+describe('the function menu page', () => {
+  let bridge;
+  let shell;
+  beforeEach(async () => {
+    bridge = installFakeBridge(
+      readyTill({
+        'initialize.App.SaveHotKey': () => ({ code: 200, msg: '', data: null }),
+        'sale.Sale.CallKeyFunc': () => ({ code: 200, msg: '', data: null }),
+        'sale.Sale.InitSale': () => ({ code: 200, msg: '', data: {} }),
+        'initialize.App.LoadHotKey': () => ({ code: 200, msg: '', data: { SaleFuncList: saleFuncs(), PayFuncList: [] } }),
+      }),
+    );
+    shell = await mountShell('/help');
+    useSalesStore().saleFuncList = saleFuncs();
+    await shell.router.push('/menus');
+    await flushPromises();
+  });
+  afterEach(() => {
+    shell.wrapper.unmount();
+    window.localStorage.clear();
+  });
+
+  it('shows the groups and runs a clicked key on the sale screen', async () => {
+    expect(shell.wrapper.findAll('.menus-group').length).toBe(4);
+    await shell.wrapper.find('.menu-key[data-func="opd"]').trigger('click');
+    await vi.waitFor(() => expect(bridge.callsOf('sale.Sale.CallKeyFunc').map((c) => c.args[0].FuncId)).toContain('opd'));
+    expect(shell.router.currentRoute.value.path).toBe('/sales');
+  });
+
+  it('saves a new order within a group in the edit mode and marks the keys changed', async () => {
+    await shell.wrapper.find('.menus-edit').trigger('click');
+    await shell.wrapper.find('.menu-key[data-func="down"]').trigger('dragstart');
+    await shell.wrapper.find('.menu-key[data-func="opd"]').trigger('drop');
+    await flushPromises();
+    const saved = bridge.callsOf('initialize.App.SaveHotKey')[0].args[0];
+    // opd and netchg keep their positions 1 and 2; only the moved key is saved.
+    expect(saved.map((f) => [f.FuncId, f.FuncIndex])).toEqual([['down', 0]]);
+    expect(window.localStorage.getItem('hotkeyIsupdate')).toBe('true');
+    expect(shell.wrapper.findAll('.menus-group')[2].findAll('.menu-key').map((k) => k.attributes('data-func'))).toEqual(['down', 'opd', 'netchg']);
+  });
+
+  it('puts a key on the bottom bar and refuses one already there', async () => {
+    await shell.wrapper.find('.menus-edit').trigger('click');
+    await shell.wrapper.find('.menu-key[data-func="opd"]').trigger('dragstart');
+    await shell.wrapper.find('.menus-bar').trigger('drop');
+    await flushPromises();
+    expect(bridge.callsOf('initialize.App.SaveHotKey')[0].args[0].map((f) => [f.FuncId, f.Location])).toEqual([['opd', '5|1']]);
+    expect(shell.wrapper.findAll('.bar-key').map((k) => k.attributes('data-func'))).toContain('opd');
+    await shell.wrapper.find('.menu-key[data-func="can"]').trigger('dragstart');
+    await shell.wrapper.find('.menus-bar').trigger('drop');
+    await flushPromises();
+    expect(bridge.callsOf('initialize.App.SaveHotKey').length).toBe(1);
+  });
+
+  it('does not run keys while editing and leaves with Esc', async () => {
+    await shell.wrapper.find('.menus-edit').trigger('click');
+    await shell.wrapper.find('.menu-key[data-func="opd"]').trigger('click');
+    await flushPromises();
+    expect(bridge.callsOf('sale.Sale.CallKeyFunc')).toEqual([]);
+    pressKey('Escape');
+    await flushPromises();
+    expect(shell.router.currentRoute.value.path).toBe('/menus');
+    pressKey('Escape');
+    await vi.waitFor(() => expect(shell.router.currentRoute.value.path).not.toBe('/menus'));
+  });
+});
+
+describe('the transaction query page', () => {
+  let bridge;
+  let shell;
+  beforeEach(async () => {
+    bridge = installFakeBridge(
+      readyTill({
+        'sale.Sale.GetBillPager': () => ({
+          code: 200,
+          msg: '',
+          data: [{ flow_no: 'B1', bill_sale_flow: [{ itemNo: '100001', itemName: '矿泉水', flowId: 1, saleQnty: 2, saleOriginQnty: 2 }] }],
+        }),
+        'sale.Sale.GetBillDetails': () => ({ code: 200, msg: '', data: null }),
+        'sale.Sale.RetBySheet': () => ({ code: 400, msg: '退货被拒', data: null }),
+      }),
+    );
+    shell = await mountShell('/help');
+    await shell.router.push('/salesInquiry');
+    await flushPromises();
+  });
+  afterEach(() => shell.wrapper.unmount());
+
+  it('searches the period and returns the whole bill', async () => {
+    pressKey('F8');
+    await flushPromises();
+    expect(bridge.callsOf('sale.Sale.GetBillPager')[0].args[0]).toEqual({ keyQuery: '', dateRange: 'today' });
+    expect(bridge.callsOf('sale.Sale.GetBillDetails')[0].args[0]).toEqual({ flowNo: 'B1' });
+    pressKey('F7');
+    await flushPromises();
+    expect(bridge.callsOf('sale.Sale.RetBySheet')[0].args[0].source).toBe('all');
+    expect(shell.router.currentRoute.value.path).toBe('/salesInquiry');
+  });
+});
+
+describe('the reconciliation page', () => {
+  it('queries the period of the call record', async () => {
+    const bridge = installFakeBridge(readyTill({ 'sale.Sale.AccountQuery': () => ({ code: 200, msg: '', data: ['销售 1'] }) }));
+    const shell = await mountShell('/help');
+    const { useBaseStore } = await import('@/stores/base.js');
+    const rec = waitingCall('caa', { dtFrom: '2026-01-01T00:00:00Z', dtTo: '2026-01-02T00:00:00Z', hasData: true, PosType: 'R' }, '');
+    useBaseStore().routeCall = { path: '/cashierRecord', ...rec };
+    await shell.router.push('/cashierRecord');
+    await flushPromises();
+    pressKey('F8');
+    await flushPromises();
+    expect(bridge.callsOf('sale.Sale.AccountQuery')[0].args[0]).toEqual({
+      Qtype: '0',
+      ChkAccountQuery: { dtFrom: '2026-01-01T00:00:00Z', dtTo: '2026-01-02T00:00:00Z' },
+    });
+    expect(shell.wrapper.find('.record-statement').text()).toBe('销售 1');
+    shell.wrapper.unmount();
+  });
+});
