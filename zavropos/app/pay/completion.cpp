@@ -24,6 +24,25 @@ namespace zavropos::pay {
 namespace {
 
 bool cloud() { return gvar::CurProductType.Get() == "3"; }
+
+// The unfinished records the start-up left for the sale screen, oldest first, and the flow number
+// of the one now in payment. Its number was reserved before the counter moved past it, so the
+// bill after it takes the counter as it stands.
+std::mutex RestoreLock;
+std::vector<std::string> LeftAtStart;
+std::string RestoredFlowNo;
+
+bool takeRestored(const std::string& flowNo) {
+  std::lock_guard lock(RestoreLock);
+  if (flowNo.empty() || flowNo != RestoredFlowNo) return false;
+  RestoredFlowNo.clear();
+  return true;
+}
+
+bool moreLeft() {
+  std::lock_guard lock(RestoreLock);
+  return !LeftAtStart.empty();
+}
 bool training() { return gfunc::CurSaleParams.Load()->studydisplay; }
 
 void show(const std::string& text) {
@@ -129,6 +148,8 @@ Filled fill(model::SaleData& bill, model::PayData& pay, const std::string& flowN
 
 class CompletionImpl final : public ICompletion {
  public:
+  void RowsChanged() override { JournalRows(); }
+
   Outcome Complete(const TenderEnd& end) override {
     if (end.State != 2) return closing(end, Outcome{end.Ok, end.Msg});
     Outcome calc = PayCommon->CalcPayAmt();
@@ -291,7 +312,7 @@ class CompletionImpl final : public ICompletion {
       SaveSaleOrderToSqlite(billCopy, payCopy);
     }
     if (!billCopy.IsWRD) PrintOrder(billCopy, payCopy);
-    return finish(payCopy, text);
+    return finish(payCopy, text, takeRestored(flowNo));
   }
 
   void postPoints(const model::SaleData& bill, const model::PayData& pay,
@@ -332,7 +353,7 @@ class CompletionImpl final : public ICompletion {
     }
   }
 
-  Outcome finish(model::PayData& payCopy, std::string text) {
+  Outcome finish(model::PayData& payCopy, std::string text, bool restored) {
     Fault("before-next");
     sale::PayCallbacks cb = TakeCallbacks();
     int model = payCopy.PayModel;
@@ -358,10 +379,12 @@ class CompletionImpl final : public ICompletion {
       return Outcome::Ok(text);
     }
     if (cb.PayFinished) {
-      Outcome next = cb.PayFinished(0);
+      Outcome next = cb.PayFinished(restored ? 1 : 0);
       if (!next.ok) show(next.msg);
     }
-    return PayCommon->closePayUI();
+    Outcome closed = PayCommon->closePayUI();
+    if (restored && moreLeft()) std::thread([] { ResumePending(); }).detach();
+    return closed;
   }
 
   Outcome closing(const TenderEnd& end, Outcome result) {
@@ -537,6 +560,7 @@ void BindCompletion() {
 
 void ReplayPending() {
   auto saleDb = db::SaleDb();
+  std::vector<std::string> unfinished;
   for (PendingBill& r : ListPending()) {
     if (saleDb) {
       auto have =
@@ -549,25 +573,87 @@ void ReplayPending() {
     if (r.Finished) {
       logger::Info("单号[%s]启动时保存到sale.db", r.FlowNo);
       Writer().Enqueue(r.Bill, r.Pay);
+    } else {
+      logger::Info("单号[%s]未结算完成,待销售界面启动时恢复", r.FlowNo);
+      unfinished.push_back(r.FlowNo);
     }
   }
   Writer().Drain();
+  std::lock_guard lock(RestoreLock);
+  LeftAtStart = std::move(unfinished);
 }
 
 bool RestorePending() {
-  for (PendingBill& r : ListPending()) {
-    if (r.Finished) continue;
-    std::lock_guard lock(gvar::BillLock);
-    auto bill = std::make_shared<model::SaleData>(r.Bill);
-    auto pay = std::make_shared<model::PayData>(r.Pay);
+  for (;;) {
+    std::string flowNo;
+    {
+      std::lock_guard lock(RestoreLock);
+      if (LeftAtStart.empty()) return false;
+      flowNo = LeftAtStart.front();
+      LeftAtStart.erase(LeftAtStart.begin());
+    }
+    std::optional<PendingBill> r = ReadPending(flowNo);
+    if (!r || r->Finished) continue;
+    auto bill = std::make_shared<model::SaleData>(r->Bill);
+    auto pay = std::make_shared<model::PayData>(r->Pay);
+    // The payment opens again as an ordinary one on this till's screen: nothing of the screen,
+    // the busy flag or the keys run at its first start is carried over from before the crash.
     pay->IsBusy = false;
     pay->PayUIStatus = 0;
+    pay->PayFinished = false;
+    pay->PayModel = 0;
+    pay->PayDataFlag = 0;
+    pay->FirstExecFunc.clear();
+    bill->PayDataFlag = 0;
     bill->PosState = "PAY";
-    gvar::PaySaleData = gvar::CurSaleData = bill;
-    gvar::PayPayData = gvar::CurPayData = pay;
+    {
+      std::lock_guard lock(gvar::BillLock);
+      gvar::PaySaleData = gvar::CurSaleData = bill;
+      gvar::PayPayData = gvar::CurPayData = pay;
+    }
+    std::lock_guard lock(RestoreLock);
+    RestoredFlowNo = flowNo;
     return true;
   }
-  return false;
+}
+
+bool ResumePending() {
+  if (!RestorePending()) return false;
+  std::string flowNo;
+  {
+    std::lock_guard lock(RestoreLock);
+    flowNo = RestoredFlowNo;
+  }
+  SetStartState(1);
+  PayCommon->CalcPayAmt();
+  Outcome shown = PayCommon->ShowPayUI();
+  SetStartState(2);
+  if (!shown.ok) logger::Error("单号[%s]恢复结算界面出错:%s", flowNo, shown.msg);
+  const std::string text = logger::Format("单号[%s]上次未完成结算,已恢复,请继续结算!", flowNo);
+  logger::Info("%s", text);
+  show(text);
+  return true;
+}
+
+void JournalRows() {
+  PendingBill rec;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    if (!gvar::PaySaleData || !gvar::PayPayData || gvar::PayPayData->PayFinished) return;
+    const model::PayData& pay = *gvar::PayPayData;
+    rec.FlowNo = pay.Caller == 1 ? pay.SavCardAddAmtInfo.FlowNO : pay.FlowNo;
+    if (rec.FlowNo.empty()) return;
+    rec.Bill = *gvar::PaySaleData;
+    rec.Pay = pay;
+  }
+  if (auto old = ReadPending(rec.FlowNo)) rec.Marks = old->Marks;
+  const StageMarks& m = rec.Marks;
+  const bool begun = m.LogsBegun || m.PointsBegun || m.RechargeBegun || m.CommitBegun;
+  Status st = rec.Pay.PayList.empty() && !begun ? RemovePending(rec.FlowNo) : WritePending(rec);
+  if (!st.ok()) {
+    logger::Error("单号[%s]写入待保存记录出错:%+v", rec.FlowNo, st);
+    show(logger::Format("单号[%s]写入待保存记录失败!", rec.FlowNo));
+  }
 }
 
 }  // namespace zavropos::pay
