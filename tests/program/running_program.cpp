@@ -141,6 +141,12 @@ int RunningProgram::Wait() {
   return status_;
 }
 
+void RunningProgram::Kill() {
+  if (ended_ || pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  Wait();
+}
+
 std::string RunningProgram::Log(const std::string& kind) const {
   std::string all;
   fs::path dir = fs::path(workdir_) / "Log";

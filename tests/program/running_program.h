@@ -49,6 +49,8 @@ class RunningProgram {
   int Quit();
   // Waits for the program to end by itself: its exit status.
   int Wait();
+  // Ends the program at once with SIGKILL, as a power cut would, and waits for it.
+  void Kill();
 
   const std::string& workdir() const { return workdir_; }
   // The text of every log file of a kind ("Info", "Error", "Trace") in the working folder.
