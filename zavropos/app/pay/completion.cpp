@@ -271,6 +271,7 @@ class CompletionImpl final : public ICompletion {
         ((!filled.commitItems.empty() && bill.CurSaleWay == "A") || bySheet)) {
       rec.Marks.CommitBegun = true;
       if (!journal()) return Outcome::Fail(noJournal);
+      Fault("before-cloud");
       if (!filled.commitItems.empty() && bill.CurSaleWay == "A") {
         Outcome r =
             CloudCommit->CommitForePay(flowNo, bill.CurVipData.CardId, filled.commitItems, false);
@@ -285,6 +286,7 @@ class CompletionImpl final : public ICompletion {
         text = r.msg;
         if (!r.ok) return Outcome::Fail(r.msg);
       }
+      Fault("after-cloud");
       rec.Marks.CommitDone = true;
       if (!journal()) return Outcome::Fail(noJournal);
     }
@@ -559,6 +561,7 @@ void BindCompletion() {
 }
 
 void ReplayPending() {
+  RemoveStaleWrites();
   auto saleDb = db::SaleDb();
   std::vector<std::string> unfinished;
   for (PendingBill& r : ListPending()) {
@@ -653,7 +656,9 @@ void JournalRows() {
   if (!st.ok()) {
     logger::Error("单号[%s]写入待保存记录出错:%+v", rec.FlowNo, st);
     show(logger::Format("单号[%s]写入待保存记录失败!", rec.FlowNo));
+    return;
   }
+  Fault("tender-row");
 }
 
 }  // namespace zavropos::pay

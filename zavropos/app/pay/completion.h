@@ -119,6 +119,8 @@ Status RemovePending(const std::string& flowNo);
 std::vector<PendingBill> ListPending();
 // The flow numbers of every record in the folder.
 std::set<std::string> PendingFlowNos();
+// Removes the temporary files of writes a crash cut off (the records they replace are whole).
+void RemoveStaleWrites();
 
 // ---- sale.db ----------------------------------------------------------------------------------
 

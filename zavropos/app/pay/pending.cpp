@@ -209,6 +209,19 @@ std::set<std::string> PendingFlowNos() {
   return out;
 }
 
+void RemoveStaleWrites() {
+  std::error_code ec;
+  bool removed = false;
+  for (const auto& e : fs::directory_iterator(PendingDir(), ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.size() > 9 && name.compare(name.size() - 9, 9, ".json.tmp") == 0) {
+      std::error_code gone;
+      removed = fs::remove(e.path(), gone) || removed;
+    }
+  }
+  if (removed) (void)syncFolder(PendingDir());
+}
+
 std::vector<PendingBill> ListPending() {
   std::vector<PendingBill> out;
   for (const std::string& flowNo : PendingFlowNos()) {
