@@ -5,6 +5,7 @@
 #include "zavropos/app/pay/completion.h"
 
 #include <future>
+#include <map>
 #include <thread>
 
 #include "zavropos/app/common/gfunc/dates.h"
@@ -13,6 +14,7 @@
 #include "zavropos/app/common/gfunc/money.h"
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/gfunc/usage.h"
+#include "zavropos/app/common/model/item_tables.h"
 #include "zavropos/app/common/model/oper_tables.h"
 #include "zavropos/app/common/utils/cashbox/cashbox.h"
 #include "zavropos/app/common/utils/com/jobs.h"
@@ -146,6 +148,62 @@ Filled fill(model::SaleData& bill, model::PayData& pay, const std::string& flowN
   return out;
 }
 
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The cloud identifiers of the lines' brands, classes and salespersons, each list of distinct keys
+// read from item.db in one query; 0 where no row is found or the query failed (logged).
+void cloudIds(std::vector<model::SaleFlow>& lines) {
+  std::set<std::string> brands, classes, men;
+  for (const model::SaleFlow& l : lines) {
+    brands.insert(l.ItemBrand);
+    classes.insert(l.ItemClsNo);
+    men.insert(l.SaleMan);
+  }
+  using Ids = std::map<std::string, int64_t>;
+  Ids brandIds, clsIds, manIds;
+  auto in = [](const std::set<std::string>& keys, db::Args& args) {
+    std::string list = "(";
+    for (const std::string& k : keys) {
+      list += args.empty() ? "?" : ",?";
+      args.push_back(k);
+    }
+    return list + ")";
+  };
+  auto item = db::ItemDb();
+  if (item && !lines.empty()) {
+    db::Args a;
+    auto b = item->Select<model::TBdItemBrand>(
+        "select * from t_bd_item_brand where item_brand in " + in(brands, a), a);
+    if (!b.ok()) logger::Error("根据销售列表获取商品品牌信息出错!%+v", b.status());
+    if (b.ok())
+      for (const auto& r : *b) brandIds[lower(r.ItemBrand)] = r.PkId;
+    db::Args c;
+    auto k = item->Select<model::TbdItemCls>(
+        "select * from t_bd_item_cls where item_clsno in " + in(classes, c), c);
+    if (!k.ok()) logger::Error("根据销售列表获取商品类别信息出错!%+v", k.status());
+    if (k.ok())
+      for (const auto& r : *k) clsIds[lower(r.ItemClsno)] = r.PKId;
+    db::Args m;
+    auto s = item->Select<model::TRmSaleman>(
+        "select * from t_rm_saleman where sale_id in " + in(men, m), m);
+    if (!s.ok()) logger::Error("根据销售列表获取营业员信息出错!%+v", s.status());
+    if (s.ok())
+      for (const auto& r : *s) manIds[lower(r.SaleId)] = r.PkId;
+  }
+  auto id = [](const Ids& ids, const std::string& key) {
+    auto it = ids.find(lower(key));
+    return it == ids.end() ? int64_t{0} : it->second;
+  };
+  for (model::SaleFlow& l : lines) {
+    l.BrandPkId = id(brandIds, l.ItemBrand);
+    l.ClsPkId = id(clsIds, l.ItemClsNo);
+    l.SaleManPkId = id(manIds, l.SaleMan);
+  }
+}
+
 class CompletionImpl final : public ICompletion {
  public:
   void RowsChanged() override { JournalRows(); }
@@ -194,6 +252,19 @@ class CompletionImpl final : public ICompletion {
     if (finishedAlready) {
       logger::Info("结算已完成，请勿重复付款:[%+v]", flowNo);
       return std::nullopt;
+    }
+    if (cloud()) {
+      // Looked up outside the bill's lock; the lines of the bill in payment get the same ids.
+      cloudIds(rec.Bill.SaleList);
+      std::lock_guard lock(gvar::BillLock);
+      if (gvar::PaySaleData && gvar::PaySaleData->SaleList.size() == rec.Bill.SaleList.size()) {
+        for (size_t i = 0; i < rec.Bill.SaleList.size(); ++i) {
+          model::SaleFlow& l = gvar::PaySaleData->SaleList[i];
+          l.BrandPkId = rec.Bill.SaleList[i].BrandPkId;
+          l.ClsPkId = rec.Bill.SaleList[i].ClsPkId;
+          l.SaleManPkId = rec.Bill.SaleList[i].SaleManPkId;
+        }
+      }
     }
     rec.FlowNo = flowNo;
     if (auto old = ReadPending(flowNo)) rec.Marks = old->Marks;
@@ -561,17 +632,20 @@ void BindCompletion() {
 }
 
 void ReplayPending() {
-  RemoveStaleWrites();
   auto saleDb = db::SaleDb();
+  if (!saleDb) {
+    // Without sale.db nothing can be told saved from unsaved: every record waits.
+    logger::Error("%s", "sale.db未打开,待保存单据留待下次启动");
+    return;
+  }
+  RemoveStaleWrites();
   std::vector<std::string> unfinished;
   for (PendingBill& r : ListPending()) {
-    if (saleDb) {
-      auto have =
-          saleDb->QueryValue("select 1 from t_rm_payflow where flow_no = ? limit 1", {r.FlowNo});
-      if (have.ok() && !std::holds_alternative<std::monostate>(*have)) {
-        RemovePending(r.FlowNo);
-        continue;
-      }
+    auto have =
+        saleDb->QueryValue("select 1 from t_rm_payflow where flow_no = ? limit 1", {r.FlowNo});
+    if (have.ok() && !std::holds_alternative<std::monostate>(*have)) {
+      RemovePending(r.FlowNo);
+      continue;
     }
     if (r.Finished) {
       logger::Info("单号[%s]启动时保存到sale.db", r.FlowNo);
