@@ -127,6 +127,7 @@ class CompletionTest : public PayTest {
     auto m = std::make_unique<FakeMembers>();
     members_ = m.get();
     BillMembers.Set(std::move(m));
+    CloudCommit.ResetForTest();
     Completion.ResetForTest();
     NotifyCashier = [this](const std::string& t) {
       std::lock_guard lock(shownMu_);
