@@ -86,7 +86,7 @@ std::string readAll(const fs::path& p) {
   return ss.str();
 }
 
-class CompletionCrash : public ::testing::Test {
+class CompletionKilled : public ::testing::Test {
  protected:
   void SetUp() override { services_.Start(); }
   void TearDown() override { services_.Stop(); }
@@ -176,7 +176,7 @@ class CompletionCrash : public ::testing::Test {
   FakeBillServices services_;
 };
 
-TEST_F(CompletionCrash, AKillAtEveryPointOfEveryBillLeavesItOnceInSaleDbAndNoMovementTwice) {
+TEST_F(CompletionKilled, AKillAtEveryPointOfEveryBillLeavesItOnceInSaleDbAndNoMovementTwice) {
   const fs::path base = fs::current_path() / "points";
   fs::remove_all(base);
   for (const BillKind& k : table()) {
@@ -215,7 +215,7 @@ TEST_F(CompletionCrash, AKillAtEveryPointOfEveryBillLeavesItOnceInSaleDbAndNoMov
   }
 }
 
-TEST_F(CompletionCrash, KillsAtRandomMomentsOverTwoHundredRunsNeverPartOrDoubleABill) {
+TEST_F(CompletionKilled, KillsAtRandomMomentsOverTwoHundredRunsNeverPartOrDoubleABill) {
   const fs::path base = fs::current_path() / "random";
   fs::remove_all(base);
   // How long a whole run of each bill takes unkilled: the moments fall within it.
