@@ -1,6 +1,7 @@
 // A bill in payment when the till stopped: its accepted rows are in its journal record as they
 // change, and at the next start of the sale screen the bill becomes the bill in payment again,
 // its payment screen open, to be finished with the tenders it still needs.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -185,9 +186,15 @@ TEST_F(RestoreTest, SeveralUnfinishedBillsComeBackOldestFirstOneAfterTheOther) {
   ASSERT_EQ(PayKey("rmb", "6").Code, 200);
   Writer().Drain();
   EXPECT_EQ(Count("t_rm_payflow", "R1"), 2);
-  // The next one opens by itself once the first is finished.
-  for (int i = 0; i < 200 && Payment().FlowNo != "R2"; ++i)
+  // The next one opens by itself once the first is finished; telling the cashier is its last step.
+  const std::string told = "单号[R2]上次未完成结算,已恢复,请继续结算!";
+  auto shownR2 = [&] {
+    auto s = Shown();
+    return std::find(s.begin(), s.end(), told) != s.end();
+  };
+  for (int i = 0; i < 500 && !shownR2(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(shownR2());
   EXPECT_EQ(Payment().FlowNo, "R2");
 }
 
