@@ -379,9 +379,11 @@ TEST(RunningProgram, ABillInPaymentWhenTheTillWasKilledIsPaidToItsEndAfterTheRes
     answerEveryCall(page);
     logIn(till, bo);
     openSaleScreen(till);
-    // The first download fills item.db behind the login; until then a scan is refused.
+    // The first download fills item.db behind the login, table by table; until it has ended a
+    // scan may be refused.
+    ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));
     ASSERT_TRUE(eventually([&] { return key(till, "plu", "6900000000001")["code"] == 200; }));
-    ASSERT_EQ(key(till, "plu", "100002")["code"], 200);
+    ASSERT_TRUE(eventually([&] { return key(till, "plu", "100002")["code"] == 200; }));
     ASSERT_EQ(key(till, "tot")["code"], 200);
     ASSERT_TRUE(eventually([&] { return !payScreens(*page).empty(); }));
     Json part = payKey(till, "rmb", "2");
@@ -410,7 +412,7 @@ TEST(RunningProgram, ABillInPaymentWhenTheTillWasKilledIsPaidToItsEndAfterTheRes
   EXPECT_EQ(savedBills(work).at(flowNo), 2) << "the cash row from before the kill and the rest";
 
   // The next bill takes the next number: none lost, none given twice.
-  ASSERT_EQ(key(again, "plu", "100002")["code"], 200);
+  ASSERT_TRUE(eventually([&] { return key(again, "plu", "100002")["code"] == 200; }));
   ASSERT_EQ(key(again, "tot")["code"], 200);
   ASSERT_TRUE(eventually([&] { return payScreens(*page).size() == 2; }));
   ASSERT_EQ(payKey(again, "rmb", "2.5")["code"], 200);
