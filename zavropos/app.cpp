@@ -553,6 +553,7 @@ void installUpdateServices() {
   initialize::services().Upgrade = [](int mode) { upgrade::Upgrade(mode); };
   initialize::services().ReplayBills = [] { pay::ReplayPending(); };
   gfunc::ReservedFlowNos = [] { return pay::PendingFlowNos(); };
+  sale::ResumeUnfinishedBill = [] { pay::ResumePending(); };
   login::loginServices().SendFunc = [] { upgrade::SendFunc(); };
   auto& hooks = upgrade::updateHooks();
   hooks.Exit = [](int) { login::loginServices().EndProgram(); };

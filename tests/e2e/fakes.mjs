@@ -72,7 +72,8 @@ export async function startStoreTill(programBinary, files = {}, config = {}) {
   const store = await startBackoffice(resolve(dirname(backofficeBinary(programBinary)), 'sample_backoffice'));
   const office = await startBackoffice(backofficeBinary(programBinary), ['--forward', store.url]);
   const runtimeDir = mkdtempSync(join(tmpdir(), 'zavro-e2e-'));
-  const program = await startProgram(programBinary, {
+  const env = { ZAVRO_PORT: String(await freePort()), XDG_RUNTIME_DIR: runtimeDir };
+  let program = await startProgram(programBinary, {
     files: {
       'config.json': JSON.stringify({
         ServiceUrl: office.url,
@@ -85,13 +86,25 @@ export async function startStoreTill(programBinary, files = {}, config = {}) {
       'pos.json': JSON.stringify({ pos: { pos_theme_mode: '2', touchmode: '0', login_qr_status: '0' } }),
       ...files,
     },
-    env: { ZAVRO_PORT: String(await freePort()), XDG_RUNTIME_DIR: runtimeDir },
+    env,
   });
   return {
-    url: program.url,
-    origin: new URL(program.url).origin,
+    get url() {
+      return program.url;
+    },
+    get origin() {
+      return new URL(program.url).origin;
+    },
     workdir: program.workdir,
-    child: program.child,
+    get child() {
+      return program.child;
+    },
+    // Kills the till at once (SIGKILL, as a power cut) and starts it again on its folder.
+    async killAndRestart() {
+      program.child.kill('SIGKILL');
+      await program.stop();
+      program = await startProgram(programBinary, { env, workdir: program.workdir });
+    },
     async stop() {
       await program.stop();
       await office.stop();

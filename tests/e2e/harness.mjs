@@ -40,15 +40,16 @@ export function chromiumPath() {
  * writing `files` ({relative name: text}) into it. Resolves with {url, origin, workdir, stop()}
  * once the program has printed its address; rejects when it does not within the bound.
  */
-export function startProgram(binary, { files = {}, env = {} } = {}) {
+export function startProgram(binary, { files = {}, env = {}, workdir: again } = {}) {
   mkdirSync(outDir, { recursive: true });
-  const workdir = mkdtempSync(join(outDir, 'work-'));
+  // `again`: the working folder of an earlier run, as a till starts after it was stopped.
+  const workdir = again || mkdtempSync(join(outDir, 'work-'));
   for (const [name, text] of Object.entries(files)) {
     const p = join(workdir, name);
     mkdirSync(dirname(p), { recursive: true });
     writeFileSync(p, text);
   }
-  const log = createWriteStream(join(workdir, 'program.log'));
+  const log = createWriteStream(join(workdir, 'program.log'), { flags: again ? 'a' : 'w' });
   const child = spawn(binary, [], {
     cwd: workdir,
     // ZAVRO_E2E_PROBE binds the program's test probe (e2e.Probe), which tills never offer.

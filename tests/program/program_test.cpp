@@ -15,6 +15,7 @@
 #include "tests/fakes/sample_store.h"
 #include "tests/program/running_program.h"
 #include "zavropos/app.h"
+#include "zavropos/app/common/utils/db/database.h"
 
 namespace zavropos::testing {
 namespace {
@@ -368,6 +369,116 @@ TEST(RunningProgram, AnUnreadableConfigurationShowsTheBoxAndEndsBeforeAnyWindow)
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].first, "错误");
   EXPECT_EQ(boxes[0].second, "基础配置文件初始化错误!");
+}
+
+// The pages as far as a payment needs them: every call that waits is answered at once (the
+// payment screen shows, a question is confirmed).
+void answerEveryCall(webshell::testing::HttpPage* page) {
+  for (const char* event : {"CallFunc", "CallPayFunc", "CallCommonFunc"}) {
+    page->On(event, [page](const Json& data) {
+      const Json& msg = data.is_array() && !data.empty() ? data[0] : data;
+      std::string answer = msg.is_object() ? msg.value("CallBackName", "") : "";
+      if (answer.empty()) return;
+      std::thread([page, answer] {
+        page->Emit(answer, Json::array({{{"Code", 200}, {"Msg", ""}, {"Data", "OK"}}}));
+      }).detach();
+    });
+  }
+}
+
+Json payKey(RunningProgram& till, const std::string& funcId, const std::string& input) {
+  return till.Call("pay.Pay.CallKeyFunc", Json::array({{{"FuncId", funcId},
+                                                        {"Input", input},
+                                                        {"InputSpace", ""},
+                                                        {"LastKey", ""},
+                                                        {"Code", ""},
+                                                        {"TData", ""}}}));
+}
+
+// The counter part of a flow number: its last five digits (an offline till appends a letter).
+int counterOf(std::string flowNo) {
+  while (!flowNo.empty() && !std::isdigit(static_cast<unsigned char>(flowNo.back())))
+    flowNo.pop_back();
+  return flowNo.size() >= 5 ? std::stoi(flowNo.substr(flowNo.size() - 5)) : -1;
+}
+
+// The flow numbers of the bills in sale.db with their number of payment rows.
+std::map<std::string, int> savedBills(const std::string& work) {
+  std::map<std::string, int> out;
+  auto conn = db::Database::Open((fs::path(work) / "sale.db").string());
+  if (!conn.ok()) return out;
+  auto rows =
+      (*conn)->Query("select flow_no as f, count(*) as n from t_rm_payflow group by flow_no");
+  if (!rows.ok()) return out;
+  for (const auto& r : *rows)
+    out[db::ValueText(r.at("f"))] = static_cast<int>(std::get<int64_t>(r.at("n")));
+  return out;
+}
+
+TEST(RunningProgram, ABillInPaymentWhenTheTillWasKilledIsPaidToItsEndAfterTheRestart) {
+  SampleBackOffice bo;
+  std::string work = workFolder();
+  setUpTill(work, bo);
+  const fs::path pending = fs::path(work) / "pending";
+  auto journal = [&] {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(pending, ec))
+      names.push_back(e.path().filename().string());
+    return names;
+  };
+  auto payScreens = [](webshell::testing::HttpPage& page) {
+    return sent(page, "CallFunc", "ShowPayUI");
+  };
+  std::string flowNo;
+  {
+    RunningProgram till(work);
+    auto* page = till.OpenPage();
+    ASSERT_NE(page, nullptr);
+    answerEveryCall(page);
+    logIn(till, bo);
+    openSaleScreen(till);
+    // The first download fills item.db behind the login, table by table; until it has ended a
+    // scan may be refused.
+    ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));
+    ASSERT_TRUE(eventually([&] { return key(till, "plu", "6900000000001")["code"] == 200; }));
+    ASSERT_TRUE(eventually([&] { return key(till, "plu", "100002")["code"] == 200; }));
+    ASSERT_EQ(key(till, "tot")["code"], 200);
+    ASSERT_TRUE(eventually([&] { return !payScreens(*page).empty(); }));
+    Json part = payKey(till, "rmb", "2");
+    ASSERT_EQ(part["code"], 200) << part.dump();
+    ASSERT_EQ(journal().size(), 1u) << "the accepted cash row is in the bill's record";
+    flowNo = journal()[0].substr(0, journal()[0].size() - 5);
+    till.Kill();
+  }
+  EXPECT_TRUE(savedBills(work).empty());
+
+  RunningProgram again(work);
+  auto* page = again.OpenPage();
+  ASSERT_NE(page, nullptr);
+  answerEveryCall(page);
+  logIn(again, bo);
+  openSaleScreen(again);
+  // The bill comes back in payment by itself, with what was paid, and the cashier is told.
+  ASSERT_TRUE(eventually([&] { return !payScreens(*page).empty(); }));
+  Json figures = payScreens(*page).front();
+  EXPECT_FLOAT_EQ(figures.value("PaedAmt", 0.0f), 2.0f) << figures.dump();
+  EXPECT_FLOAT_EQ(figures.value("RemainAmt", 0.0f), 2.0f) << figures.dump();
+  EXPECT_TRUE(again.WaitForLog("Info", "单号[" + flowNo + "]上次未完成结算,已恢复,请继续结算!"));
+  Json rest = payKey(again, "rmb", "5");
+  ASSERT_EQ(rest["code"], 200) << rest.dump();
+  ASSERT_TRUE(eventually([&] { return savedBills(work).count(flowNo) && journal().empty(); }));
+  EXPECT_EQ(savedBills(work).at(flowNo), 2) << "the cash row from before the kill and the rest";
+
+  // The next bill takes the next number: none lost, none given twice.
+  ASSERT_TRUE(eventually([&] { return key(again, "plu", "100002")["code"] == 200; }));
+  ASSERT_EQ(key(again, "tot")["code"], 200);
+  ASSERT_TRUE(eventually([&] { return payScreens(*page).size() == 2; }));
+  ASSERT_EQ(payKey(again, "rmb", "2.5")["code"], 200);
+  ASSERT_TRUE(eventually([&] { return savedBills(work).size() == 2; }));
+  auto bills = savedBills(work);
+  std::string next = bills.rbegin()->first == flowNo ? bills.begin()->first : bills.rbegin()->first;
+  EXPECT_EQ(counterOf(next), counterOf(flowNo) + 1) << flowNo << " then " << next;
 }
 
 }  // namespace

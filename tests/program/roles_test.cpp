@@ -23,6 +23,7 @@
 #include "zavropos/app/pay/completion.h"
 #include "zavropos/app/pay/pay_api.h"
 #include "zavropos/app/sale/neighbours.h"
+#include "zavropos/app/sale/sale.h"
 #include "zavropos/app/vip/vip_api.h"
 
 namespace zavropos::main {
@@ -152,6 +153,8 @@ std::vector<Binding> programBindings() {
         hook("initialize.StartAi", i.StartAi, initDefaults.StartAi),
         hook("initialize.ReplayBills", i.ReplayBills, initDefaults.ReplayBills)})
     all.push_back(b);
+  all.push_back(hook("sale.ResumeUnfinishedBill", sale::ResumeUnfinishedBill,
+                     std::function<void()>()));
   const login::LoginServices loginDefaults;
   const login::LoginServices& l = login::loginServices();
   for (Binding b :

@@ -87,6 +87,8 @@ model::ResultData AppInit() {
         out = model::ResultData::Fail(400, msg);
         return;
       }
+      // The cloud start-up opens sale.db itself; the bills a crash left follow it.
+      services().ReplayBills();
     } else {
       std::string url = setting("ServiceUrl");
       gvar::CurServiceUrl.Set(url);

@@ -205,12 +205,16 @@ TEST_F(StartupTest, UpdateCheckReadsTheProxyOnlyFromAnExistingItemDb) {
 TEST_F(StartupTest, CloudFlavourRunsTheCloudStartUp) {
   gvar::CurProductType.Set("3");
   writeFiles("{}");
+  int replays = 0;
+  services().ReplayBills = [&] { ++replays; };
   auto r = AppInit();
   EXPECT_EQ(r.Code, 400);
   EXPECT_EQ(r.Msg, "此功能不支持");
+  EXPECT_EQ(replays, 0) << "no replay before the cloud start-up opened sale.db";
   services().CyInitBaseData = [] { return std::pair<bool, std::string>{true, ""}; };
   EXPECT_EQ(AppInit().Code, 200);
   EXPECT_EQ(downloads_, 0);
+  EXPECT_EQ(replays, 1) << "the bills a crash left are replayed after the cloud start-up";
 }
 
 TEST_F(StartupTest, UpdateCheckReadsTheTillAndItsAiSettings) {

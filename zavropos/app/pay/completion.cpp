@@ -5,6 +5,7 @@
 #include "zavropos/app/pay/completion.h"
 
 #include <future>
+#include <map>
 #include <thread>
 
 #include "zavropos/app/common/gfunc/dates.h"
@@ -13,6 +14,7 @@
 #include "zavropos/app/common/gfunc/money.h"
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/gfunc/usage.h"
+#include "zavropos/app/common/model/item_tables.h"
 #include "zavropos/app/common/model/oper_tables.h"
 #include "zavropos/app/common/utils/cashbox/cashbox.h"
 #include "zavropos/app/common/utils/com/jobs.h"
@@ -24,6 +26,25 @@ namespace zavropos::pay {
 namespace {
 
 bool cloud() { return gvar::CurProductType.Get() == "3"; }
+
+// The unfinished records the start-up left for the sale screen, oldest first, and the flow number
+// of the one now in payment. Its number was reserved before the counter moved past it, so the
+// bill after it takes the counter as it stands.
+std::mutex RestoreLock;
+std::vector<std::string> LeftAtStart;
+std::string RestoredFlowNo;
+
+bool takeRestored(const std::string& flowNo) {
+  std::lock_guard lock(RestoreLock);
+  if (flowNo.empty() || flowNo != RestoredFlowNo) return false;
+  RestoredFlowNo.clear();
+  return true;
+}
+
+bool moreLeft() {
+  std::lock_guard lock(RestoreLock);
+  return !LeftAtStart.empty();
+}
 bool training() { return gfunc::CurSaleParams.Load()->studydisplay; }
 
 void show(const std::string& text) {
@@ -127,8 +148,66 @@ Filled fill(model::SaleData& bill, model::PayData& pay, const std::string& flowN
   return out;
 }
 
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The cloud identifiers of the lines' brands, classes and salespersons, each list of distinct keys
+// read from item.db in one query; 0 where no row is found or the query failed (logged).
+void cloudIds(std::vector<model::SaleFlow>& lines) {
+  std::set<std::string> brands, classes, men;
+  for (const model::SaleFlow& l : lines) {
+    brands.insert(l.ItemBrand);
+    classes.insert(l.ItemClsNo);
+    men.insert(l.SaleMan);
+  }
+  using Ids = std::map<std::string, int64_t>;
+  Ids brandIds, clsIds, manIds;
+  auto in = [](const std::set<std::string>& keys, db::Args& args) {
+    std::string list = "(";
+    for (const std::string& k : keys) {
+      list += args.empty() ? "?" : ",?";
+      args.push_back(k);
+    }
+    return list + ")";
+  };
+  auto item = db::ItemDb();
+  if (item && !lines.empty()) {
+    db::Args a;
+    auto b = item->Select<model::TBdItemBrand>(
+        "select * from t_bd_item_brand where item_brand in " + in(brands, a), a);
+    if (!b.ok()) logger::Error("根据销售列表获取商品品牌信息出错!%+v", b.status());
+    if (b.ok())
+      for (const auto& r : *b) brandIds[lower(r.ItemBrand)] = r.PkId;
+    db::Args c;
+    auto k = item->Select<model::TbdItemCls>(
+        "select * from t_bd_item_cls where item_clsno in " + in(classes, c), c);
+    if (!k.ok()) logger::Error("根据销售列表获取商品类别信息出错!%+v", k.status());
+    if (k.ok())
+      for (const auto& r : *k) clsIds[lower(r.ItemClsno)] = r.PKId;
+    db::Args m;
+    auto s = item->Select<model::TRmSaleman>(
+        "select * from t_rm_saleman where sale_id in " + in(men, m), m);
+    if (!s.ok()) logger::Error("根据销售列表获取营业员信息出错!%+v", s.status());
+    if (s.ok())
+      for (const auto& r : *s) manIds[lower(r.SaleId)] = r.PkId;
+  }
+  auto id = [](const Ids& ids, const std::string& key) {
+    auto it = ids.find(lower(key));
+    return it == ids.end() ? int64_t{0} : it->second;
+  };
+  for (model::SaleFlow& l : lines) {
+    l.BrandPkId = id(brandIds, l.ItemBrand);
+    l.ClsPkId = id(clsIds, l.ItemClsNo);
+    l.SaleManPkId = id(manIds, l.SaleMan);
+  }
+}
+
 class CompletionImpl final : public ICompletion {
  public:
+  void RowsChanged() override { JournalRows(); }
+
   Outcome Complete(const TenderEnd& end) override {
     if (end.State != 2) return closing(end, Outcome{end.Ok, end.Msg});
     Outcome calc = PayCommon->CalcPayAmt();
@@ -173,6 +252,19 @@ class CompletionImpl final : public ICompletion {
     if (finishedAlready) {
       logger::Info("结算已完成，请勿重复付款:[%+v]", flowNo);
       return std::nullopt;
+    }
+    if (cloud()) {
+      // Looked up outside the bill's lock; the lines of the bill in payment get the same ids.
+      cloudIds(rec.Bill.SaleList);
+      std::lock_guard lock(gvar::BillLock);
+      if (gvar::PaySaleData && gvar::PaySaleData->SaleList.size() == rec.Bill.SaleList.size()) {
+        for (size_t i = 0; i < rec.Bill.SaleList.size(); ++i) {
+          model::SaleFlow& l = gvar::PaySaleData->SaleList[i];
+          l.BrandPkId = rec.Bill.SaleList[i].BrandPkId;
+          l.ClsPkId = rec.Bill.SaleList[i].ClsPkId;
+          l.SaleManPkId = rec.Bill.SaleList[i].SaleManPkId;
+        }
+      }
     }
     rec.FlowNo = flowNo;
     if (auto old = ReadPending(flowNo)) rec.Marks = old->Marks;
@@ -250,6 +342,7 @@ class CompletionImpl final : public ICompletion {
         ((!filled.commitItems.empty() && bill.CurSaleWay == "A") || bySheet)) {
       rec.Marks.CommitBegun = true;
       if (!journal()) return Outcome::Fail(noJournal);
+      Fault("before-cloud");
       if (!filled.commitItems.empty() && bill.CurSaleWay == "A") {
         Outcome r =
             CloudCommit->CommitForePay(flowNo, bill.CurVipData.CardId, filled.commitItems, false);
@@ -264,6 +357,7 @@ class CompletionImpl final : public ICompletion {
         text = r.msg;
         if (!r.ok) return Outcome::Fail(r.msg);
       }
+      Fault("after-cloud");
       rec.Marks.CommitDone = true;
       if (!journal()) return Outcome::Fail(noJournal);
     }
@@ -291,7 +385,7 @@ class CompletionImpl final : public ICompletion {
       SaveSaleOrderToSqlite(billCopy, payCopy);
     }
     if (!billCopy.IsWRD) PrintOrder(billCopy, payCopy);
-    return finish(payCopy, text);
+    return finish(payCopy, text, takeRestored(flowNo));
   }
 
   void postPoints(const model::SaleData& bill, const model::PayData& pay,
@@ -332,7 +426,7 @@ class CompletionImpl final : public ICompletion {
     }
   }
 
-  Outcome finish(model::PayData& payCopy, std::string text) {
+  Outcome finish(model::PayData& payCopy, std::string text, bool restored) {
     Fault("before-next");
     sale::PayCallbacks cb = TakeCallbacks();
     int model = payCopy.PayModel;
@@ -358,10 +452,12 @@ class CompletionImpl final : public ICompletion {
       return Outcome::Ok(text);
     }
     if (cb.PayFinished) {
-      Outcome next = cb.PayFinished(0);
+      Outcome next = cb.PayFinished(restored ? 1 : 0);
       if (!next.ok) show(next.msg);
     }
-    return PayCommon->closePayUI();
+    Outcome closed = PayCommon->closePayUI();
+    if (restored && moreLeft()) std::thread([] { ResumePending(); }).detach();
+    return closed;
   }
 
   Outcome closing(const TenderEnd& end, Outcome result) {
@@ -537,37 +633,106 @@ void BindCompletion() {
 
 void ReplayPending() {
   auto saleDb = db::SaleDb();
+  if (!saleDb) {
+    // Without sale.db nothing can be told saved from unsaved: every record waits.
+    logger::Error("%s", "sale.db未打开,待保存单据留待下次启动");
+    return;
+  }
+  RemoveStaleWrites();
+  std::vector<std::string> unfinished;
   for (PendingBill& r : ListPending()) {
-    if (saleDb) {
-      auto have =
-          saleDb->QueryValue("select 1 from t_rm_payflow where flow_no = ? limit 1", {r.FlowNo});
-      if (have.ok() && !std::holds_alternative<std::monostate>(*have)) {
-        RemovePending(r.FlowNo);
-        continue;
-      }
+    auto have =
+        saleDb->QueryValue("select 1 from t_rm_payflow where flow_no = ? limit 1", {r.FlowNo});
+    if (have.ok() && !std::holds_alternative<std::monostate>(*have)) {
+      RemovePending(r.FlowNo);
+      continue;
     }
     if (r.Finished) {
       logger::Info("单号[%s]启动时保存到sale.db", r.FlowNo);
       Writer().Enqueue(r.Bill, r.Pay);
+    } else {
+      logger::Info("单号[%s]未结算完成,待销售界面启动时恢复", r.FlowNo);
+      unfinished.push_back(r.FlowNo);
     }
   }
   Writer().Drain();
+  std::lock_guard lock(RestoreLock);
+  LeftAtStart = std::move(unfinished);
 }
 
 bool RestorePending() {
-  for (PendingBill& r : ListPending()) {
-    if (r.Finished) continue;
-    std::lock_guard lock(gvar::BillLock);
-    auto bill = std::make_shared<model::SaleData>(r.Bill);
-    auto pay = std::make_shared<model::PayData>(r.Pay);
+  for (;;) {
+    std::string flowNo;
+    {
+      std::lock_guard lock(RestoreLock);
+      if (LeftAtStart.empty()) return false;
+      flowNo = LeftAtStart.front();
+      LeftAtStart.erase(LeftAtStart.begin());
+    }
+    std::optional<PendingBill> r = ReadPending(flowNo);
+    if (!r || r->Finished) continue;
+    auto bill = std::make_shared<model::SaleData>(r->Bill);
+    auto pay = std::make_shared<model::PayData>(r->Pay);
+    // The payment opens again as an ordinary one on this till's screen: nothing of the screen,
+    // the busy flag or the keys run at its first start is carried over from before the crash.
     pay->IsBusy = false;
     pay->PayUIStatus = 0;
+    pay->PayFinished = false;
+    pay->PayModel = 0;
+    pay->PayDataFlag = 0;
+    pay->FirstExecFunc.clear();
+    bill->PayDataFlag = 0;
     bill->PosState = "PAY";
-    gvar::PaySaleData = gvar::CurSaleData = bill;
-    gvar::PayPayData = gvar::CurPayData = pay;
+    {
+      std::lock_guard lock(gvar::BillLock);
+      gvar::PaySaleData = gvar::CurSaleData = bill;
+      gvar::PayPayData = gvar::CurPayData = pay;
+    }
+    std::lock_guard lock(RestoreLock);
+    RestoredFlowNo = flowNo;
     return true;
   }
-  return false;
+}
+
+bool ResumePending() {
+  if (!RestorePending()) return false;
+  std::string flowNo;
+  {
+    std::lock_guard lock(RestoreLock);
+    flowNo = RestoredFlowNo;
+  }
+  SetStartState(1);
+  PayCommon->CalcPayAmt();
+  Outcome shown = PayCommon->ShowPayUI();
+  SetStartState(2);
+  if (!shown.ok) logger::Error("单号[%s]恢复结算界面出错:%s", flowNo, shown.msg);
+  const std::string text = logger::Format("单号[%s]上次未完成结算,已恢复,请继续结算!", flowNo);
+  logger::Info("%s", text);
+  show(text);
+  return true;
+}
+
+void JournalRows() {
+  PendingBill rec;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    if (!gvar::PaySaleData || !gvar::PayPayData || gvar::PayPayData->PayFinished) return;
+    const model::PayData& pay = *gvar::PayPayData;
+    rec.FlowNo = pay.Caller == 1 ? pay.SavCardAddAmtInfo.FlowNO : pay.FlowNo;
+    if (rec.FlowNo.empty()) return;
+    rec.Bill = *gvar::PaySaleData;
+    rec.Pay = pay;
+  }
+  if (auto old = ReadPending(rec.FlowNo)) rec.Marks = old->Marks;
+  const StageMarks& m = rec.Marks;
+  const bool begun = m.LogsBegun || m.PointsBegun || m.RechargeBegun || m.CommitBegun;
+  Status st = rec.Pay.PayList.empty() && !begun ? RemovePending(rec.FlowNo) : WritePending(rec);
+  if (!st.ok()) {
+    logger::Error("单号[%s]写入待保存记录出错:%+v", rec.FlowNo, st);
+    show(logger::Format("单号[%s]写入待保存记录失败!", rec.FlowNo));
+    return;
+  }
+  Fault("tender-row");
 }
 
 }  // namespace zavropos::pay

@@ -119,6 +119,8 @@ Status RemovePending(const std::string& flowNo);
 std::vector<PendingBill> ListPending();
 // The flow numbers of every record in the folder.
 std::set<std::string> PendingFlowNos();
+// Removes the temporary files of writes a crash cut off (the records they replace are whole).
+void RemoveStaleWrites();
 
 // ---- sale.db ----------------------------------------------------------------------------------
 
@@ -200,8 +202,16 @@ void BindCompletion();
 // After sale.db is open: records of bills already in sale.db are removed, finished ones saved,
 // unfinished ones kept for the sale screen (RestorePending). Waits for the saves.
 void ReplayPending();
-// The oldest unfinished record, made the bill in payment (its payment screen state cleared);
-// false when there is none.
+// The oldest unfinished record left at start (by ReplayPending), made the bill in payment (its
+// payment screen state cleared, ordinary pay mode); false when there is none.
 bool RestorePending();
+// At the start of the sale screen: the oldest unfinished record left at start becomes the bill
+// in payment and its payment screen opens, the cashier told; the next one follows when it is
+// finished. False when there is none.
+bool ResumePending();
+
+// The row step's write: the bill in payment and its rows as they stand now, into the bill's
+// record (its stage marks kept); the record is removed when no row is left and no stage began.
+void JournalRows();
 
 }  // namespace zavropos::pay

@@ -127,6 +127,7 @@ class CompletionTest : public PayTest {
     auto m = std::make_unique<FakeMembers>();
     members_ = m.get();
     BillMembers.Set(std::move(m));
+    CloudCommit.ResetForTest();
     Completion.ResetForTest();
     NotifyCashier = [this](const std::string& t) {
       std::lock_guard lock(shownMu_);
@@ -313,6 +314,93 @@ TEST_F(CompletionTest, AFailingStageKeepsTheBillOpenAndTheNextAttemptFinishesIt)
     db::SaleDb()->Exec("delete from t_rm_payflow");
     db::SaleDb()->Exec("delete from t_rm_saleflow");
   }
+}
+
+// The cloud commit: fails while told to, every call counted.
+class ScriptedCloud : public ICloudCommit {
+ public:
+  Outcome CommitForePay(const std::string&, const std::string&,
+                        const std::vector<CyCommitPayRequestItem>&, bool) override {
+    ++calls;
+    return answer;
+  }
+  Outcome CommitReturnPay(const std::string&, const std::string&,
+                          const std::vector<CyCommitPayRequestItem>&, bool, const std::string&,
+                          const std::vector<CommitReturnPayBySourceOrderRequestSaleItem>&,
+                          bool) override {
+    ++calls;
+    return answer;
+  }
+  Outcome answer = Outcome::Ok();
+  int calls = 0;
+};
+
+TEST_F(CompletionTest, AFailedPostingOrCommitIsShownAndPointsArePostedOnceOverBothTenders) {
+  struct Case {
+    std::string name;
+    bool cloud;
+    PointsAnswer points;  // the member service's answer to the posting
+    Outcome commit;       // the cloud's answer to the first commit
+    bool openAfterFirst;  // the first tender leaves the bill open
+    std::string text;     // what the cashier is shown (the first answer, or a notice)
+  };
+  const std::vector<Case> cases = {
+      {"points refused",
+       false,
+       {0, "积分服务拒绝"},
+       Outcome::Ok(),
+       false,
+       "计算销售单[F3]积分保存出错:积分服务拒绝 ，请手动积分！"},
+      {"commit refused", true, {1000, ""}, Outcome::Fail("云平台拒绝"), true, "云平台拒绝"},
+  };
+  Settings({}, {{"Cloud_merchantId_bak", "9"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    members_->calls.clear();
+    members_->scored = c.points;
+    auto cloudFake = std::make_unique<ScriptedCloud>();
+    ScriptedCloud* cloudCalls = cloudFake.get();
+    cloudFake->answer = c.commit;
+    CloudCommit.Set(std::move(cloudFake));
+    gvar::CurProductType.Set(c.cloud ? "3" : "1");
+    BillOf(10);
+    WithPayment([](InPayment p) {
+      p.Bill.VipSaleState = true;
+      p.Bill.CurVipData.CardId = "77";
+      p.Bill.CurVipData.CardNo = "C77";
+      p.Pay.FlowNo = "F3";
+      model::TRmPayflow sav;
+      sav.PayWay = "SAV";
+      sav.CardId = "77";
+      sav.PayAmount = sav.ConvertAmt = 4;
+      p.Pay.PayList.push_back(sav);
+      CalcPayAmounts(p.Bill, p.Pay, CurrentFigureRules());
+    });
+    model::ResultData first = PayKey("rmb", "6");
+    EXPECT_EQ(first.Code, c.openAfterFirst ? 400 : 200) << first.Msg;
+    if (c.openAfterFirst) {
+      EXPECT_FALSE(Payment().PayFinished);
+      EXPECT_EQ(first.Msg, c.text);
+      EXPECT_EQ(Count("t_rm_payflow", "F3"), 0);
+      cloudCalls->answer = Outcome::Ok();
+      model::ResultData second = PayKey("rmb", "");
+      EXPECT_EQ(second.Code, 200) << second.Msg;
+      EXPECT_TRUE(Payment().PayFinished);
+      EXPECT_EQ(cloudCalls->calls, 2);
+    } else {
+      EXPECT_THAT(Shown(), ::testing::Contains(c.text));
+    }
+    Writer().Drain();
+    EXPECT_EQ(Count("t_rm_payflow", "F3"), 2);
+    int posted = 0;
+    for (const auto& call : members_->calls) posted += call.rfind("SaveScored", 0) == 0;
+    EXPECT_EQ(posted, 1) << "posted once over both tenders";
+    EXPECT_TRUE(PendingFlowNos().empty());
+    gvar::CurProductType.Set("1");
+    db::SaleDb()->Exec("delete from t_rm_payflow");
+    db::SaleDb()->Exec("delete from t_rm_saleflow");
+  }
+  members_->scored = {1000, ""};
 }
 
 TEST_F(CompletionTest, HourlyLogsAreTheGoldenBytes) {

@@ -85,6 +85,7 @@ Outcome PayMainImpl::delPay() {
         if (gvar::PayPayData && !gvar::PayPayData->PayList.empty())
           gvar::PayPayData->PayList.pop_back();
       }
+      if (Completion) Completion->RowsChanged();
       PayCommon->CalcPayAmt();
       PayCommon->RefreshPayData();
     }

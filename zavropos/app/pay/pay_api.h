@@ -98,6 +98,8 @@ class ICompletion {
  public:
   virtual ~ICompletion() = default;
   virtual Outcome Complete(const TenderEnd& end) = 0;
+  // The payment rows changed (a row written or deleted): kept where a crash cannot lose them.
+  virtual void RowsChanged() {}
 };
 
 // The online channels (own, bank, WeChat and Alipay relays) and the bank scan dialog.

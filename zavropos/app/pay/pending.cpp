@@ -61,6 +61,54 @@ StageMarks marksOf(const Json& j) {
   return m;
 }
 
+// The rows' and lines' working fields, which the records' JSON leaves out: the figures of a
+// restored payment are computed from them.
+Json workJson(const PendingBill& r) {
+  Json rows = Json::array(), lines = Json::array();
+  for (const model::TRmPayflow& p : r.Pay.PayList)
+    rows.push_back({{"convert_amt", p.ConvertAmt},
+                    {"chg_amt", p.ChgAmt},
+                    {"vip_no", p.VipNo},
+                    {"pos_id", p.PosId},
+                    {"pay_card_name", p.PayCardName},
+                    {"remain_money", p.RemainMoney},
+                    {"voucherid", p.Voucherid}});
+  for (const model::SaleFlow& l : r.Bill.SaleList)
+    lines.push_back({{"is_return_all", l.IsReturnAll}, {"is_cy_return", l.IsCyReturn}});
+  return Json{{"rows", rows}, {"lines", lines}};
+}
+
+void takeWork(const Json& work, PendingBill& r) {
+  if (!work.is_object()) return;
+  auto num = [](const Json& o, const char* k) {
+    return o.contains(k) && o[k].is_number() ? o[k].get<float>() : 0.0f;
+  };
+  auto text = [](const Json& o, const char* k) {
+    return o.contains(k) && o[k].is_string() ? o[k].get<std::string>() : std::string();
+  };
+  auto flag = [](const Json& o, const char* k) {
+    return o.contains(k) && o[k].is_boolean() && o[k].get<bool>();
+  };
+  const Json rows = work.value("rows", Json::array());
+  for (size_t i = 0; i < rows.size() && i < r.Pay.PayList.size(); ++i) {
+    if (!rows[i].is_object()) continue;
+    model::TRmPayflow& p = r.Pay.PayList[i];
+    p.ConvertAmt = num(rows[i], "convert_amt");
+    p.ChgAmt = num(rows[i], "chg_amt");
+    p.VipNo = text(rows[i], "vip_no");
+    p.PosId = text(rows[i], "pos_id");
+    p.PayCardName = text(rows[i], "pay_card_name");
+    p.RemainMoney = num(rows[i], "remain_money");
+    p.Voucherid = text(rows[i], "voucherid");
+  }
+  const Json lines = work.value("lines", Json::array());
+  for (size_t i = 0; i < lines.size() && i < r.Bill.SaleList.size(); ++i) {
+    if (!lines[i].is_object()) continue;
+    r.Bill.SaleList[i].IsReturnAll = flag(lines[i], "is_return_all");
+    r.Bill.SaleList[i].IsCyReturn = flag(lines[i], "is_cy_return");
+  }
+}
+
 std::optional<PendingBill> readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -82,6 +130,7 @@ std::optional<PendingBill> readFile(const std::string& path) {
     logger::Error("待保存单据[%s]内容错误:%s", path, !a.ok() ? a.message() : b.message());
     return std::nullopt;
   }
+  if (j.contains("work")) takeWork(j["work"], r);
   return r;
 }
 
@@ -98,11 +147,9 @@ Status WritePending(const PendingBill& record) {
   if (made) {
     if (Status st = syncFolder(gvar::AppDir()); !st.ok()) return st;
   }
-  Json j{{"flow_no", record.FlowNo},
-         {"finished", record.Finished},
-         {"marks", marksJson(record.Marks)},
-         {"bill", model::ToJson(record.Bill)},
-         {"pay", model::ToJson(record.Pay)}};
+  Json j{{"flow_no", record.FlowNo},         {"finished", record.Finished},
+         {"marks", marksJson(record.Marks)}, {"bill", model::ToJson(record.Bill)},
+         {"pay", model::ToJson(record.Pay)}, {"work", workJson(record)}};
   const std::string text = j.dump();
   const std::string path = pathOf(record.FlowNo);
   const std::string tmp = path + ".tmp";
@@ -160,6 +207,19 @@ std::set<std::string> PendingFlowNos() {
       out.insert(name.substr(0, name.size() - 5));
   }
   return out;
+}
+
+void RemoveStaleWrites() {
+  std::error_code ec;
+  bool removed = false;
+  for (const auto& e : fs::directory_iterator(PendingDir(), ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.size() > 9 && name.compare(name.size() - 9, 9, ".json.tmp") == 0) {
+      std::error_code gone;
+      removed = fs::remove(e.path(), gone) || removed;
+    }
+  }
+  if (removed) (void)syncFolder(PendingDir());
 }
 
 std::vector<PendingBill> ListPending() {

@@ -632,6 +632,7 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
       CalcPayAmounts(p.Bill, p.Pay, figures);
       WriteTenderRows(p.Bill, p.Pay, t.v, rules);
     });
+    if (Completion) Completion->RowsChanged();
     t.state = 2;
   } else if (t.savCharged) {
     // The card was charged by the stored-value dialog but no row records it: give it back.

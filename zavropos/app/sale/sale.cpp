@@ -375,6 +375,7 @@ ResultData Sale::InitSale(const InitSaleParam& param) {
       iSaleCommon->RefreshOrderNumbers();
     });
     Spawn([] { GuideStep("GuideSale", "guide_sale"); });
+    if (answer.Code == 200 && ResumeUnfinishedBill) Spawn(ResumeUnfinishedBill);
   });
   return answer;
 }

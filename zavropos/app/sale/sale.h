@@ -17,6 +17,10 @@ namespace zavropos::sale {
 
 using model::ResultData;
 
+// Run as a task of its own once the sale screen has started: reopens the payment of a bill a
+// crash left unfinished (bound by the program; nothing by default).
+inline std::function<void()> ResumeUnfinishedBill;
+
 class Sale {
  public:
   // Prepares the sale screen each time it opens: settings, function keys, item panels, a new bill

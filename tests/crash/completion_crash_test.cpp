@@ -1,0 +1,266 @@
+// The till (the crash driver) killed with SIGKILL at each point of a bill's payment and
+// completion, for a table of bills, and at random moments; after each kill the driver starts
+// again on the folder it left (replay, the restored bill finished with one tender key). Then
+// every bill is in sale.db once and whole, the journal is empty, the fake saw no movement applied
+// twice, points were posted at most once, and a bill that came back was shown to the cashier.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "tests/fakes/bill_services.h"
+#include "zavropos/app/common/utils/db/database.h"
+
+extern char** environ;
+
+namespace zavropos::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using fakes::FakeBillServices;
+
+// One bill of the table: its kind for the driver, the points it passes (a point may carry
+// "#n", its n-th occurrence), its sale lines and the movements it must apply once.
+struct BillKind {
+  std::string kind;
+  std::vector<std::string> points;
+  int lines;
+  std::vector<std::string> movements;  // each applied exactly once
+  std::string points_path;             // the points posting, at most once ("" none)
+};
+
+const std::vector<std::string> kCompletion = {"pending-copy",  "before-logs",     "after-logs",
+                                              "finished-copy", "between-inserts", "after-commit",
+                                              "after-removal", "before-next"};
+
+std::vector<std::string> with(std::vector<std::string> head, std::vector<std::string> more) {
+  head.insert(head.end(), more.begin(), more.end());
+  return head;
+}
+
+const std::vector<BillKind>& table() {
+  static const std::vector<BillKind> kinds = {
+      {"cash", with({"tender-row#1", "tender-row#2"}, kCompletion), 2, {}, ""},
+      {"member-sav",
+       with({"tender-row#1", "tender-row#2", "before-points", "after-points"}, kCompletion),
+       2,
+       {FakeBillServices::kSaveScored},
+       FakeBillServices::kSaveScored},
+      {"recharge",
+       with({"tender-row#1", "before-recharge", "after-recharge"},
+            {"pending-copy", "finished-copy", "after-commit", "after-removal", "before-next"}),
+       0,
+       {FakeBillServices::kRecharge},
+       ""},
+      {"cloud-sav",
+       with({"tender-row#1", "tender-row#2", "before-points", "after-points", "before-cloud",
+             "after-cloud"},
+            kCompletion),
+       2,
+       {FakeBillServices::kSaveScored, FakeBillServices::kCommitForePay},
+       FakeBillServices::kSaveScored},
+      {"return",
+       with({"tender-row#1", "before-points", "after-points", "before-cloud", "after-cloud"},
+            kCompletion),
+       1,
+       {FakeBillServices::kRefundSheetScored, FakeBillServices::kCommitReturnPay},
+       FakeBillServices::kRefundSheetScored},
+  };
+  return kinds;
+}
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class CompletionKilled : public ::testing::Test {
+ protected:
+  void SetUp() override { services_.Start(); }
+  void TearDown() override { services_.Stop(); }
+
+  // Runs the driver's test `name` in `root` with the extra environment; its wait status.
+  int Driver(const fs::path& root, const std::string& name,
+             const std::map<std::string, std::string>& extra,
+             std::optional<std::chrono::microseconds> killAfter = std::nullopt) {
+    fs::create_directories(root);
+    std::map<std::string, std::string> all = extra;
+    all["ZAVRO_CRASH_SERVICES"] = services_.BaseUrl();
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e) {
+      std::string kv = *e;
+      if (!all.count(kv.substr(0, kv.find('='))) && kv.rfind("ZAVRO_CRASH_", 0) != 0)
+        envText.push_back(kv);
+    }
+    for (const auto& [k, v] : all) envText.push_back(k + "=" + v);
+    std::vector<char*> envp, argv;
+    for (auto& s : envText) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string exe = ZAVRO_CRASH_DRIVER;
+    std::string filter = "--gtest_filter=CrashDriver." + name;
+    std::string quiet = "--gtest_brief=1";
+    argv = {exe.data(), filter.data(), quiet.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, root.c_str());
+    const std::string out = (root / (name + ".txt")).string();
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+      pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    if (pid < 0) return -1;
+    if (killAfter) {
+      std::this_thread::sleep_for(*killAfter);
+      ::kill(pid, SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+  }
+  static bool Killed(int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
+  static bool Passed(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+  // Runs the bill to `point` (killed there or at `killAfter`), then the restart; what the
+  // restart found.
+  struct After {
+    bool killed = false;
+    bool resumed = false;
+    std::map<std::string, int> rows;  // flow number -> payment rows in sale.db
+    int64_t lines = -1;
+    bool journalEmpty = false;
+    std::string shown;
+  };
+  After Run(const fs::path& root, const BillKind& k, std::string point,
+            std::optional<std::chrono::microseconds> killAfter = std::nullopt) {
+    After a;
+    std::string nth = "1";
+    if (auto at = point.find('#'); at != std::string::npos) {
+      nth = point.substr(at + 1);
+      point = point.substr(0, at);
+    }
+    std::map<std::string, std::string> env = {
+        {"ZAVRO_CRASH_KIND", k.kind}, {"ZAVRO_CRASH_POINT", point}, {"ZAVRO_CRASH_NTH", nth}};
+    a.killed = Killed(Driver(root, "RunsTheBill", env, killAfter));
+    env.erase("ZAVRO_CRASH_POINT");
+    const int resumed = Driver(root, "ResumesTheTill", env);
+    a.resumed = Passed(resumed);
+    const fs::path till = root / "sale_RunsTheBill";
+    auto conn = db::Database::Open((till / "sale.db").string());
+    if (conn.ok()) {
+      auto rows = (*conn)->Query("select flow_no as f, count(*) as n from t_rm_payflow group by f");
+      if (rows.ok())
+        for (const auto& r : *rows)
+          a.rows[db::ValueText(r.at("f"))] = static_cast<int>(std::get<int64_t>(r.at("n")));
+      auto lines = (*conn)->QueryValue("select count(*) from t_rm_saleflow");
+      if (lines.ok()) a.lines = std::get<int64_t>(*lines);
+    }
+    std::error_code ec;
+    a.journalEmpty = !fs::exists(till / "pending") || fs::is_empty(till / "pending", ec);
+    a.shown = readAll(till / "shown.txt");
+    return a;
+  }
+
+  FakeBillServices services_;
+};
+
+TEST_F(CompletionKilled, AKillAtEveryPointOfEveryBillLeavesItOnceInSaleDbAndNoMovementTwice) {
+  const fs::path base = fs::current_path() / "points";
+  fs::remove_all(base);
+  for (const BillKind& k : table()) {
+    for (const std::string& point : k.points) {
+      SCOPED_TRACE(k.kind + " killed at " + point);
+      services_.Clear();
+      std::string folder = point;
+      std::replace(folder.begin(), folder.end(), '#', '-');
+      After a = Run(base / k.kind / folder, k, point);
+      ASSERT_TRUE(a.killed) << "the bill passes the point";
+      EXPECT_TRUE(a.resumed) << readAll(base / k.kind / folder / "ResumesTheTill.txt");
+      ASSERT_EQ(a.rows.size(), 1u) << "one bill in sale.db";
+      const std::string flowNo = a.rows.begin()->first;
+      EXPECT_GE(a.rows.begin()->second, 1);
+      EXPECT_EQ(a.lines, k.lines) << "with all its lines";
+      EXPECT_TRUE(a.journalEmpty);
+      for (const std::string& m : k.movements) {
+        if (m == k.points_path && point == "before-points") continue;
+        EXPECT_EQ(services_.Applied(m, flowNo), 1) << m;
+      }
+      if (!k.points_path.empty()) {
+        EXPECT_LE(services_.Received(k.points_path, flowNo), 1) << "points posted at most once";
+        if (point == "before-points") {
+          EXPECT_EQ(services_.Received(k.points_path, flowNo), 0);
+          EXPECT_THAT(a.shown, ::testing::HasSubstr("请手动积分"));
+        }
+      }
+      // A bill killed before it was marked finished came back to its payment and was shown.
+      const bool finished = point == "finished-copy" || point == "between-inserts" ||
+                            point == "after-commit" || point == "after-removal" ||
+                            point == "before-next";
+      if (!finished) {
+        EXPECT_THAT(a.shown, ::testing::HasSubstr("单号[" + flowNo + "]上次未完成结算"));
+      }
+    }
+  }
+}
+
+TEST_F(CompletionKilled, KillsAtRandomMomentsOverTwoHundredRunsNeverPartOrDoubleABill) {
+  const fs::path base = fs::current_path() / "random";
+  fs::remove_all(base);
+  // How long a whole run of each bill takes unkilled: the moments fall within it.
+  std::map<std::string, int64_t> whole;
+  for (const BillKind& k : table()) {
+    const auto start = std::chrono::steady_clock::now();
+    After a = Run(base / ("whole-" + k.kind), k, "none");
+    ASSERT_FALSE(a.killed);
+    ASSERT_EQ(a.rows.size(), 1u) << k.kind;
+    whole[k.kind] = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count() /
+                    2;
+  }
+  std::mt19937 random(20261219);
+  for (int run = 0; run < 200; ++run) {
+    const BillKind& k = table()[run % table().size()];
+    SCOPED_TRACE(k.kind + " run " + std::to_string(run));
+    services_.Clear();
+    std::uniform_int_distribution<int64_t> moment(0, whole[k.kind]);
+    const fs::path root = base / std::to_string(run);
+    After a = Run(root, k, "none", std::chrono::microseconds(moment(random)));
+    EXPECT_TRUE(a.resumed) << readAll(root / "ResumesTheTill.txt");
+    EXPECT_LE(a.rows.size(), 1u);
+    EXPECT_TRUE(a.journalEmpty);
+    if (a.rows.empty()) {
+      EXPECT_LE(a.lines, 0) << "no lines without their bill";
+    } else {
+      const std::string flowNo = a.rows.begin()->first;
+      EXPECT_EQ(a.lines, k.lines);
+      for (const std::string& m : k.movements)
+        if (m != k.points_path) {
+          EXPECT_EQ(services_.Applied(m, flowNo), 1) << m;
+        }
+    }
+    if (!k.points_path.empty()) {
+      int posted = 0;
+      for (const auto& [flowNo, n] : a.rows) posted += services_.Received(k.points_path, flowNo);
+      EXPECT_LE(posted, 1);
+      EXPECT_EQ(services_.RequestsTo(k.points_path).size(), static_cast<size_t>(posted))
+          << "no points without their bill";
+    }
+    if (!HasFailure()) fs::remove_all(root);
+  }
+}
+
+}  // namespace
+}  // namespace zavropos::testing
