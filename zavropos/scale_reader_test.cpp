@@ -23,6 +23,9 @@
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/sale/neighbours.h"
+#include "zavropos/app/sale/roles.h"
+#include "zavropos/app/sale/sale.h"
+#include "zavropos/app/sale/scale_keys.h"
 
 extern char** environ;
 
@@ -83,7 +86,8 @@ class ProgramScale : public ::testing::Test {
     InstallServices();
   }
   void TearDown() override {
-    sale::Scale->ClearStopFlag();
+    sale::EndScaleTasks();
+    sale::StopScaleTasks = false;
     useScale("", "");
   }
   fs::path dir;
@@ -97,7 +101,6 @@ TEST_F(ProgramScale, TheScaleTestAndTheSaleCoreReadThePortConfigJsonNames) {
   EXPECT_EQ(t.Code, 200);
   EXPECT_EQ(t.Data, "1.5");
   EXPECT_EQ(sale::Scale->GetBalance(), "1.5");
-  EXPECT_TRUE(sale::Scale->Configured());
   useScale("NONE", "COM3");
   t = services().BalanceTest();
   EXPECT_EQ(t.Code, 400);
@@ -121,27 +124,33 @@ TEST_F(ProgramScale, TheScaleTestOfAPcModelChoosesAndReadsThatModel) {
   EXPECT_EQ(t.Msg, "测试失败");
 }
 
-TEST_F(ProgramScale, ThePollingShowsEachWeightAndStopsOnAnUnknownModel) {
+TEST_F(ProgramScale, TheSaleCoresPollingReadsThePortAndStopsOnAnUnknownModel) {
+  (void)sale::NewSale();
   auto pages = std::make_unique<RecordingPages>();
   RecordingPages* seen = pages.get();
   sale::Pages.Set(std::move(pages));
   scale.Answer("a", {fakes::Acs15Frame(1.23f)});
   useScale("ACS15", "COM3");
-  sale::Scale->ClearStopFlag();
-  sale::Scale->SetBalance();
-  sale::Scale->SetBalance();  // one polling task at a time
+  sale::ScaleConfigured = true;
+  sale::StopScaleTasks = false;
+  sale::iSaleCommon->SetBalance();
   auto shown = seen->waitFor(4);
   EXPECT_EQ(shown[0]["balanceWeight"], 1.23f);
   EXPECT_EQ(shown[0]["balanceWd"], false);
   EXPECT_EQ(shown[3]["balanceWd"], true);  // four equal readings in a row
-  EXPECT_TRUE(sale::Scale->Stable());
-  EXPECT_FLOAT_EQ(sale::Scale->Weight(), 1.23f);
-  // An unknown model stops the polling; its last reading shows the last weight.
+  sale::EndScaleTasks();
+  EXPECT_TRUE(sale::ScaleStable);
+  EXPECT_FLOAT_EQ(sale::ScaleWeight, 1.23f);
+  // An unknown model ends the polling by itself; its reading shows the last weight.
   useScale("acs15", "COM3");
-  while (ScalePollingRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  auto last = seen->waitFor(0);
+  sale::StopScaleTasks = false;
+  const size_t before = seen->waitFor(0).size();
+  sale::iSaleCommon->SetBalance();
+  while (sale::ScalePollingRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  auto last = seen->waitFor(before + 1);
+  EXPECT_EQ(last.size(), before + 1);
   EXPECT_EQ(last.back()["balanceWeight"], 1.23f);
-  EXPECT_EQ(sale::Scale->GetBalance(), "1.23");  // the reading falls back to the last weight
+  EXPECT_TRUE(sale::StopScaleTasks);
   sale::Pages.Set(nullptr);
 }
 

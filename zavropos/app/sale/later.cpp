@@ -71,8 +71,6 @@ std::pair<Outcome, Json> SaleCommonImpl::loadItemsByClsNo(const std::string&, in
 
 std::pair<Outcome, Json> SaleCommonImpl::getPluKeyData() { return {Outcome::Ok(), Json::array()}; }
 
-void SaleCommonImpl::SetBalance() { Scale->SetBalance(); }
-std::vector<model::TBdItemInfo> SaleCommonImpl::getItemMeasueFlag12() { return {}; }
 
 // ---- Salesperson ----
 
@@ -312,8 +310,6 @@ void SaleCommonImpl::VipPriceShow(const SaleFlow& line, bool member) {
   if (plu && iSaleCommon->setTotalAmt().ok) iSaleCommon->refreshSaleData();
 }
 
-ResultData SaleGoodImpl::FunKeyCLE() { return notBuilt("FunKeyCLE"); }
-ResultData SaleGoodImpl::FunKeyAQP() { return notBuilt("FunKeyAQP"); }
 
 // ---- Unknown codes ----
 

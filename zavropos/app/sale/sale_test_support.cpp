@@ -149,6 +149,12 @@ void SaleTest::SetUp() {
   PrintReceipts = true;
   DeleteBusy = false;
   LineRightGranted = false;
+  EndScaleTasks();
+  ScaleWeight = 0;
+  ScaleStable = false;
+  ScaleTare = 0;
+  ScaleConfigured = false;
+  StopScaleTasks = false;
   SaleFuncList.Set({});
   Screen.Set({});
   Settings({});
@@ -163,6 +169,7 @@ void SaleTest::SetUp() {
 }
 
 void SaleTest::TearDown() {
+  EndScaleTasks();
   WaitBackgroundForTest();
   db::SetItemDb(nullptr);
   db::SetSaleDb(nullptr);
