@@ -5,6 +5,7 @@
 // is open, or the screen is not shown), so the sale core is never left waiting for nothing.
 import { answerOnce, cancelFormFor } from './answers.js';
 import { EDITOR_FUNCS, billOf, choiceCancel, choiceItems, classList, goodsList } from './saleScreen.js';
+import { balanceOf } from './weighConfirm.js';
 
 /**
  * The handlers of "CallFunc", by function id, for listenCalls. `screen` is the page's side:
@@ -25,7 +26,10 @@ import { EDITOR_FUNCS, billOf, choiceCancel, choiceItems, classList, goodsList }
  *   openPendingOrder(rec)     opens the held-bill list for the recall call (it answers it);
  *   setOnline(flag)    the network switch's new state;
  *   openPassword()     the cashier's password change ("/changePassword");
- *   toggleStyle()      switches the screen style (the quick-code search shown or not).
+ *   toggleStyle()      switches the screen style (the quick-code search shown or not);
+ *   showBalance(b)     the scale reading (the record of balanceOf);
+ *   setAiMatches(list) the goods the AI recognition found (the class "aimatch");
+ *   openWeighConfirm(rec)     opens the weight confirmation for the "weight" call (it answers it).
  */
 export function createSaleCalls(screen) {
   // A call that waits although its function has no answer of its own is still released.
@@ -76,6 +80,12 @@ export function createSaleCalls(screen) {
     gdj: guarded(
       () => cancelFormFor('gdj'),
       (rec) => screen.openPendingOrder(rec),
+    ),
+    RefreshBalance: released((rec) => screen.showBalance(balanceOf(rec.Data))),
+    AiMatching: released((rec) => screen.setAiMatches(goodsList(rec.Data))),
+    weight: guarded(
+      () => cancelFormFor('weight'),
+      (rec) => screen.openWeighConfirm(rec),
     ),
     changeNet: released((rec) => screen.setOnline(rec.Data === true || rec.Data === 'true')),
     chp: guarded(
