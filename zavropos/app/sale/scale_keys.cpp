@@ -46,6 +46,21 @@ bool enclosedIn(const std::string& model, const char* list) {
   return std::string(list).find("/" + model + "/") != std::string::npos;
 }
 
+// One call into the reader at a time: a serial scale's port is opened exclusively for each
+// reading, so a zero or tare sent while the polling reads would find it busy and do nothing.
+std::mutex readerMu;
+
+std::string readBalance() {
+  std::lock_guard lock(readerMu);
+  return Scale->GetBalance();
+}
+
+template <class Call>
+bool askReader(Call call) {
+  std::lock_guard lock(readerMu);
+  return call();
+}
+
 // The two tasks: their threads, whether each runs, and the wait both sleep in.
 std::mutex tasksMu;
 std::condition_variable tasksWake;
@@ -87,7 +102,7 @@ void poll(PolledScale started, std::chrono::milliseconds interval) {
       endTask(polling);
       return;
     }
-    const std::string text = Scale->GetBalance();
+    const std::string text = readBalance();
     if (Scale->TakeUnknownModel()) StopScaleTasksNow();
     float w = gfunc::ToFloat32(gfunc::Loose(text));
     if (gfunc::CurSaleParams.Load()->pos_qty_to_kg) w *= 2;
@@ -206,7 +221,7 @@ void SaleCommonImpl::SetBalance() {
     std::lock_guard lock(tasksMu);
     if (polling) return;
   }
-  if (scale.kind == "1" && !Scale->InitPC()) return;
+  if (scale.kind == "1" && !askReader([] { return Scale->InitPC(); })) return;
   std::lock_guard lock(tasksMu);
   if (polling) return;
   // The task started with an earlier screen has ended; its thread is taken back first.
@@ -298,7 +313,8 @@ bool SaleGoodImpl::OnValidateQP() {
 
 ResultData SaleGoodImpl::FunKeyCLE() {
   if (!OnValidateCLE()) return ResultData{400, "当前秤不支持清零功能!", nullptr};
-  const bool ran = pcScaleInUse() ? Scale->PCSetZero() : Scale->LibraryClearZero();
+  const bool ran =
+      askReader([] { return pcScaleInUse() ? Scale->PCSetZero() : Scale->LibraryClearZero(); });
   // Without a usable driver nothing reached the scale: never reported as done.
   if (!ran) return ResultData{400, "秤的驱动未能加载,清零失败!", nullptr};
   return ResultData{200, "按键清零成功!", nullptr};
@@ -306,7 +322,8 @@ ResultData SaleGoodImpl::FunKeyCLE() {
 
 ResultData SaleGoodImpl::FunKeyAQP() {
   if (!OnValidateQP()) return ResultData{400, "当前秤不支持按键去皮功能!", nullptr};
-  const bool ran = pcScaleInUse() ? Scale->PCSetTare() : Scale->LibrarySetTare();
+  const bool ran =
+      askReader([] { return pcScaleInUse() ? Scale->PCSetTare() : Scale->LibrarySetTare(); });
   if (!ran) return ResultData{400, "秤的驱动未能加载,去皮失败!", nullptr};
   return ResultData{200, "按键去皮成功!", nullptr};
 }
