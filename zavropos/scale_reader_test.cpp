@@ -90,6 +90,11 @@ class ProgramScale : public ::testing::Test {
     sale::StopScaleTasks = false;
     useScale("", "");
   }
+  // Waits until the PC scale has taken `n` bytes (the fake collects them on a thread of its own).
+  void waitReceived(size_t n) {
+    for (int i = 0; i < 2000 && pcScale.Received().size() < n; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   fs::path dir;
   fakes::PtyScale scale, pcScale;
 };
@@ -151,6 +156,46 @@ TEST_F(ProgramScale, TheSaleCoresPollingReadsThePortAndStopsOnAnUnknownModel) {
   EXPECT_EQ(last.size(), before + 1);
   EXPECT_EQ(last.back()["balanceWeight"], 1.23f);
   EXPECT_TRUE(sale::StopScaleTasks);
+  sale::Pages.Set(nullptr);
+}
+
+TEST_F(ProgramScale, TheZeroAndTareKeysReachTheScaleOnlyThroughAUsableDriver) {
+  (void)sale::NewSale();
+  auto pages = std::make_unique<RecordingPages>();
+  sale::Pages.Set(std::move(pages));
+  gfunc::PrintSettings p;
+  p.pc_scalestype = "耐克斯ADS-A";
+  p.pos_getweight_sleep = "0";
+  p.is_use_pcscaleapi = true;
+  gfunc::CurPrintParams.Store(p);
+  sale::ScaleConfigured = true;
+  // Before the sale screen chose and initialised the model, nothing is sent.
+  model::ResultData zero = sale::iSaleGood->FunKeyCLE();
+  EXPECT_EQ(zero.Code, 400);
+  EXPECT_EQ(zero.Msg, "秤的驱动未能加载,清零失败!");
+  EXPECT_EQ(pcScale.Received(), "");
+  ASSERT_TRUE(sale::Scale->InitPC());
+  zero = sale::iSaleGood->FunKeyCLE();
+  EXPECT_EQ(zero.Code, 200);
+  EXPECT_EQ(zero.Msg, "按键清零成功!");
+  waitReceived(5);
+  EXPECT_EQ(pcScale.Received(), std::string("\x7E\x00\xE4\x9A\x7F", 5));
+  pcScale.ClearReceived();
+  model::ResultData tare = sale::iSaleGood->FunKeyAQP();
+  EXPECT_EQ(tare.Code, 200);
+  waitReceived(5);
+  EXPECT_EQ(pcScale.Received(), std::string("\x7E\x00\xE5\x9B\x7F", 5));
+  // A pricing scale whose vendor library is not in Posdll: refused, never reported as done.
+  p = gfunc::PrintSettings{};
+  p.weight_com_machine = "DIGI5800";
+  p.is_use_pcscaleapi = true;
+  gfunc::CurPrintParams.Store(p);
+  zero = sale::iSaleGood->FunKeyCLE();
+  EXPECT_EQ(zero.Code, 400);
+  EXPECT_EQ(zero.Msg, "秤的驱动未能加载,清零失败!");
+  tare = sale::iSaleGood->FunKeyAQP();
+  EXPECT_EQ(tare.Code, 400);
+  EXPECT_EQ(tare.Msg, "秤的驱动未能加载,去皮失败!");
   sale::Pages.Set(nullptr);
 }
 

@@ -350,7 +350,8 @@ class FakeQueries : public IQueries {
 
 // The scale reader: each reading answers the next scripted text (the last one again once the
 // script is played), and `onReading`, when set, runs after each with the number of readings so
-// far; zero, tare and the PC initialisation are recorded and answer as set.
+// far (while the reading is still in progress); zero, tare and the PC initialisation are recorded
+// and answer as set.
 class FakeScale : public IScale {
  public:
   std::string GetBalance() override {
@@ -364,7 +365,9 @@ class FakeScale : public IScale {
       n = ++next;
       after = onReading;
     }
+    ++inReading;
     if (after) after(n);
+    --inReading;
     return text;
   }
   bool InitPC() override { return record("InitPC", pcUsable); }
@@ -375,6 +378,7 @@ class FakeScale : public IScale {
   bool LibrarySetTare() override { return record("LibrarySetTare", libraryLoaded); }
   bool TakeUnknownModel() override { return unknownModel.exchange(false); }
   bool record(const std::string& what, bool answer) {
+    if (inReading > 0) ++overlaps;
     std::lock_guard lock(mu);
     calls.push_back(what);
     return answer;
@@ -390,6 +394,8 @@ class FakeScale : public IScale {
   std::set<std::thread::id> readers;
   std::atomic<bool> pcUsable{true}, libraryLoaded{true}, unknownModel{false};
   std::atomic<float> tare{0};
+  // Readings in progress, and zero, tare or initialisation calls made during one.
+  std::atomic<int> inReading{0}, overlaps{0};
 };
 
 class FakeAi : public IAi {

@@ -472,6 +472,25 @@ TEST_F(ScaleTest, ZeroAndTarePerModel) {
   }
 }
 
+TEST_F(ScaleTest, ZeroAndTareWaitForTheReadingThatRuns) {
+  UseScale({"", "耐克斯ADS-A"});
+  ScaleConfigured = true;
+  scale_->texts = {"0.5"};
+  // Each reading holds the scale a little, as a serial reading holds its port.
+  scale_->onReading = [](size_t) { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
+  iSaleCommon->SetBalance();
+  ASSERT_TRUE(ReadingsReach(*scale_, 1));
+  // Keys pressed between and during the readings.
+  for (int i = 0; i < 10000 && scale_->Readings() < 10; ++i) {
+    ResultData r = sale_->Forward(i % 2 ? "FunKeyAQP" : "FunKeyCLE", nullptr);
+    ASSERT_EQ(r.Code, 200);
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+  }
+  EndScaleTasks();
+  EXPECT_EQ(scale_->overlaps, 0);
+  EXPECT_GE(scale_->Readings(), 10u);
+}
+
 TEST_F(ScaleTest, TheItemsForTheAiProgram) {
   Catalogue({{"1", "苹果,红", 5, "1", "0"},
              {"2", "香蕉", 6, "2", "3"},
