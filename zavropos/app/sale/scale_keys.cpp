@@ -64,7 +64,21 @@ bool askReader(Call call) {
 // The two tasks: their threads, whether each runs, and the wait both sleep in.
 std::mutex tasksMu;
 std::condition_variable tasksWake;
-std::thread pollThread, matchThread;
+// A task still running when the program's statics go away (nobody ended it) is ended and waited
+// for here rather than left to terminate the program.
+struct TaskThread {
+  std::thread t;
+  ~TaskThread() {
+    if (!t.joinable()) return;
+    {
+      std::lock_guard lock(tasksMu);
+      StopScaleTasks = true;
+    }
+    tasksWake.notify_all();
+    t.join();
+  }
+};
+TaskThread pollThread, matchThread;
 bool polling = false;   // under tasksMu
 bool matching = false;  // under tasksMu
 
@@ -147,8 +161,8 @@ void EndScaleTasks() {
   std::thread p, m;
   {
     std::lock_guard lock(tasksMu);
-    p = std::move(pollThread);
-    m = std::move(matchThread);
+    p = std::move(pollThread.t);
+    m = std::move(matchThread.t);
   }
   if (p.joinable()) p.join();
   if (m.joinable()) m.join();
@@ -225,9 +239,9 @@ void SaleCommonImpl::SetBalance() {
   std::lock_guard lock(tasksMu);
   if (polling) return;
   // The task started with an earlier screen has ended; its thread is taken back first.
-  if (pollThread.joinable()) pollThread.join();
+  if (pollThread.t.joinable()) pollThread.t.join();
   polling = true;
-  pollThread = std::thread([scale, interval] {
+  pollThread.t = std::thread([scale, interval] {
     bool ended = false;
     SharedFuncs->CatchPanic(0, [&] {
       poll(scale, interval);
@@ -236,9 +250,9 @@ void SaleCommonImpl::SetBalance() {
     if (!ended) endTask(polling);
   });
   if (matching || !Ai->Enabled() || !Ai->Ready()) return;
-  if (matchThread.joinable()) matchThread.join();
+  if (matchThread.t.joinable()) matchThread.t.join();
   matching = true;
-  matchThread = std::thread([] {
+  matchThread.t = std::thread([] {
     bool ended = false;
     SharedFuncs->CatchPanic(0, [&] {
       match();
