@@ -3,6 +3,7 @@ import { createSaleCalls } from '@/shell/saleCalls.js';
 import { balanceOf, scaleKeyNotice, weighAnswer, weighView, weighedItem } from '@/shell/weighConfirm.js';
 import { useBaseStore } from '@/stores/base.js';
 import { flushPromises, installFakeBridge, mountShell, pressKey, readyTill, waitingCall } from './helpers.js';
+import { initSaleAnswer } from './saleFixtures.js';
 
 const reading = (weight, stable, extra = {}) => ({
   balanceWd: stable,
@@ -134,6 +135,59 @@ describe('the weight confirmation page', () => {
   });
 
   it('answers the cancel form when left with Esc', async () => {
+    pressKey('Escape');
+    await flushPromises();
+    expect(bridge.answers(rec.CallBackName)).toEqual([{ Code: 400, Msg: '取消', Data: { dialog_result: 'Cancel' } }]);
+  });
+});
+
+describe('the sale screen and the scale', () => {
+  let bridge;
+  let shell;
+  beforeEach(async () => {
+    localStorage.clear();
+    const ok = (data = null) => ({ code: 200, msg: '', data });
+    bridge = installFakeBridge(
+      readyTill({
+        'initialize.App.GetPosParams': () => ok([{ SysVarId: 'pos_theme_mode', SysVarValue: '2' }]),
+        'sale.Sale.InitSale': () => initSaleAnswer(),
+        'sale.Sale.CallKeyFunc': () => ok(0),
+        'sale.Sale.FunKeyCLE': () => ({ code: 400, msg: '当前秤不支持清零功能!', data: null }),
+        'sale.Sale.FunKeyAQP': () => ok(),
+      }),
+    );
+    shell = await mountShell('/sales');
+    await flushPromises();
+  });
+  afterEach(() => shell.wrapper.unmount());
+
+  const text = (sel) => (document.querySelector(sel) ? document.querySelector(sel).textContent.trim() : null);
+
+  it('shows each weight with its stable mark, and its keys zero and tare', async () => {
+    expect(text('.scale-weight')).toBeNull();
+    bridge.fire('CallFunc', { FuncId: 'RefreshBalance', CallBackName: '', Data: reading(1.25, false) });
+    await flushPromises();
+    expect(text('.scale-weight')).toBe('1.250');
+    expect(text('.scale-stable')).toBeNull();
+    bridge.fire('CallFunc', { FuncId: 'RefreshBalance', CallBackName: '', Data: reading(1.25, true) });
+    await flushPromises();
+    expect(text('.scale-stable')).toBe('稳定');
+    document.querySelector('.scale-zero').click();
+    await flushPromises();
+    document.querySelector('.scale-tare').click();
+    await flushPromises();
+    expect(bridge.callsOf('sale.Sale.FunKeyCLE')).toHaveLength(1);
+    expect(bridge.callsOf('sale.Sale.FunKeyAQP')).toHaveLength(1);
+    expect(document.body.textContent).toContain('当前秤不支持清零功能!');
+    expect(document.body.textContent).toContain('操作成功');
+  });
+
+  it('opens the weight confirmation for the weight call and answers its cancel form when left', async () => {
+    const rec = waitingCall('weight', { item_no: '20001', item_name: '散装苹果', price: 12.8, posSaleNumPoint: 3 });
+    bridge.fire('CallFunc', rec);
+    await flushPromises();
+    expect(shell.router.currentRoute.value.path).toBe('/weighConfirm');
+    expect(text('.weigh-item')).toBe('20001 散装苹果');
     pressKey('Escape');
     await flushPromises();
     expect(bridge.answers(rec.CallBackName)).toEqual([{ Code: 400, Msg: '取消', Data: { dialog_result: 'Cancel' } }]);
