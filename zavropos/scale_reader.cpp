@@ -120,7 +120,7 @@ void BindScaleReader() {
   // The ISMART library refresh copies only from where config.json says; nothing by default.
   if (auto local = config::LocalConfig())
     pcbalancefatory::SetIsmartRefreshSource(local->GetString("IsmartDllSource"));
-  pcbalancefatory::SetHooks({nullptr, unknownModel});
+  pcbalancefatory::SetHooks({[] { return sale::WeightDisplayTrace.load(); }, unknownModel});
   // The sale screen's scale tasks end with the program, which waits for their last reading.
   static bool registered = false;
   if (!registered) {

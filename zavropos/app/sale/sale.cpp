@@ -286,6 +286,7 @@ ResultData Sale::InitSale(const InitSaleParam& param) {
     ScaleConfigured = gfunc::CurPrintParams.Load()->is_use_pcscaleapi;
     s = gfunc::CurSaleParams.Load();
     if (s->pos_auto_get_weight && ScaleConfigured) {
+      WeightDisplayTrace = true;
       logger::Info("%s", "DisplayWgt：即将使用SetBalance");
       iSaleCommon->SetBalance();
     }

@@ -155,6 +155,7 @@ void SaleTest::SetUp() {
   ScaleTare = 0;
   ScaleConfigured = false;
   StopScaleTasks = false;
+  WeightDisplayTrace = false;
   SaleFuncList.Set({});
   Screen.Set({});
   Settings({});

@@ -284,6 +284,7 @@ Outcome SaleCommonImpl::refreshBalance() {
     logger::Error("显示读称数据出错:%+v", a.Msg);
     return Outcome::Fail(a.Msg);
   }
+  if (WeightDisplayTrace.exchange(false)) logger::Info("%s", "DisplayWgt：首次显示重量");
   return Outcome::Ok();
 }
 

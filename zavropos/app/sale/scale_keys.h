@@ -20,6 +20,10 @@ inline std::atomic<bool> ScaleConfigured{false};
 // the configured model unknown; cleared by InitSale.
 inline std::atomic<bool> StopScaleTasks{false};
 
+// The scale start-up trace: set by InitSale just before it starts the polling, cleared once the
+// first weight has reached the page; while set, the scale code writes its "DisplayWgt：" lines.
+inline std::atomic<bool> WeightDisplayTrace{false};
+
 // Sets StopScaleTasks and wakes both tasks from their wait, so they end at once.
 void StopScaleTasksNow();
 

@@ -250,6 +250,21 @@ TEST_F(ScaleTest, TwoScreenStartsRunOnePollingTaskAndAStartAfterTheStopRunsAgain
   EXPECT_FALSE(ScaleMatchingRunning());
 }
 
+TEST_F(ScaleTest, TheStartUpTraceLastsUntilTheFirstWeightIsShown) {
+  UseScale({"ACS15", ""});
+  scale_->texts = {"0.5"};
+  std::atomic<int> tracedReadings{0};
+  scale_->onReading = [&](size_t n) {
+    if (WeightDisplayTrace) ++tracedReadings;
+    if (n == 3) StopScaleTasksNow();
+  };
+  InitSaleParam param;
+  ASSERT_EQ(sale_->InitSale(param).Code, 200);
+  ASSERT_TRUE(PollingEnds());
+  EXPECT_EQ(tracedReadings, 1);  // the first reading only: its weight reached the page
+  EXPECT_FALSE(WeightDisplayTrace);
+}
+
 TEST_F(ScaleTest, WithoutAScaleTheScreenStartsNoTask) {
   gfunc::CurPrintParams.Store(gfunc::PrintSettings{});
   InitSaleParam param;
