@@ -71,7 +71,6 @@ std::pair<Outcome, Json> SaleCommonImpl::loadItemsByClsNo(const std::string&, in
 
 std::pair<Outcome, Json> SaleCommonImpl::getPluKeyData() { return {Outcome::Ok(), Json::array()}; }
 
-
 // ---- Salesperson ----
 
 Outcome SaleCommonImpl::setSaleMan() {
@@ -309,7 +308,6 @@ void SaleCommonImpl::VipPriceShow(const SaleFlow& line, bool member) {
   }
   if (plu && iSaleCommon->setTotalAmt().ok) iSaleCommon->refreshSaleData();
 }
-
 
 // ---- Unknown codes ----
 
