@@ -7,8 +7,8 @@
 namespace zavropos::main {
 
 // Binds the reader as sale::Scale and services().BalanceTest, installs config.json's port map
-// for every serial open, and ends the sale screen's scale tasks when the program ends. Call once at start,
-// before the sale object binds its placeholders.
+// for every serial open, and ends the sale screen's scale tasks when the program ends. Call once
+// at start, before the sale object binds its placeholders.
 void BindScaleReader();
 
 }  // namespace zavropos::main

@@ -15,8 +15,8 @@
 #include "zavropos/app/sale/impl.h"
 #include "zavropos/app/sale/internal.h"
 #include "zavropos/app/sale/neighbours.h"
-#include "zavropos/app/sale/scale_keys.h"
 #include "zavropos/app/sale/sale.h"
+#include "zavropos/app/sale/scale_keys.h"
 #include "zavropos/app/sale/state.h"
 #include "zavropos/app/sale/tasks.h"
 

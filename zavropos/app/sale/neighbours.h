@@ -281,7 +281,7 @@ class IAi {
   virtual bool Enabled() = 0;      // switched on by its parameter
   virtual bool Initialised() = 0;  // its program was initialised
   virtual bool Ready() = 0;
-  virtual bool Recognising() = 0;  // a recognition is running
+  virtual bool Recognising() = 0;             // a recognition is running
   virtual std::string LastRecognition() = 0;  // "" when none is pending
   virtual model::ResultData AiMark(int kind, const std::string& itemNo, const std::string& itemName,
                                    bool notWeighed) = 0;
