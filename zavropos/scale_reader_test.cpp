@@ -23,6 +23,9 @@
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/sale/neighbours.h"
+#include "zavropos/app/sale/roles.h"
+#include "zavropos/app/sale/sale.h"
+#include "zavropos/app/sale/scale_keys.h"
 
 extern char** environ;
 
@@ -83,8 +86,14 @@ class ProgramScale : public ::testing::Test {
     InstallServices();
   }
   void TearDown() override {
-    sale::Scale->ClearStopFlag();
+    sale::EndScaleTasks();
+    sale::StopScaleTasks = false;
     useScale("", "");
+  }
+  // Waits until the PC scale has taken `n` bytes (the fake collects them on a thread of its own).
+  void waitReceived(size_t n) {
+    for (int i = 0; i < 2000 && pcScale.Received().size() < n; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   fs::path dir;
   fakes::PtyScale scale, pcScale;
@@ -97,7 +106,6 @@ TEST_F(ProgramScale, TheScaleTestAndTheSaleCoreReadThePortConfigJsonNames) {
   EXPECT_EQ(t.Code, 200);
   EXPECT_EQ(t.Data, "1.5");
   EXPECT_EQ(sale::Scale->GetBalance(), "1.5");
-  EXPECT_TRUE(sale::Scale->Configured());
   useScale("NONE", "COM3");
   t = services().BalanceTest();
   EXPECT_EQ(t.Code, 400);
@@ -121,27 +129,73 @@ TEST_F(ProgramScale, TheScaleTestOfAPcModelChoosesAndReadsThatModel) {
   EXPECT_EQ(t.Msg, "测试失败");
 }
 
-TEST_F(ProgramScale, ThePollingShowsEachWeightAndStopsOnAnUnknownModel) {
+TEST_F(ProgramScale, TheSaleCoresPollingReadsThePortAndStopsOnAnUnknownModel) {
+  (void)sale::NewSale();
   auto pages = std::make_unique<RecordingPages>();
   RecordingPages* seen = pages.get();
   sale::Pages.Set(std::move(pages));
   scale.Answer("a", {fakes::Acs15Frame(1.23f)});
   useScale("ACS15", "COM3");
-  sale::Scale->ClearStopFlag();
-  sale::Scale->SetBalance();
-  sale::Scale->SetBalance();  // one polling task at a time
+  sale::ScaleConfigured = true;
+  sale::StopScaleTasks = false;
+  sale::iSaleCommon->SetBalance();
   auto shown = seen->waitFor(4);
   EXPECT_EQ(shown[0]["balanceWeight"], 1.23f);
   EXPECT_EQ(shown[0]["balanceWd"], false);
   EXPECT_EQ(shown[3]["balanceWd"], true);  // four equal readings in a row
-  EXPECT_TRUE(sale::Scale->Stable());
-  EXPECT_FLOAT_EQ(sale::Scale->Weight(), 1.23f);
-  // An unknown model stops the polling; its last reading shows the last weight.
+  sale::EndScaleTasks();
+  EXPECT_TRUE(sale::ScaleStable);
+  EXPECT_FLOAT_EQ(sale::ScaleWeight, 1.23f);
+  // An unknown model ends the polling by itself; its reading shows the last weight.
   useScale("acs15", "COM3");
-  while (ScalePollingRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  auto last = seen->waitFor(0);
+  sale::StopScaleTasks = false;
+  const size_t before = seen->waitFor(0).size();
+  sale::iSaleCommon->SetBalance();
+  while (sale::ScalePollingRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  auto last = seen->waitFor(before + 1);
+  EXPECT_EQ(last.size(), before + 1);
   EXPECT_EQ(last.back()["balanceWeight"], 1.23f);
-  EXPECT_EQ(sale::Scale->GetBalance(), "1.23");  // the reading falls back to the last weight
+  EXPECT_TRUE(sale::StopScaleTasks);
+  sale::Pages.Set(nullptr);
+}
+
+TEST_F(ProgramScale, TheZeroAndTareKeysReachTheScaleOnlyThroughAUsableDriver) {
+  (void)sale::NewSale();
+  auto pages = std::make_unique<RecordingPages>();
+  sale::Pages.Set(std::move(pages));
+  gfunc::PrintSettings p;
+  p.pc_scalestype = "耐克斯ADS-A";
+  p.pos_getweight_sleep = "0";
+  p.is_use_pcscaleapi = true;
+  gfunc::CurPrintParams.Store(p);
+  sale::ScaleConfigured = true;
+  // Before the sale screen chose and initialised the model, nothing is sent.
+  model::ResultData zero = sale::iSaleGood->FunKeyCLE();
+  EXPECT_EQ(zero.Code, 400);
+  EXPECT_EQ(zero.Msg, "秤的驱动未能加载,清零失败!");
+  EXPECT_EQ(pcScale.Received(), "");
+  ASSERT_TRUE(sale::Scale->InitPC());
+  zero = sale::iSaleGood->FunKeyCLE();
+  EXPECT_EQ(zero.Code, 200);
+  EXPECT_EQ(zero.Msg, "按键清零成功!");
+  waitReceived(5);
+  EXPECT_EQ(pcScale.Received(), std::string("\x7E\x00\xE4\x9A\x7F", 5));
+  pcScale.ClearReceived();
+  model::ResultData tare = sale::iSaleGood->FunKeyAQP();
+  EXPECT_EQ(tare.Code, 200);
+  waitReceived(5);
+  EXPECT_EQ(pcScale.Received(), std::string("\x7E\x00\xE5\x9B\x7F", 5));
+  // A pricing scale whose vendor library is not in Posdll: refused, never reported as done.
+  p = gfunc::PrintSettings{};
+  p.weight_com_machine = "DIGI5800";
+  p.is_use_pcscaleapi = true;
+  gfunc::CurPrintParams.Store(p);
+  zero = sale::iSaleGood->FunKeyCLE();
+  EXPECT_EQ(zero.Code, 400);
+  EXPECT_EQ(zero.Msg, "秤的驱动未能加载,清零失败!");
+  tare = sale::iSaleGood->FunKeyAQP();
+  EXPECT_EQ(tare.Code, 400);
+  EXPECT_EQ(tare.Msg, "秤的驱动未能加载,去皮失败!");
   sale::Pages.Set(nullptr);
 }
 

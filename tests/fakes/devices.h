@@ -54,13 +54,14 @@ class FakePrinters final : public gvar::ISystemPrinters {
 // The scale reader: GetBalance answers the weight text set, recording the settings it read with.
 class FakeScaleReader final : public sale::IScale {
  public:
-  bool Configured() override { return true; }
-  bool Stable() override { return true; }
-  float Weight() override { return 0; }
-  void SetBalance() override {}
-  void ClearStopFlag() override {}
-  void StopTasks() override {}
   std::string GetBalance() override;
+  bool InitPC() override { return true; }
+  bool PCSetZero() override { return false; }
+  bool PCSetTare() override { return false; }
+  float PCTare() override { return 0; }
+  bool LibraryClearZero() override { return false; }
+  bool LibrarySetTare() override { return false; }
+  bool TakeUnknownModel() override { return false; }
   void SetReading(std::string text);
   std::vector<gfunc::PrintSettings> Readings() const;
 

@@ -16,6 +16,7 @@
 #include "zavropos/app/sale/internal.h"
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/sale.h"
+#include "zavropos/app/sale/scale_keys.h"
 #include "zavropos/app/sale/state.h"
 #include "zavropos/app/sale/tasks.h"
 
@@ -169,7 +170,7 @@ bool SaleEscapeImpl::CheckEscape() {
     gvar::CurSaleData->CurVipData = model::TRmVipInfo{};
     gvar::CurSaleData->VipSaleState = false;
   }
-  Scale->StopTasks();
+  StopScaleTasksNow();
   const std::string qr = loginQrStatus();
   setQrPollState(qr.empty() || qr == "0" ? 1 : 0);
   return true;

@@ -224,7 +224,7 @@ TEST_F(CashierKeysTest, ExitRefusals) {
     EXPECT_EQ(r.Data, Json("ret"));
     EXPECT_EQ(pages_->LastNotice(), row.notice);
     EXPECT_TRUE(pages_->CallsOf("esc").empty());
-    EXPECT_FALSE(scale_->stopped);
+    EXPECT_FALSE(StopScaleTasks);
   }
   std::lock_guard lock(gvar::BillLock);
   gvar::PayPayData.reset();
@@ -244,7 +244,7 @@ TEST_F(CashierKeysTest, ExitAsked) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     qr_ = -1;
-    scale_->stopped = false;
+    StopScaleTasks = false;
     ASSERT_TRUE(
         config::SetConfig(*config::PosConfig(), "pos", "login_qr_status", row.qrStatus).ok());
     SetBill([](auto& b) {
@@ -265,7 +265,7 @@ TEST_F(CashierKeysTest, ExitAsked) {
     EXPECT_EQ(pages_->CallsOf("esc").empty(), !left);
     EXPECT_EQ(bill.VipSaleState, !left);
     EXPECT_EQ(pages_->CallsOf("EmptyVip").size(), emptied + (left ? 1 : 0));
-    EXPECT_EQ(scale_->stopped, left);
+    EXPECT_EQ(StopScaleTasks, left);
     pages_->calls.clear();
   }
 }

@@ -10,6 +10,7 @@
 #include "zavropos/app/sale/impl.h"
 #include "zavropos/app/sale/internal.h"
 #include "zavropos/app/sale/neighbours.h"
+#include "zavropos/app/sale/scale_keys.h"
 #include "zavropos/app/sale/state.h"
 
 namespace zavropos::sale {
@@ -82,8 +83,8 @@ Outcome SaleGoodImpl::checkFreshData(SaleFlow& line, BarCodeResult& code) {
 Outcome SaleGoodImpl::setWeightData(SaleFlow& line) {
   auto s = gfunc::CurSaleParams.Load();
   const float maxQty = static_cast<float>(s->pos_max_sale_qty);
-  if (Scale->Configured()) {
-    if (s->cz_check_unstable && !Scale->Stable()) {
+  if (ScaleConfigured) {
+    if (s->cz_check_unstable && !ScaleStable) {
       Pages->ShowMessage("当前秤重未稳定,请重试!");
       return Outcome::Fail("当前秤重未稳定,请重试!");
     }
@@ -110,7 +111,7 @@ Outcome SaleGoodImpl::setWeightData(SaleFlow& line) {
         }
       }
     } else {
-      weight = Scale->Weight();
+      weight = ScaleWeight.load();
     }
     if (weight <= 0) return Outcome::Fail("请放置商品称重!");
     if (!s->pos_continuity_get_weight) {

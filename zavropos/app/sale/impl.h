@@ -81,6 +81,7 @@ class SaleCommonImpl : public ISaleCommon {
   std::vector<SaleInfo> getLastSaleManList() override;
   void VipPriceShow(const SaleFlow& line, bool member) override;
   void SetBalance() override;
+  Outcome refreshBalance() override;
   void RefreshOrderNumbers() override;
   std::vector<model::TBdItemInfo> getItemMeasueFlag12() override;
   std::pair<Outcome, model::TBdItemCombsplit> getCombsplitInfo(const std::string& itemNo,
@@ -123,6 +124,9 @@ class SaleGoodImpl : public ISaleGood {
   BillPtr SetVipPrice(const SaleFlow& line, bool member, BillPtr bill) override;
   ResultData FunKeyCLE() override;
   ResultData FunKeyAQP() override;
+  // Whether the configured scale has the zero and the tare key.
+  bool OnValidateCLE();
+  bool OnValidateQP();
 };
 
 class SaleDeleteImpl : public ISaleDelete {

@@ -37,9 +37,6 @@ ResultData SaleCommonImpl::ItemQuery(const std::string& code) { return Queries->
 
 // ---- Touch panels, held bills, scale and AI lists ----
 
-void SaleCommonImpl::SetBalance() { Scale->SetBalance(); }
-std::vector<model::TBdItemInfo> SaleCommonImpl::getItemMeasueFlag12() { return {}; }
-
 // ---- Member prices ----
 
 void SaleCommonImpl::VipPriceShow(const SaleFlow& line, bool member) {
@@ -59,7 +56,5 @@ void SaleCommonImpl::VipPriceShow(const SaleFlow& line, bool member) {
   if (plu && iSaleCommon->setTotalAmt().ok) iSaleCommon->refreshSaleData();
 }
 
-ResultData SaleGoodImpl::FunKeyCLE() { return notBuilt("FunKeyCLE"); }
-ResultData SaleGoodImpl::FunKeyAQP() { return notBuilt("FunKeyAQP"); }
 
 }  // namespace zavropos::sale

@@ -14,6 +14,7 @@
 #include "zavropos/app/sale/internal.h"
 #include "zavropos/app/sale/lookup.h"
 #include "zavropos/app/sale/neighbours.h"
+#include "zavropos/app/sale/scale_keys.h"
 #include "zavropos/app/sale/state.h"
 #include "zavropos/app/sale/tasks.h"
 
@@ -103,9 +104,9 @@ ResultData SaleCommonImpl::FunKeyNum(const std::string& input) {
   }
   const bool weighedCode = line.MeasureType == "1" && line.IsFreshItem;
   if (weighedCode && !s->pos_scalqty_modify) return refuse("称重商品不能修改数量");
-  if (weighedCode && Scale->Configured()) {
-    if (s->cz_check_unstable && !Scale->Stable()) return refuse("当前秤重未稳定,请重试!");
-    float weight = Scale->Weight();
+  if (weighedCode && ScaleConfigured) {
+    if (s->cz_check_unstable && !ScaleStable) return refuse("当前秤重未稳定,请重试!");
+    float weight = ScaleWeight.load();
     if (weight <= 0) return refuse("请放置商品称重!");
     number = weight;
     type = 4;

@@ -153,8 +153,8 @@ TEST_F(LineTest, NumKey) {
   Lines({fresh});
   EXPECT_EQ(Key("num", "1").Msg, "称重商品不能修改数量");
   Settings({}, {{"pos_scalqty_modify", "1"}});
-  scale_->configured = true;
-  scale_->weight = 0.512f;
+  ScaleConfigured = true;
+  ScaleWeight = 0.512f;
   EXPECT_EQ(Key("num", "1").Code, 200);
   EXPECT_FLOAT_EQ(Bill().SaleList[0].SaleQnty, 0.512f);
 }

@@ -257,18 +257,26 @@ class IQueries {
   virtual model::QueryPeriodRet SetQueryPeriod() = 0;
 };
 
-// The scale of the sale screen as its polling task keeps it.
+// The scale reader of the sale screen. The polling task, the weight it keeps and the zero and tare
+// keys are the sale core's own; the reader gives one reading at a time and reaches the adapters.
 class IScale {
  public:
   virtual ~IScale() = default;
-  virtual bool Configured() = 0;
-  virtual bool Stable() = 0;
-  virtual float Weight() = 0;
-  virtual void SetBalance() = 0;
-  virtual void ClearStopFlag() = 0;
-  // The sale screen's scale and recognition tasks end (the cashier left the screen).
-  virtual void StopTasks() = 0;
   virtual std::string GetBalance() = 0;  // one reading: the weight text, "" when none
+  // Chooses the PC-scale model named by pc_scalestype and initialises it; false when the model is
+  // unknown or cannot be used.
+  virtual bool InitPC() = 0;
+  // The PC scale's zero and tare: whether a chosen and initialised adapter was asked.
+  virtual bool PCSetZero() = 0;
+  virtual bool PCSetTare() = 0;
+  // The tare the PC scale reported with its last reading (kilograms).
+  virtual float PCTare() = 0;
+  // The pricing scale's library zero and tare (weight_com_machine): whether the library call ran.
+  virtual bool LibraryClearZero() = 0;
+  virtual bool LibrarySetTare() = 0;
+  // Whether a reading since the last call found the configured model unknown (the scale tasks
+  // are to end); clears the signal.
+  virtual bool TakeUnknownModel() = 0;
 };
 
 // The AI recognition.
@@ -278,6 +286,7 @@ class IAi {
   virtual bool Enabled() = 0;      // switched on by its parameter
   virtual bool Initialised() = 0;  // its program was initialised
   virtual bool Ready() = 0;
+  virtual bool Recognising() = 0;             // a recognition is running
   virtual std::string LastRecognition() = 0;  // "" when none is pending
   virtual model::ResultData AiMark(int kind, const std::string& itemNo, const std::string& itemName,
                                    bool notWeighed) = 0;

@@ -205,13 +205,14 @@ class NoQueries final : public IQueries {
 
 class NoScale final : public IScale {
  public:
-  bool Configured() override { return false; }
-  bool Stable() override { return false; }
-  float Weight() override { return 0; }
-  void SetBalance() override {}
-  void ClearStopFlag() override {}
-  void StopTasks() override {}
   std::string GetBalance() override { return ""; }
+  bool InitPC() override { return false; }
+  bool PCSetZero() override { return false; }
+  bool PCSetTare() override { return false; }
+  float PCTare() override { return 0; }
+  bool LibraryClearZero() override { return false; }
+  bool LibrarySetTare() override { return false; }
+  bool TakeUnknownModel() override { return false; }
 };
 
 class NoAi final : public IAi {
@@ -219,6 +220,7 @@ class NoAi final : public IAi {
   bool Enabled() override { return false; }
   bool Initialised() override { return false; }
   bool Ready() override { return false; }
+  bool Recognising() override { return false; }
   std::string LastRecognition() override { return ""; }
   model::ResultData AiMark(int, const std::string&, const std::string&, bool) override {
     return {400, NotBuilt("AI识别"), nullptr};

@@ -135,6 +135,8 @@ class ISaleCommon {
   // Membership's callback after it changed the member of the bill.
   virtual void VipPriceShow(const SaleFlow& line, bool member) = 0;
   virtual void SetBalance() = 0;
+  // Sends the current weight to the page ("RefreshBalance").
+  virtual Outcome refreshBalance() = 0;
   virtual void RefreshOrderNumbers() = 0;
   virtual std::vector<model::TBdItemInfo> getItemMeasueFlag12() = 0;
   // The kind-`kind` combination an item is part of; itself and 1 when none.

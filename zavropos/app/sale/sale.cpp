@@ -8,6 +8,7 @@
 
 #include "platform/base/json.h"
 #include "zavropos/app/common/gfunc/params.h"
+#include "zavropos/app/common/gfunc/print_params.h"
 #include "zavropos/app/common/gfunc/sale_params.h"
 #include "zavropos/app/common/gfunc/text.h"
 #include "zavropos/app/common/gvar/gvar.h"
@@ -20,6 +21,7 @@
 #include "zavropos/app/sale/internal.h"
 #include "zavropos/app/sale/lookup.h"
 #include "zavropos/app/sale/neighbours.h"
+#include "zavropos/app/sale/scale_keys.h"
 #include "zavropos/app/sale/state.h"
 #include "zavropos/app/sale/tasks.h"
 
@@ -282,9 +284,11 @@ ResultData Sale::InitSale(const InitSaleParam& param) {
       Pages->MsgBox("你将进入系统[培训状态],该状态将不记录销售数据!", "OK", "OK");
     gfunc::InitSysParams("1");
     Spawn(couponToken);
-    Scale->ClearStopFlag();
+    StopScaleTasks = false;
+    ScaleConfigured = gfunc::CurPrintParams.Load()->is_use_pcscaleapi;
     s = gfunc::CurSaleParams.Load();
-    if (s->pos_auto_get_weight && Scale->Configured()) {
+    if (s->pos_auto_get_weight && ScaleConfigured) {
+      WeightDisplayTrace = true;
       logger::Info("%s", "DisplayWgt：即将使用SetBalance");
       iSaleCommon->SetBalance();
     }

@@ -151,6 +151,13 @@ void SaleTest::SetUp() {
   PrintReceipts = true;
   DeleteBusy = false;
   LineRightGranted = false;
+  EndScaleTasks();
+  ScaleWeight = 0;
+  ScaleStable = false;
+  ScaleTare = 0;
+  ScaleConfigured = false;
+  StopScaleTasks = false;
+  WeightDisplayTrace = false;
   SaleFuncList.Set({});
   Screen.Set({});
   Settings({});
@@ -165,6 +172,7 @@ void SaleTest::SetUp() {
 }
 
 void SaleTest::TearDown() {
+  EndScaleTasks();
   WaitBackgroundForTest();
   db::SetItemDb(nullptr);
   db::SetSaleDb(nullptr);

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "zavropos/app/common/gfunc/params.h"
@@ -27,6 +28,7 @@
 #include "zavropos/app/sale/impl.h"
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/sale.h"
+#include "zavropos/app/sale/scale_keys.h"
 #include "zavropos/app/sale/state.h"
 #include "zavropos/app/sale/tasks.h"
 
@@ -353,26 +355,63 @@ class FakeQueries : public IQueries {
   std::vector<std::string> queried, forwarded;
 };
 
+// The scale reader: each reading answers the next scripted text (the last one again once the
+// script is played), and `onReading`, when set, runs after each with the number of readings so
+// far (while the reading is still in progress); zero, tare and the PC initialisation are recorded
+// and answer as set.
 class FakeScale : public IScale {
  public:
-  bool Configured() override { return configured; }
-  bool Stable() override { return stable; }
-  float Weight() override { return weight; }
-  void SetBalance() override {}
-  void ClearStopFlag() override { stopped = false; }
-  void StopTasks() override { stopped = true; }
-  std::atomic<bool> stopped{false};
-  std::string GetBalance() override { return balance; }
-  bool configured = false, stable = true;
-  float weight = 0;
-  std::string balance;
+  std::string GetBalance() override {
+    std::string text;
+    size_t n = 0;
+    std::function<void(size_t)> after;
+    {
+      std::lock_guard lock(mu);
+      readers.insert(std::this_thread::get_id());
+      if (!texts.empty()) text = texts[std::min(next, texts.size() - 1)];
+      n = ++next;
+      after = onReading;
+    }
+    ++inReading;
+    if (after) after(n);
+    --inReading;
+    return text;
+  }
+  bool InitPC() override { return record("InitPC", pcUsable); }
+  bool PCSetZero() override { return record("PCSetZero", pcUsable); }
+  bool PCSetTare() override { return record("PCSetTare", pcUsable); }
+  float PCTare() override { return tare; }
+  bool LibraryClearZero() override { return record("LibraryClearZero", libraryLoaded); }
+  bool LibrarySetTare() override { return record("LibrarySetTare", libraryLoaded); }
+  bool TakeUnknownModel() override { return unknownModel.exchange(false); }
+  bool record(const std::string& what, bool answer) {
+    if (inReading > 0) ++overlaps;
+    std::lock_guard lock(mu);
+    calls.push_back(what);
+    return answer;
+  }
+  size_t Readings() {
+    std::lock_guard lock(mu);
+    return next;
+  }
+  std::mutex mu;
+  std::vector<std::string> texts, calls;
+  size_t next = 0;
+  std::function<void(size_t)> onReading;
+  std::set<std::thread::id> readers;
+  std::atomic<bool> pcUsable{true}, libraryLoaded{true}, unknownModel{false};
+  std::atomic<float> tare{0};
+  // Readings in progress, and zero, tare or initialisation calls made during one.
+  std::atomic<int> inReading{0}, overlaps{0};
 };
 
 class FakeAi : public IAi {
  public:
-  bool Enabled() override { return false; }
+  bool Enabled() override { return enabled; }
   bool Initialised() override { return false; }
-  bool Ready() override { return false; }
+  bool Ready() override { return ready; }
+  bool Recognising() override { return recognising; }
+  std::atomic<bool> enabled{false}, ready{false}, recognising{false};
   std::string LastRecognition() override { return ""; }
   model::ResultData AiMark(int, const std::string&, const std::string&, bool) override {
     return {200, "", nullptr};

@@ -16,7 +16,7 @@ export const pageRoutes = [
     component: () => import('@/pages/AddGood.vue') },
   { path: '/serialnumber', name: 'serialnumber', title: '序列号', keepAlive: false, placeholder: false,
     component: () => import('@/pages/SerialNumber.vue') },
-  { path: '/weighConfirm', name: 'weighConfirm', title: '重量确认', keepAlive: false, placeholder: true,
+  { path: '/weighConfirm', name: 'weighConfirm', title: '重量确认', keepAlive: false, placeholder: false,
     component: () => import('@/pages/WeighConfirm.vue') },
   { path: '/AiLearn', name: 'AiLearn', title: '商品学习', keepAlive: false, placeholder: true,
     component: () => import('@/pages/AiLearn.vue') },

@@ -6,6 +6,7 @@
 import { answerOnce, cancelFormFor } from './answers.js';
 import { EDITOR_FUNCS, billOf, choiceCancel, choiceItems, classList, goodsList } from './saleScreen.js';
 import { shownSalesman } from './searchSalesman.js';
+import { balanceOf } from './weighConfirm.js';
 
 /**
  * The handlers of "CallFunc", by function id, for listenCalls. `screen` is the page's side:
@@ -37,7 +38,10 @@ import { shownSalesman } from './searchSalesman.js';
  *   setSalesman(text)  the salesperson shown ("" for none);
  *   openBillQuery()    the transaction query ("/salesInquiry");
  *   openCashierRecord(rec)    the cashier's reconciliation ("/cashierRecord") with its period;
- *   openAddGood(rec)   the new-item dialog ("/addGood") for the proposal (it answers the call).
+ *   openAddGood(rec)   the new-item dialog ("/addGood") for the proposal (it answers the call);
+ *   showBalance(b)     the scale reading (the record of balanceOf);
+ *   setAiMatches(list) the goods the AI recognition found (the class "aimatch");
+ *   openWeighConfirm(rec)     opens the weight confirmation for the "weight" call (it answers it).
  */
 export function createSaleCalls(screen) {
   // A call that waits although its function has no answer of its own is still released.
@@ -108,6 +112,12 @@ export function createSaleCalls(screen) {
       (rec) => screen.openBatch(rec),
     ),
     stq: released((rec) => screen.openStock(rec.Data === true || rec.Data === 'true')),
+    RefreshBalance: released((rec) => screen.showBalance(balanceOf(rec.Data))),
+    AiMatching: released((rec) => screen.setAiMatches(goodsList(rec.Data))),
+    weight: guarded(
+      () => cancelFormFor('weight'),
+      (rec) => screen.openWeighConfirm(rec),
+    ),
     changeNet: released((rec) => screen.setOnline(rec.Data === true || rec.Data === 'true')),
     chp: guarded(
       () => ({ Code: 200, Msg: '', Data: '' }),

@@ -48,6 +48,10 @@ export const useSalesStore = defineStore('sales', {
     lineOperation: '',
     // The goods shown on the sale screen (PLU key buttons), for keys bound to an item.
     goodsList: [],
+    // The scale's last reading ("RefreshBalance", the record of balanceOf); null before any.
+    balance: null,
+    // The goods the AI recognition last found (the class "aimatch").
+    aiMatchList: [],
     // The bill as the sale core last sent it ("RefreshSaleData").
     saleData: emptyBill(),
   }),
