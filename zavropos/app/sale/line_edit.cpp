@@ -12,7 +12,7 @@
 #include "zavropos/app/sale/impl.h"
 #include "zavropos/app/sale/line_change.h"
 #include "zavropos/app/sale/internal.h"
-#include "zavropos/app/sale/later.h"
+#include "zavropos/app/sale/stock.h"
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/state.h"
 #include "zavropos/app/sale/tasks.h"

@@ -14,6 +14,7 @@
 #include "zavropos/app/sale/impl.h"
 #include "zavropos/app/sale/lookup.h"
 #include "zavropos/app/sale/neighbours.h"
+#include "zavropos/app/sale/state.h"
 
 namespace zavropos::sale {
 namespace {
@@ -238,6 +239,24 @@ BillPtr SaleGoodImpl::SetVipPrice(const SaleFlow& line, bool member, BillPtr bil
     bill->SaleList = std::move(param.FlowList);
   }
   return bill;
+}
+
+// A member read or removed: the bill repriced, and shown again while items are entered.
+void SaleCommonImpl::VipPriceShow(const SaleFlow& line, bool member) {
+  BillPtr bill;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    EnsureBillLocked();
+    bill = gvar::CurSaleData;
+  }
+  BillPtr after = iSaleGood->SetVipPrice(line, member, bill);
+  bool plu = false;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    if (after && gvar::CurSaleData == bill) gvar::CurSaleData = after;
+    plu = gvar::CurSaleData->PosState == "PLU";
+  }
+  if (plu && iSaleCommon->setTotalAmt().ok) iSaleCommon->refreshSaleData();
 }
 
 }  // namespace zavropos::sale

@@ -318,5 +318,8 @@ std::string NotBuilt(const std::string& name);
 // payment core is the payment package's, bound by the entry point.
 // None of them reports a success it did not have.
 void BindUnbuiltNeighbours();
+// The part of it that binds the program's own pages, rights, usage counts, flow numbers and
+// function lists.
+void BindProgramNeighbours();
 
 }  // namespace zavropos::sale

@@ -9,7 +9,7 @@
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/sale/impl.h"
 #include "zavropos/app/sale/internal.h"
-#include "zavropos/app/sale/later.h"
+#include "zavropos/app/sale/salesperson.h"
 #include "zavropos/app/sale/lookup.h"
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/state.h"
