@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zavropos/app/common/model/item_tables.h"
+#include "zavropos/app/common/model/member_tables.h"
 #include "zavropos/app/common/model/oper_tables.h"
 #include "zavropos/app/common/model/sql_text.h"
 
@@ -38,6 +39,7 @@ void FillCatalogue(db::Database& target) {
   exec(model::CreateTableSql<model::TBdBaseCode>());
   exec(model::CreateTableSql<model::TRmSaleman>());
   exec(model::CreateTableSql<model::TBdItemCombsplit>());
+  exec(model::CreateTableSql<model::TRmVipClsDiscount>());
   exec("CREATE INDEX IF NOT EXISTS idx_item_barcode ON t_bd_item_barcode (item_barcode)");
   // Written in chunks, so the generator's records do not count in the peak memory of the scan.
   std::vector<model::TBdItemInfo> items;
@@ -89,6 +91,13 @@ void FillCatalogue(db::Database& target) {
     if (items.size() == 2000) flush();
   }
   flush();
+  // Member type "01" buys every class but the last at 95 %.
+  std::vector<model::TRmVipClsDiscount> discounts;
+  for (int c = 1; c < 9; ++c) discounts.push_back({"01", "0" + std::to_string(c), "", 0.95f});
+  if (!db->InsertBatch(std::span(discounts)).ok()) {
+    std::fprintf(stderr, "filling the class discounts failed\n");
+    std::exit(1);
+  }
   exec("ANALYZE");
 }
 

@@ -1,7 +1,8 @@
 // A scan to a priced line on a store's catalogue: 100,000 items in item.db with an extra barcode
 // each and prices for two branches, scanned by ordinary code, extra barcode and 13- and
 // 18-character scale codes onto a bill of 1 and of 300 lines, through the key dispatcher as the
-// sale screen calls it. Prints the median and 99th percentile of each, the ratio to a bare
+// sale screen calls it, and an ordinary code onto the 300 lines of a member's bill (member price
+// by price type times the class discount, sale way "2"). Prints the median and 99th percentile of each, the ratio to a bare
 // indexed look-up of the same code on the same file, and the process's peak resident memory.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -25,6 +26,7 @@
 #include "zavropos/app/common/model/sql_text.h"
 #include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/pubConsole/promote/promote.h"
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/sale.h"
 #include "zavropos/app/sale/state.h"
@@ -105,10 +107,11 @@ double micros(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::micro>(d).count();
 }
 
-void BM_Scan(benchmark::State& state, const Kind& kind, int lines) {
+void BM_Scan(benchmark::State& state, const Kind& kind, int lines, bool member) {
   static const std::vector<int> order = picks();
-  Bench& b = results[kind.name + "/" + std::to_string(lines)];
-  b.name = kind.name + (lines == 0 ? ", bill of 1 line" : ", bill of " + std::to_string(lines) + " lines");
+  Bench& b = results[kind.name + "/" + std::to_string(lines) + (member ? "/member" : "")];
+  b.name = kind.name + (lines == 0 ? ", bill of 1 line" : ", bill of " + std::to_string(lines) + " lines") +
+           (member ? ", member" : "");
   size_t n = 0;
   for (auto _ : state) {
     const int i = order[n++ % order.size()];
@@ -121,6 +124,15 @@ void BM_Scan(benchmark::State& state, const Kind& kind, int lines) {
         auto bill = std::make_shared<model::SaleData>();
         bill->SaleList.reserve(bill300->SaleList.size() + 16);
         *bill = *bill300;
+        if (member) {
+          bill->VipSaleState = true;
+          bill->CurVipData.CardId = "V0001";
+          bill->CurVipData.CardNo = "V0001";
+          bill->CurVipData.CardType = "01";
+          bill->CurVipData.SaleWay = "2";
+          bill->CurVipData.PriceType = "1";
+          bill->CurVipData.Discount = 1;
+        }
         gvar::CurSaleData = bill;
       }
       gvar::CurPayData = sale::NewPayState();
@@ -170,8 +182,11 @@ void setUp(const fs::path& dir) {
   oper->DataGrant = "1";
   gvar::CurOperator.Set(oper);
   sale::Pages.Set(std::make_unique<QuietPages>());
+  // The store's promotions as the program has them (no plan downloaded: each line passes them).
+  sale::Promotions.Set(promote::NewPromotions());
   theSale = sale::NewSale();
-  gfunc::ReplacePosParams({{"sum_item", "1", false}});
+  // Every item takes member prices, so the member bench prices each scanned line.
+  gfunc::ReplacePosParams({{"sum_item", "1", false}, {"pos_vip_dct_item", "1", false}});
   {
     std::lock_guard lock(gfunc::SaleParamsLock);
     gfunc::LoadSaleParams("0");
@@ -208,12 +223,17 @@ int main(int argc, char** argv) {
   for (const auto& kind : all) {
     for (int lines : {0, 300}) {
       benchmark::RegisterBenchmark(("BM_Scan/" + kind.name + "/" + std::to_string(lines)).c_str(),
-                                   [&kind, lines](benchmark::State& s) { BM_Scan(s, kind, lines); })
+                                   [&kind, lines](benchmark::State& s) { BM_Scan(s, kind, lines, false); })
           ->UseManualTime()
           ->Iterations(2000)
           ->Unit(benchmark::kMicrosecond);
     }
   }
+  benchmark::RegisterBenchmark("BM_Scan/ordinary/300/member",
+                               [](benchmark::State& s) { BM_Scan(s, all[0], 300, true); })
+      ->UseManualTime()
+      ->Iterations(2000)
+      ->Unit(benchmark::kMicrosecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
@@ -228,10 +248,18 @@ int main(int argc, char** argv) {
                   bare > 0 ? med / bare : 0);
     }
   }
-  // The goal: an ordinary code onto a 300-line bill within 5 ms at the 99th percentile.
-  const double goal = percentile(results["ordinary/300"].scanMicros, 0.99);
-  std::printf("ordinary code onto 300 lines, p99 %.1f us: %s the 5 ms goal\n", goal,
-              goal < 5000 ? "within" : "OVER");
+  {
+    const Bench& b = results["ordinary/300/member"];
+    std::printf("%-34s %12.1f %12.1f\n", b.name.c_str(), percentile(b.scanMicros, 0.5),
+                percentile(b.scanMicros, 0.99));
+  }
+  // The goal: an ordinary code onto a 300-line bill within 5 ms at the 99th percentile, also for
+  // a member.
+  for (const char* key : {"ordinary/300", "ordinary/300/member"}) {
+    const double goal = percentile(results[key].scanMicros, 0.99);
+    std::printf("%s, p99 %.1f us: %s the 5 ms goal\n", results[key].name.c_str(), goal,
+                goal < 5000 ? "within" : "OVER");
+  }
   struct rusage usage {};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("peak resident memory: %.1f MB (catalogue of %d items in SQLite)\n",
