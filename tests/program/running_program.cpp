@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -110,7 +111,12 @@ std::string RunningProgram::ReadLine(const std::string& what) {
 
 webshell::testing::HttpPage* RunningProgram::OpenPage() {
   std::string line = ReadLine("Open http://127.0.0.1:");
-  if (line.empty()) return nullptr;
+  if (line.empty()) {
+    // The program ended without its address: what it said is the test's evidence.
+    std::fprintf(stderr, "the program ended before printing its address; its standard error:\n%s\n",
+                 ReadFile(fs::path(workdir_) / "stderr.txt").c_str());
+    return nullptr;
+  }
   int port = std::stoi(line.substr(line.find("127.0.0.1:") + 10));
   std::string token = line.substr(line.find("token=") + 6);
   token = token.substr(0, token.find(' '));

@@ -1,7 +1,10 @@
 // Item entry: one typed, scanned or chosen code through the fixed pipeline of checks, look-ups,
 // prices and dialogs to a line of the current bill; the sale flags, the append, renumbering and
 // merging of lines, the promotion passes and the key "qt".
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "zavropos/app/common/gfunc/dates.h"
 #include "zavropos/app/common/gfunc/numbers.h"
@@ -53,98 +56,133 @@ BillView viewBill() {
           b.IsReturnBySheet, b.IsTendReturnState, !b.SaleList.empty(), b.VipSaleTendList};
 }
 
-}  // namespace
+// One code on its way to a line of the bill: the stages of item entry and what they share. A
+// stage that ends the entry gives its answer; the others leave it to the next.
+class Entry {
+ public:
+  explicit Entry(std::string code) : code_(std::move(code)), s_(gfunc::CurSaleParams.Load()) {}
+  ResultData Run();
 
-ResultData SaleGoodImpl::plu(const std::string& input) {
-  std::string code = input;
-  if (!code.empty())
-    logger::Info("PLU:%s", LooksLikePaymentOrMemberCode(code) ? MaskCode(code) : code);
-  EndLog endLog;
-  ResultData res{400, "", 0};
-  auto refuse = [&](std::string msg) {
-    res.Code = 400;
-    res.Msg = std::move(msg);
-    res.Data = 0;
-    return res;
-  };
-  auto s = gfunc::CurSaleParams.Load();
+ private:
+  using Stop = std::optional<ResultData>;
+  enum class Look { Found, NotFound, Failed };
 
-  // 2, 3: state checks and the stop of a micro-order paid online.
-  if (Outcome st = iSaleGood->checkSaleStatus(code); !st.ok) return refuse(st.msg);
+  ResultData refuse(std::string msg) {
+    res_.Code = 400;
+    res_.Msg = std::move(msg);
+    res_.Data = 0;
+    return res_;
+  }
+  // Parses `c`, confirms a scale code and looks its item up; `round` names the search in the
+  // failure texts.
+  Look look(const std::string& c, const std::string& round);
+  // A code no search found: the notice (or the offer to create the item, and its entry).
+  ResultData unknownItem(const std::string& c);
+
+  // The state checks, the stop of a micro-order paid online and the downloaded branch prices.
+  Stop checkState();
+  // The item of the code: looked up, else found by the fuzzy or the mnemonic search.
+  Stop findItem();
+  // The sale flag, the line's entry fields, a deposit entry and a member's project items.
+  Stop takeEntryFields();
+  // The quantity and price of a scale code, the member's last price, the stock shown and the
+  // weight or quantity asked for.
+  Stop priceAndQuantity();
+  // The checks of the finished line before it joins the bill.
+  Stop checkLine();
+  // The amounts, the append with the per-line promotions, the merge and the refresh.
+  void appendLine();
+  // The AI recognition learns which item was sold.
+  void learn();
+
+  std::string code_;
+  decltype(gfunc::CurSaleParams.Load()) s_;
+  std::string branchNo_;
+  EndLog endLog_;
+  ResultData res_{400, "", 0};
+  BarCodeResult parsed_;
+  SaleFlow line_;
+  std::string failure_;
+  BillView bill_;
+  float projectPrice_ = 0;
+};
+
+Entry::Look Entry::look(const std::string& c, const std::string& round) {
+  auto [po, pr] = iSaleCommon->parseBarcode(c);
+  if (!po.ok) {
+    failure_ = round.empty() ? "电子秤条码输入有误,请重新输入!" : "生鲜条码解析出错" + round + "!";
+    return Look::Failed;
+  }
+  parsed_ = pr;
+  if (parsed_.IsFreshCode && !iSaleCommon->checkBarCodeResult(parsed_).ok) {
+    failure_ = "检查生鲜条码解析结果出错" + round + "!";
+    return Look::Failed;
+  }
+  auto [lo, found] =
+      iSaleCommon->getSaleflowByItemNo(branchNo_, parsed_.IsFreshCode ? parsed_.ItemNo : c);
+  if (!lo.ok) {
+    failure_ = "查找商品信息出错" + round + "!";
+    return Look::Failed;
+  }
+  line_ = std::move(found);
+  return line_.ItemNo.empty() ? Look::NotFound : Look::Found;
+}
+
+ResultData Entry::unknownItem(const std::string& c) {
+  endLog_.on = false;
+  res_.Code = 200;
+  res_.Msg = "";
+  if (s_->isscan_fail_voice) Display->PlayPay("商品不存在", 0);
+  auto [created, msg] = iSaleGood->itemNotExistTips(c);
+  if (created) return iSaleGood->plu(c);
+  res_.Msg = msg;
+  return res_;
+}
+
+Entry::Stop Entry::checkState() {
+  // State checks and the stop of a micro-order paid online.
+  if (Outcome st = iSaleGood->checkSaleStatus(code_); !st.ok) return refuse(st.msg);
   {
     std::lock_guard lock(gvar::BillLock);
     EnsureBillLocked();
-    if (gvar::CurSaleData->IsWNew && gvar::CurPayData->IsWPayed && s->pos_w_ChangeAmt)
+    if (gvar::CurSaleData->IsWNew && gvar::CurPayData->IsWPayed && s_->pos_w_ChangeAmt)
       return refuse("");
   }
 
-  // 4: branch prices must have been downloaded.
-  const std::string branchNo = gvar::CurBranchNo.Get();
-  if (Outcome bp = iSaleCommon->branchPriceExistsData(branchNo); !bp.ok) return refuse(bp.msg);
+  // Branch prices must have been downloaded.
+  branchNo_ = gvar::CurBranchNo.Get();
+  if (Outcome bp = iSaleCommon->branchPriceExistsData(branchNo_); !bp.ok) return refuse(bp.msg);
+  return std::nullopt;
+}
 
-  // 5, 6: parse, confirm a scale code, look the item up; the searches for an unknown code.
-  BarCodeResult parsed;
-  SaleFlow line;
-  std::string failure;
-  enum class Look { Found, NotFound, Failed };
-  auto look = [&](const std::string& c, const std::string& round) {
-    auto [po, pr] = iSaleCommon->parseBarcode(c);
-    if (!po.ok) {
-      failure = round.empty() ? "电子秤条码输入有误,请重新输入!" : "生鲜条码解析出错" + round + "!";
-      return Look::Failed;
-    }
-    parsed = pr;
-    if (parsed.IsFreshCode && !iSaleCommon->checkBarCodeResult(parsed).ok) {
-      failure = "检查生鲜条码解析结果出错" + round + "!";
-      return Look::Failed;
-    }
-    auto [lo, found] =
-        iSaleCommon->getSaleflowByItemNo(branchNo, parsed.IsFreshCode ? parsed.ItemNo : c);
-    if (!lo.ok) {
-      failure = "查找商品信息出错" + round + "!";
-      return Look::Failed;
-    }
-    line = std::move(found);
-    return line.ItemNo.empty() ? Look::NotFound : Look::Found;
-  };
-  auto unknownItem = [&](const std::string& c) {
-    endLog.on = false;
-    res.Code = 200;
-    res.Msg = "";
-    if (s->isscan_fail_voice) Display->PlayPay("商品不存在", 0);
-    auto [created, msg] = iSaleGood->itemNotExistTips(c);
-    if (created) return iSaleGood->plu(c);
-    res.Msg = msg;
-    return res;
-  };
-
-  Look found = look(code, "");
-  if (found == Look::Failed) return refuse(failure);
+Entry::Stop Entry::findItem() {
+  Look found = look(code_, "");
+  if (found == Look::Failed) return refuse(failure_);
   if (found == Look::NotFound) {
-    if (s->pos_query_item) return unknownItem(code);
-    auto [fo, matches] = iSaleCommon->getItemNoLikeCode(branchNo, code, 2);
+    if (s_->pos_query_item) return unknownItem(code_);
+    auto [fo, matches] = iSaleCommon->getItemNoLikeCode(branchNo_, code_, 2);
     if (!fo.ok) return refuse("模糊查询商品信息出错!");
     if (!matches.empty()) {
-      if (characters(code) == 1) return refuse("请输入两位及两位以上编码进行检索!");
+      if (characters(code_) == 1) return refuse("请输入两位及两位以上编码进行检索!");
       if (matches.size() == 1) {
-        if (matches[0] == code) return refuse("商品无效，请重新输入!");
-        code = matches[0];
-        found = look(code, "2");
+        if (matches[0] == code_) return refuse("商品无效，请重新输入!");
+        code_ = matches[0];
+        found = look(code_, "2");
       } else {
-        res.Code = 200;
-        res.Msg = "";
-        iSaleCommon->ItemQuery(code);
-        return res;
+        res_.Code = 200;
+        res_.Msg = "";
+        iSaleCommon->ItemQuery(code_);
+        return res_;
       }
-    } else if (!s->pos_zjm_input) {
-      return unknownItem(code);
+    } else if (!s_->pos_zjm_input) {
+      return unknownItem(code_);
     } else {
-      auto [zo, items] = iSaleCommon->getItemByZJM(code, 20);
+      auto [zo, items] = iSaleCommon->getItemByZJM(code_, 20);
       if (!zo.ok) return refuse(zo.msg);
-      if (items.empty()) return unknownItem(code);
+      if (items.empty()) return unknownItem(code_);
       if (items.size() == 1) {
-        code = Trim(items[0].ItemNo);
-      } else if (characters(code) == 1) {
+        code_ = Trim(items[0].ItemNo);
+      } else if (characters(code_) == 1) {
         return refuse("请输入两位及两位以上编码进行检索!");
       } else {
         SelectItemParam choice{items};
@@ -155,73 +193,78 @@ ResultData SaleGoodImpl::plu(const std::string& input) {
         }
         auto chosen = DecodeAnswer<SelectItemResult>(a.Data);
         if (chosen.DialogResult != "OK" || chosen.ItemNo.empty()) return refuse("取消输入!");
-        code = chosen.ItemNo;
+        code_ = chosen.ItemNo;
       }
-      found = look(code, "3");
+      found = look(code_, "3");
     }
-    if (found == Look::Failed) return refuse(failure);
-    if (found == Look::NotFound) return unknownItem(code);
+    if (found == Look::Failed) return refuse(failure_);
+    if (found == Look::NotFound) return unknownItem(code_);
   }
+  return std::nullopt;
+}
 
-  // 8: sale flag.
-  if (!iSaleGood->checkItemSaleFlag(line)) return refuse("");
+Entry::Stop Entry::takeEntryFields() {
+  // The sale flag.
+  if (!iSaleGood->checkItemSaleFlag(line_)) return refuse("");
 
-  // 9: the line's entry fields.
-  BillView bill = viewBill();
-  line.SaleQnty = parsed.ItemQnty;
-  line.IsFreshItem = parsed.IsFreshCode;
-  line.BarcodeStr = parsed.Input;
-  if (parsed.IsFreshCode && parsed.Input.size() == 18) line.BarcodeType = parsed.BarcodeType;
-  line.SellWay = bill.way;
-  line.OperId = CurrentOperId();
-  line.OperDate =
-      gfunc::DateTimeText(s->pos_open_defdatetime ? gfunc::GetDefDateTime() : os::Now());
-  line.PosId = gvar::CurPosNo.Get();
-  if (bill.way == "B") line.Memo = bill.returnMemo;
+  // The line's entry fields.
+  bill_ = viewBill();
+  line_.SaleQnty = parsed_.ItemQnty;
+  line_.IsFreshItem = parsed_.IsFreshCode;
+  line_.BarcodeStr = parsed_.Input;
+  if (parsed_.IsFreshCode && parsed_.Input.size() == 18) line_.BarcodeType = parsed_.BarcodeType;
+  line_.SellWay = bill_.way;
+  line_.OperId = CurrentOperId();
+  line_.OperDate =
+      gfunc::DateTimeText(s_->pos_open_defdatetime ? gfunc::GetDefDateTime() : os::Now());
+  line_.PosId = gvar::CurPosNo.Get();
+  if (bill_.way == "B") line_.Memo = bill_.returnMemo;
 
-  // 10: a pending deposit entry makes this line a deposit line, or refuses it.
+  // A pending deposit entry makes this line a deposit line, or refuses it.
   {
     std::lock_guard lock(gvar::BillLock);
     EnsureBillLocked();
     auto& b = *gvar::CurSaleData;
     if (b.IsJCItemNo) {
-      const bool ok = line.CombineSta == "0";
+      const bool ok = line_.CombineSta == "0";
       b.IsJCItemNo = false;
       b.NotJcItemMsg = ok ? "" : "此商品不能寄存";
       if (!ok) return refuse("");
-      line.IsJC = true;
+      line_.IsJC = true;
     }
   }
 
-  // 11: a return of a member's prepaid project items.
-  float projectPrice = 0;
-  if (bill.way == "B" && bill.tendReturn) {
-    auto it = std::find_if(bill.tendList.begin(), bill.tendList.end(),
-                           [&](const auto& t) { return t.ItemNo == line.ItemNo; });
-    if (it == bill.tendList.end()) return refuse("该商品不是会员的项目储值商品");
-    projectPrice = it->SalePrice;
+  // A return of a member's prepaid project items.
+  if (bill_.way == "B" && bill_.tendReturn) {
+    auto it = std::find_if(bill_.tendList.begin(), bill_.tendList.end(),
+                           [&](const auto& t) { return t.ItemNo == line_.ItemNo; });
+    if (it == bill_.tendList.end()) return refuse("该商品不是会员的项目储值商品");
+    projectPrice_ = it->SalePrice;
   }
+  return std::nullopt;
+}
 
-  // 12: quantity (and price) of a scale code.
-  if (parsed.IsFreshCode || code.size() == 18) {
-    Outcome f = iSaleGood->checkFreshData(line, parsed);
-    res.Msg = f.msg;
+Entry::Stop Entry::priceAndQuantity() {
+  // Quantity (and price) of a scale code.
+  if (parsed_.IsFreshCode || code_.size() == 18) {
+    Outcome f = iSaleGood->checkFreshData(line_, parsed_);
+    res_.Msg = f.msg;
     if (!f.ok) return refuse(f.msg);
   }
 
-  // 13: a decoded price far from the item's price is confirmed.
-  if (parsed.IsFreshCode && PosFlag("cbbarcodeprice")) {
+  // A decoded price far from the item's price is confirmed.
+  if (parsed_.IsFreshCode && PosFlag("cbbarcodeprice")) {
     const float n = gfunc::ToFloat32(gfunc::FindPosParam("numbarcode").value_or("0"));
     if (n > 0) {
-      const double price = model::FloatAsDecimal(line.SalePrice);
-      const double source = model::FloatAsDecimal(line.SourcePrice);
+      const double price = model::FloatAsDecimal(line_.SalePrice);
+      const double source = model::FloatAsDecimal(line_.SourcePrice);
       const double low = source / (1 + n), high = (1 + n) * source;
       auto atPrice = [](double v) { return std::llround(v * 10000.0); };
       if (atPrice(price) <= atPrice(low) || atPrice(price) >= atPrice(high)) {
-        logger::Info("商品：%s, 条码为：%s, 解析出来的价格为%.2f", line.ItemNo, code,
-                     line.SalePrice);
+        logger::Info("商品：%s, 条码为：%s, 解析出来的价格为%.2f", line_.ItemNo, code_,
+                     line_.SalePrice);
         if (Pages->MsgBox(Format("商品[%s]解析的价格为%.2f与原价%.2f相差过大,是否继续？",
-                                 line.ItemNo, line.SalePrice, line.SourcePrice),
+                                 line_.ItemNo, line_.SalePrice, line_.SourcePrice),
                           "Yes|No", "No") == "No") {
           return refuse("");
         }
@@ -229,34 +272,35 @@ ResultData SaleGoodImpl::plu(const std::string& input) {
     }
   }
 
-  // 14: the member's last price.
-  if (!parsed.IsFreshCode && s->get_last_vipprice && s->sum_item && gvar::IsOnline &&
-      bill.posState == "PLU" && bill.way == "A" && !bill.cardId.empty()) {
-    Outcome lp = iSaleGood->checkLastVipPrice(line, bill.cardId);
-    res.Msg = lp.msg;
+  // The member's last price.
+  if (!parsed_.IsFreshCode && s_->get_last_vipprice && s_->sum_item && gvar::IsOnline &&
+      bill_.posState == "PLU" && bill_.way == "A" && !bill_.cardId.empty()) {
+    Outcome lp = iSaleGood->checkLastVipPrice(line_, bill_.cardId);
+    res_.Msg = lp.msg;
     if (!lp.ok) return refuse(lp.msg);
   }
 
-  // 15: the stock shown on the line.
-  if (s->display_stockqty &&
-      (!s->pos_chk_stock_qty || (!s->pos_non_stock_alert && s->pos_non_stock_sale))) {
-    auto [co, parent] = iSaleCommon->getCombsplitInfo(line.ItemNo, "4");
+  // The stock shown on the line.
+  if (s_->display_stockqty &&
+      (!s_->pos_chk_stock_qty || (!s_->pos_non_stock_alert && s_->pos_non_stock_sale))) {
+    auto [co, parent] = iSaleCommon->getCombsplitInfo(line_.ItemNo, "4");
     if (!co.ok) return refuse(co.msg);
     float stock = Queries->getItemStockQty(SharedFuncs->StockBranchNo(), parent.CombItemNo);
-    if (parent.CombItemNo != line.ItemNo) stock = Times(stock, parent.ItemQty);
-    line.StockNum = stock;
+    if (parent.CombItemNo != line_.ItemNo) stock = Times(stock, parent.ItemQty);
+    line_.StockNum = stock;
   }
 
-  // 16, 17: the weight of a weighed item entered by code, or the quantity dialog.
-  const bool saleOrReturn = bill.way == "A" || bill.way == "B";
-  if (!parsed.IsFreshCode && line.MeasureType == "1" && saleOrReturn) {
-    if (Outcome w = iSaleGood->setWeightData(line); !w.ok) return refuse(w.msg);
-  } else if (s->pos_show_num_notweight && line.MeasureType == "0" && saleOrReturn) {
-    GoodsDetailResp req = DetailPayload(line, "plu", false);
+  // The weight of a weighed item entered by code, or the quantity dialog.
+  const bool saleOrReturn = bill_.way == "A" || bill_.way == "B";
+  if (!parsed_.IsFreshCode && line_.MeasureType == "1" && saleOrReturn) {
+    if (Outcome w = iSaleGood->setWeightData(line_); !w.ok) return refuse(w.msg);
+  } else if (s_->pos_show_num_notweight && line_.MeasureType == "0" && saleOrReturn) {
+    GoodsDetailResp req = DetailPayload(line_, "plu", false);
     req.MeasureType = "";
-    req.Price = gfunc::RoundToDecimalPlace(line.SalePrice, s->QtyDecimals);
-    req.Amount = gfunc::RoundToDecimalPlace(Times(line.SalePrice, line.SaleQnty), s->QtyDecimals);
-    req.PosSaleNumPoint = s->pos_no_input_dec ? 0 : s->QtyDecimals;
+    req.Price = gfunc::RoundToDecimalPlace(line_.SalePrice, s_->QtyDecimals);
+    req.Amount =
+        gfunc::RoundToDecimalPlace(Times(line_.SalePrice, line_.SaleQnty), s_->QtyDecimals);
+    req.PosSaleNumPoint = s_->pos_no_input_dec ? 0 : s_->QtyDecimals;
     PageAnswer a = Pages->CallUIFunc("num", "CallFunc", model::ToJson(req), true);
     if (a.Code != 200) {
       logger::Error("打开数量输入界面出错:%+v", a.Msg);
@@ -264,51 +308,57 @@ ResultData SaleGoodImpl::plu(const std::string& input) {
     }
     auto answer = DecodeAnswer<SaveDetailReq>(a.Data);
     if (answer.DialogResult != "OK") return refuse("");
-    const float maxQty = static_cast<float>(s->pos_max_sale_qty);
+    const float maxQty = static_cast<float>(s_->pos_max_sale_qty);
     if (answer.Number < 0.001f || answer.Number >= maxQty)
       return refuse(Format("请正确输入数量值(0.001 - %.3f)", maxQty));
-    line.SaleQnty = answer.Number;
+    line_.SaleQnty = answer.Number;
   }
+  return std::nullopt;
+}
 
-  // 18 - 24: combination, return by bill, zero price, salesperson, catering, stock, serial.
-  if (!iSaleGood->checkCombineSta(line)) return refuse("");
-  if (bill.way == "B" && bill.bySheet) {
-    if (Outcome r = iSaleGood->checkReturnBySheet(line); !r.ok) return refuse(r.msg);
+Entry::Stop Entry::checkLine() {
+  // Combination, return by bill, zero price, salesperson, catering, stock, serial.
+  if (!iSaleGood->checkCombineSta(line_)) return refuse("");
+  if (bill_.way == "B" && bill_.bySheet) {
+    if (Outcome r = iSaleGood->checkReturnBySheet(line_); !r.ok) return refuse(r.msg);
   }
-  if (Outcome z = iSaleGood->checkZeroSalePrice(line); !z.ok) return refuse(z.msg);
-  if (Outcome m = iSaleGood->checkSaleMan(line); !m.ok) return refuse(m.msg);
-  if (s->is_open_foodsale && !s->foodsalestyle && !(bill.way == "B" && bill.bySheet) &&
+  if (Outcome z = iSaleGood->checkZeroSalePrice(line_); !z.ok) return refuse(z.msg);
+  if (Outcome m = iSaleGood->checkSaleMan(line_); !m.ok) return refuse(m.msg);
+  if (s_->is_open_foodsale && !s_->foodsalestyle && !(bill_.way == "B" && bill_.bySheet) &&
       !viewBill().hasLines) {
-    if (Outcome f = iSaleGood->checkFoodSale(line); !f.ok) return refuse(f.msg);
+    if (Outcome f = iSaleGood->checkFoodSale(line_); !f.ok) return refuse(f.msg);
   }
-  if (Outcome st = iSaleGood->checkStockQty(line); !st.ok) return refuse(st.msg);
-  if (Outcome sn = iSaleGood->checkItemSnNo(line); !sn.ok) return refuse(sn.msg);
+  if (Outcome st = iSaleGood->checkStockQty(line_); !st.ok) return refuse(st.msg);
+  if (Outcome sn = iSaleGood->checkItemSnNo(line_); !sn.ok) return refuse(sn.msg);
+  return std::nullopt;
+}
 
-  // 25: amounts, the append and the per-line promotions.
-  line.SaleMoney = iSaleCommon->saleMoneyHandel(Times(line.SalePrice, line.SaleQnty));
-  line.SourceMoney = gfunc::Round(Times(line.SourcePrice, line.SaleQnty), 2);
-  line.PrefAmt = SavingOf(line.SourceMoney, line.SaleMoney);
-  const bool code18 = parsed.IsFreshCode && parsed.BarcodeType == 3;
-  const bool barcodePrice = s->pos_plu18_apply_barcode_price && code18;
+void Entry::appendLine() {
+  // Amounts, the append and the per-line promotions.
+  line_.SaleMoney = iSaleCommon->saleMoneyHandel(Times(line_.SalePrice, line_.SaleQnty));
+  line_.SourceMoney = gfunc::Round(Times(line_.SourcePrice, line_.SaleQnty), 2);
+  line_.PrefAmt = SavingOf(line_.SourceMoney, line_.SaleMoney);
+  const bool code18 = parsed_.IsFreshCode && parsed_.BarcodeType == 3;
+  const bool barcodePrice = s_->pos_plu18_apply_barcode_price && code18;
   if (barcodePrice) {
-    line.Plu18Price = true;
-    line.SourcePrice = line.SalePrice;
-    line.PrefAmt = 0;
-    line.SourceMoney = line.SaleMoney;
+    line_.Plu18Price = true;
+    line_.SourcePrice = line_.SalePrice;
+    line_.PrefAmt = 0;
+    line_.SourceMoney = line_.SaleMoney;
   }
-  iSaleGood->appendToSaleList(line);
-  res.Data = projectPrice;
+  iSaleGood->appendToSaleList(line_);
+  res_.Data = projectPrice_;
   if (!barcodePrice) {
-    if (code18 && line.SalePrice > line.SourcePrice && line.SourcePrice > 0) {
-      line.SalePrice = line.SourcePrice;
-      line.SaleMoney = line.SourceMoney;
+    if (code18 && line_.SalePrice > line_.SourcePrice && line_.SourcePrice > 0) {
+      line_.SalePrice = line_.SourcePrice;
+      line_.SaleMoney = line_.SourceMoney;
     }
     BillPtr current;
     {
       std::lock_guard lock(gvar::BillLock);
       current = gvar::CurSaleData;
     }
-    BillPtr after = iSaleGood->execPromotion(line, current);
+    BillPtr after = iSaleGood->execPromotion(line_, current);
     {
       std::lock_guard lock(gvar::BillLock);
       // A bill replaced meanwhile (a payment finished on its own task) keeps its place.
@@ -316,19 +366,39 @@ ResultData SaleGoodImpl::plu(const std::string& input) {
     }
   }
 
-  // 26, 27: merge and refresh.
-  iSaleGood->combineSaleFlow(line, parsed);
+  // Merge and refresh.
+  iSaleGood->combineSaleFlow(line_, parsed_);
   Outcome r = Refresh();
-  res.Code = r.ok ? 200 : 400;
-  res.Msg = r.msg;
+  res_.Code = r.ok ? 200 : 400;
+  res_.Msg = r.msg;
+}
 
-  // 28: the AI recognition learns which item was sold.
-  if (Ai->Enabled() && Ai->Initialised() && bill.way == "A" && !Ai->LastRecognition().empty()) {
-    ResultData mark = Ai->AiMark(4, line.ItemNo, line.ItemName, line.MeasureType != "1");
+void Entry::learn() {
+  // The AI recognition learns which item was sold.
+  if (Ai->Enabled() && Ai->Initialised() && bill_.way == "A" && !Ai->LastRecognition().empty()) {
+    ResultData mark = Ai->AiMark(4, line_.ItemNo, line_.ItemName, line_.MeasureType != "1");
     if (mark.Code != 200) Pages->ShowMessage("学习失败:" + mark.Msg);
   }
-  res.Data = projectPrice;
-  return res;
+}
+
+ResultData Entry::Run() {
+  if (Stop r = checkState()) return *r;
+  if (Stop r = findItem()) return *r;
+  if (Stop r = takeEntryFields()) return *r;
+  if (Stop r = priceAndQuantity()) return *r;
+  if (Stop r = checkLine()) return *r;
+  appendLine();
+  learn();
+  res_.Data = projectPrice_;
+  return res_;
+}
+
+}  // namespace
+
+ResultData SaleGoodImpl::plu(const std::string& input) {
+  if (!input.empty())
+    logger::Info("PLU:%s", LooksLikePaymentOrMemberCode(input) ? MaskCode(input) : input);
+  return Entry(input).Run();
 }
 
 Outcome SaleGoodImpl::checkSaleStatus(std::string& code) {
