@@ -1,6 +1,6 @@
 // The sale screen with a fake program: entry, placement of the function keys, keys and buttons
 // to CallKeyFunc, the sale core's "CallFunc" calls and the dialogs it waits for.
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useSalesStore } from '@/stores/sales.js';
 import { useSoftwareStore } from '@/stores/software.js';
 import { useBaseStore } from '@/stores/base.js';
@@ -435,12 +435,12 @@ describe('CallFunc from the sale core', () => {
     },
   );
 
-  it('min minimises the window; qt leaves the screen only for a menu page that exists', async () => {
+  it('min minimises the window; qt opens the function menu', async () => {
     await start();
     await send(plain('min'));
     expect(bridge.windowCmds.map((c) => c.cmd)).toContain('minimise');
     await send(plain('qt'));
-    expect(shell.router.currentRoute.value.path).toBe('/sales');
+    await vi.waitFor(() => expect(shell.router.currentRoute.value.path).toBe('/menus'));
   });
 
   it('zjm opens the quick-code search: Enter searches the goods by mnemonic within the class', async () => {
