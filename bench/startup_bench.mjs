@@ -2,7 +2,9 @@
 // back-office fake's sample store, Chromium opening the address it prints, timed until the login
 // page is drawn; median and maximum over five starts, beside the same Chromium drawing a static
 // page from a plain local server (the floor). Also the slowest of the page's scripts fetched again
-// with Brotli accepted.
+// with Brotli accepted. The page itself notes the frame in which the login title first shows (the
+// locator's polling would round a late draw up by up to half a second), and the time the pages
+// spent waiting for the program's start-up checks is shown apart from their own.
 //   node bench/startup_bench.mjs [program]   (default: build/default/zavropos/ZavroPOS)
 import { mkdtempSync, rmSync } from 'node:fs';
 import { createServer, get } from 'node:http';
@@ -21,6 +23,28 @@ const stats = (xs) => {
 };
 const ms = (x) => `${x.toFixed(0)} ms`;
 
+// Runs in every page before its own scripts: window.__titleDrawn becomes the page's time (ms
+// from the start of its navigation) of the first frame showing a ".page-title" of "登录".
+const noteTitle = () => {
+  const seen = () => [...document.querySelectorAll('.page-title')].some((e) => e.textContent.includes('登录'));
+  const watch = () => {
+    const check = () => {
+      if (window.__titleDrawn !== undefined || !seen()) return;
+      observer.disconnect();
+      requestAnimationFrame(() => { window.__titleDrawn = performance.now(); });
+    };
+    const observer = new MutationObserver(check);
+    observer.observe(document, { childList: true, subtree: true, characterData: true });
+    check();
+  };
+  if (document.readyState === 'loading') document.addEventListener('readystatechange', watch, { once: true });
+  else watch();
+};
+const titleDrawn = async (page) => {
+  await page.waitForFunction(() => window.__titleDrawn !== undefined, null, { timeout: limits.navigation });
+  return page.evaluate(() => window.__titleDrawn);
+};
+
 const store = await startBackoffice(resolve(backofficeBinary(binary), '..', 'sample_backoffice'));
 const office = await startBackoffice(backofficeBinary(binary), ['--forward', store.url]);
 const browser = await launchBrowser();
@@ -29,6 +53,7 @@ const runtimeDir = mkdtempSync(join(tmpdir(), 'zavro-bench-'));
 const starts = [];
 const drawn = [];
 const slowestFile = [];
+const waited = [];
 try {
   for (let i = 0; i < runs; ++i) {
     const t0 = performance.now();
@@ -40,13 +65,22 @@ try {
       env: { ZAVRO_PORT: String(await freePort()), XDG_RUNTIME_DIR: runtimeDir },
     });
     const page = await newPage(browser);
+    await page.addInitScript(noteTitle);
+    // The start-up checks the pages wait for: from the first call out to the last answer in.
+    const calls = new Map();
+    page.on('request', (r) => {
+      const m = /"method":"initialize\.App\.(CheckUpdate|AppInit)"/.exec(r.postData() || '');
+      if (m && !calls.has(m[1])) calls.set(m[1], performance.now());
+    });
     try {
-      const t1 = performance.now();
       await page.goto(program.url);
-      await page.locator('.page-title', { hasText: '登录' }).waitFor({ timeout: limits.navigation });
-      const t2 = performance.now();
+      const inPage = await titleDrawn(page);
+      // The page's clock starts with its navigation, a moment after goto was called.
+      const navStart = await page.evaluate(() => performance.timeOrigin);
+      const t2 = navStart - performance.timeOrigin + inPage;
       starts.push(t2 - t0);
-      drawn.push(t2 - t1);
+      drawn.push(inPage);
+      if (calls.has('CheckUpdate') && calls.has('AppInit')) waited.push(calls.get('AppInit') - calls.get('CheckUpdate'));
       // The page's scripts fetched again with Brotli accepted, as the server alone answers them.
       const scripts = await page.evaluate(() =>
         performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname).filter((p) => p.endsWith('.js')));
@@ -76,18 +110,18 @@ try {
   const floor = [];
   for (let i = 0; i < runs; ++i) {
     const page = await newPage(browser);
-    const t1 = performance.now();
+    await page.addInitScript(noteTitle);
     await page.goto(`http://127.0.0.1:${server.address().port}/`);
-    await page.locator('.page-title', { hasText: '登录' }).waitFor();
-    floor.push(performance.now() - t1);
+    floor.push(await titleDrawn(page));
     await page.context().close();
   }
   server.close();
 
-  const s = stats(starts), d = stats(drawn), f = stats(floor), r = stats(slowestFile);
+  const s = stats(starts), d = stats(drawn), f = stats(floor), r = stats(slowestFile), w = stats(waited.length ? waited : [0]);
   console.log(`start to login drawn: median ${ms(s.median)}, max ${ms(s.max)} (goal: under 1000 ms)`);
   console.log(`address opened to login drawn: median ${ms(d.median)}, max ${ms(d.max)}`);
   console.log(`static page (the floor): median ${ms(f.median)}, max ${ms(f.max)}; ratio ${(d.median / f.median).toFixed(1)} (goal: at most 2)`);
+  console.log(`of which waiting for the update check's answer: median ${ms(w.median)}, max ${ms(w.max)}; the pages' own ${ms(d.median - w.median)}, ratio ${((d.median - w.median) / f.median).toFixed(1)}`);
   console.log(`slowest script fetched with br: median ${ms(r.median)}, max ${ms(r.max)} (goal: under 20 ms)`);
 } finally {
   await browser.close();

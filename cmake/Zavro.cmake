@@ -12,8 +12,10 @@ set(ZAVRO_PCH_DEFINITIONS SQLITE_ENABLE_COLUMN_METADATA CPPHTTPLIB_OPENSSL_SUPPO
 # compilation still differs (a package's own macros that those headers read) gets a warning and
 # compiles without the precompiled header.
 set(ZAVRO_PCH_OPTIONS -pthread -Wno-error=invalid-pch)
-set(ZAVRO_LIBRARY_PCH_HEADERS <nlohmann/json.hpp> <SQLiteCpp/SQLiteCpp.h> <httplib.h>
-    ${CMAKE_SOURCE_DIR}/zavropos/app/common/model/item_db_tables.h)
+# The JSON library's class templates are only declared there (json_instances.h): they are compiled
+# once, in the base library, which every package library and test program therefore links.
+set(ZAVRO_LIBRARY_PCH_HEADERS <nlohmann/json.hpp> ${CMAKE_SOURCE_DIR}/platform/base/json_instances.h
+    <SQLiteCpp/SQLiteCpp.h> <httplib.h> ${CMAKE_SOURCE_DIR}/zavropos/app/common/model/item_db_tables.h)
 
 function(zavro_library_pch_host)
   if(TARGET zavro_library_pch)
@@ -40,6 +42,9 @@ function(zavro_library name)
   endif()
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  if(ZAVRO_PCH AND NOT name STREQUAL "base")
+    target_link_libraries(${name} PUBLIC base)
+  endif()
 endfunction()
 
 # Every test program includes the heavy headers (GoogleTest, nlohmann-json, SQLiteCpp,
@@ -74,6 +79,9 @@ function(zavro_test name)
     target_precompile_headers(${name} REUSE_FROM zavro_test_pch)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} zavro_testmain GTest::gmock)
+  if(ZAVRO_PCH)
+    target_link_libraries(${name} PRIVATE base)
+  endif()
   set(wd ${CMAKE_BINARY_DIR}/testrun/${name})
   file(MAKE_DIRECTORY ${wd})
   set(props TIMEOUT 300)

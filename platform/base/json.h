@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/json_instances.h"
+
 namespace zavropos::base {
 
 // Levels of arrays and objects a value from outside may nest, by default; a setting may change it

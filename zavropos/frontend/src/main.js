@@ -1,11 +1,13 @@
 // Start of the pages: the root font size follows the window, then the router, the stores (kept
-// in local storage), the UI kit in Chinese and the shell's directives and components are
-// installed and the root component is shown.
+// in local storage), the UI kit's Chinese texts and the shell's directives and components are
+// installed and the root component is shown. The kit's components come with the pages that use
+// them (see vite.config.js); here only its shared variables and the notices the shell raises.
 import { createApp } from 'vue';
 import { createPinia } from 'pinia';
-import ElementPlus from 'element-plus';
+import { provideGlobalConfig } from 'element-plus';
 import zhCn from 'element-plus/es/locale/lang/zh-cn.mjs';
-import 'element-plus/dist/index.css';
+import 'element-plus/theme-chalk/base.css';
+import 'element-plus/es/components/notification/style/css';
 import 'element-plus/theme-chalk/dark/css-vars.css';
 import './styles/base.css';
 import App from './App.vue';
@@ -30,7 +32,7 @@ app.use(pinia);
 const router = createAppRouter();
 installStartupGuard(router, useBaseStore(pinia));
 app.use(router);
-app.use(ElementPlus, { locale: zhCn });
+provideGlobalConfig({ locale: zhCn }, app, true);
 app.directive('input-filter', inputFilterDirective);
 app.component('ItemPicture', ItemPicture);
 app.component('AppLogo', AppLogo);

@@ -1,7 +1,8 @@
 // The router: history mode, every page a child of the root layout at "/", which redirects to
 // "/login" (as does a second top-level entry for "/"). The redirect drops the query, so the
-// start-up token the window opens "/" with does not stay in the address.
-import { createRouter, createWebHistory } from 'vue-router';
+// start-up token the window opens "/" with does not stay in the address. A page's chunk starts
+// loading as soon as its navigation starts, while the start-up checks still wait for the program.
+import { createRouter, createWebHistory, loadRouteLocation } from 'vue-router';
 import RootLayout from '@/layout/RootLayout.vue';
 import { pageRoutes } from './routes.js';
 
@@ -27,5 +28,11 @@ export function routeRecords() {
 
 /** Makes the router on `history` (the browser's history unless given). */
 export function createAppRouter(history = createWebHistory()) {
-  return createRouter({ history, routes: routeRecords() });
+  const router = createRouter({ history, routes: routeRecords() });
+  // Not awaited: the navigation itself loads the chunk again (from the module cache) and reports
+  // a failure to load it.
+  router.beforeEach((to) => {
+    loadRouteLocation(to).catch(() => {});
+  });
+  return router;
 }

@@ -367,3 +367,6 @@ Status Conn::UpsertBatch(std::span<const R> rows) {
 }
 
 }  // namespace zavropos::db
+
+// The operations of the records compiled once per record family.
+#include "zavropos/app/common/utils/db/record_instances.h"  // IWYU pragma: export

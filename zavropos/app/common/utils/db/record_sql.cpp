@@ -13,6 +13,28 @@ void addColumn(std::vector<std::string>& columns, std::vector<std::string>& keys
   if ((flags & model::Key) != 0) keys.emplace_back(column);
 }
 
+std::string OnConflictClause(std::span<const std::string> columns,
+                             std::span<const std::string> keys, bool skipExisting) {
+  std::string sql = " ON CONFLICT (";
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (i) sql += ", ";
+    sql += model::QuoteName(keys[i]);
+  }
+  sql += ") DO ";
+  std::string set;
+  if (!skipExisting) {
+    for (const auto& c : columns) {
+      bool isKey = false;
+      for (const auto& k : keys) isKey = isKey || model::EqualFoldAscii(k, c);
+      if (isKey) continue;
+      if (!set.empty()) set += ", ";
+      set += model::QuoteName(c) + " = excluded." + model::QuoteName(c);
+    }
+  }
+  sql += set.empty() ? "NOTHING" : "UPDATE SET " + set;
+  return sql;
+}
+
 std::string InsertText(std::string_view table, std::span<const std::string> columns, size_t rows,
                        std::string_view tail) {
   std::string sql = "INSERT INTO " + model::QuoteName(table) + " (";

@@ -54,27 +54,8 @@ std::vector<int> matchColumns(const SQLite::Statement& st,
 // " ON CONFLICT (keys) DO UPDATE SET c = excluded.c, ..." over `columns` that are not keys
 // (compared regardless of ASCII case); DO NOTHING when every column is a key, or when
 // `skipExisting`.
-inline std::string OnConflictClause(std::span<const std::string> columns,
-                                    std::span<const std::string> keys, bool skipExisting) {
-  std::string sql = " ON CONFLICT (";
-  for (size_t i = 0; i < keys.size(); ++i) {
-    if (i) sql += ", ";
-    sql += model::QuoteName(keys[i]);
-  }
-  sql += ") DO ";
-  std::string set;
-  if (!skipExisting) {
-    for (const auto& c : columns) {
-      bool isKey = false;
-      for (const auto& k : keys) isKey = isKey || model::EqualFoldAscii(k, c);
-      if (isKey) continue;
-      if (!set.empty()) set += ", ";
-      set += model::QuoteName(c) + " = excluded." + model::QuoteName(c);
-    }
-  }
-  sql += set.empty() ? "NOTHING" : "UPDATE SET " + set;
-  return sql;
-}
+std::string OnConflictClause(std::span<const std::string> columns,
+                             std::span<const std::string> keys, bool skipExisting);
 
 // "INSERT INTO t (c, ...) VALUES (?, ...), ..." over `columns` for `rows` rows, with `tail`
 // appended (an ON CONFLICT clause).

@@ -1,4 +1,5 @@
-// Every record type of item.db written and read back through SQL.
+// Every record type of item.db written and read back through SQL and through JSON (one file, so
+// the filled records and their comparisons are compiled once for both).
 #include "gtest/gtest.h"
 #include "zavropos/app/initialize/dataexchange/schema_test_util.h"
 
@@ -8,6 +9,11 @@ namespace {
 TEST_F(SchemaTest, EveryItemDbRecordTravelsThroughSqlUnchanged) {
   forEach(std::type_identity<model::ItemDbTables>{},
           [&]<class R>(std::type_identity<R>) { expectSqlRoundTrip<R>(*itemDb); });
+}
+
+TEST_F(SchemaTest, EveryItemDbRecordTravelsThroughJsonUnchangedInItsKeyOrder) {
+  forEach(std::type_identity<model::ItemDbTables>{},
+          [&]<class R>(std::type_identity<R>) { expectJsonRoundTrip<R>(); });
 }
 
 }  // namespace
