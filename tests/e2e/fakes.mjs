@@ -4,6 +4,8 @@ import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
+import { after, before } from 'node:test';
+import { context } from './context.mjs';
 import { freePort, limits, startProgram } from './harness.mjs';
 
 /** The back-office fake: $ZAVRO_E2E_FAKE_BACKOFFICE, else the one built beside the program. */
@@ -112,6 +114,21 @@ export async function startStoreTill(programBinary, files = {}, config = {}) {
       rmSync(runtimeDir, { recursive: true, force: true });
     },
   };
+}
+
+/**
+ * The sample store's till of one test file: started before the file's tests, stopped after them;
+ * `till.program` is the running till (null until it has started).
+ */
+export function storeTillForFile(files = {}, config = {}) {
+  const till = { program: null };
+  before(async () => {
+    till.program = await startStoreTill(context().binary, files, config);
+  });
+  after(async () => {
+    if (till.program) await till.program.stop();
+  });
+  return till;
 }
 
 export { join };

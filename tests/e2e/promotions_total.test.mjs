@@ -1,24 +1,16 @@
 // The sample store's full-amount plan at the total key: fresh goods (class 03) worth more than
 // 100.00 take 10.00 off, spread over their lines, and the payment core receives the reduced bill.
 import assert from 'node:assert/strict';
-import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { pageTest } from './harness.mjs';
-import { startStoreTill } from './fakes.mjs';
+import { storeTillForFile } from './fakes.mjs';
 import { ean13, enterSaleScreen, idle, money, scan, billInPayment } from './saleScreen.mjs';
 
 const browser = () => context().browser;
-let program;
-
-before(async () => {
-  program = await startStoreTill(context().binary);
-});
-after(async () => {
-  if (program) await program.stop();
-});
+const till = storeTillForFile();
 
 pageTest('fresh goods worth more than 100 take 10 off at the total', browser, async (page, t) => {
-  const missing = await enterSaleScreen(page, program, [22]);
+  const missing = await enterSaleScreen(page, till.program, [22]);
   if (missing) {
     t.skip(missing);
     return;
