@@ -1,8 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { classesOf, confirmAnswer, formOf, missingField, shownClasses } from '@/shell/addGood.js';
 import { createSaleCalls } from '@/shell/saleCalls.js';
-import { useBaseStore } from '@/stores/base.js';
-import { flushPromises, installFakeBridge, mountShell, pressKey, readyTill, waitingCall } from './helpers.js';
+import { flushPromises, installFakeBridge, openForCall, pressKey, readyTill, waitingCall } from './helpers.js';
 
 const proposal = {
   ItemNo: '6912345678901',
@@ -66,11 +65,8 @@ describe('the new-item page', () => {
   let rec;
   beforeEach(async () => {
     bridge = installFakeBridge(readyTill());
-    shell = await mountShell('/help');
     rec = waitingCall('AddGoods', proposal);
-    useBaseStore().routeCall = { path: '/addGood', ...rec };
-    await shell.router.push('/addGood');
-    await flushPromises();
+    shell = await openForCall('/addGood', rec);
   });
   afterEach(() => shell.wrapper.unmount());
 
