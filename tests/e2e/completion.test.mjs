@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { startStoreTill, storeTillForFile } from './fakes.mjs';
-import { enterSaleScreen, idle, money, payKey, saleDbQuery, scan, until } from './saleScreen.mjs';
+import { billNumbers, enterSaleScreen, idle, money, payKey, saleDbQuery, scan, toPayment, until } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const till = storeTillForFile();
@@ -72,15 +72,10 @@ pageTest('a cash bill with change is finished, saved once and followed by the ne
   await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
   await page.locator('.bill-line').first().waitFor({ state: 'detached', timeout: limits.action });
   await scan(page, '100002', 1);
-  await idle(page);
-  await page.keyboard.press('+');
-  await page.locator('.pay-screen').waitFor({ timeout: limits.navigation });
+  await toPayment(page);
   const next = await payKey(page, 'rmb', '2.5');
   assert.equal(Number(next.code), 200, next.msg);
-  const numbers = await until('the second bill in sale.db', async () => {
-    const r = saleDbQuery(till.program.workdir, 'select distinct flow_no from t_rm_payflow order by flow_no');
-    return r.length === 2 ? r.map((x) => x.flow_no) : null;
-  });
+  const numbers = await billNumbers(till.program.workdir, 2, 'the second bill in sale.db');
   assert.equal(numbers[0], flowNo);
   assert.equal(Number(numbers[1].slice(-5)), Number(flowNo.slice(-5)) + 1);
 });

@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { storeTillForFile } from './fakes.mjs';
-import { billInPayment, enterSaleScreen, idle, logIn, openLogin, payKey, saleDbQuery, scan, until } from './saleScreen.mjs';
+import { billInPayment, billNumbers, enterSaleScreen, logIn, openLogin, payKey, saleDbQuery, scan, toPayment, until } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const till = storeTillForFile();
@@ -28,9 +28,7 @@ pageTest('a bill part paid when the till was killed is paid to its end after the
   }
   await scan(page, '6900000000001', 1); // 2.00
   await scan(page, '100002', 2); // 2.50
-  await idle(page);
-  await page.keyboard.press('+');
-  await page.locator('.pay-screen').waitFor({ timeout: limits.navigation });
+  await toPayment(page);
   const part = await payKey(page, 'rmb', '2');
   assert.equal(Number(part.code), 200, part.msg);
   const kept = journal(till.program.workdir);
@@ -64,15 +62,10 @@ pageTest('a bill part paid when the till was killed is paid to its end after the
 
   await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
   await scan(page, '100002', 1);
-  await idle(page);
-  await page.keyboard.press('+');
-  await page.locator('.pay-screen').waitFor({ timeout: limits.navigation });
+  await toPayment(page);
   const next = await payKey(page, 'rmb', '3');
   assert.equal(Number(next.code), 200, next.msg);
-  const numbers = await until('the second bill in sale.db', async () => {
-    const r = saleDbQuery(till.program.workdir, 'select distinct flow_no from t_rm_payflow order by flow_no');
-    return r.length === 2 ? r.map((x) => x.flow_no) : null;
-  });
+  const numbers = await billNumbers(till.program.workdir, 2, 'the second bill in sale.db');
   assert.equal(numbers[0], flowNo);
   assert.equal(counter(numbers[1]), counter(flowNo) + 1);
 });

@@ -10,23 +10,15 @@
 // The scale barcode names the sample store's weighed item, whose number fits the default
 // scale-code layout ("22" + five digits of the item + five of the amount + the check digit).
 import assert from 'node:assert/strict';
-import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
-import { startStoreTill } from './fakes.mjs';
+import { storeTillForFile } from './fakes.mjs';
 import { ean13, enterSaleScreen, idle, scan } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const SCALE_ITEM = '20001';
-let program;
-const till = () => program;
-
-before(async () => {
-  program = await startStoreTill(context().binary);
-});
-after(async () => {
-  if (program) await program.stop();
-});
+const store = storeTillForFile();
+const till = () => store.program;
 
 /** Waits until no key call of the payment screen runs. */
 async function payIdle(page) {

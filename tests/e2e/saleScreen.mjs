@@ -138,3 +138,18 @@ export async function until(what, fn) {
     await new Promise((r) => setTimeout(r, 100));
   }
 }
+
+/** Takes the bill to the payment screen with the total key once the last key call has ended. */
+export async function toPayment(page) {
+  await idle(page);
+  await page.keyboard.press('+');
+  await page.locator('.pay-screen').waitFor({ timeout: limits.navigation });
+}
+
+/** The numbers of the bills in the till's sale.db in `workdir`, in order, once there are `count`. */
+export function billNumbers(workdir, count, what) {
+  return until(what, async () => {
+    const r = saleDbQuery(workdir, 'select distinct flow_no from t_rm_payflow order by flow_no');
+    return r.length === count ? r.map((x) => x.flow_no) : null;
+  });
+}

@@ -10,37 +10,29 @@ import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, resolve } from 'node:path';
-import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
-import { join, startStoreTill } from './fakes.mjs';
+import { join, startStoreTill, storeTillForFile } from './fakes.mjs';
 import { enterSaleScreen, idle } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const SCALE_ITEM = '20001'; // 散装苹果, 12.80 a kilogram
-let program;
-const till = () => program;
-const weigh = (kg) => writeFileSync(join(program.workdir, 'e2e-scale-weight'), `${kg}\n`);
-
-before(async () => {
-  program = await startStoreTill(context().binary, {
-    'pos.json': JSON.stringify({
-      pos: {
-        pos_theme_mode: '2',
-        touchmode: '0',
-        login_qr_status: '0',
-        // A pricing scale is configured; each weighed item opens the weight confirmation.
-        weight_com_machine: 'ACS15',
-        weight_com_port: 'COM1',
-        pos_is_showwgt: '1',
-      },
-    }),
-    'e2e-scale-weight': '1.250\n',
-  });
+const store = storeTillForFile({
+  'pos.json': JSON.stringify({
+    pos: {
+      pos_theme_mode: '2',
+      touchmode: '0',
+      login_qr_status: '0',
+      // A pricing scale is configured; each weighed item opens the weight confirmation.
+      weight_com_machine: 'ACS15',
+      weight_com_port: 'COM1',
+      pos_is_showwgt: '1',
+    },
+  }),
+  'e2e-scale-weight': '1.250\n',
 });
-after(async () => {
-  if (program) await program.stop();
-});
+const till = () => store.program;
+const weigh = (kg) => writeFileSync(join(till().workdir, 'e2e-scale-weight'), `${kg}\n`);
 
 pageTest('the sale screen shows the weight; a weighed item takes the confirmed weight', browser, async (page, t) => {
   const missing = await enterSaleScreen(page, till(), []);
