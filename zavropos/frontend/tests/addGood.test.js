@@ -88,6 +88,25 @@ describe('the new-item page', () => {
     expect(shell.router.currentRoute.value.path).toBe('/addGood');
   });
 
+  it.each([
+    ['F1', '.good-no input'],
+    ['F2', '.good-name input'],
+    ['F3', '.good-sale-price input'],
+    ['F4', '.good-price input'],
+  ])('%s goes to its field', async (key, field) => {
+    pressKey(key);
+    await flushPromises();
+    expect(document.activeElement).toBe(shell.wrapper.find(field).element);
+  });
+
+  it('starts on the sale price when the proposal names the item, and a missing field takes the focus', async () => {
+    expect(document.activeElement).toBe(shell.wrapper.find('.good-sale-price input').element);
+    await shell.wrapper.find('.good-name input').setValue('');
+    pressKey('Enter');
+    await flushPromises();
+    expect(document.activeElement).toBe(shell.wrapper.find('.good-name input').element);
+  });
+
   it('answers the cancel form with Esc', async () => {
     pressKey('Escape');
     await flushPromises();
