@@ -11,7 +11,7 @@ import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { backofficeBinary, startStoreTill } from './fakes.mjs';
-import { enterSaleScreen, idle, scan } from './saleScreen.mjs';
+import { enterSaleScreen, idle, payKey, scan, toPayment } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 let program;
@@ -50,15 +50,6 @@ after(async () => {
   if (dir) rmSync(dir, { recursive: true, force: true });
 });
 
-const payKey = (page, funcId, input) =>
-  page.evaluate(
-    async (a) => {
-      const bridge = await import('/webshell/bridge.js');
-      return bridge.call('pay.Pay.CallKeyFunc', { FuncId: a[0], Input: a[1], InputSpace: '', LastKey: '', Code: '', TData: '' });
-    },
-    [funcId, input],
-  );
-
 async function until(what, fn) {
   const end = Date.now() + limits.action * 2;
   for (;;) {
@@ -69,9 +60,7 @@ async function until(what, fn) {
 }
 
 async function payInCash(page, amount) {
-  await idle(page);
-  await page.keyboard.press('+');
-  await page.locator('.pay-screen').waitFor({ timeout: limits.navigation });
+  await toPayment(page);
   const paid = await payKey(page, 'rmb', amount);
   assert.equal(Number(paid.code), 200, JSON.stringify(paid));
   await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
