@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { storeTillForFile } from './fakes.mjs';
-import { enterSaleScreen, idle } from './saleScreen.mjs';
+import { idle, saleScreenFor } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const till = storeTillForFile();
@@ -23,11 +23,7 @@ async function notified(page, text) {
 
 pageTest('the system menu shows and hides; the function menu puts a key on the bottom bar; the query keys reach their pages', browser, async (page, t) => {
   // The transaction query (12).
-  const missing = await enterSaleScreen(page, till.program, [12]);
-  if (missing) {
-    t.skip(missing);
-    return;
-  }
+  if (!(await saleScreenFor(page, t, till.program, [12]))) return;
 
   // "qt" (j) opens the function menu; in its edit mode the drawer key is dragged onto the bar.
   await idle(page);

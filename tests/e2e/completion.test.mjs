@@ -9,17 +9,13 @@ import { join } from 'node:path';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { startStoreTill, storeTillForFile } from './fakes.mjs';
-import { billNumbers, enterSaleScreen, idle, money, payKey, saleDbQuery, scan, toPayment, until } from './saleScreen.mjs';
+import { billNumbers, idle, money, payKey, saleDbQuery, saleScreenFor, scan, toPayment, until } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const till = storeTillForFile();
 
 pageTest('a cash bill with change is finished, saved once and followed by the next bill', browser, async (page, t) => {
-  const missing = await enterSaleScreen(page, till.program, [22]);
-  if (missing) {
-    t.skip(missing);
-    return;
-  }
+  if (!(await saleScreenFor(page, t, till.program, [22]))) return;
   await scan(page, '6900000000001', 1); // 2.00
   await scan(page, '100002', 2); // 2.50
   await idle(page);
@@ -92,11 +88,7 @@ pageTest('a finished bill left in the journal is saved when the till starts', br
   };
   const crashed = await startStoreTill(context().binary, { [`pending/${flowNo}.json`]: JSON.stringify(record) });
   try {
-    const missing = await enterSaleScreen(page, crashed, []);
-    if (missing) {
-      t.skip(missing);
-      return;
-    }
+    if (!(await saleScreenFor(page, t, crashed, []))) return;
     const saved = await until('the replayed bill in sale.db', async () => {
       const r = saleDbQuery(crashed.workdir, `select count(*) as n from t_rm_saleflow where flow_no = '${flowNo}'`);
       return r.length && r[0].n === 2 ? r : null;

@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { storeTillForFile } from './fakes.mjs';
-import { billInPayment, billNumbers, enterSaleScreen, logIn, openLogin, payKey, saleDbQuery, scan, toPayment, until } from './saleScreen.mjs';
+import { billInPayment, billNumbers, logIn, openLogin, payKey, saleDbQuery, saleScreenFor, scan, toPayment, until } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const till = storeTillForFile();
@@ -21,11 +21,7 @@ const journal = (workdir) => {
 const counter = (flowNo) => Number(flowNo.replace(/\D+$/, '').slice(-5));
 
 pageTest('a bill part paid when the till was killed is paid to its end after the restart', browser, async (page, t) => {
-  const missing = await enterSaleScreen(page, till.program, []);
-  if (missing) {
-    t.skip(missing);
-    return;
-  }
+  if (!(await saleScreenFor(page, t, till.program, []))) return;
   await scan(page, '6900000000001', 1); // 2.00
   await scan(page, '100002', 2); // 2.50
   await toPayment(page);

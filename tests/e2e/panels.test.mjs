@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { storeTillForFile } from './fakes.mjs';
-import { enterSaleScreen, idle, saleKey } from './saleScreen.mjs';
+import { idle, saleKey, saleScreenFor } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const till = storeTillForFile({
@@ -14,11 +14,7 @@ const till = storeTillForFile({
 });
 
 pageTest('a salesperson from the search page shows; a class tap lists goods and a tap sells one', browser, async (page, t) => {
-  const missing = await enterSaleScreen(page, till.program, []);
-  if (missing) {
-    t.skip(missing);
-    return;
-  }
+  if (!(await saleScreenFor(page, t, till.program, []))) return;
   await idle(page);
   const answered = saleKey(page, 'dou');
   await page.waitForURL(/\/searchSalesman$/, { timeout: limits.navigation });

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { storeTillForFile } from './fakes.mjs';
-import { enterSaleScreen, idle, saleKey } from './saleScreen.mjs';
+import { idle, saleKey, saleScreenFor } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const till = storeTillForFile();
@@ -18,11 +18,7 @@ async function login(page, password) {
 }
 
 pageTest('a password changed with chp is the one the next login takes', browser, async (page, t) => {
-  const missing = await enterSaleScreen(page, till.program, [19]);
-  if (missing) {
-    t.skip(missing);
-    return;
-  }
+  if (!(await saleScreenFor(page, t, till.program, [19]))) return;
   await idle(page);
   const opened = await saleKey(page, 'chp');
   assert.equal(Number(opened.code), 200, opened.msg);

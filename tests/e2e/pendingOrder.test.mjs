@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { storeTillForFile } from './fakes.mjs';
-import { enterSaleScreen, idle, scan } from './saleScreen.mjs';
+import { idle, saleScreenFor, scan } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const till = storeTillForFile();
@@ -18,11 +18,7 @@ async function linesOnBill(page, n) {
 
 pageTest('held bills: hold two, void one on the list and recall the other', browser, async (page, t) => {
   // Holding (8) and voiding a held bill (35).
-  const missing = await enterSaleScreen(page, till.program, [8, 35]);
-  if (missing) {
-    t.skip(missing);
-    return;
-  }
+  if (!(await saleScreenFor(page, t, till.program, [8, 35]))) return;
 
   await scan(page, '6900000000001', 1); // item 100001, 2.00
   await idle(page);

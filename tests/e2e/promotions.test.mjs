@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { context } from './context.mjs';
 import { pageTest } from './harness.mjs';
 import { storeTillForFile } from './fakes.mjs';
-import { enterSaleScreen, idle, money, scan, billInPayment } from './saleScreen.mjs';
+import { billInPayment, idle, money, saleScreenFor, scan } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const till = storeTillForFile();
@@ -14,11 +14,7 @@ const cell = async (page, line, col) =>
   (await page.locator('.bill-line').nth(line).locator(col).first().textContent()).trim();
 
 pageTest('the store plans price the entered lines and reach the payment core', browser, async (page, t) => {
-  const missing = await enterSaleScreen(page, till.program, [22]);
-  if (missing) {
-    t.skip(missing);
-    return;
-  }
+  if (!(await saleScreenFor(page, t, till.program, [22]))) return;
   await scan(page, '100017', 1); // sold at 10.00, special price 10.00 x 0.85
   await scan(page, '100002', 2); // a snack at 2.50
   await page.locator('.bill-line').nth(1).locator('.sale-price', { hasText: '2.00' }).waitFor();

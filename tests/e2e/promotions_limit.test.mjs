@@ -5,17 +5,13 @@ import assert from 'node:assert/strict';
 import { context } from './context.mjs';
 import { pageTest } from './harness.mjs';
 import { storeTillForFile } from './fakes.mjs';
-import { enterSaleScreen, idle, money, scan, billInPayment } from './saleScreen.mjs';
+import { billInPayment, idle, money, saleScreenFor, scan } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const till = storeTillForFile();
 
 pageTest('a limited special price applies at the total and not at entry', browser, async (page, t) => {
-  const missing = await enterSaleScreen(page, till.program, [22]);
-  if (missing) {
-    t.skip(missing);
-    return;
-  }
+  if (!(await saleScreenFor(page, t, till.program, [22]))) return;
   await scan(page, '100015', 1);
   // Up to five pieces by the line's plus button; a click that lands while the screen redraws
   // (the start-up download ends meanwhile) is made again.

@@ -11,7 +11,7 @@ import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { backofficeBinary, startStoreTill } from './fakes.mjs';
-import { enterSaleScreen, idle, payKey, scan, toPayment } from './saleScreen.mjs';
+import { idle, payKey, saleScreenFor, scan, toPayment } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 let program;
@@ -69,11 +69,7 @@ async function payInCash(page, amount) {
 }
 
 pageTest('a cash sale prints its receipt and kicks the drawer; the print switch stops the receipt', browser, async (page, t) => {
-  const missing = await enterSaleScreen(page, program, [9, 22]);
-  if (missing) {
-    t.skip(missing);
-    return;
-  }
+  if (!(await saleScreenFor(page, t, program, [9, 22]))) return;
   await scan(page, '6900000000001', 1); // 样例商品1, 2.00
   await payInCash(page, '2');
   await until('the receipt and the drawer kick', () => printed().includes('样例商品1') && printed().includes('\x1bp'));

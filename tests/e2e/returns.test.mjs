@@ -6,17 +6,13 @@ import assert from 'node:assert/strict';
 import { context } from './context.mjs';
 import { pageTest } from './harness.mjs';
 import { storeTillForFile } from './fakes.mjs';
-import { billInPayment, enterSaleScreen, idle, money, scan } from './saleScreen.mjs';
+import { billInPayment, idle, money, saleScreenFor, scan } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const till = storeTillForFile();
 
 pageTest('a free return reaches the payment core as a return bill', browser, async (page, t) => {
-  const missing = await enterSaleScreen(page, till.program, [1, 22]);
-  if (missing) {
-    t.skip(missing);
-    return;
-  }
+  if (!(await saleScreenFor(page, t, till.program, [1, 22]))) return;
   // The return by bill is the program's own: without lines it gives nothing back.
   const empty = await page.evaluate(async () => {
     const bridge = await import('/webshell/bridge.js');

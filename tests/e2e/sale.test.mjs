@@ -13,7 +13,7 @@ import assert from 'node:assert/strict';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { storeTillForFile } from './fakes.mjs';
-import { ean13, enterSaleScreen, idle, scan } from './saleScreen.mjs';
+import { ean13, idle, saleScreenFor, scan } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const SCALE_ITEM = '20001';
@@ -27,11 +27,7 @@ async function payIdle(page) {
 
 pageTest('a sale: three scans, a quantity, a deletion, the total and its payment', browser, async (page, t) => {
   // Deleting a line and the total need the rights 10 and 22 of the logged-in cashier.
-  const missing = await enterSaleScreen(page, till(), [10, 22]);
-  if (missing) {
-    t.skip(missing);
-    return;
-  }
+  if (!(await saleScreenFor(page, t, till(), [10, 22]))) return;
 
   await scan(page, '6900000000001', 1); // the barcode of item 100001, 2.00
   await scan(page, '100002', 2); // an item number, 2.50

@@ -104,6 +104,13 @@ export async function enterSaleScreen(page, till, rights) {
   return null;
 }
 
+/** enterSaleScreen for the test `t`: true once the sale screen is ready, else `t` is skipped. */
+export async function saleScreenFor(page, t, till, rights) {
+  const missing = await enterSaleScreen(page, till, rights);
+  if (missing) t.skip(missing);
+  return !missing;
+}
+
 /** Calls a method of the program through the page's bridge; resolves with its answer. */
 export function bridgeCall(page, method, ...args) {
   return page.evaluate(

@@ -13,7 +13,7 @@ import { dirname, resolve } from 'node:path';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { join, startStoreTill, storeTillForFile } from './fakes.mjs';
-import { enterSaleScreen, idle } from './saleScreen.mjs';
+import { idle, saleScreenFor } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const SCALE_ITEM = '20001'; // 散装苹果, 12.80 a kilogram
@@ -35,11 +35,7 @@ const till = () => store.program;
 const weigh = (kg) => writeFileSync(join(till().workdir, 'e2e-scale-weight'), `${kg}\n`);
 
 pageTest('the sale screen shows the weight; a weighed item takes the confirmed weight', browser, async (page, t) => {
-  const missing = await enterSaleScreen(page, till(), []);
-  if (missing) {
-    t.skip(missing);
-    return;
-  }
+  if (!(await saleScreenFor(page, t, till(), []))) return;
   await page.locator('.scale-weight', { hasText: '1.250' }).waitFor({ timeout: limits.action });
   weigh('0.750');
   await page.locator('.scale-weight', { hasText: '0.750' }).waitFor({ timeout: limits.action });
@@ -112,11 +108,7 @@ pageTest('a 耐克斯ADS-A on COM2: the sale screen shows its weight and the zer
       },
       { SerialPorts: { COM2: scale.device } },
     );
-    const missing = await enterSaleScreen(page, adsaTill, []);
-    if (missing) {
-      t.skip(missing);
-      return;
-    }
+    if (!(await saleScreenFor(page, t, adsaTill, []))) return;
     await page.locator('.scale-weight', { hasText: '1.500' }).waitFor({ timeout: limits.action });
     await idle(page);
     await page.locator('.sale-input').fill(SCALE_ITEM);

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { storeTillForFile } from './fakes.mjs';
-import { enterSaleScreen, idle } from './saleScreen.mjs';
+import { idle, saleScreenFor } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const till = storeTillForFile();
@@ -22,11 +22,7 @@ async function enterPhone(page) {
 }
 
 pageTest('serial number: Esc adds nothing, a number adds the line', browser, async (page, t) => {
-  const missing = await enterSaleScreen(page, till.program, []);
-  if (missing) {
-    t.skip(missing);
-    return;
-  }
+  if (!(await saleScreenFor(page, t, till.program, []))) return;
 
   await enterPhone(page);
   await page.keyboard.press('Escape');
