@@ -15,9 +15,13 @@ export function backofficeBinary(programBinary) {
   return resolve(dirname(programBinary), '..', 'tests', 'fakes', 'backoffice_server');
 }
 
-/** Starts the fake; resolves with {url, stop()} once it has printed its address. */
-export function startBackoffice(binary, args = []) {
-  if (!existsSync(binary)) return Promise.reject(new Error(`no back-office fake at ${binary}`));
+/**
+ * Starts the fake program `binary` with `args`; resolves with {match, stop()} once its output
+ * matches `pattern`, the line that names where it listens ({name} and {names} word the failure).
+ * stop() ends it and resolves once it has exited.
+ */
+export function startFake(binary, args, pattern, { name, names }) {
+  if (!existsSync(binary)) return Promise.reject(new Error(`no ${name} at ${binary}`));
   const child = spawn(binary, args, { stdio: ['ignore', 'pipe', 'inherit'] });
   let exited = false;
   child.once('exit', () => (exited = true));
@@ -31,14 +35,14 @@ export function startBackoffice(binary, args = []) {
     let out = '';
     const timer = setTimeout(() => {
       stop();
-      reject(new Error('the back-office fake printed no address'));
+      reject(new Error(`the ${name} printed no ${names}`));
     }, limits.programStart);
     child.stdout.on('data', (chunk) => {
       out += chunk.toString('utf8');
-      const m = out.match(/(http:\/\/127\.0\.0\.1:\d+\/)/);
+      const m = out.match(pattern);
       if (m) {
         clearTimeout(timer);
-        resolvePromise({ url: m[1], stop });
+        resolvePromise({ match: m, stop });
       }
     });
     child.once('error', (err) => {
@@ -46,6 +50,12 @@ export function startBackoffice(binary, args = []) {
       reject(err);
     });
   });
+}
+
+/** Starts the fake; resolves with {url, stop()} once it has printed its address. */
+export async function startBackoffice(binary, args = []) {
+  const fake = await startFake(binary, args, /(http:\/\/127\.0\.0\.1:\d+\/)/, { name: 'back-office fake', names: 'address' });
+  return { url: fake.match[1], stop: fake.stop };
 }
 
 // The maker's service fake (settings templates; with `args` a release): resolves with {url,

@@ -3,14 +3,13 @@
 // kick, arrive on the terminal; after the print switch key ("printchg") nothing arrives for a
 // paid bill.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
-import { backofficeBinary, startStoreTill } from './fakes.mjs';
+import { backofficeBinary, startFake, startStoreTill } from './fakes.mjs';
 import { idle, payKey, saleScreenFor, scan, toPayment } from './saleScreen.mjs';
 
 const browser = () => context().browser;
@@ -21,21 +20,9 @@ const output = () => join(dir, 'printer-output.txt');
 const printed = () => (existsSync(output()) ? readFileSync(output(), 'utf8') : '');
 
 /** The printer program on a terminal of its own; resolves with its device once it has said it. */
-function startPrinter(binary) {
-  return new Promise((resolvePromise, reject) => {
-    const child = spawn(binary, ['--output', output()], { stdio: ['ignore', 'pipe', 'inherit'] });
-    let out = '';
-    const timer = setTimeout(() => reject(new Error('the printer program named no device')), limits.programStart);
-    child.stdout.on('data', (chunk) => {
-      out += chunk.toString('utf8');
-      const m = out.match(/^printer: (\S+)/m);
-      if (m) {
-        clearTimeout(timer);
-        resolvePromise({ device: m[1], stop: () => child.kill('SIGTERM') });
-      }
-    });
-    child.once('error', reject);
-  });
+async function startPrinter(binary) {
+  const fake = await startFake(binary, ['--output', output()], /^printer: (\S+)/m, { name: 'printer fake', names: 'device' });
+  return { device: fake.match[1], stop: fake.stop };
 }
 
 before(async () => {

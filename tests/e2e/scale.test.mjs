@@ -6,13 +6,12 @@
 // screen shows its weight and the zero key of the weight confirmation sends the scale's zero
 // command.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, resolve } from 'node:path';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
-import { join, startStoreTill, storeTillForFile } from './fakes.mjs';
+import { join, startFake, startStoreTill, storeTillForFile } from './fakes.mjs';
 import { idle, saleScreenFor } from './saleScreen.mjs';
 
 const browser = () => context().browser;
@@ -60,39 +59,19 @@ pageTest('the sale screen shows the weight; a weighed item takes the confirmed w
 /** Starts the scale fake as a 耐克斯ADS-A weighing `kg`; resolves with {device, received(), stop()}. */
 function startAdsaScale(programBinary, kg) {
   const binary = resolve(dirname(programBinary), '..', 'tests', 'fakes', 'scale_server');
-  if (!existsSync(binary)) return Promise.reject(new Error(`no scale fake at ${binary}`));
   const dir = mkdtempSync(join(tmpdir(), 'zavro-scale-'));
   writeFileSync(join(dir, 'weight'), `${kg}\n`);
   const receivedFile = join(dir, 'received');
   const args = ['--model', 'ADSA', '--weight-file', join(dir, 'weight'), '--received', receivedFile];
-  const child = spawn(binary, args, { stdio: ['ignore', 'pipe', 'inherit'] });
-  let exited = false;
-  child.once('exit', () => (exited = true));
-  const stop = () =>
-    new Promise((r) => {
-      const done = () => {
-        rmSync(dir, { recursive: true, force: true });
-        r();
-      };
-      if (exited) return done();
-      child.once('exit', done);
-      child.kill('SIGTERM');
-    });
   const received = () => (existsSync(receivedFile) ? readFileSync(receivedFile, 'utf8') : '');
-  return new Promise((resolvePromise, reject) => {
-    let out = '';
-    const timer = setTimeout(() => {
-      stop();
-      reject(new Error('the scale fake printed no device'));
-    }, limits.programStart);
-    child.stdout.on('data', (chunk) => {
-      out += chunk.toString('utf8');
-      const m = out.match(/scale: (\S+)\n/);
-      if (!m) return;
-      clearTimeout(timer);
-      resolvePromise({ device: m[1], received, stop });
-    });
-  });
+  const removeDir = () => rmSync(dir, { recursive: true, force: true });
+  return startFake(binary, args, /scale: (\S+)\n/, { name: 'scale fake', names: 'device' }).then(
+    (fake) => ({ device: fake.match[1], received, stop: () => fake.stop().then(removeDir) }),
+    (err) => {
+      removeDir();
+      throw err;
+    },
+  );
 }
 
 pageTest('a 耐克斯ADS-A on COM2: the sale screen shows its weight and the zero key zeroes it', browser, async (page, t) => {
