@@ -5,21 +5,13 @@
 // shows its answer; the reconciliation key is refused by the program's reconciliation check with
 // its notice, and the till stays on the sale screen.
 import assert from 'node:assert/strict';
-import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
-import { startStoreTill } from './fakes.mjs';
-import { enterSaleScreen, idle } from './saleScreen.mjs';
+import { storeTillForFile } from './fakes.mjs';
+import { idle, saleScreenFor } from './saleScreen.mjs';
 
 const browser = () => context().browser;
-let program;
-
-before(async () => {
-  program = await startStoreTill(context().binary);
-});
-after(async () => {
-  if (program) await program.stop();
-});
+const till = storeTillForFile();
 
 async function notified(page, text) {
   await page.waitForFunction(
@@ -31,11 +23,7 @@ async function notified(page, text) {
 
 pageTest('the system menu shows and hides; the function menu puts a key on the bottom bar; the query keys reach their pages', browser, async (page, t) => {
   // The transaction query (12).
-  const missing = await enterSaleScreen(page, program, [12]);
-  if (missing) {
-    t.skip(missing);
-    return;
-  }
+  if (!(await saleScreenFor(page, t, till.program, [12]))) return;
 
   // "qt" (j) opens the function menu; in its edit mode the drawer key is dragged onto the bar.
   await idle(page);

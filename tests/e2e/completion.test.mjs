@@ -4,58 +4,18 @@
 // lines and the journal of unfinished bills is empty. And a bill a crash left finished in the
 // journal is saved into sale.db when the till starts again.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
-import { startStoreTill } from './fakes.mjs';
-import { enterSaleScreen, idle, money, scan } from './saleScreen.mjs';
+import { startStoreTill, storeTillForFile } from './fakes.mjs';
+import { billNumbers, idle, money, payKey, saleDbQuery, saleScreenFor, scan, toPayment, until } from './saleScreen.mjs';
 
 const browser = () => context().browser;
-let program;
-
-before(async () => {
-  program = await startStoreTill(context().binary);
-});
-after(async () => {
-  if (program) await program.stop();
-});
-
-const call = (page, method, ...args) =>
-  page.evaluate(
-    async ([m, a]) => {
-      const bridge = await import('/webshell/bridge.js');
-      return bridge.call(m, ...a);
-    },
-    [method, args],
-  );
-
-const payKey = (page, funcId, input) =>
-  call(page, 'pay.Pay.CallKeyFunc', { FuncId: funcId, Input: input, InputSpace: '', LastKey: '', Code: '', TData: '' });
-
-function query(workdir, sql) {
-  const out = execFileSync('sqlite3', ['-json', join(workdir, 'sale.db'), sql], { encoding: 'utf8' });
-  return out.trim() ? JSON.parse(out) : [];
-}
-
-async function until(what, fn) {
-  const end = Date.now() + limits.action;
-  for (;;) {
-    const v = await fn();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`waited in vain for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
+const till = storeTillForFile();
 
 pageTest('a cash bill with change is finished, saved once and followed by the next bill', browser, async (page, t) => {
-  const missing = await enterSaleScreen(page, program, [22]);
-  if (missing) {
-    t.skip(missing);
-    return;
-  }
+  if (!(await saleScreenFor(page, t, till.program, [22]))) return;
   await scan(page, '6900000000001', 1); // 2.00
   await scan(page, '100002', 2); // 2.50
   await idle(page);
@@ -77,14 +37,14 @@ pageTest('a cash bill with change is finished, saved once and followed by the ne
   assert.equal(Number(rest.code), 200, rest.msg);
 
   const rows = await until('the bill in sale.db', async () => {
-    const r = query(program.workdir, 'select flow_no, sell_way, pay_way, pay_amount from t_rm_payflow order by flow_id');
+    const r = saleDbQuery(till.program.workdir, 'select flow_no, sell_way, pay_way, pay_amount from t_rm_payflow order by flow_id');
     return r.length ? r : null;
   });
   const flowNo = rows[0].flow_no;
   assert.ok(rows.every((r) => r.flow_no === flowNo));
   t.diagnostic(JSON.stringify({ part, rest, rows }));
-  const lines = query(
-    program.workdir,
+  const lines = saleDbQuery(
+    till.program.workdir,
     `select item_no, flow_id, sale_money from t_rm_saleflow where flow_no = '${flowNo}' order by flow_id`,
   );
   assert.deepEqual(
@@ -96,11 +56,11 @@ pageTest('a cash bill with change is finished, saved once and followed by the ne
   );
   const due = money(lines.reduce((s, l) => s + Number(l.sale_money), 0));
   assert.equal(money(rows.reduce((s, r) => s + Number(r.pay_amount), 0)), due);
-  assert.equal(query(program.workdir, 'select count(distinct flow_no) as n from t_rm_payflow')[0].n, 1);
+  assert.equal(saleDbQuery(till.program.workdir, 'select count(distinct flow_no) as n from t_rm_payflow')[0].n, 1);
 
-  const pending = join(program.workdir, 'pending');
+  const pending = join(till.program.workdir, 'pending');
   assert.ok(!existsSync(pending) || readdirSync(pending).length === 0, 'the journal is empty');
-  const bak = join(program.workdir, 'databak');
+  const bak = join(till.program.workdir, 'databak');
   const sales = readdirSync(bak).filter((f) => f.endsWith(' saleflow.txt'));
   assert.ok(sales.some((f) => readFileSync(join(bak, f), 'utf8').includes(flowNo)));
 
@@ -108,15 +68,10 @@ pageTest('a cash bill with change is finished, saved once and followed by the ne
   await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
   await page.locator('.bill-line').first().waitFor({ state: 'detached', timeout: limits.action });
   await scan(page, '100002', 1);
-  await idle(page);
-  await page.keyboard.press('+');
-  await page.locator('.pay-screen').waitFor({ timeout: limits.navigation });
+  await toPayment(page);
   const next = await payKey(page, 'rmb', '2.5');
   assert.equal(Number(next.code), 200, next.msg);
-  const numbers = await until('the second bill in sale.db', async () => {
-    const r = query(program.workdir, 'select distinct flow_no from t_rm_payflow order by flow_no');
-    return r.length === 2 ? r.map((x) => x.flow_no) : null;
-  });
+  const numbers = await billNumbers(till.program.workdir, 2, 'the second bill in sale.db');
   assert.equal(numbers[0], flowNo);
   assert.equal(Number(numbers[1].slice(-5)), Number(flowNo.slice(-5)) + 1);
 });
@@ -133,17 +88,13 @@ pageTest('a finished bill left in the journal is saved when the till starts', br
   };
   const crashed = await startStoreTill(context().binary, { [`pending/${flowNo}.json`]: JSON.stringify(record) });
   try {
-    const missing = await enterSaleScreen(page, crashed, []);
-    if (missing) {
-      t.skip(missing);
-      return;
-    }
+    if (!(await saleScreenFor(page, t, crashed, []))) return;
     const saved = await until('the replayed bill in sale.db', async () => {
-      const r = query(crashed.workdir, `select count(*) as n from t_rm_saleflow where flow_no = '${flowNo}'`);
+      const r = saleDbQuery(crashed.workdir, `select count(*) as n from t_rm_saleflow where flow_no = '${flowNo}'`);
       return r.length && r[0].n === 2 ? r : null;
     });
     assert.equal(saved[0].n, 2);
-    assert.equal(query(crashed.workdir, `select count(*) as n from t_rm_payflow where flow_no = '${flowNo}'`)[0].n, 1);
+    assert.equal(saleDbQuery(crashed.workdir, `select count(*) as n from t_rm_payflow where flow_no = '${flowNo}'`)[0].n, 1);
     assert.equal(readdirSync(join(crashed.workdir, 'pending')).length, 0);
   } finally {
     await crashed.stop();

@@ -3,75 +3,36 @@
 // rest in cash finishes it, sale.db holds it once with both cash rows, the journal is empty, and
 // the next bill takes the next flow number.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
-import { startStoreTill } from './fakes.mjs';
-import { billInPayment, enterSaleScreen, idle, logIn, openLogin, scan } from './saleScreen.mjs';
+import { storeTillForFile } from './fakes.mjs';
+import { billInPayment, billNumbers, logIn, openLogin, payKey, saleDbQuery, saleScreenFor, scan, toPayment, until } from './saleScreen.mjs';
 
 const browser = () => context().browser;
-let program;
-
-before(async () => {
-  program = await startStoreTill(context().binary);
-});
-after(async () => {
-  if (program) await program.stop();
-});
-
-const payKey = (page, funcId, input) =>
-  page.evaluate(
-    async ([f, i]) => {
-      const bridge = await import('/webshell/bridge.js');
-      return bridge.call('pay.Pay.CallKeyFunc', { FuncId: f, Input: i, InputSpace: '', LastKey: '', Code: '', TData: '' });
-    },
-    [funcId, input],
-  );
-
-function query(workdir, sql) {
-  const out = execFileSync('sqlite3', ['-json', join(workdir, 'sale.db'), sql], { encoding: 'utf8' });
-  return out.trim() ? JSON.parse(out) : [];
-}
+const till = storeTillForFile();
 
 const journal = (workdir) => {
   const dir = join(workdir, 'pending');
   return existsSync(dir) ? readdirSync(dir) : [];
 };
 
-async function until(what, fn) {
-  const end = Date.now() + limits.action;
-  for (;;) {
-    const v = await fn();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`waited in vain for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
 const counter = (flowNo) => Number(flowNo.replace(/\D+$/, '').slice(-5));
 
 pageTest('a bill part paid when the till was killed is paid to its end after the restart', browser, async (page, t) => {
-  const missing = await enterSaleScreen(page, program, []);
-  if (missing) {
-    t.skip(missing);
-    return;
-  }
+  if (!(await saleScreenFor(page, t, till.program, []))) return;
   await scan(page, '6900000000001', 1); // 2.00
   await scan(page, '100002', 2); // 2.50
-  await idle(page);
-  await page.keyboard.press('+');
-  await page.locator('.pay-screen').waitFor({ timeout: limits.navigation });
+  await toPayment(page);
   const part = await payKey(page, 'rmb', '2');
   assert.equal(Number(part.code), 200, part.msg);
-  const kept = journal(program.workdir);
+  const kept = journal(till.program.workdir);
   assert.equal(kept.length, 1, 'the cash row is in the bill\'s record');
   const flowNo = kept[0].replace(/\.json$/, '');
 
-  await program.killAndRestart();
-  await openLogin(page, program);
+  await till.program.killAndRestart();
+  await openLogin(page, till.program);
   await logIn(page);
   // The bill comes back in payment by itself; a tour for the cashier may show first.
   const tour = page.locator('.guide-tour');
@@ -88,24 +49,19 @@ pageTest('a bill part paid when the till was killed is paid to its end after the
   const rest = await payKey(page, 'rmb', '5');
   assert.equal(Number(rest.code), 200, rest.msg);
   const rows = await until('the bill in sale.db', async () => {
-    const r = query(program.workdir, `select pay_way, pay_amount from t_rm_payflow where flow_no = '${flowNo}'`);
+    const r = saleDbQuery(till.program.workdir, `select pay_way, pay_amount from t_rm_payflow where flow_no = '${flowNo}'`);
     return r.length ? r : null;
   });
   assert.ok(rows.length >= 2, 'the cash row from before the kill and the rest');
-  assert.equal(query(program.workdir, `select count(*) as n from t_rm_saleflow where flow_no = '${flowNo}'`)[0].n, 2);
-  await until('an empty journal', async () => journal(program.workdir).length === 0);
+  assert.equal(saleDbQuery(till.program.workdir, `select count(*) as n from t_rm_saleflow where flow_no = '${flowNo}'`)[0].n, 2);
+  await until('an empty journal', async () => journal(till.program.workdir).length === 0);
 
   await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
   await scan(page, '100002', 1);
-  await idle(page);
-  await page.keyboard.press('+');
-  await page.locator('.pay-screen').waitFor({ timeout: limits.navigation });
+  await toPayment(page);
   const next = await payKey(page, 'rmb', '3');
   assert.equal(Number(next.code), 200, next.msg);
-  const numbers = await until('the second bill in sale.db', async () => {
-    const r = query(program.workdir, 'select distinct flow_no from t_rm_payflow order by flow_no');
-    return r.length === 2 ? r.map((x) => x.flow_no) : null;
-  });
+  const numbers = await billNumbers(till.program.workdir, 2, 'the second bill in sale.db');
   assert.equal(numbers[0], flowNo);
   assert.equal(counter(numbers[1]), counter(flowNo) + 1);
 });

@@ -4,6 +4,8 @@ import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
+import { after, before } from 'node:test';
+import { context } from './context.mjs';
 import { freePort, limits, startProgram } from './harness.mjs';
 
 /** The back-office fake: $ZAVRO_E2E_FAKE_BACKOFFICE, else the one built beside the program. */
@@ -13,9 +15,13 @@ export function backofficeBinary(programBinary) {
   return resolve(dirname(programBinary), '..', 'tests', 'fakes', 'backoffice_server');
 }
 
-/** Starts the fake; resolves with {url, stop()} once it has printed its address. */
-export function startBackoffice(binary, args = []) {
-  if (!existsSync(binary)) return Promise.reject(new Error(`no back-office fake at ${binary}`));
+/**
+ * Starts the fake program `binary` with `args`; resolves with {match, stop()} once its output
+ * matches `pattern`, the line that names where it listens ({name} and {names} word the failure).
+ * stop() ends it and resolves once it has exited.
+ */
+export function startFake(binary, args, pattern, { name, names }) {
+  if (!existsSync(binary)) return Promise.reject(new Error(`no ${name} at ${binary}`));
   const child = spawn(binary, args, { stdio: ['ignore', 'pipe', 'inherit'] });
   let exited = false;
   child.once('exit', () => (exited = true));
@@ -29,14 +35,14 @@ export function startBackoffice(binary, args = []) {
     let out = '';
     const timer = setTimeout(() => {
       stop();
-      reject(new Error('the back-office fake printed no address'));
+      reject(new Error(`the ${name} printed no ${names}`));
     }, limits.programStart);
     child.stdout.on('data', (chunk) => {
       out += chunk.toString('utf8');
-      const m = out.match(/(http:\/\/127\.0\.0\.1:\d+\/)/);
+      const m = out.match(pattern);
       if (m) {
         clearTimeout(timer);
-        resolvePromise({ url: m[1], stop });
+        resolvePromise({ match: m, stop });
       }
     });
     child.once('error', (err) => {
@@ -44,6 +50,12 @@ export function startBackoffice(binary, args = []) {
       reject(err);
     });
   });
+}
+
+/** Starts the fake; resolves with {url, stop()} once it has printed its address. */
+export async function startBackoffice(binary, args = []) {
+  const fake = await startFake(binary, args, /(http:\/\/127\.0\.0\.1:\d+\/)/, { name: 'back-office fake', names: 'address' });
+  return { url: fake.match[1], stop: fake.stop };
 }
 
 // The maker's service fake (settings templates; with `args` a release): resolves with {url,
@@ -112,6 +124,21 @@ export async function startStoreTill(programBinary, files = {}, config = {}) {
       rmSync(runtimeDir, { recursive: true, force: true });
     },
   };
+}
+
+/**
+ * The sample store's till of one test file: started before the file's tests, stopped after them;
+ * `till.program` is the running till (null until it has started).
+ */
+export function storeTillForFile(files = {}, config = {}) {
+  const till = { program: null };
+  before(async () => {
+    till.program = await startStoreTill(context().binary, files, config);
+  });
+  after(async () => {
+    if (till.program) await till.program.stop();
+  });
+  return till;
 }
 
 export { join };

@@ -3,40 +3,20 @@
 // shows on the sale screen, an inactive one is refused; then a tap on a class lists its goods, a
 // tap on a good sells one, and the preset goods saved in the settings join the class bar at once.
 import assert from 'node:assert/strict';
-import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
-import { startStoreTill } from './fakes.mjs';
-import { enterSaleScreen, idle } from './saleScreen.mjs';
+import { storeTillForFile } from './fakes.mjs';
+import { idle, saleKey, saleScreenFor } from './saleScreen.mjs';
 
 const browser = () => context().browser;
-let program;
-
-before(async () => {
-  program = await startStoreTill(context().binary, {
-    'pos.json': JSON.stringify({ pos: { pos_theme_mode: '2', touchmode: '1', login_qr_status: '0' } }),
-  });
+const till = storeTillForFile({
+  'pos.json': JSON.stringify({ pos: { pos_theme_mode: '2', touchmode: '1', login_qr_status: '0' } }),
 });
-after(async () => {
-  if (program) await program.stop();
-});
-
-/** Sends a key of the sale screen as its buttons do; resolves with the key's answer. */
-function pressKeyCall(page, funcId) {
-  return page.evaluate(async (id) => {
-    const bridge = await import('/webshell/bridge.js');
-    return bridge.call('sale.Sale.CallKeyFunc', { FuncId: id, Input: '' });
-  }, funcId);
-}
 
 pageTest('a salesperson from the search page shows; a class tap lists goods and a tap sells one', browser, async (page, t) => {
-  const missing = await enterSaleScreen(page, program, []);
-  if (missing) {
-    t.skip(missing);
-    return;
-  }
+  if (!(await saleScreenFor(page, t, till.program, []))) return;
   await idle(page);
-  const answered = pressKeyCall(page, 'dou');
+  const answered = saleKey(page, 'dou');
   await page.waitForURL(/\/searchSalesman$/, { timeout: limits.navigation });
   // Every salesperson of the branch is listed, the inactive one too.
   await page.locator('.salesman-row[data-saleman="0102"]').waitFor({ timeout: limits.action });
@@ -50,7 +30,7 @@ pageTest('a salesperson from the search page shows; a class tap lists goods and 
 
   // The inactive salesperson is refused on the page and the bill keeps the one it has.
   await idle(page);
-  const again = pressKeyCall(page, 'dou');
+  const again = saleKey(page, 'dou');
   await page.waitForURL(/\/searchSalesman$/, { timeout: limits.navigation });
   await page.locator('.salesman-row[data-saleman="0102"]').click();
   await page.locator('.el-notification', { hasText: '营业员状态异常，无法使用!' }).first().waitFor({ timeout: limits.action });

@@ -2,28 +2,13 @@
 // new password is accepted by the back office, the exit key leaves the sale screen and the next
 // login takes the new password (and no longer the old one).
 import assert from 'node:assert/strict';
-import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
-import { startStoreTill } from './fakes.mjs';
-import { enterSaleScreen, idle } from './saleScreen.mjs';
+import { storeTillForFile } from './fakes.mjs';
+import { idle, saleKey, saleScreenFor } from './saleScreen.mjs';
 
 const browser = () => context().browser;
-let program;
-
-before(async () => {
-  program = await startStoreTill(context().binary);
-});
-after(async () => {
-  if (program) await program.stop();
-});
-
-async function key(page, funcId) {
-  return page.evaluate(async (id) => {
-    const bridge = await import('/webshell/bridge.js');
-    return bridge.call('sale.Sale.CallKeyFunc', { FuncId: id, Input: '' });
-  }, funcId);
-}
+const till = storeTillForFile();
 
 async function login(page, password) {
   await page.locator('.password-field').fill(password);
@@ -33,13 +18,9 @@ async function login(page, password) {
 }
 
 pageTest('a password changed with chp is the one the next login takes', browser, async (page, t) => {
-  const missing = await enterSaleScreen(page, program, [19]);
-  if (missing) {
-    t.skip(missing);
-    return;
-  }
+  if (!(await saleScreenFor(page, t, till.program, [19]))) return;
   await idle(page);
-  const opened = await key(page, 'chp');
+  const opened = await saleKey(page, 'chp');
   assert.equal(Number(opened.code), 200, opened.msg);
   await page.waitForURL(/\/changePassword$/, { timeout: limits.navigation });
   await page.locator('.old-field').fill('1234');

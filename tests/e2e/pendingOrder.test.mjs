@@ -2,21 +2,13 @@
 // second, open the held-bill list on the empty bill, void the second with 作废 F4 and recall the
 // first with 取单 Enter: the first bill's line is the current bill's again and nothing is held.
 import assert from 'node:assert/strict';
-import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
-import { startStoreTill } from './fakes.mjs';
-import { enterSaleScreen, idle, scan } from './saleScreen.mjs';
+import { storeTillForFile } from './fakes.mjs';
+import { idle, saleScreenFor, scan } from './saleScreen.mjs';
 
 const browser = () => context().browser;
-let program;
-
-before(async () => {
-  program = await startStoreTill(context().binary);
-});
-after(async () => {
-  if (program) await program.stop();
-});
+const till = storeTillForFile();
 
 async function linesOnBill(page, n) {
   await page.waitForFunction((count) => document.querySelectorAll('.bill-line').length === count, n, {
@@ -26,11 +18,7 @@ async function linesOnBill(page, n) {
 
 pageTest('held bills: hold two, void one on the list and recall the other', browser, async (page, t) => {
   // Holding (8) and voiding a held bill (35).
-  const missing = await enterSaleScreen(page, program, [8, 35]);
-  if (missing) {
-    t.skip(missing);
-    return;
-  }
+  if (!(await saleScreenFor(page, t, till.program, [8, 35]))) return;
 
   await scan(page, '6900000000001', 1); // item 100001, 2.00
   await idle(page);

@@ -2,21 +2,13 @@
 // rights) raises a line's price with the price key; the first cashier approves it with the
 // account and password, and the line takes the new price.
 import assert from 'node:assert/strict';
-import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
-import { startStoreTill } from './fakes.mjs';
+import { storeTillForFile } from './fakes.mjs';
 import { idle, openLogin, scan } from './saleScreen.mjs';
 
 const browser = () => context().browser;
-let program;
-
-before(async () => {
-  program = await startStoreTill(context().binary);
-});
-after(async () => {
-  if (program) await program.stop();
-});
+const till = storeTillForFile();
 
 async function logInAs(page, account, password) {
   if (!(await page.locator('.account-field').isVisible())) await page.keyboard.press('F2');
@@ -43,7 +35,7 @@ async function logInAs(page, account, password) {
 }
 
 pageTest('the second cashier raises a price that the first approves on /salesmanAuth', browser, async (page) => {
-  await openLogin(page, program);
+  await openLogin(page, till.program);
   await logInAs(page, '1002', '5678');
   await scan(page, '6900000000001', 1); // item 100001, 2.00
   await idle(page);

@@ -2,31 +2,19 @@
 // struck-out 10.00, an item of the snack class (02) 80 % of its price, a quantity change keeps
 // both, and at the total key the payment core receives those lines with their marks and plans.
 import assert from 'node:assert/strict';
-import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { pageTest } from './harness.mjs';
-import { startStoreTill } from './fakes.mjs';
-import { enterSaleScreen, idle, money, scan, billInPayment } from './saleScreen.mjs';
+import { storeTillForFile } from './fakes.mjs';
+import { billInPayment, idle, money, saleScreenFor, scan } from './saleScreen.mjs';
 
 const browser = () => context().browser;
-let program;
-
-before(async () => {
-  program = await startStoreTill(context().binary);
-});
-after(async () => {
-  if (program) await program.stop();
-});
+const till = storeTillForFile();
 
 const cell = async (page, line, col) =>
   (await page.locator('.bill-line').nth(line).locator(col).first().textContent()).trim();
 
 pageTest('the store plans price the entered lines and reach the payment core', browser, async (page, t) => {
-  const missing = await enterSaleScreen(page, program, [22]);
-  if (missing) {
-    t.skip(missing);
-    return;
-  }
+  if (!(await saleScreenFor(page, t, till.program, [22]))) return;
   await scan(page, '100017', 1); // sold at 10.00, special price 10.00 x 0.85
   await scan(page, '100002', 2); // a snack at 2.50
   await page.locator('.bill-line').nth(1).locator('.sale-price', { hasText: '2.00' }).waitFor();

@@ -2,28 +2,16 @@
 // 8.00, and only at the total key: the sale screen keeps 9.00 for five pieces, and the payment
 // core receives two lines, two pieces at 8.00 and three at 9.00.
 import assert from 'node:assert/strict';
-import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { pageTest } from './harness.mjs';
-import { startStoreTill } from './fakes.mjs';
-import { enterSaleScreen, idle, money, scan, billInPayment } from './saleScreen.mjs';
+import { storeTillForFile } from './fakes.mjs';
+import { billInPayment, idle, money, saleScreenFor, scan } from './saleScreen.mjs';
 
 const browser = () => context().browser;
-let program;
-
-before(async () => {
-  program = await startStoreTill(context().binary);
-});
-after(async () => {
-  if (program) await program.stop();
-});
+const till = storeTillForFile();
 
 pageTest('a limited special price applies at the total and not at entry', browser, async (page, t) => {
-  const missing = await enterSaleScreen(page, program, [22]);
-  if (missing) {
-    t.skip(missing);
-    return;
-  }
+  if (!(await saleScreenFor(page, t, till.program, [22]))) return;
   await scan(page, '100015', 1);
   // Up to five pieces by the line's plus button; a click that lands while the screen redraws
   // (the start-up download ends meanwhile) is made again.

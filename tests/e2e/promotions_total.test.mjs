@@ -1,28 +1,16 @@
 // The sample store's full-amount plan at the total key: fresh goods (class 03) worth more than
 // 100.00 take 10.00 off, spread over their lines, and the payment core receives the reduced bill.
 import assert from 'node:assert/strict';
-import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { pageTest } from './harness.mjs';
-import { startStoreTill } from './fakes.mjs';
-import { ean13, enterSaleScreen, idle, money, scan, billInPayment } from './saleScreen.mjs';
+import { storeTillForFile } from './fakes.mjs';
+import { billInPayment, ean13, idle, money, saleScreenFor, scan } from './saleScreen.mjs';
 
 const browser = () => context().browser;
-let program;
-
-before(async () => {
-  program = await startStoreTill(context().binary);
-});
-after(async () => {
-  if (program) await program.stop();
-});
+const till = storeTillForFile();
 
 pageTest('fresh goods worth more than 100 take 10 off at the total', browser, async (page, t) => {
-  const missing = await enterSaleScreen(page, program, [22]);
-  if (missing) {
-    t.skip(missing);
-    return;
-  }
+  if (!(await saleScreenFor(page, t, till.program, [22]))) return;
   // Two scale codes of the weighed item (class 03): 60.00 and 50.00.
   await scan(page, ean13(`2220001${'06000'}`), 1);
   await scan(page, ean13(`2220001${'05000'}`), 2);

@@ -3,15 +3,14 @@
 // kick, arrive on the terminal; after the print switch key ("printchg") nothing arrives for a
 // paid bill.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
-import { backofficeBinary, startStoreTill } from './fakes.mjs';
-import { enterSaleScreen, idle, scan } from './saleScreen.mjs';
+import { backofficeBinary, startFake, startStoreTill } from './fakes.mjs';
+import { idle, payKey, saleScreenFor, scan, toPayment } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 let program;
@@ -21,21 +20,9 @@ const output = () => join(dir, 'printer-output.txt');
 const printed = () => (existsSync(output()) ? readFileSync(output(), 'utf8') : '');
 
 /** The printer program on a terminal of its own; resolves with its device once it has said it. */
-function startPrinter(binary) {
-  return new Promise((resolvePromise, reject) => {
-    const child = spawn(binary, ['--output', output()], { stdio: ['ignore', 'pipe', 'inherit'] });
-    let out = '';
-    const timer = setTimeout(() => reject(new Error('the printer program named no device')), limits.programStart);
-    child.stdout.on('data', (chunk) => {
-      out += chunk.toString('utf8');
-      const m = out.match(/^printer: (\S+)/m);
-      if (m) {
-        clearTimeout(timer);
-        resolvePromise({ device: m[1], stop: () => child.kill('SIGTERM') });
-      }
-    });
-    child.once('error', reject);
-  });
+async function startPrinter(binary) {
+  const fake = await startFake(binary, ['--output', output()], /^printer: (\S+)/m, { name: 'printer fake', names: 'device' });
+  return { device: fake.match[1], stop: fake.stop };
 }
 
 before(async () => {
@@ -50,15 +37,6 @@ after(async () => {
   if (dir) rmSync(dir, { recursive: true, force: true });
 });
 
-const payKey = (page, funcId, input) =>
-  page.evaluate(
-    async (a) => {
-      const bridge = await import('/webshell/bridge.js');
-      return bridge.call('pay.Pay.CallKeyFunc', { FuncId: a[0], Input: a[1], InputSpace: '', LastKey: '', Code: '', TData: '' });
-    },
-    [funcId, input],
-  );
-
 async function until(what, fn) {
   const end = Date.now() + limits.action * 2;
   for (;;) {
@@ -69,9 +47,7 @@ async function until(what, fn) {
 }
 
 async function payInCash(page, amount) {
-  await idle(page);
-  await page.keyboard.press('+');
-  await page.locator('.pay-screen').waitFor({ timeout: limits.navigation });
+  await toPayment(page);
   const paid = await payKey(page, 'rmb', amount);
   assert.equal(Number(paid.code), 200, JSON.stringify(paid));
   await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
@@ -80,11 +56,7 @@ async function payInCash(page, amount) {
 }
 
 pageTest('a cash sale prints its receipt and kicks the drawer; the print switch stops the receipt', browser, async (page, t) => {
-  const missing = await enterSaleScreen(page, program, [9, 22]);
-  if (missing) {
-    t.skip(missing);
-    return;
-  }
+  if (!(await saleScreenFor(page, t, program, [9, 22]))) return;
   await scan(page, '6900000000001', 1); // 样例商品1, 2.00
   await payInCash(page, '2');
   await until('the receipt and the drawer kick', () => printed().includes('样例商品1') && printed().includes('\x1bp'));

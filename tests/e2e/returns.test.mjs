@@ -3,28 +3,16 @@
 // at the total key the payment core receives a return bill with that line. The return by bill is
 // bound too (its cases run against the sale core's own tests).
 import assert from 'node:assert/strict';
-import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { pageTest } from './harness.mjs';
-import { startStoreTill } from './fakes.mjs';
-import { billInPayment, enterSaleScreen, idle, money, scan } from './saleScreen.mjs';
+import { storeTillForFile } from './fakes.mjs';
+import { billInPayment, idle, money, saleScreenFor, scan } from './saleScreen.mjs';
 
 const browser = () => context().browser;
-let program;
-
-before(async () => {
-  program = await startStoreTill(context().binary);
-});
-after(async () => {
-  if (program) await program.stop();
-});
+const till = storeTillForFile();
 
 pageTest('a free return reaches the payment core as a return bill', browser, async (page, t) => {
-  const missing = await enterSaleScreen(page, program, [1, 22]);
-  if (missing) {
-    t.skip(missing);
-    return;
-  }
+  if (!(await saleScreenFor(page, t, till.program, [1, 22]))) return;
   // The return by bill is the program's own: without lines it gives nothing back.
   const empty = await page.evaluate(async () => {
     const bridge = await import('/webshell/bridge.js');

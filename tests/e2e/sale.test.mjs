@@ -10,23 +10,15 @@
 // The scale barcode names the sample store's weighed item, whose number fits the default
 // scale-code layout ("22" + five digits of the item + five of the amount + the check digit).
 import assert from 'node:assert/strict';
-import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
-import { startStoreTill } from './fakes.mjs';
-import { ean13, enterSaleScreen, idle, scan } from './saleScreen.mjs';
+import { storeTillForFile } from './fakes.mjs';
+import { ean13, idle, saleScreenFor, scan } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const SCALE_ITEM = '20001';
-let program;
-const till = () => program;
-
-before(async () => {
-  program = await startStoreTill(context().binary);
-});
-after(async () => {
-  if (program) await program.stop();
-});
+const store = storeTillForFile();
+const till = () => store.program;
 
 /** Waits until no key call of the payment screen runs. */
 async function payIdle(page) {
@@ -35,11 +27,7 @@ async function payIdle(page) {
 
 pageTest('a sale: three scans, a quantity, a deletion, the total and its payment', browser, async (page, t) => {
   // Deleting a line and the total need the rights 10 and 22 of the logged-in cashier.
-  const missing = await enterSaleScreen(page, till(), [10, 22]);
-  if (missing) {
-    t.skip(missing);
-    return;
-  }
+  if (!(await saleScreenFor(page, t, till(), [10, 22]))) return;
 
   await scan(page, '6900000000001', 1); // the barcode of item 100001, 2.00
   await scan(page, '100002', 2); // an item number, 2.50

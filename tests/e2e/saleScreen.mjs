@@ -1,6 +1,9 @@
 // The sale screen as the end-to-end tests drive it: the bill handed to the payment core, the
-// login, scanning, waiting for a key call to end, and the checks they share.
+// login, scanning, waiting for a key call to end, the keys sent as the buttons send them, the
+// till's sale.db, and the checks they share.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { join } from 'node:path';
 import { limits, loginStatusTaken } from './harness.mjs';
 
 /** The bill the payment screen holds, as the payment core received it: read through the test
@@ -99,4 +102,61 @@ export async function enterSaleScreen(page, till, rights) {
     if (Number(right.code) !== 200) return `the cashier does not hold right ${code} yet: ${right.msg}`;
   }
   return null;
+}
+
+/** enterSaleScreen for the test `t`: true once the sale screen is ready, else `t` is skipped. */
+export async function saleScreenFor(page, t, till, rights) {
+  const missing = await enterSaleScreen(page, till, rights);
+  if (missing) t.skip(missing);
+  return !missing;
+}
+
+/** Calls a method of the program through the page's bridge; resolves with its answer. */
+export function bridgeCall(page, method, ...args) {
+  return page.evaluate(
+    async ([m, a]) => {
+      const bridge = await import('/webshell/bridge.js');
+      return bridge.call(m, ...a);
+    },
+    [method, args],
+  );
+}
+
+/** Sends a key of the sale screen as its buttons do; resolves with the key's answer. */
+export const saleKey = (page, funcId) => bridgeCall(page, 'sale.Sale.CallKeyFunc', { FuncId: funcId, Input: '' });
+
+/** Sends a key of the payment screen with its input as its buttons do. */
+export const payKey = (page, funcId, input) =>
+  bridgeCall(page, 'pay.Pay.CallKeyFunc', { FuncId: funcId, Input: input, InputSpace: '', LastKey: '', Code: '', TData: '' });
+
+/** The rows of a query of the till's sale.db in `workdir`. */
+export function saleDbQuery(workdir, sql) {
+  const out = execFileSync('sqlite3', ['-json', join(workdir, 'sale.db'), sql], { encoding: 'utf8' });
+  return out.trim() ? JSON.parse(out) : [];
+}
+
+/** Asks `fn` again until it gives a truthy value, which it resolves with; fails after the action limit. */
+export async function until(what, fn) {
+  const end = Date.now() + limits.action;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`waited in vain for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+/** Takes the bill to the payment screen with the total key once the last key call has ended. */
+export async function toPayment(page) {
+  await idle(page);
+  await page.keyboard.press('+');
+  await page.locator('.pay-screen').waitFor({ timeout: limits.navigation });
+}
+
+/** The numbers of the bills in the till's sale.db in `workdir`, in order, once there are `count`. */
+export function billNumbers(workdir, count, what) {
+  return until(what, async () => {
+    const r = saleDbQuery(workdir, 'select distinct flow_no from t_rm_payflow order by flow_no');
+    return r.length === count ? r.map((x) => x.flow_no) : null;
+  });
 }

@@ -6,48 +6,35 @@
 // screen shows its weight and the zero key of the weight confirmation sends the scale's zero
 // command.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, resolve } from 'node:path';
-import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
-import { join, startStoreTill } from './fakes.mjs';
-import { enterSaleScreen, idle } from './saleScreen.mjs';
+import { join, startFake, startStoreTill, storeTillForFile } from './fakes.mjs';
+import { idle, saleScreenFor } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const SCALE_ITEM = '20001'; // 散装苹果, 12.80 a kilogram
-let program;
-const till = () => program;
-const weigh = (kg) => writeFileSync(join(program.workdir, 'e2e-scale-weight'), `${kg}\n`);
-
-before(async () => {
-  program = await startStoreTill(context().binary, {
-    'pos.json': JSON.stringify({
-      pos: {
-        pos_theme_mode: '2',
-        touchmode: '0',
-        login_qr_status: '0',
-        // A pricing scale is configured; each weighed item opens the weight confirmation.
-        weight_com_machine: 'ACS15',
-        weight_com_port: 'COM1',
-        pos_is_showwgt: '1',
-      },
-    }),
-    'e2e-scale-weight': '1.250\n',
-  });
+const store = storeTillForFile({
+  'pos.json': JSON.stringify({
+    pos: {
+      pos_theme_mode: '2',
+      touchmode: '0',
+      login_qr_status: '0',
+      // A pricing scale is configured; each weighed item opens the weight confirmation.
+      weight_com_machine: 'ACS15',
+      weight_com_port: 'COM1',
+      pos_is_showwgt: '1',
+    },
+  }),
+  'e2e-scale-weight': '1.250\n',
 });
-after(async () => {
-  if (program) await program.stop();
-});
+const till = () => store.program;
+const weigh = (kg) => writeFileSync(join(till().workdir, 'e2e-scale-weight'), `${kg}\n`);
 
 pageTest('the sale screen shows the weight; a weighed item takes the confirmed weight', browser, async (page, t) => {
-  const missing = await enterSaleScreen(page, till(), []);
-  if (missing) {
-    t.skip(missing);
-    return;
-  }
+  if (!(await saleScreenFor(page, t, till(), []))) return;
   await page.locator('.scale-weight', { hasText: '1.250' }).waitFor({ timeout: limits.action });
   weigh('0.750');
   await page.locator('.scale-weight', { hasText: '0.750' }).waitFor({ timeout: limits.action });
@@ -72,39 +59,19 @@ pageTest('the sale screen shows the weight; a weighed item takes the confirmed w
 /** Starts the scale fake as a 耐克斯ADS-A weighing `kg`; resolves with {device, received(), stop()}. */
 function startAdsaScale(programBinary, kg) {
   const binary = resolve(dirname(programBinary), '..', 'tests', 'fakes', 'scale_server');
-  if (!existsSync(binary)) return Promise.reject(new Error(`no scale fake at ${binary}`));
   const dir = mkdtempSync(join(tmpdir(), 'zavro-scale-'));
   writeFileSync(join(dir, 'weight'), `${kg}\n`);
   const receivedFile = join(dir, 'received');
   const args = ['--model', 'ADSA', '--weight-file', join(dir, 'weight'), '--received', receivedFile];
-  const child = spawn(binary, args, { stdio: ['ignore', 'pipe', 'inherit'] });
-  let exited = false;
-  child.once('exit', () => (exited = true));
-  const stop = () =>
-    new Promise((r) => {
-      const done = () => {
-        rmSync(dir, { recursive: true, force: true });
-        r();
-      };
-      if (exited) return done();
-      child.once('exit', done);
-      child.kill('SIGTERM');
-    });
   const received = () => (existsSync(receivedFile) ? readFileSync(receivedFile, 'utf8') : '');
-  return new Promise((resolvePromise, reject) => {
-    let out = '';
-    const timer = setTimeout(() => {
-      stop();
-      reject(new Error('the scale fake printed no device'));
-    }, limits.programStart);
-    child.stdout.on('data', (chunk) => {
-      out += chunk.toString('utf8');
-      const m = out.match(/scale: (\S+)\n/);
-      if (!m) return;
-      clearTimeout(timer);
-      resolvePromise({ device: m[1], received, stop });
-    });
-  });
+  const removeDir = () => rmSync(dir, { recursive: true, force: true });
+  return startFake(binary, args, /scale: (\S+)\n/, { name: 'scale fake', names: 'device' }).then(
+    (fake) => ({ device: fake.match[1], received, stop: () => fake.stop().then(removeDir) }),
+    (err) => {
+      removeDir();
+      throw err;
+    },
+  );
 }
 
 pageTest('a 耐克斯ADS-A on COM2: the sale screen shows its weight and the zero key zeroes it', browser, async (page, t) => {
@@ -120,11 +87,7 @@ pageTest('a 耐克斯ADS-A on COM2: the sale screen shows its weight and the zer
       },
       { SerialPorts: { COM2: scale.device } },
     );
-    const missing = await enterSaleScreen(page, adsaTill, []);
-    if (missing) {
-      t.skip(missing);
-      return;
-    }
+    if (!(await saleScreenFor(page, t, adsaTill, []))) return;
     await page.locator('.scale-weight', { hasText: '1.500' }).waitFor({ timeout: limits.action });
     await idle(page);
     await page.locator('.sale-input').fill(SCALE_ITEM);

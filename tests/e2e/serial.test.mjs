@@ -2,21 +2,13 @@
 // store: entering the phone opens "/serialnumber"; Esc there goes back and adds nothing; a
 // number typed and confirmed with Enter adds the line.
 import assert from 'node:assert/strict';
-import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
-import { startStoreTill } from './fakes.mjs';
-import { enterSaleScreen, idle } from './saleScreen.mjs';
+import { storeTillForFile } from './fakes.mjs';
+import { idle, saleScreenFor } from './saleScreen.mjs';
 
 const browser = () => context().browser;
-let program;
-
-before(async () => {
-  program = await startStoreTill(context().binary);
-});
-after(async () => {
-  if (program) await program.stop();
-});
+const till = storeTillForFile();
 
 const PHONE = '300001'; // the sample store's item sold by serial number
 
@@ -30,11 +22,7 @@ async function enterPhone(page) {
 }
 
 pageTest('serial number: Esc adds nothing, a number adds the line', browser, async (page, t) => {
-  const missing = await enterSaleScreen(page, program, []);
-  if (missing) {
-    t.skip(missing);
-    return;
-  }
+  if (!(await saleScreenFor(page, t, till.program, []))) return;
 
   await enterPhone(page);
   await page.keyboard.press('Escape');

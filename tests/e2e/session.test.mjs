@@ -6,22 +6,14 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, loginStatusTaken, pageTest } from './harness.mjs';
-import { startStoreTill } from './fakes.mjs';
+import { storeTillForFile } from './fakes.mjs';
 
 const browser = () => context().browser;
 const cashier = { id: '1001', name: '张三', password: '1234' };
 const otherCashier = { id: '1002', password: '5678' };
-let till;
-
-before(async () => {
-  till = await startStoreTill(context().binary);
-});
-after(async () => {
-  if (till) await till.stop();
-});
+const till = storeTillForFile();
 
 async function notice(page, text) {
   await page.locator('.el-notification__content', { hasText: text }).first().waitFor({ timeout: limits.action });
@@ -29,7 +21,7 @@ async function notice(page, text) {
 
 async function openLogin(page) {
   const statusTaken = loginStatusTaken(page);
-  await page.goto(till.url);
+  await page.goto(till.program.url);
   await page.waitForURL(/\/login$/, { timeout: limits.navigation });
   await statusTaken;
   await page.locator('.password-field').waitFor();
@@ -67,7 +59,7 @@ pageTest('a wrong password is refused; the right one picks a shift and reaches t
   assert.equal(await chooser.locator('.shift-entry.selected .shift-no').textContent(), '2');
   await page.keyboard.press('Enter');
   await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
-  const pos = JSON.parse(readFileSync(join(till.workdir, 'pos.json'), 'utf8')).pos;
+  const pos = JSON.parse(readFileSync(join(till.program.workdir, 'pos.json'), 'utf8')).pos;
   assert.equal(pos.login_account, cashier.id);
   assert.equal(pos.down_data, '1');
 });
@@ -119,7 +111,7 @@ pageTest('the lock key locks; another cashier cannot unlock, the locked cashier 
 pageTest('the exit asks while bills are unsent; "No" keeps the till running', browser, async (page) => {
   await openLogin(page);
   execFileSync('sqlite3', [
-    join(till.workdir, 'sale.db'),
+    join(till.program.workdir, 'sale.db'),
     "insert into t_rm_payflow (flow_no, flow_id, branch_no, oper_id, com_flag) values ('E2E0001', 1, '0001', '1001', '0')",
   ]);
   await page.keyboard.press('Escape');
@@ -131,7 +123,7 @@ pageTest('the exit asks while bills are unsent; "No" keeps the till running', br
   assert.equal(await dialog.locator('button').count(), 3);
   await dialog.locator('button[data-name="No"]').click();
   await dialog.waitFor({ state: 'detached' });
-  assert.equal(till.child.exitCode, null, 'the till still runs');
+  assert.equal(till.program.child.exitCode, null, 'the till still runs');
   await page.locator('.password-field').waitFor();
 });
 
@@ -159,8 +151,8 @@ pageTest('three counted failures: the program refuses the next login; the page c
   assert.match(await dialog.textContent(), /试图以非法口令登录3次以上，系统将关闭！/);
   await page.keyboard.press('Enter');
   const ended = await new Promise((r) => {
-    if (till.child.exitCode !== null) return r(till.child.exitCode);
-    till.child.once('exit', (code) => r(code));
+    if (till.program.child.exitCode !== null) return r(till.program.child.exitCode);
+    till.program.child.once('exit', (code) => r(code));
   });
   assert.equal(ended, 0);
 });

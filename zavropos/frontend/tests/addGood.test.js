@@ -1,8 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { classesOf, confirmAnswer, formOf, missingField, shownClasses } from '@/shell/addGood.js';
 import { createSaleCalls } from '@/shell/saleCalls.js';
-import { useBaseStore } from '@/stores/base.js';
-import { flushPromises, installFakeBridge, mountShell, pressKey, readyTill, waitingCall } from './helpers.js';
+import { flushPromises, installFakeBridge, openForCall, pressKey, readyTill, waitingCall } from './helpers.js';
 
 const proposal = {
   ItemNo: '6912345678901',
@@ -66,11 +65,8 @@ describe('the new-item page', () => {
   let rec;
   beforeEach(async () => {
     bridge = installFakeBridge(readyTill());
-    shell = await mountShell('/help');
     rec = waitingCall('AddGoods', proposal);
-    useBaseStore().routeCall = { path: '/addGood', ...rec };
-    await shell.router.push('/addGood');
-    await flushPromises();
+    shell = await openForCall('/addGood', rec);
   });
   afterEach(() => shell.wrapper.unmount());
 
@@ -90,6 +86,25 @@ describe('the new-item page', () => {
     await flushPromises();
     expect(bridge.answers(rec.CallBackName)).toEqual([]);
     expect(shell.router.currentRoute.value.path).toBe('/addGood');
+  });
+
+  it.each([
+    ['F1', '.good-no input'],
+    ['F2', '.good-name input'],
+    ['F3', '.good-sale-price input'],
+    ['F4', '.good-price input'],
+  ])('%s goes to its field', async (key, field) => {
+    pressKey(key);
+    await flushPromises();
+    expect(document.activeElement).toBe(shell.wrapper.find(field).element);
+  });
+
+  it('starts on the sale price when the proposal names the item, and a missing field takes the focus', async () => {
+    expect(document.activeElement).toBe(shell.wrapper.find('.good-sale-price input').element);
+    await shell.wrapper.find('.good-name input').setValue('');
+    pressKey('Enter');
+    await flushPromises();
+    expect(document.activeElement).toBe(shell.wrapper.find('.good-name input').element);
   });
 
   it('answers the cancel form with Esc', async () => {

@@ -3,12 +3,14 @@
 import { createPinia, setActivePinia } from 'pinia';
 import { createMemoryHistory } from 'vue-router';
 import { mount, flushPromises } from '@vue/test-utils';
+import { vi } from 'vitest';
 import { h } from 'vue';
 import { RouterView } from 'vue-router';
 import ElementPlus from 'element-plus';
 import { setTransport } from '@bridge';
 import { createAppRouter } from '@/router/index.js';
 import { persistPlugin } from '@/stores/persist.js';
+import { useBaseStore } from '@/stores/base.js';
 
 /**
  * Installs a fake transport. `methods` maps "pkg.Type.Method" to a function of the call's
@@ -97,6 +99,29 @@ export async function mountShell(path = '/login') {
   });
   await flushPromises();
   return { wrapper, router, pinia };
+}
+
+/**
+ * Opens the page at `to` (a path, or a route with a query) as the sale core's waiting call `rec`
+ * opens it: the shell mounted on an idle page, the call handed over in the base store, then the
+ * route taken. Resolves with the shell.
+ */
+export async function openForCall(to, rec) {
+  const shell = await mountShell('/help');
+  useBaseStore().routeCall = { path: typeof to === 'string' ? to : to.path, ...rec };
+  await shell.router.push(to);
+  await flushPromises();
+  return shell;
+}
+
+/**
+ * A stand-in for the sale screen as the sale core's calls see it: shown, no dialog open, and a
+ * mock for each of `mocks`; `overrides` replaces any of them.
+ */
+export function screenDouble(mocks, overrides = {}) {
+  const double = { isShown: () => true, dialogOpen: () => false };
+  for (const name of mocks) double[name] = vi.fn();
+  return { ...double, ...overrides };
 }
 
 /** Presses `key` on the window, as the cashier's keyboard does. */

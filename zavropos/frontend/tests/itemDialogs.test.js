@@ -3,8 +3,7 @@ import { mount } from '@vue/test-utils';
 import BatchChooser from '@/components/sale/BatchChooser.vue';
 import { batchAnswer, batchCancel, batchQuery, batchRows, serialAnswer, serialCancel, serialItem } from '@/shell/itemDialogs.js';
 import { createSaleCalls } from '@/shell/saleCalls.js';
-import { useBaseStore } from '@/stores/base.js';
-import { flushPromises, installFakeBridge, mountShell, pressKey, readyTill, waitingCall } from './helpers.js';
+import { flushPromises, installFakeBridge, mountShell, openForCall, pressKey, readyTill, screenDouble, waitingCall } from './helpers.js';
 
 describe('the records of the serial-number page and the batch dialog', () => {
   it('answers a typed serial number trimmed, and nothing for blanks', () => {
@@ -37,13 +36,7 @@ describe('the records of the serial-number page and the batch dialog', () => {
 });
 
 describe('the sale screen hands the serial number and the batch to their dialogs', () => {
-  const screen = (overrides = {}) => ({
-    isShown: () => true,
-    dialogOpen: () => false,
-    openSerialNumber: vi.fn(),
-    openBatch: vi.fn(),
-    ...overrides,
-  });
+  const screen = (overrides) => screenDouble(['openSerialNumber', 'openBatch'], overrides);
 
   it.each([
     ['SetItemSn', 'openSerialNumber'],
@@ -86,11 +79,8 @@ describe('the serial-number page', () => {
   let rec;
   beforeEach(async () => {
     bridge = installFakeBridge(readyTill());
-    shell = await mountShell('/help');
     rec = waitingCall('SetItemSn', { ItemNo: '300001', ItemName: '序列号手机' });
-    useBaseStore().routeCall = { path: '/serialnumber', ...rec };
-    await shell.router.push('/serialnumber');
-    await flushPromises();
+    shell = await openForCall('/serialnumber', rec);
   });
   afterEach(() => shell.wrapper.unmount());
 

@@ -3,7 +3,7 @@ import { ALREADY_ON_BAR, addedToBar, keyOfPress, menuLayout, removedFromBar, reo
 import { PERIODS, billsOf, partReturn, periodOf, wholeReturn } from '@/shell/billQuery.js';
 import { createSaleCalls } from '@/shell/saleCalls.js';
 import { useSalesStore } from '@/stores/sales.js';
-import { flushPromises, installFakeBridge, mountShell, pressKey, readyTill, waitingCall } from './helpers.js';
+import { flushPromises, installFakeBridge, mountShell, openForCall, pressKey, readyTill, waitingCall } from './helpers.js';
 import { saleFuncs } from './saleFixtures.js';
 
 const ids = (list) => list.map((f) => f.FuncId);
@@ -220,12 +220,8 @@ describe('the transaction query page', () => {
 describe('the reconciliation page', () => {
   it('queries the period of the call record', async () => {
     const bridge = installFakeBridge(readyTill({ 'sale.Sale.AccountQuery': () => ({ code: 200, msg: '', data: ['销售 1'] }) }));
-    const shell = await mountShell('/help');
-    const { useBaseStore } = await import('@/stores/base.js');
     const rec = waitingCall('caa', { dtFrom: '2026-01-01T00:00:00Z', dtTo: '2026-01-02T00:00:00Z', hasData: true, PosType: 'R' }, '');
-    useBaseStore().routeCall = { path: '/cashierRecord', ...rec };
-    await shell.router.push('/cashierRecord');
-    await flushPromises();
+    const shell = await openForCall('/cashierRecord', rec);
     pressKey('F8');
     await flushPromises();
     expect(bridge.callsOf('sale.Sale.AccountQuery')[0].args[0]).toEqual({

@@ -58,8 +58,7 @@ describe('the held-bill list', () => {
 
 import { afterEach, beforeEach, vi } from 'vitest';
 import { createSaleCalls } from '@/shell/saleCalls.js';
-import { useBaseStore } from '@/stores/base.js';
-import { flushPromises, installFakeBridge, mountShell, pressKey, readyTill, waitingCall } from './helpers.js';
+import { flushPromises, installFakeBridge, openForCall, pressKey, readyTill, screenDouble, waitingCall } from './helpers.js';
 
 const twoBills = {
   billNum: 2,
@@ -70,15 +69,7 @@ const twoBills = {
 };
 
 describe('the sale screen hands the recall to the held-bill list', () => {
-  function screen(overrides = {}) {
-    return {
-      isShown: () => true,
-      dialogOpen: () => false,
-      setOrderNumbers: vi.fn(),
-      openPendingOrder: vi.fn(),
-      ...overrides,
-    };
-  }
+  const screen = (overrides) => screenDouble(['setOrderNumbers', 'openPendingOrder'], overrides);
 
   it('opens the list for a recall call while the screen is free', () => {
     installFakeBridge();
@@ -116,11 +107,8 @@ describe('the held-bill page', () => {
         'sale.Sale.DelHungBill': (arg) => ({ code: 200, msg: '', data: arg.hungInfoFlow === '0002' ? 1 : 2 }),
       }),
     );
-    shell = await mountShell('/help');
     rec = waitingCall('gdj', twoBills);
-    useBaseStore().routeCall = { path: '/pendingOrder', ...rec };
-    await shell.router.push('/pendingOrder');
-    await flushPromises();
+    shell = await openForCall('/pendingOrder', rec);
   });
   afterEach(() => shell.wrapper.unmount());
 
@@ -158,17 +146,7 @@ describe('the held-bill page', () => {
 });
 
 describe('the till keys reach the sale screen', () => {
-  function screen() {
-    return {
-      isShown: () => true,
-      dialogOpen: () => false,
-      setOnline: vi.fn(),
-      openPassword: vi.fn(),
-      toggleStyle: vi.fn(),
-      openMenus: vi.fn(),
-      toggleSystemMenu: vi.fn(),
-    };
-  }
+  const screen = () => screenDouble(['setOnline', 'openPassword', 'toggleStyle', 'openMenus', 'toggleSystemMenu']);
 
   it.each([
     ['changeNet', 'true', (s) => expect(s.setOnline).toHaveBeenCalledWith(true)],

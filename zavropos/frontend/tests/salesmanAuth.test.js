@@ -1,7 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { grantAnswer, grantRight } from '@/shell/salesmanAuth.js';
-import { useBaseStore } from '@/stores/base.js';
-import { flushPromises, installFakeBridge, mountShell, pressKey, readyTill, waitingCall } from './helpers.js';
+import { flushPromises, installFakeBridge, openForCall, pressKey, readyTill, waitingCall } from './helpers.js';
 
 describe('the supervisor authorisation', () => {
   it.each([
@@ -32,11 +31,8 @@ describe('the supervisor authorisation page', () => {
           accepted ? { code: 200, msg: '', data: null } : { code: 400, msg: '密码错误', data: null },
       }),
     );
-    shell = await mountShell('/help');
     rec = waitingCall('Grant', { Grant: 3, grantName: '单笔议价/折扣' });
-    useBaseStore().routeCall = { path: '/salesmanAuth', ...rec };
-    await shell.router.push({ path: '/salesmanAuth', query: { grant: '3', grantName: '单笔议价/折扣' } });
-    await flushPromises();
+    shell = await openForCall({ path: '/salesmanAuth', query: { grant: '3', grantName: '单笔议价/折扣' } }, rec);
   });
   afterEach(() => shell.wrapper.unmount());
 

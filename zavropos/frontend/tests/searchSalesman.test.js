@@ -3,8 +3,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createSaleCalls } from '@/shell/saleCalls.js';
 import { chosenAnswer, salesmanRows, shownSalesman } from '@/shell/searchSalesman.js';
-import { useBaseStore } from '@/stores/base.js';
-import { flushPromises, installFakeBridge, mountShell, pressKey, readyTill, waitingCall } from './helpers.js';
+import { flushPromises, installFakeBridge, openForCall, pressKey, readyTill, screenDouble, waitingCall } from './helpers.js';
 
 const cancelled = { Code: 200, Msg: '确定', Data: { DialogResult: 'Cancel', SaleMan: '', SaleName: '' } };
 
@@ -38,9 +37,7 @@ describe('the salesperson rules', () => {
 });
 
 describe('the sale screen and the salesperson', () => {
-  function screen(overrides = {}) {
-    return { isShown: () => true, dialogOpen: () => false, openSalesman: vi.fn(), setSalesman: vi.fn(), ...overrides };
-  }
+  const screen = (overrides) => screenDouble(['openSalesman', 'setSalesman'], overrides);
 
   it('opens the search for "dou" while the screen is free', () => {
     installFakeBridge();
@@ -88,11 +85,8 @@ describe('the salesperson page', () => {
           arg.saleMan === '0101' ? { code: 200, msg: '', data: true } : { code: 400, msg: '营业员状态异常，无法使用!', data: null },
       }),
     );
-    shell = await mountShell('/help');
     rec = waitingCall('dou', '');
-    useBaseStore().routeCall = { path: '/searchSalesman', ...rec };
-    await shell.router.push('/searchSalesman');
-    await flushPromises();
+    shell = await openForCall('/searchSalesman', rec);
   });
   afterEach(() => shell.wrapper.unmount());
 

@@ -1,8 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createSaleCalls } from '@/shell/saleCalls.js';
 import { balanceOf, scaleKeyNotice, weighAnswer, weighView, weighedItem } from '@/shell/weighConfirm.js';
-import { useBaseStore } from '@/stores/base.js';
-import { flushPromises, installFakeBridge, mountShell, pressKey, readyTill, waitingCall } from './helpers.js';
+import { flushPromises, installFakeBridge, mountShell, openForCall, pressKey, readyTill, screenDouble, waitingCall } from './helpers.js';
 import { initSaleAnswer } from './saleFixtures.js';
 
 const reading = (weight, stable, extra = {}) => ({
@@ -46,16 +45,7 @@ describe('the scale reading', () => {
 });
 
 describe('the sale screen takes the scale calls', () => {
-  function screen(overrides = {}) {
-    return {
-      isShown: () => true,
-      dialogOpen: () => false,
-      showBalance: vi.fn(),
-      setAiMatches: vi.fn(),
-      openWeighConfirm: vi.fn(),
-      ...overrides,
-    };
-  }
+  const screen = (overrides) => screenDouble(['showBalance', 'setAiMatches', 'openWeighConfirm'], overrides);
 
   it('shows each reading and the recognised goods, an empty list clearing them', () => {
     installFakeBridge();
@@ -95,11 +85,8 @@ describe('the weight confirmation page', () => {
         'sale.Sale.FunKeyAQP': () => ({ code: 400, msg: '当前秤不支持按键去皮功能!', data: null }),
       }),
     );
-    shell = await mountShell('/help');
     rec = waitingCall('weight', { item_no: '20001', item_name: '散装苹果', price: 12.8, posSaleNumPoint: 3 });
-    useBaseStore().routeCall = { path: '/weighConfirm', ...rec };
-    await shell.router.push('/weighConfirm');
-    await flushPromises();
+    shell = await openForCall('/weighConfirm', rec);
   });
   afterEach(() => shell.wrapper.unmount());
 

@@ -1,15 +1,8 @@
 // The new-item dialog ("/addGood") as it reads the program's proposal and builds its answer.
 
+import { num, text } from './values.js';
+
 export const ADD_GOOD_MSG = '新增商品档案';
-
-function num(v) {
-  const n = Number(v);
-  return Number.isFinite(n) ? n : 0;
-}
-
-function text(v) {
-  return v === undefined || v === null ? '' : String(v);
-}
 
 /** The classes of the proposal ({no, name, parent}); first-level ones have no parent. */
 export function classesOf(list) {

@@ -2,6 +2,8 @@
 // pages read the program's answers: the periods, the bills and their lines, the returns built
 // from the entered quantities, and the reconciliation period of the call record.
 
+import { num, text } from './values.js';
+
 export const PERIODS = [
   { code: 'today', label: '今天' },
   { code: 'yesterday', label: '昨天' },
@@ -9,15 +11,6 @@ export const PERIODS = [
   { code: 'month', label: '本月' },
   { code: 'lastMonth', label: '上月' },
 ];
-
-function num(v) {
-  const n = Number(v);
-  return Number.isFinite(n) ? n : 0;
-}
-
-function text(v) {
-  return v === undefined || v === null ? '' : String(v);
-}
 
 /** The rows of a list answer: the data itself when a list, else its "list", "rows" or "data". */
 export function rowsOf(data) {

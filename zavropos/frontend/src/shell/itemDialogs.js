@@ -1,9 +1,7 @@
 // The serial-number page ("/serialnumber") and the batch dialog of the batch key ("pcxg") as the
 // sale core asks for them: their answers, their cancel answers and the batches of a search.
 
-function text(v) {
-  return v === undefined || v === null ? '' : String(v);
-}
+import { text } from './values.js';
 
 /** The item the serial number is asked for, from the "SetItemSn" payload. */
 export function serialItem(data) {

@@ -1,6 +1,7 @@
 // Keys and buttons of the sale screen, the payment screen, the menu and the minimised tile become
 // function-key calls of the sale or payment object. One call runs at a time: a key pressed while
 // one is running only says so.
+import { text } from './values.js';
 import { computed, ref } from 'vue';
 import { useRouter } from 'vue-router';
 import { call } from '@bridge';
@@ -8,10 +9,6 @@ import { useSalesStore } from '@/stores/sales.js';
 import { notice as defaultNotice } from './notice.js';
 
 export const BUSY_TEXT = '程序处理中，请稍后';
-
-function text(v) {
-  return v === undefined || v === null ? '' : String(v);
-}
 
 /**
  * Makes the key handler. `sales` is the sales store; `onPayScreen()` tells whether the payment

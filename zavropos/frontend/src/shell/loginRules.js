@@ -2,6 +2,8 @@
 // till lists, and the login page's field checks, the field a refusal points at and the failure
 // count. Pure functions; the pages only render and call.
 
+import { text } from './values.js';
+
 /** The status text of a till row: "停用" for "2", "正在使用" for "1", "正常" otherwise. */
 export function tillStatusText(status) {
   const s = String(status ?? '');
@@ -13,10 +15,6 @@ export function tillStatusText(status) {
 /** True when a till may be chosen (status "0"). */
 export function tillSelectable(row) {
   return !!row && String(row.Status ?? '') === '0';
-}
-
-function text(v) {
-  return v === undefined || v === null ? '' : String(v);
 }
 
 /** Each branch of the rows once, in the order received: [{BranchNo, BranchName}]. */

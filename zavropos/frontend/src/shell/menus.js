@@ -1,12 +1,9 @@
 // The function menu ("/menus") as it arranges the sale screen's keys: the groups of the middle
 // menu, a new order within a group, and the bottom bar that keys are dragged onto or off.
+import { text } from './values.js';
 import { saleKeyAreas } from './funcKeys.js';
 
 export const ALREADY_ON_BAR = '菜单已存在';
-
-function text(v) {
-  return v === undefined || v === null ? '' : String(v);
-}
 
 function digits(location) {
   return text(location).match(/[0-9]/g) || [];

@@ -1,14 +1,7 @@
 // The held-bill list ("/pendingOrder") as the recall dialog shows it: the bills of the sale
 // core's payload, the selection, the answer that recalls one and the list after a deletion.
 
-function num(v) {
-  const n = Number(v);
-  return Number.isFinite(n) ? n : 0;
-}
-
-function text(v) {
-  return v === undefined || v === null ? '' : String(v);
-}
+import { num, text } from './values.js';
 
 /** The held bills of a "gdj" payload ({hungInfoList, billNum}); anything malformed is dropped. */
 export function heldBills(data) {

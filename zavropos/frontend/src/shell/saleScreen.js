@@ -2,14 +2,12 @@
 // ("RefreshSaleData") as the screen shows it, the number texts of lines and totals, the line
 // editor's state and the record it answers, the item choice, and which keys the screen takes.
 
+import { text } from './values.js';
+
 /** Line quantities without their own decimals are shown with two. */
 export const DEFAULT_QTY_POINT = 2;
 /** The page size of the goods panel. */
 export const GOODS_PAGE_SIZE = 100;
-
-function text(v) {
-  return v === undefined || v === null ? '' : String(v);
-}
 
 function num(v) {
   const n = typeof v === 'number' ? v : Number.parseFloat(text(v));

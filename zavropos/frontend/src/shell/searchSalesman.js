@@ -1,9 +1,7 @@
 // The salesperson search page's rules, free of the page: the rows of a search answer and the
 // answer to the sale core's "dou" call once a salesperson was chosen.
 
-function text(v) {
-  return v === undefined || v === null ? '' : String(v);
-}
+import { text } from './values.js';
 
 /** The salespersons of a QueryInputSaler answer's data; entries that are no records dropped. */
 export function salesmanRows(data) {

@@ -1,6 +1,7 @@
 // The settings pages' rules free of the pages: which keys a preset good may take and when a key
 // is refused, how many pictures each customer-display kind holds, the rows a section saves, and
 // the local-storage marks by which the sale screen learns that its keys changed.
+import { text } from './values.js';
 import { keyName } from './saleScreen.js';
 
 export const PRESET_KEY_BAD = '快捷键不符合规范,请重新输入';
@@ -21,10 +22,6 @@ const PRESET_NAMES = new Map([
   ['Backspace', 'backspace'],
   ['Delete', 'delete'],
 ]);
-
-function text(v) {
-  return v === undefined || v === null ? '' : String(v);
-}
 
 /**
  * The key of a keyboard event as a preset good's key, written as the sale screen matches it

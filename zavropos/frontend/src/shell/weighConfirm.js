@@ -1,10 +1,7 @@
 // The scale reading as the pages show it ("RefreshBalance") and the weight confirmation
 // ("/weighConfirm"): the reading, the item being weighed, and the dialog's answer.
 
-function num(v) {
-  const n = Number(v);
-  return Number.isFinite(n) ? n : 0;
-}
+import { num } from './values.js';
 
 /** The reading of a "RefreshBalance" payload (`BalanceInfo`); anything malformed reads as 0. */
 export function balanceOf(data) {
