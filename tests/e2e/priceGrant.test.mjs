@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { storeTillForFile } from './fakes.mjs';
-import { idle, openLogin, scan } from './saleScreen.mjs';
+import { goodsStored, idle, openLogin, scan } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const till = storeTillForFile();
@@ -28,6 +28,7 @@ async function logInAs(page, account, password) {
     await page.keyboard.press('Enter');
     await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
   }
+  await goodsStored(page);
   const tour = page.locator('.guide-tour');
   await tour.waitFor();
   await page.keyboard.press('Escape');

@@ -70,6 +70,15 @@ export async function idle(page) {
   await page.locator('.sale-screen[aria-busy="false"]').waitFor({ timeout: limits.action });
 }
 
+/** Waits for the base-data download that goes on after a login: a fresh till's goods are stored
+ *  by its second phase. */
+export async function goodsStored(page) {
+  await page.evaluate(async () => {
+    const bridge = await import('/webshell/bridge.js');
+    return bridge.call('e2e.Probe.DownloadIdle');
+  });
+}
+
 export async function scan(page, code, lines) {
   await idle(page);
   await page.locator('.sale-input').fill(code);
@@ -85,11 +94,7 @@ export async function enterSaleScreen(page, till, rights) {
   await openLogin(page, till);
   if (!(await bound(page, 'initialize.App.LoginProcess'))) return 'the program binds no LoginProcess yet';
   await logIn(page);
-  // The goods of a fresh till are stored by the download that goes on after the login.
-  await page.evaluate(async () => {
-    const bridge = await import('/webshell/bridge.js');
-    return bridge.call('e2e.Probe.DownloadIdle');
-  });
+  await goodsStored(page);
   const tour = page.locator('.guide-tour');
   await tour.waitFor();
   await page.keyboard.press('Escape');
