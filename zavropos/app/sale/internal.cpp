@@ -6,6 +6,7 @@
 
 #include "platform/base/json.h"
 #include "zavropos/app/common/gfunc/sale_params.h"
+#include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/sale/amounts.h"
 #include "zavropos/app/sale/barcode.h"
@@ -26,6 +27,12 @@ Outcome Refresh() {
 
 model::ResultData ToResult(const Outcome& o) {
   return model::ResultData{o.ok ? 200 : 400, o.msg, nullptr};
+}
+
+bool BillInPayment() {
+  std::lock_guard lock(gvar::BillLock);
+  EnsureBillLocked();
+  return gvar::CurSaleData->PosState == "PAY";
 }
 
 Outcome DbFailure(const std::string& msg, const Status& st) {

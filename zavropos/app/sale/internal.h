@@ -26,6 +26,9 @@ Outcome Refresh();
 // 200 for success, else 400; the outcome's message either way.
 model::ResultData ToResult(const Outcome& o);
 
+// Whether the current bill is in payment, where a sale-screen key does nothing (takes BillLock).
+bool BillInPayment();
+
 // A database failure logged with its message and its stack; the refusal with the message.
 Outcome DbFailure(const std::string& msg, const Status& st);
 
