@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/measure.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/initialize/dataexchange/initdb.h"
 #include "zavropos/app/pay/completion.h"
@@ -130,11 +131,7 @@ void BM_BareSyncedTransaction(benchmark::State& state) {
   }
 }
 
-double p99(const std::vector<double>& v) {
-  std::vector<double> s = v;
-  std::sort(s.begin(), s.end());
-  return s.empty() ? 0 : s[std::min(s.size() - 1, static_cast<size_t>(s.size() * 0.99))];
-}
+double p99(const std::vector<double>& v) { return bench::Percentile(v, 0.99); }
 
 BENCHMARK(BM_SaveBillOf20Lines)
     ->Unit(benchmark::kMillisecond)

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench/measure.h"
 #include "zavropos/app/common/gfunc/params.h"
 #include "zavropos/app/common/gfunc/sale_params.h"
 #include "zavropos/app/common/gvar/gvar.h"
@@ -111,9 +112,7 @@ void BM_Hold50(benchmark::State& state) {
     }
     auto start = std::chrono::steady_clock::now();
     auto r = sale::iSaleHungBill->SetHungBillInfo();
-    holdMicros.push_back(
-        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-            .count());
+    holdMicros.push_back(bench::Micros(std::chrono::steady_clock::now() - start));
     if (r.Code != 200) state.SkipWithError(r.Msg.c_str());
   }
 }
@@ -132,20 +131,12 @@ void BM_List100x20(benchmark::State& state) {
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     auto [list, n, ok] = sale::iSaleHungBill->GetHungBillInfo();
-    listMicros.push_back(
-        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-            .count());
+    listMicros.push_back(bench::Micros(std::chrono::steady_clock::now() - start));
     if (!ok || list.size() != 100) state.SkipWithError("listing failed");
     benchmark::DoNotOptimize(list);
   }
 }
 BENCHMARK(BM_List100x20)->Unit(benchmark::kMillisecond)->Iterations(30);
-
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
-}
 
 template <class R>
 void createTable(db::Database& d) {
@@ -158,13 +149,7 @@ void createTable(db::Database& d) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const fs::path dir = fs::temp_directory_path() / "zavro_hung_bench";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  logger::SetLogDir((dir / "Log").string());
-  logger::SetConsoleEcho(false);
-  gvar::InitGlobals(dir.string());
-  gvar::CurProductType.Set("1");
-  gvar::CurBranchNo.Set("0001");
+  bench::StartIn(dir);
   auto item = db::Database::Open((dir / "item.db").string());
   auto saleDb = db::Database::Open((dir / "sale.db").string(), db::Options{true, 2});
   if (!item.ok() || !saleDb.ok()) return 1;
@@ -198,12 +183,12 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  const double hold = percentile(holdMicros, 0.99) / 1000,
-               list = percentile(listMicros, 0.99) / 1000;
+  const double hold = bench::Percentile(holdMicros, 0.99) / 1000,
+               list = bench::Percentile(listMicros, 0.99) / 1000;
   std::printf("\nhold of 50 lines: median %.2f ms, p99 %.2f ms: %s the 50 ms goal\n",
-              percentile(holdMicros, 0.5) / 1000, hold, hold < 50 ? "within" : "OUTSIDE");
+              bench::Percentile(holdMicros, 0.5) / 1000, hold, hold < 50 ? "within" : "OUTSIDE");
   std::printf("listing of 100 x 20: median %.2f ms, p99 %.2f ms: %s the 200 ms goal\n",
-              percentile(listMicros, 0.5) / 1000, list, list < 200 ? "within" : "OUTSIDE");
+              bench::Percentile(listMicros, 0.5) / 1000, list, list < 200 ? "within" : "OUTSIDE");
   db::SetItemDb(nullptr);
   db::SetSaleDb(nullptr);
   fs::remove_all(dir);

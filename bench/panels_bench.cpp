@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/catalogue.h"
+#include "bench/measure.h"
 #include "zavropos/app/common/gfunc/params.h"
 #include "zavropos/app/common/gfunc/sale_params.h"
 #include "zavropos/app/common/gvar/gvar.h"
@@ -46,9 +47,7 @@ void timed(benchmark::State& state, const std::string& name, F&& run) {
       state.SkipWithError(name.c_str());
       return;
     }
-    micros[name].push_back(
-        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-            .count());
+    micros[name].push_back(bench::Micros(std::chrono::steady_clock::now() - start));
   }
 }
 
@@ -94,12 +93,6 @@ void BM_RecentSalespersons(benchmark::State& state) {
 }
 BENCHMARK(BM_RecentSalespersons)->Unit(benchmark::kMillisecond)->Iterations(200);
 
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
-}
-
 void must(bool ok, const char* what) {
   if (ok) return;
   std::fprintf(stderr, "%s failed\n", what);
@@ -127,13 +120,7 @@ void fillSaleDb(db::Database& d) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const fs::path dir = fs::temp_directory_path() / "zavro_panels_bench";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  logger::SetLogDir((dir / "Log").string());
-  logger::SetConsoleEcho(false);
-  gvar::InitGlobals(dir.string());
-  gvar::CurProductType.Set("1");
-  gvar::CurBranchNo.Set("0001");
+  bench::StartIn(dir);
 
   auto item = bench::MakeCatalogue(dir / "item.db");
   must(dataexchange::CreateItemDb(item.get()).ok(), "the creation of item.db");
@@ -177,9 +164,10 @@ int main(int argc, char** argv) {
                                                    {"quick-code search", 100},
                                                    {"quick-code search, every item", 100},
                                                    {"recent salespersons", 5}}) {
-    const double p99 = percentile(micros[name], 0.99) / 1000;
+    const double p99 = bench::Percentile(micros[name], 0.99) / 1000;
     std::printf("%s: median %.2f ms, p99 %.2f ms: %s the %.0f ms goal\n", name.c_str(),
-                percentile(micros[name], 0.5) / 1000, p99, p99 < goal ? "within" : "OUTSIDE", goal);
+                bench::Percentile(micros[name], 0.5) / 1000, p99, p99 < goal ? "within" : "OUTSIDE",
+                goal);
   }
   db::SetItemDb(nullptr);
   db::SetSaleDb(nullptr);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/catalogue.h"
+#include "bench/measure.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/dataexchange/import.h"
@@ -129,10 +130,6 @@ model::PromCalculateParam enter(model::PromCalculateParam bill, model::SaleFlow 
   return sale::Promotions->PromCalculateSale(std::move(bill));
 }
 
-double micros(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double, std::micro>(d).count();
-}
-
 void BM_Enter(benchmark::State& state, int lines) {
   std::mt19937 rng(42);
   std::uniform_int_distribution<int> pick(bench::kScaleItems, bench::kItems - 1);
@@ -147,7 +144,7 @@ void BM_Enter(benchmark::State& state, int lines) {
     auto t1 = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(priced);
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    out.push_back(micros(t1 - t0));
+    out.push_back(bench::Micros(t1 - t0));
   }
 }
 
@@ -169,7 +166,7 @@ void BM_PlanQuery(benchmark::State& state) {
     auto t1 = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(plans);
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    out.push_back(micros(t1 - t0));
+    out.push_back(bench::Micros(t1 - t0));
   }
 }
 
@@ -184,15 +181,8 @@ void BM_Total(benchmark::State& state) {
     auto t1 = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(priced);
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    out.push_back(micros(t1 - t0));
+    out.push_back(bench::Micros(t1 - t0));
   }
-}
-
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-  return v[std::min(i, v.size() - 1)];
 }
 
 }  // namespace
@@ -200,13 +190,7 @@ double percentile(std::vector<double> v, double p) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const fs::path dir = fs::temp_directory_path() / "zavro_promote_bench";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  logger::SetLogDir((dir / "Log").string());
-  logger::SetConsoleEcho(false);
-  gvar::InitGlobals(dir.string());
-  gvar::CurProductType.Set("1");
-  gvar::CurBranchNo.Set("0001");
+  bench::StartIn(dir);
   auto opened = db::Database::Open(gvar::ItemDbPath());
   if (!opened.ok()) return 1;
   catalogue = *opened;
@@ -246,14 +230,14 @@ int main(int argc, char** argv) {
                  : lines == 1 ? std::string("bill of 1 line")
                               : std::string("bill of 100 lines"))
                     .c_str(),
-                percentile(results[lines], 0.5), percentile(results[lines], 0.99));
+                bench::Percentile(results[lines], 0.5), bench::Percentile(results[lines], 0.99));
   }
-  std::printf("%-34s %12.1f %12.1f\n", "total of the 100-line bill", percentile(results[-1], 0.5),
-              percentile(results[-1], 0.99));
-  const double goal = percentile(results[100], 0.99);
+  std::printf("%-34s %12.1f %12.1f\n", "total of the 100-line bill",
+              bench::Percentile(results[-1], 0.5), bench::Percentile(results[-1], 0.99));
+  const double goal = bench::Percentile(results[100], 0.99);
   std::printf("a line entered on 100 lines, p99 %.1f us: %s the 10 ms goal\n", goal,
               goal < 10000 ? "within" : "OVER");
-  const double total = percentile(results[-1], 0.99);
+  const double total = bench::Percentile(results[-1], 0.99);
   std::printf("the total of 100 lines, p99 %.1f us: %s the 10 ms goal\n", total,
               total < 10000 ? "within" : "OVER");
   db::SetItemDb(nullptr);

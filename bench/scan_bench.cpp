@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/catalogue.h"
+#include "bench/measure.h"
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/gfunc/params.h"
 #include "zavropos/app/common/gfunc/sale_params.h"
@@ -30,7 +31,6 @@
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/sale.h"
 #include "zavropos/app/sale/state.h"
-#include "bench/catalogue.h"
 
 using namespace zavropos;
 namespace fs = std::filesystem;
@@ -41,7 +41,7 @@ using bench::extraCode;
 using bench::kItems;
 using bench::kScaleItems;
 using bench::ordinaryCode;
-constexpr int kCodes = 1000;        // codes scanned in turn by each benchmark
+constexpr int kCodes = 1000;  // codes scanned in turn by each benchmark
 
 // The sale screen, without its drawing: every call is taken and answered at once.
 class QuietPages final : public sale::IPages {
@@ -103,14 +103,11 @@ std::vector<int> picks() {
   return out;
 }
 
-double micros(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double, std::micro>(d).count();
-}
-
 void BM_Scan(benchmark::State& state, const Kind& kind, int lines, bool member) {
   static const std::vector<int> order = picks();
   Bench& b = results[kind.name + "/" + std::to_string(lines) + (member ? "/member" : "")];
-  b.name = kind.name + (lines == 0 ? ", bill of 1 line" : ", bill of " + std::to_string(lines) + " lines") +
+  b.name = kind.name +
+           (lines == 0 ? ", bill of 1 line" : ", bill of " + std::to_string(lines) + " lines") +
            (member ? ", member" : "");
   size_t n = 0;
   for (auto _ : state) {
@@ -148,7 +145,7 @@ void BM_Scan(benchmark::State& state, const Kind& kind, int lines, bool member) 
       break;
     }
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    b.scanMicros.push_back(micros(t1 - t0));
+    b.scanMicros.push_back(bench::Micros(t1 - t0));
     // The same item by a bare indexed query on the same file.
     auto u0 = std::chrono::steady_clock::now();
     auto bare = catalogue->Query(kind.bareSql, {kind.bareArg(i)});
@@ -157,24 +154,12 @@ void BM_Scan(benchmark::State& state, const Kind& kind, int lines, bool member) 
       state.SkipWithError("bare look-up found nothing");
       break;
     }
-    b.bareMicros.push_back(micros(u1 - u0));
+    b.bareMicros.push_back(bench::Micros(u1 - u0));
   }
 }
 
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-  return v[std::min(i, v.size() - 1)];
-}
-
 void setUp(const fs::path& dir) {
-  fs::create_directories(dir);
-  logger::SetLogDir((dir / "Log").string());
-  logger::SetConsoleEcho(false);
-  gvar::InitGlobals(dir.string());
-  gvar::CurProductType.Set("1");
-  gvar::CurBranchNo.Set("0001");
+  bench::StartIn(dir);
   gvar::CurPosNo.Set("01");
   gvar::DefaultSaleMan.Set("9999");
   auto oper = std::make_shared<model::TSysOperator>();
@@ -242,21 +227,22 @@ int main(int argc, char** argv) {
   for (const auto& kind : all) {
     for (int lines : {0, 300}) {
       const Bench& b = results[kind.name + "/" + std::to_string(lines)];
-      const double med = percentile(b.scanMicros, 0.5), p99 = percentile(b.scanMicros, 0.99);
-      const double bare = percentile(b.bareMicros, 0.5);
+      const double med = bench::Percentile(b.scanMicros, 0.5),
+                   p99 = bench::Percentile(b.scanMicros, 0.99);
+      const double bare = bench::Percentile(b.bareMicros, 0.5);
       std::printf("%-34s %12.1f %12.1f %12.1f %10.1f\n", b.name.c_str(), med, p99, bare,
                   bare > 0 ? med / bare : 0);
     }
   }
   {
     const Bench& b = results["ordinary/300/member"];
-    std::printf("%-34s %12.1f %12.1f\n", b.name.c_str(), percentile(b.scanMicros, 0.5),
-                percentile(b.scanMicros, 0.99));
+    std::printf("%-34s %12.1f %12.1f\n", b.name.c_str(), bench::Percentile(b.scanMicros, 0.5),
+                bench::Percentile(b.scanMicros, 0.99));
   }
   // The goal: an ordinary code onto a 300-line bill within 5 ms at the 99th percentile, also for
   // a member.
   for (const char* key : {"ordinary/300", "ordinary/300/member"}) {
-    const double goal = percentile(results[key].scanMicros, 0.99);
+    const double goal = bench::Percentile(results[key].scanMicros, 0.99);
     std::printf("%s, p99 %.1f us: %s the 5 ms goal\n", results[key].name.c_str(), goal,
                 goal < 5000 ? "within" : "OVER");
   }

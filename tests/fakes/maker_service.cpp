@@ -8,7 +8,10 @@
 #include <openssl/rsa.h>
 
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
+
+#include "tests/fakes/rsa_keys.h"
 
 namespace zavropos::fakes {
 namespace {
@@ -75,8 +78,7 @@ bool aes(bool encrypt, std::string_view in, std::string_view key, std::string_vi
 }  // namespace
 
 struct MakerServiceFake::Keys {
-  EVP_PKEY* pair = nullptr;
-  ~Keys() { EVP_PKEY_free(pair); }
+  RsaKey pair = NewRsaKey(1024);
 };
 
 std::vector<std::string> MakerRequest::RecordKeys() const {
@@ -88,14 +90,7 @@ std::vector<std::string> MakerRequest::RecordKeys() const {
 }
 
 MakerServiceFake::MakerServiceFake(std::string iv) : iv_(std::move(iv)), keys_(new Keys) {
-  keys_->pair = EVP_RSA_gen(1024);
-  if (!keys_->pair) throw std::runtime_error("the fake's RSA key pair could not be made");
-  BIO* bio = BIO_new(BIO_s_mem());
-  PEM_write_bio_PUBKEY(bio, keys_->pair);
-  char* data = nullptr;
-  long n = BIO_get_mem_data(bio, &data);
-  publicPem_.assign(data, static_cast<size_t>(n));
-  BIO_free(bio);
+  publicPem_ = PublicPem(keys_->pair.get());
 
   server_.Routes().Post(R"(/api/.*)", [this](const httplib::Request& req, httplib::Response& res) {
     MakerRequest seen = open(req.path, req.body);
@@ -126,35 +121,35 @@ MakerServiceFake::MakerServiceFake(std::string iv) : iv_(std::move(iv)), keys_(n
     res.set_content(reply.empty() || key.empty() ? "{}" : SealReply(reply, key),
                     "application/json");
   });
-  server_.Routes().Get(R"(/files/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
-    if (server_.AnswerFailure(res)) return;
-    std::lock_guard lock(mutex_);
-    ++fileRequests_;
-    auto it = files_.find(req.matches[1].str());
-    if (it == files_.end()) {
-      res.status = 404;
-      return;
-    }
-    res.status = 200;
-    if (!holdFiles_) {
-      res.set_content(it->second, "application/zip");
-      return;
-    }
-    std::string bytes = it->second;
-    res.set_content_provider(
-        bytes.size(), "application/zip",
-        [this, bytes](size_t offset, size_t, httplib::DataSink& sink) {
-          if (offset == 0) {
-            sink.write(bytes.data(), 1);
-            return true;
-          }
-          std::unique_lock wait(mutex_);
-          filesReleased_.wait(wait, [this] { return !holdFiles_; });
-          wait.unlock();
-          sink.write(bytes.data() + offset, bytes.size() - offset);
-          return true;
-        });
-  });
+  server_.Routes().Get(
+      R"(/files/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+        if (server_.AnswerFailure(res)) return;
+        std::lock_guard lock(mutex_);
+        ++fileRequests_;
+        auto it = files_.find(req.matches[1].str());
+        if (it == files_.end()) {
+          res.status = 404;
+          return;
+        }
+        res.status = 200;
+        if (!holdFiles_) {
+          res.set_content(it->second, "application/zip");
+          return;
+        }
+        std::string bytes = it->second;
+        res.set_content_provider(bytes.size(), "application/zip",
+                                 [this, bytes](size_t offset, size_t, httplib::DataSink& sink) {
+                                   if (offset == 0) {
+                                     sink.write(bytes.data(), 1);
+                                     return true;
+                                   }
+                                   std::unique_lock wait(mutex_);
+                                   filesReleased_.wait(wait, [this] { return !holdFiles_; });
+                                   wait.unlock();
+                                   sink.write(bytes.data() + offset, bytes.size() - offset);
+                                   return true;
+                                 });
+      });
   server_.Start();
 }
 
@@ -183,21 +178,12 @@ MakerRequest MakerServiceFake::open(const std::string& path, const std::string& 
     r.error = "rsa_data is not base64";
     return r;
   }
-  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(keys_->pair, nullptr);
-  size_t outLen = 0;
-  std::string key(256, '\0');
-  bool ok = ctx && EVP_PKEY_decrypt_init(ctx) == 1 &&
-            EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
-            (outLen = key.size(),
-             EVP_PKEY_decrypt(ctx, reinterpret_cast<unsigned char*>(key.data()), &outLen,
-                              reinterpret_cast<const unsigned char*>(wrappedKey.data()),
-                              wrappedKey.size()) == 1);
-  EVP_PKEY_CTX_free(ctx);
-  if (!ok) {
+  std::optional<std::string> opened = RsaDecrypt(keys_->pair.get(), wrappedKey);
+  if (!opened) {
     r.error = "rsa_data does not decrypt with the private key";
     return r;
   }
-  key.resize(outLen);
+  const std::string key = std::move(*opened);
   r.sessionKey = key;
   if (!unbase64(text("aes_data"), sealed) || !aes(false, sealed, key, iv_, r.recordText)) {
     r.error = "aes_data does not decrypt under the session key";
@@ -277,8 +263,8 @@ std::string MakerServiceFake::templateReply(const std::string& path,
       bool mine = !text("ID").empty() && t.merchant == text("ID");
       bool named = text("ID").empty() && t.name.find(text("CfgName")) != std::string::npos;
       if (mine || named)
-        list.push_back({{"PkId", t.pkId}, {"CfgName", t.name}, {"CfgJson", t.text},
-                        {"LastDate", t.lastDate}});
+        list.push_back(
+            {{"PkId", t.pkId}, {"CfgName", t.name}, {"CfgJson", t.text}, {"LastDate", t.lastDate}});
     }
     return ok(list.dump());
   }
@@ -324,7 +310,7 @@ std::string MakerServiceFake::Sign(std::string_view bytes) const {
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   size_t len = 0;
   std::string sig;
-  if (EVP_DigestSignInit(ctx, nullptr, EVP_sha1(), nullptr, keys_->pair) == 1 &&
+  if (EVP_DigestSignInit(ctx, nullptr, EVP_sha1(), nullptr, keys_->pair.get()) == 1 &&
       EVP_DigestSign(ctx, nullptr, &len, reinterpret_cast<const unsigned char*>(bytes.data()),
                      bytes.size()) == 1) {
     sig.assign(len, '\0');

@@ -57,8 +57,10 @@ std::string workFolder(const std::string& name = "") {
   return dir.string();
 }
 
-// config.json and pos.json of a till registered with the back office; `extra` adds settings.
-void setUpTill(const std::string& work, const SampleBackOffice& bo, Json extra = Json::object()) {
+// A new working folder with config.json and pos.json of a till registered with the back office;
+// `extra` adds settings.
+std::string newTill(const SampleBackOffice& bo, Json extra = Json::object()) {
+  const std::string work = workFolder();
   Json config = {{"ServiceUrl", bo.office.BaseUrl()},
                  {"BranchNo", bo.store.branchNo},
                  {"BranchName", bo.store.branchName},
@@ -68,6 +70,7 @@ void setUpTill(const std::string& work, const SampleBackOffice& bo, Json extra =
   WriteFile(fs::path(work) / "config.json", config.dump());
   Json pos = {{"pos", {{"pos_theme_mode", "2"}, {"touchmode", "0"}, {"login_qr_status", "0"}}}};
   WriteFile(fs::path(work) / "pos.json", pos.dump());
+  return work;
 }
 
 // The messages the program sent on an event with a function id, in order (their Data).
@@ -118,6 +121,13 @@ Json logIn(RunningProgram& till, const SampleBackOffice& bo) {
   return login;
 }
 
+// The page opened and the first cashier logged in; false where no page opened.
+[[nodiscard]] bool loggedIn(RunningProgram& till, const SampleBackOffice& bo) {
+  if (till.OpenPage() == nullptr) return false;
+  logIn(till, bo);
+  return true;
+}
+
 Json openSaleScreen(RunningProgram& till) {
   Json init = till.Call("sale.Sale.InitSale", Json::array({{{"ItemNum", 20}}}));
   EXPECT_EQ(init["code"], 200) << init.dump();
@@ -143,11 +153,9 @@ Json key(RunningProgram& till, const std::string& funcId, const std::string& inp
 
 TEST(RunningProgram, TheSaleScreenStartsTheUploadPassOnceHowEverOftenItOpens) {
   SampleBackOffice bo;
-  std::string work = workFolder();
-  setUpTill(work, bo);
+  const std::string work = newTill(bo);
   RunningProgram till(work);
-  ASSERT_NE(till.OpenPage(), nullptr);
-  logIn(till, bo);
+  ASSERT_TRUE(loggedIn(till, bo));
   openSaleScreen(till);
   openSaleScreen(till);
   ASSERT_TRUE(till.WaitForLog("Info", "第1次自动上传销售数据"));
@@ -162,11 +170,9 @@ TEST(RunningProgram, TheSaleScreenStartsTheUploadPassOnceHowEverOftenItOpens) {
 
 TEST(RunningProgram, TheDownloadLoopFetchesTheChangesAtItsPeriod) {
   SampleBackOffice bo;
-  std::string work = workFolder();
-  setUpTill(work, bo, {{"DownloadIntervalSeconds", "1"}});
+  const std::string work = newTill(bo, {{"DownloadIntervalSeconds", "1"}});
   RunningProgram till(work);
-  ASSERT_NE(till.OpenPage(), nullptr);
-  logIn(till, bo);
+  ASSERT_TRUE(loggedIn(till, bo));
   openSaleScreen(till);
   ASSERT_TRUE(till.WaitForLog("Info", "第2次自动下载基础数据"));
   // The start-up's download and the loop's asked the back office for the changes.
@@ -178,8 +184,7 @@ TEST(RunningProgram, TheDownloadLoopFetchesTheChangesAtItsPeriod) {
 
 TEST(RunningProgram, TheLoginAnswersTheShortVersionAndTheSaleScreenFetchesTheSalesperson) {
   SampleBackOffice bo;
-  std::string work = workFolder();
-  setUpTill(work, bo);
+  const std::string work = newTill(bo);
   RunningProgram till(work);
   ASSERT_NE(till.OpenPage(), nullptr);
   Json login = logIn(till, bo);
@@ -193,11 +198,9 @@ TEST(RunningProgram, TheLoginAnswersTheShortVersionAndTheSaleScreenFetchesTheSal
 
 TEST(RunningProgram, TheExchangeKeyUploadsDownloadsEverythingAndShowsItsProgress) {
   SampleBackOffice bo;
-  std::string work = workFolder();
-  setUpTill(work, bo);
+  const std::string work = newTill(bo);
   RunningProgram till(work);
-  ASSERT_NE(till.OpenPage(), nullptr);
-  logIn(till, bo);
+  ASSERT_TRUE(loggedIn(till, bo));
   openSaleScreen(till);
   Json answer = key(till, "down");
   EXPECT_EQ(answer["code"], 200) << answer.dump();
@@ -213,8 +216,7 @@ TEST(RunningProgram, TheExchangeKeyUploadsDownloadsEverythingAndShowsItsProgress
 
 TEST(RunningProgram, AFunctionKeySavedInItemDbIsOnTheSaleScreenAfterARestart) {
   SampleBackOffice bo;
-  std::string work = workFolder();
-  setUpTill(work, bo);
+  const std::string work = newTill(bo);
   auto downKey = [](const Json& list) {
     for (const auto& k : list)
       if (k.value("FuncId", "") == "down") return k;
@@ -222,8 +224,7 @@ TEST(RunningProgram, AFunctionKeySavedInItemDbIsOnTheSaleScreenAfterARestart) {
   };
   {
     RunningProgram till(work);
-    ASSERT_NE(till.OpenPage(), nullptr);
-    logIn(till, bo);
+    ASSERT_TRUE(loggedIn(till, bo));
     Json keys = till.Call("initialize.App.LoadHotKey", Json::array());
     ASSERT_EQ(keys["code"], 200) << keys.dump();
     Json down = downKey(keys["data"]["SaleFuncList"]);
@@ -235,8 +236,7 @@ TEST(RunningProgram, AFunctionKeySavedInItemDbIsOnTheSaleScreenAfterARestart) {
     EXPECT_EQ(till.Quit(), 0);
   }
   RunningProgram again(work);
-  ASSERT_NE(again.OpenPage(), nullptr);
-  logIn(again, bo);
+  ASSERT_TRUE(loggedIn(again, bo));
   Json down = downKey(openSaleScreen(again)["data"]["SaleFuncList"]);
   EXPECT_EQ(down.value("HotKey", ""), "Ctrl+D");
   EXPECT_EQ(down.value("FuncIndex", 0), 77);
@@ -244,8 +244,7 @@ TEST(RunningProgram, AFunctionKeySavedInItemDbIsOnTheSaleScreenAfterARestart) {
 
 TEST(RunningProgram, RunModeDWritesTheBridgeTrace) {
   SampleBackOffice bo;
-  std::string work = workFolder();
-  setUpTill(work, bo, {{"PosType", "D"}});
+  const std::string work = newTill(bo, {{"PosType", "D"}});
   // Training mode: the sale screen's start asks the pages for the training date and waits.
   Json pos = {{"pos",
                {{"pos_theme_mode", "2"},
@@ -278,26 +277,21 @@ TEST(RunningProgram, AMerchantNumberMakesThePayServiceSeeTheMerchantLoad) {
   fakes::FakePayGate gate;
   gate.SetAccounts(
       "M0001", Json::array({{{"mch_no", "8801"}, {"mch_name", "样例商户"}, {"mch_type", "1"}}}));
-  std::string work = workFolder();
-  setUpTill(work, bo,
-            {{"MerchantId", "M0001"},
-             {"PayServiceBase", gate.BaseUrl()},
-             {"PayPublicKey", gate.PublicKeyBase64()}});
+  const std::string work = newTill(bo, {{"MerchantId", "M0001"},
+                                        {"PayServiceBase", gate.BaseUrl()},
+                                        {"PayPublicKey", gate.PublicKeyBase64()}});
   RunningProgram till(work);
-  ASSERT_NE(till.OpenPage(), nullptr);
-  logIn(till, bo);
+  ASSERT_TRUE(loggedIn(till, bo));
   ASSERT_TRUE(eventually([&] { return !gate.Opened("/vrelpay/GetMchNo").empty(); }));
   EXPECT_THAT(gate.Opened("/vrelpay/GetMchNo").front().dump(), HasSubstr("M0001"));
 }
 
 TEST(RunningProgram, ABillHeldJustBeforeAPowerCutIsHeldWholeAtTheNextStart) {
   SampleBackOffice bo;
-  std::string work = workFolder();
-  setUpTill(work, bo);
+  const std::string work = newTill(bo);
   {
     RunningProgram till(work);
-    ASSERT_NE(till.OpenPage(), nullptr);
-    logIn(till, bo);
+    ASSERT_TRUE(loggedIn(till, bo));
     openSaleScreen(till);
     // The first entry waits for the start-up download of the prices.
     Json first;
@@ -417,8 +411,7 @@ std::map<std::string, int> savedBills(const std::string& work) {
 
 TEST(RunningProgram, ABillInPaymentWhenTheTillWasKilledIsPaidToItsEndAfterTheRestart) {
   SampleBackOffice bo;
-  std::string work = workFolder();
-  setUpTill(work, bo);
+  const std::string work = newTill(bo);
   const fs::path pending = fs::path(work) / "pending";
   auto journal = [&] {
     std::vector<std::string> names;

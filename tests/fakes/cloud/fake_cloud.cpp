@@ -1,11 +1,11 @@
 #include "tests/fakes/cloud/fake_cloud.h"
 
 #include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/rsa.h>
 
+#include <optional>
 #include <stdexcept>
 
+#include "tests/fakes/rsa_keys.h"
 #include "zavropos/app/common/utils/crypto/crypto.h"
 
 namespace zavropos::fakes {
@@ -45,19 +45,11 @@ std::string text(const nlohmann::ordered_json& j, const char* key) {
 }  // namespace
 
 struct FakeCloudPlatform::Keys {
-  EVP_PKEY* pair = nullptr;
-  ~Keys() { EVP_PKEY_free(pair); }
+  RsaKey pair = NewRsaKey(2048);
 };
 
 FakeCloudPlatform::FakeCloudPlatform() : keys_(new Keys) {
-  keys_->pair = EVP_RSA_gen(2048);
-  if (!keys_->pair) throw std::runtime_error("the fake's RSA key pair could not be made");
-  BIO* bio = BIO_new(BIO_s_mem());
-  PEM_write_bio_PUBKEY(bio, keys_->pair);
-  char* data = nullptr;
-  long n = BIO_get_mem_data(bio, &data);
-  publicPem_.assign(data, static_cast<size_t>(n));
-  BIO_free(bio);
+  publicPem_ = PublicPem(keys_->pair.get());
 
   Route("POST", kPath, [this](const Received& r) {
     CloudRequest seen = open(r);
@@ -111,21 +103,12 @@ CloudRequest FakeCloudPlatform::open(const Received& r) const {
     c.tenantError = "TenantCode is not base64";
     return c;
   }
-  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(keys_->pair, nullptr);
-  std::string plain(512, '\0');
-  size_t outLen = plain.size();
-  bool ok =
-      ctx && EVP_PKEY_decrypt_init(ctx) == 1 &&
-      EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
-      EVP_PKEY_decrypt(ctx, reinterpret_cast<unsigned char*>(plain.data()), &outLen,
-                       reinterpret_cast<const unsigned char*>(sealed.data()), sealed.size()) == 1;
-  EVP_PKEY_CTX_free(ctx);
-  if (!ok) {
+  std::optional<std::string> opened = RsaDecrypt(keys_->pair.get(), sealed);
+  if (!opened) {
     c.tenantError = "TenantCode does not decrypt with the private key";
     return c;
   }
-  plain.resize(outLen);
-  auto parts = split(plain, '\t');
+  auto parts = split(*opened, '\t');
   if (parts.size() != 3) {
     c.tenantError = "TenantCode does not hold three fields";
     return c;

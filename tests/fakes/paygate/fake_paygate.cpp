@@ -6,36 +6,17 @@
 #include <openssl/rsa.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
+#include "tests/fakes/rsa_keys.h"
 #include "zavropos/app/common/utils/crypto/crypto.h"
 
 namespace zavropos::fakes {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-struct PkeyFree {
-  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
-using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
-
-Pkey makeKey() {
-  Pkey key(EVP_RSA_gen(1024));
-  if (!key) throw std::runtime_error("RSA key generation failed");
-  return key;
-}
-
-std::string publicPem(EVP_PKEY* key) {
-  BIO* bio = BIO_new(BIO_s_mem());
-  PEM_write_bio_PUBKEY(bio, key);
-  char* data = nullptr;
-  long n = BIO_get_mem_data(bio, &data);
-  std::string pem(data, static_cast<size_t>(n));
-  BIO_free(bio);
-  return pem;
-}
 
 // The base64 lines of a PEM block joined, without the marker lines.
 std::string pemBody(const std::string& pem) {
@@ -52,23 +33,9 @@ std::string pemBody(const std::string& pem) {
 }
 
 std::string decrypt(EVP_PKEY* key, const std::string& cipher) {
-  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
-  std::string out;
-  size_t len = 0;
-  bool ok =
-      ctx && EVP_PKEY_decrypt_init(ctx) > 0 &&
-      EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) > 0 &&
-      EVP_PKEY_decrypt(ctx, nullptr, &len, reinterpret_cast<const unsigned char*>(cipher.data()),
-                       cipher.size()) > 0;
-  if (ok) {
-    out.resize(len);
-    ok = EVP_PKEY_decrypt(ctx, reinterpret_cast<unsigned char*>(out.data()), &len,
-                          reinterpret_cast<const unsigned char*>(cipher.data()), cipher.size()) > 0;
-    out.resize(len);
-  }
-  EVP_PKEY_CTX_free(ctx);
-  if (!ok) throw std::runtime_error("RSA decryption failed");
-  return out;
+  std::optional<std::string> plain = RsaDecrypt(key, cipher);
+  if (!plain) throw std::runtime_error("RSA decryption failed");
+  return *plain;
 }
 
 std::string sign(EVP_PKEY* key, const std::string& text) {
@@ -97,12 +64,12 @@ std::string text(const Json& j, const char* key) {
 }  // namespace
 
 struct FakePayGate::Keys {
-  Pkey service = makeKey();
-  Pkey other = makeKey();  // signs the answers meant to fail their check
+  RsaKey service = NewRsaKey(1024);
+  RsaKey other = NewRsaKey(1024);  // signs the answers meant to fail their check
 };
 
 FakePayGate::FakePayGate() : keys_(new Keys) {
-  publicPem_ = publicPem(keys_->service.get());
+  publicPem_ = PublicPem(keys_->service.get());
   publicBase64_ = pemBody(publicPem_);
   for (const char* path : {"/vrelpay/GetMchNo", "/vrelpay/V3MchBalance", "/vrelpay/V3ChargeQr"}) {
     Route("POST", path, [this, p = std::string(path)](const Received& r) { return answer(p, r); });

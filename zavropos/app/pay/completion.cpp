@@ -153,6 +153,31 @@ std::string lower(std::string s) {
   return s;
 }
 
+using Ids = std::map<std::string, int64_t>;
+
+// The ids of item.db's rows of R whose `column` is one of `keys`, by that key in lower case, in
+// one query; none where it fails (logged after `failure`).
+template <class R>
+Ids idsByKey(db::Database& item, const std::string& table, const std::string& column,
+             const std::set<std::string>& keys, std::string R::*key, int64_t R::*id,
+             const char* failure) {
+  db::Args args;
+  std::string list = "(";
+  for (const std::string& k : keys) {
+    list += args.empty() ? "?" : ",?";
+    args.push_back(k);
+  }
+  Ids ids;
+  auto rows =
+      item.Select<R>("select * from " + table + " where " + column + " in " + list + ")", args);
+  if (!rows.ok()) {
+    logger::Error("%s%+v", failure, rows.status());
+    return ids;
+  }
+  for (const R& r : *rows) ids[lower(r.*key)] = r.*id;
+  return ids;
+}
+
 // The cloud identifiers of the lines' brands, classes and salespersons, each list of distinct keys
 // read from item.db in one query; 0 where no row is found or the query failed (logged).
 void cloudIds(std::vector<model::SaleFlow>& lines) {
@@ -162,36 +187,16 @@ void cloudIds(std::vector<model::SaleFlow>& lines) {
     classes.insert(l.ItemClsNo);
     men.insert(l.SaleMan);
   }
-  using Ids = std::map<std::string, int64_t>;
   Ids brandIds, clsIds, manIds;
-  auto in = [](const std::set<std::string>& keys, db::Args& args) {
-    std::string list = "(";
-    for (const std::string& k : keys) {
-      list += args.empty() ? "?" : ",?";
-      args.push_back(k);
-    }
-    return list + ")";
-  };
   auto item = db::ItemDb();
   if (item && !lines.empty()) {
-    db::Args a;
-    auto b = item->Select<model::TBdItemBrand>(
-        "select * from t_bd_item_brand where item_brand in " + in(brands, a), a);
-    if (!b.ok()) logger::Error("根据销售列表获取商品品牌信息出错!%+v", b.status());
-    if (b.ok())
-      for (const auto& r : *b) brandIds[lower(r.ItemBrand)] = r.PkId;
-    db::Args c;
-    auto k = item->Select<model::TbdItemCls>(
-        "select * from t_bd_item_cls where item_clsno in " + in(classes, c), c);
-    if (!k.ok()) logger::Error("根据销售列表获取商品类别信息出错!%+v", k.status());
-    if (k.ok())
-      for (const auto& r : *k) clsIds[lower(r.ItemClsno)] = r.PKId;
-    db::Args m;
-    auto s = item->Select<model::TRmSaleman>(
-        "select * from t_rm_saleman where sale_id in " + in(men, m), m);
-    if (!s.ok()) logger::Error("根据销售列表获取营业员信息出错!%+v", s.status());
-    if (s.ok())
-      for (const auto& r : *s) manIds[lower(r.SaleId)] = r.PkId;
+    brandIds =
+        idsByKey(*item, "t_bd_item_brand", "item_brand", brands, &model::TBdItemBrand::ItemBrand,
+                 &model::TBdItemBrand::PkId, "根据销售列表获取商品品牌信息出错!");
+    clsIds = idsByKey(*item, "t_bd_item_cls", "item_clsno", classes, &model::TbdItemCls::ItemClsno,
+                      &model::TbdItemCls::PKId, "根据销售列表获取商品类别信息出错!");
+    manIds = idsByKey(*item, "t_rm_saleman", "sale_id", men, &model::TRmSaleman::SaleId,
+                      &model::TRmSaleman::PkId, "根据销售列表获取营业员信息出错!");
   }
   auto id = [](const Ids& ids, const std::string& key) {
     auto it = ids.find(lower(key));

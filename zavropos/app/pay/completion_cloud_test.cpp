@@ -1,40 +1,20 @@
 // The cloud flavour's completion: the lines of the saved bill carry the cloud identifiers of their
 // brand, class and salesperson as item.db holds them, 0 where it holds none.
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "zavropos/app/common/model/item_tables.h"
 #include "zavropos/app/common/model/oper_tables.h"
-#include "zavropos/app/common/model/sql_text.h"
-#include "zavropos/app/common/utils/db/database.h"
-#include "zavropos/app/pay/completion.h"
-#include "zavropos/app/pay/pay_test_support.h"
+#include "zavropos/app/pay/completion_test_support.h"
 
 namespace zavropos::pay::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-class SilentPrinter : public IReceiptPrinter {
- public:
-  void PrintCommon(const std::string&, model::SaleData*, model::PayData*,
-                   model::BillPayFlowItem*) override {}
-  void OpenCashBox() override {}
-};
-
-class CloudCompletionTest : public PayTest {
+class CloudCompletionTest : public CompletionTestBase {
  protected:
   void SetUp() override {
-    PayTest::SetUp();
-    ASSERT_TRUE(db::SaleDb()->Exec(model::CreateTableSql<model::TRmPayflow>()).ok());
-    ASSERT_TRUE(db::SaleDb()
-                    ->Exec("ALTER TABLE t_rm_payflow ADD voucher_hexid varchar(30) default('')")
-                    .ok());
-    ReceiptPrinter.Set(std::make_unique<SilentPrinter>());
-    Completion.ResetForTest();
-    NotifyCashier = [](const std::string&) {};
-    BindCompletion();
+    CompletionTestBase::SetUp();
     auto item = db::ItemDb();
     for (const std::string& sql :
          {model::CreateTableSql<model::TBdItemBrand>(), model::CreateTableSql<model::TbdItemCls>(),
@@ -52,8 +32,7 @@ class CloudCompletionTest : public PayTest {
   }
   void TearDown() override {
     gvar::CurProductType.Set("1");
-    Writer().Drain();
-    PayTest::TearDown();
+    CompletionTestBase::TearDown();
   }
 
   // A cloud bill of two lines, the second of a brand item.db lacks, paid in cash and saved: the
@@ -88,11 +67,7 @@ class CloudCompletionTest : public PayTest {
   std::string ErrorLog() {
     std::string all;
     for (const auto& e : fs::directory_iterator(dir_ / "Log")) {
-      if (e.path().filename().string().rfind("Error", 0) != 0) continue;
-      std::ifstream in(e.path());
-      std::stringstream ss;
-      ss << in.rdbuf();
-      all += ss.str();
+      if (e.path().filename().string().rfind("Error", 0) == 0) all += ReadAll(e.path());
     }
     return all;
   }

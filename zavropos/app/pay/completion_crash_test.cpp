@@ -10,16 +10,11 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <thread>
 
-#include "zavropos/app/common/model/sql_text.h"
-#include "zavropos/app/common/utils/db/database.h"
-#include "zavropos/app/pay/completion.h"
-#include "zavropos/app/pay/pay_test_support.h"
+#include "zavropos/app/pay/completion_test_support.h"
 
 namespace zavropos::pay::testing {
 namespace {
@@ -69,35 +64,15 @@ class FileMembers : public IBillMembers {
   std::string path_;
 };
 
-class Printer : public IReceiptPrinter {
- public:
-  void PrintCommon(const std::string&, model::SaleData*, model::PayData*,
-                   model::BillPayFlowItem*) override {}
-  void OpenCashBox() override {}
-};
-
-class CrashBase : public PayTest {
+class CrashBase : public CompletionTestBase {
  protected:
   void SetUp() override {
     PayTest::SetUp();
-    ASSERT_TRUE(db::SaleDb()->Exec(model::CreateTableSql<model::TRmPayflow>()).ok());
-    ASSERT_TRUE(db::SaleDb()
-                    ->Exec("ALTER TABLE t_rm_payflow ADD voucher_hexid varchar(30) default('')")
-                    .ok());
-    ReceiptPrinter.Set(std::make_unique<Printer>());
     const char* log = std::getenv("ZAVRO_CRASH_LOG");
-    BillMembers.Set(std::make_unique<FileMembers>(log ? log : (dir_ / "movements").string()));
-    Completion.ResetForTest();
-    BindCompletion();
-    NotifyCashier = [this](const std::string& t) { shown_.push_back(t); };
+    BindOver(std::make_unique<SilentPrinter>(),
+             std::make_unique<FileMembers>(log ? log : (dir_ / "movements").string()));
     Settings({}, {{"Cloud_merchantId_bak", "9"}});
   }
-  void TearDown() override {
-    Writer().Drain();
-    FaultPoint = nullptr;
-    PayTest::TearDown();
-  }
-  std::vector<std::string> shown_;
 };
 
 class CompletionCrashChild : public CrashBase {};
@@ -147,13 +122,6 @@ size_t occurrences(const std::string& text, const std::string& word) {
   return n;
 }
 
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 class CompletionCrash : public CrashBase {
  protected:
   // The till's next start on the folder the killed till left: the replay, then the restored
@@ -161,7 +129,7 @@ class CompletionCrash : public CrashBase {
   bool Restart(const fs::path& root) {
     const fs::path till = root / kChildFolder;
     fs::create_directories(till);  // a till killed while it set up may not have made it yet
-    shown_.clear();
+    ForgetShown();
     BillMembers.Set(std::make_unique<FileMembers>((root / "movements").string()));
     gvar::InitGlobals(till.string());
     Settings({}, {{"Cloud_merchantId_bak", "9"}});
@@ -226,13 +194,14 @@ TEST_F(CompletionCrash, AKillAtAnyPointLeavesTheBillOnceInSaleDbAfterTheRestart)
     EXPECT_EQ(Count("t_rm_saleflow"), 1);
     EXPECT_EQ(Count("t_rm_payflow"), 1);
     EXPECT_TRUE(PendingFlowNos().empty());
-    const std::string moves = readAll(root / "movements");
+    const std::string moves = ReadAll(root / "movements");
     const size_t posted = occurrences(moves, "SaveScored");
     EXPECT_LE(posted, 1u) << moves;
     if (point == "before-points") {
       EXPECT_EQ(posted, 0u);
-      ASSERT_FALSE(shown_.empty());
-      EXPECT_NE(shown_[0].find("请手动积分"), std::string::npos);
+      const std::vector<std::string> shown = Shown();
+      ASSERT_FALSE(shown.empty());
+      EXPECT_NE(shown[0].find("请手动积分"), std::string::npos);
     } else {
       EXPECT_EQ(posted, 1u) << moves;
     }
@@ -254,7 +223,7 @@ TEST_F(CompletionCrash, AKilledRechargeIsBookedUnderItsOneFlowNumberAndSavedOnce
     EXPECT_TRUE(PendingFlowNos().empty());
     // Booked at least once, and only ever under the bill's own number: the member service
     // recognises a repeated booking by it.
-    const std::string moves = readAll(root / "movements");
+    const std::string moves = ReadAll(root / "movements");
     const size_t booked = occurrences(moves, "SetSavCardAddAmtFlow");
     EXPECT_GE(booked, 1u) << moves;
     EXPECT_EQ(occurrences(moves, "SetSavCardAddAmtFlow 000101260101"), booked) << moves;
@@ -286,7 +255,7 @@ TEST_F(CompletionCrash, KillsAtRandomMomentsNeverLeaveAPartialOrDoubledBill) {
     EXPECT_EQ(lines, rows);
     EXPECT_LE(rows, 1);
     EXPECT_TRUE(PendingFlowNos().empty());
-    const size_t posted = occurrences(readAll(root / "movements"), "SaveScored");
+    const size_t posted = occurrences(ReadAll(root / "movements"), "SaveScored");
     EXPECT_LE(posted, static_cast<size_t>(rows));
     db::SetSaleDb(nullptr);
     fs::remove_all(root);

@@ -2,71 +2,15 @@
 // change, and at the next start of the sale screen the bill becomes the bill in payment again,
 // its payment screen open, to be finished with the tenders it still needs.
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "zavropos/app/common/gfunc/flowno.h"
-#include "zavropos/app/common/model/sql_text.h"
-#include "zavropos/app/common/utils/db/database.h"
-#include "zavropos/app/pay/completion.h"
-#include "zavropos/app/pay/pay_test_support.h"
+#include "zavropos/app/pay/completion_test_support.h"
 
 namespace zavropos::pay::testing {
 namespace {
 
-namespace fs = std::filesystem;
-
-class NoPrinter : public IReceiptPrinter {
- public:
-  void PrintCommon(const std::string&, model::SaleData*, model::PayData*,
-                   model::BillPayFlowItem*) override {}
-  void OpenCashBox() override {}
-};
-
-class RestoreTest : public PayTest {
+class RestoreTest : public CompletionTestBase {
  protected:
-  void SetUp() override {
-    PayTest::SetUp();
-    ASSERT_TRUE(db::SaleDb()->Exec(model::CreateTableSql<model::TRmPayflow>()).ok());
-    ASSERT_TRUE(db::SaleDb()
-                    ->Exec("ALTER TABLE t_rm_payflow ADD voucher_hexid varchar(30) default('')")
-                    .ok());
-    ReceiptPrinter.Set(std::make_unique<NoPrinter>());
-    Completion.ResetForTest();
-    NotifyCashier = [this](const std::string& t) {
-      std::lock_guard lock(mu_);
-      shown_.push_back(t);
-    };
-    BindCompletion();
-  }
-  void TearDown() override {
-    Writer().Drain();
-    PayTest::TearDown();
-  }
-
-  int64_t Count(const std::string& table, const std::string& flowNo) {
-    auto v =
-        db::SaleDb()->QueryValue("select count(*) from " + table + " where flow_no = ?", {flowNo});
-    return v.ok() ? std::get<int64_t>(*v) : -1;
-  }
-  std::vector<std::string> Shown() {
-    std::lock_guard lock(mu_);
-    return shown_;
-  }
-  // Everything the hourly sale-line files hold.
-  std::string HourlyLines() {
-    std::string all;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(gvar::DataBakDir(), ec)) {
-      if (!e.path().string().ends_with(" saleflow.txt")) continue;
-      std::ifstream in(e.path(), std::ios::binary);
-      std::stringstream ss;
-      ss << in.rdbuf();
-      all += ss.str();
-    }
-    return all;
-  }
   // What a restart leaves: no bill in payment, a fresh bill on the sale screen, the journal read.
   void Restart() {
     {
@@ -78,9 +22,6 @@ class RestoreTest : public PayTest {
     }
     ReplayPending();
   }
-
-  std::mutex mu_;
-  std::vector<std::string> shown_;
 };
 
 TEST_F(RestoreTest, TheJournalFollowsTheAcceptedRowsAndTheirDeletion) {

@@ -18,7 +18,7 @@
 #include "zavropos/app/common/gfunc/money.h"
 #include "zavropos/app/common/model/sql_text.h"
 #include "zavropos/app/common/utils/db/database.h"
-#include "zavropos/app/pay/pay_test_support.h"
+#include "zavropos/app/pay/completion_test_support.h"
 
 namespace zavropos::pay::testing {
 namespace {
@@ -113,56 +113,24 @@ class FakeMembers : public IBillMembers {
   Outcome recharge = Outcome::Ok();
 };
 
-class CompletionTest : public PayTest {
+class CompletionTest : public CompletionTestBase {
  protected:
   void SetUp() override {
     PayTest::SetUp();
-    ASSERT_TRUE(db::SaleDb()->Exec(model::CreateTableSql<model::TRmPayflow>()).ok());
-    ASSERT_TRUE(db::SaleDb()
-                    ->Exec("ALTER TABLE t_rm_payflow ADD voucher_hexid varchar(30) default('')")
-                    .ok());
     auto p = std::make_unique<FakePrinter>();
     printer_ = p.get();
-    ReceiptPrinter.Set(std::move(p));
     auto m = std::make_unique<FakeMembers>();
     members_ = m.get();
-    BillMembers.Set(std::move(m));
-    CloudCommit.ResetForTest();
-    Completion.ResetForTest();
-    NotifyCashier = [this](const std::string& t) {
-      std::lock_guard lock(shownMu_);
-      shown_.push_back(t);
-    };
-    BindCompletion();
+    BindOver(std::move(p), std::move(m));
     PrintWait = std::chrono::milliseconds(30000);
   }
   void TearDown() override {
     printer_->Release();
-    Writer().Drain();
-    FaultPoint = nullptr;
-    PayTest::TearDown();
-  }
-
-  int64_t Count(const std::string& table, const std::string& flowNo) {
-    auto v =
-        db::SaleDb()->QueryValue("select count(*) from " + table + " where flow_no = ?", {flowNo});
-    return v.ok() ? std::get<int64_t>(*v) : -1;
-  }
-  std::vector<std::string> Shown() {
-    std::lock_guard lock(shownMu_);
-    return shown_;
-  }
-  std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    CompletionTestBase::TearDown();
   }
 
   FakePrinter* printer_ = nullptr;
   FakeMembers* members_ = nullptr;
-  std::mutex shownMu_;
-  std::vector<std::string> shown_;
 };
 
 TEST_F(CompletionTest, ACashSaleWithChangeIsSavedOnceAndTheNextBillStarts) {
@@ -196,10 +164,7 @@ TEST_F(CompletionTest, ACashSaleWithChangeIsSavedOnceAndTheNextBillStarts) {
   EXPECT_EQ((*lines)[0].OperId, "1001");
   EXPECT_EQ((*lines)[0].OperDate.size(), 19u);
   // Hour files hold the lines.
-  std::string sales;
-  for (const auto& e : fs::directory_iterator(gvar::DataBakDir()))
-    if (e.path().string().ends_with(" saleflow.txt")) sales += Read(e.path());
-  EXPECT_NE(sales.find(flowNo), std::string::npos);
+  EXPECT_NE(HourlyLines().find(flowNo), std::string::npos);
 }
 
 TEST_F(CompletionTest, ASecondCompletionOfAFinishedPaymentIsRefused) {
@@ -452,8 +417,9 @@ TEST_F(CompletionTest, HourlyLogsAreTheGoldenBytes) {
   ASSERT_TRUE(SaveSaleOrderToFile(bill, pay).ok);
   ASSERT_TRUE(SaveSaleOrderToFile(model::SaleData{}, pay).ok);
   std::string stamp = gfunc::FormatLayout(gfunc::GetDefDateTime(), "%Y%m%d %H");
-  EXPECT_EQ(Read(fs::path(gvar::DataBakDir()) / (stamp + " saleflow.txt")), SaleFlowLogText(bill));
-  EXPECT_EQ(Read(fs::path(gvar::DataBakDir()) / (stamp + " payflow.txt")),
+  EXPECT_EQ(ReadAll(fs::path(gvar::DataBakDir()) / (stamp + " saleflow.txt")),
+            SaleFlowLogText(bill));
+  EXPECT_EQ(ReadAll(fs::path(gvar::DataBakDir()) / (stamp + " payflow.txt")),
             PayFlowLogText(pay) + PayFlowLogText(pay));
 }
 

@@ -6,6 +6,8 @@
 
 #include "platform/base/json.h"
 #include "zavropos/app/common/gfunc/sale_params.h"
+#include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/sale/amounts.h"
 #include "zavropos/app/sale/barcode.h"
 #include "zavropos/app/sale/lookup.h"
@@ -25,6 +27,17 @@ Outcome Refresh() {
 
 model::ResultData ToResult(const Outcome& o) {
   return model::ResultData{o.ok ? 200 : 400, o.msg, nullptr};
+}
+
+bool BillInPayment() {
+  std::lock_guard lock(gvar::BillLock);
+  EnsureBillLocked();
+  return gvar::CurSaleData->PosState == "PAY";
+}
+
+Outcome DbFailure(const std::string& msg, const Status& st) {
+  logger::Error("%s:%+v", msg, WithStack(st));
+  return Outcome::Fail(msg);
 }
 
 std::string MaskCode(const std::string& code) {
@@ -95,6 +108,5 @@ std::optional<float> NumberAnswer(std::string_view body) {
   if (errno != 0 || end != text.c_str() + text.size()) return std::nullopt;
   return static_cast<float>(v);
 }
-
 
 }  // namespace zavropos::sale

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/status.h"
 #include "zavropos/app/common/model/result_data.h"
 #include "zavropos/app/common/model/sale_data.h"
 #include "zavropos/app/common/utils/logger/format.h"
@@ -24,6 +25,12 @@ Outcome Refresh();
 
 // 200 for success, else 400; the outcome's message either way.
 model::ResultData ToResult(const Outcome& o);
+
+// Whether the current bill is in payment, where a sale-screen key does nothing (takes BillLock).
+bool BillInPayment();
+
+// A database failure logged with its message and its stack; the refusal with the message.
+Outcome DbFailure(const std::string& msg, const Status& st);
 
 // A code as the logs may show it when it can be a payment authorisation or a member code: its
 // first 4 characters, "****" and its last 4. Shorter codes (which are neither) are unchanged.

@@ -16,18 +16,13 @@
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/sale/barcode.h"
 #include "zavropos/app/sale/impl.h"
+#include "zavropos/app/sale/internal.h"
 #include "zavropos/app/sale/neighbours.h"
 
 namespace zavropos::sale {
 namespace {
 
 using model::TBdItemInfo;
-
-// Logs a database failure with its message and returns the refusal.
-Outcome dbFailure(const std::string& msg, const Status& st) {
-  logger::Error("%s:%+v", msg, WithStack(st));
-  return Outcome::Fail(msg);
-}
 
 // The first column of the first row as text; nullopt when there is no row (or it is NULL).
 Result<std::optional<std::string>> firstText(db::Database& db, std::string_view sql,
@@ -106,12 +101,12 @@ Outcome setItemInfoGrant(std::string& condition, db::Args& args, const std::stri
   auto oper = gvar::CurOperator.Get();
   if (!oper || oper->DataGrant != "0") return Outcome::Ok();
   auto db = ItemDbHandle();
-  if (!db.ok()) return dbFailure("查询操作员的数据权限出错", db.status());
+  if (!db.ok()) return DbFailure("查询操作员的数据权限出错", db.status());
   auto type = firstText(**db,
                         "select data_type from t_sys_oper_data_grant where oper_id = ? "
                         "group by data_type limit 1",
                         {oper->OperId});
-  if (!type.ok()) return dbFailure("查询操作员的数据权限出错", type.status());
+  if (!type.ok()) return DbFailure("查询操作员的数据权限出错", type.status());
   if (!type->has_value()) return Outcome::Ok();
   const std::string dataType = **type;
   const bool brand = dataType == "1";
@@ -120,7 +115,7 @@ Outcome setItemInfoGrant(std::string& condition, db::Args& args, const std::stri
             : "select data_no from t_sys_oper_data_grant where oper_id = ? and data_type = ? "
               "group by substr(data_no, 1, 2)",
       {oper->OperId, dataType});
-  if (!rows.ok()) return dbFailure("查询操作员的数据权限出错", rows.status());
+  if (!rows.ok()) return DbFailure("查询操作员的数据权限出错", rows.status());
   std::vector<std::string> values;
   for (const auto& row : *rows) {
     auto it = row.find("data_no");
@@ -170,10 +165,10 @@ Outcome SaleCommonImpl::checkBarCodeResult(BarCodeResult& result) {
     result.IsFreshCode = false;
   };
   auto db = ItemDbHandle();
-  if (!db.ok()) return dbFailure("查询商品计价方式出错", db.status());
+  if (!db.ok()) return DbFailure("查询商品计价方式出错", db.status());
   auto rows = (*db)->Query("select measure_flag from t_bd_item_info where item_no = ? limit 1",
                            {result.ItemNo});
-  if (!rows.ok()) return dbFailure("查询商品计价方式出错", rows.status());
+  if (!rows.ok()) return DbFailure("查询商品计价方式出错", rows.status());
   if (!rows->empty()) {
     auto it = rows->front().find("measure_flag");
     std::string flag = it == rows->front().end() ? "" : db::ValueText(it->second);
@@ -183,7 +178,7 @@ Outcome SaleCommonImpl::checkBarCodeResult(BarCodeResult& result) {
   auto owner =
       firstText(**db, "select item_no from t_bd_item_barcode where item_barcode = ? limit 1",
                 {result.ItemNo});
-  if (!owner.ok()) return dbFailure("按附加条码查询商品出错", owner.status());
+  if (!owner.ok()) return DbFailure("按附加条码查询商品出错", owner.status());
   if (owner->has_value()) {
     result.ItemNo = **owner;
   } else {
@@ -210,7 +205,7 @@ std::pair<Outcome, SaleFlow> SaleCommonImpl::getSaleflowByItemNo(const std::stri
   const std::string key = Upper(Trim(code));
   auto s = gfunc::CurSaleParams.Load();
   auto db = ItemDbHandle();
-  if (!db.ok()) return {dbFailure("查询商品信息出错", db.status()), line};
+  if (!db.ok()) return {DbFailure("查询商品信息出错", db.status()), line};
 
   // The item number first, then (by option) each further column on its own, so every query
   // can use its column's index instead of one OR that scans the whole table.
@@ -225,7 +220,7 @@ std::pair<Outcome, SaleFlow> SaleCommonImpl::getSaleflowByItemNo(const std::stri
   for (const auto& column : columns) {
     auto found = firstText(
         **db, "select item_no from t_bd_item_info where " + column + " = ? limit 1", {key});
-    if (!found.ok()) return {dbFailure("查询商品信息出错", found.status()), line};
+    if (!found.ok()) return {DbFailure("查询商品信息出错", found.status()), line};
     if (found->has_value()) {
       resolved = Upper(Trim(**found));
       break;
@@ -234,7 +229,7 @@ std::pair<Outcome, SaleFlow> SaleCommonImpl::getSaleflowByItemNo(const std::stri
   if (!resolved) {
     auto found = firstText(
         **db, "select item_no from t_bd_item_barcode where item_barcode = ? limit 1", {key});
-    if (!found.ok()) return {dbFailure("查询商品信息出错", found.status()), line};
+    if (!found.ok()) return {DbFailure("查询商品信息出错", found.status()), line};
     if (found->has_value()) resolved = Upper(Trim(**found));
   }
   if (!resolved || resolved->empty()) return {Outcome::Ok(), line};
@@ -246,7 +241,7 @@ std::pair<Outcome, SaleFlow> SaleCommonImpl::getSaleflowByItemNo(const std::stri
       std::string("select t_bd_item_info.* from t_bd_item_info where ") + kBranchFlag +
           " in ('0', '1', '2', '3') and t_bd_item_info.item_no = ?" + grant + " limit 1",
       args);
-  if (!items.ok()) return {dbFailure("查询商品信息出错", items.status()), line};
+  if (!items.ok()) return {DbFailure("查询商品信息出错", items.status()), line};
   if (items->empty()) return {Outcome::Ok(), line};
   const TBdItemInfo& item = items->front();
   const bool cloud = cloudFlavour();
@@ -287,7 +282,7 @@ std::pair<Outcome, SaleFlow> SaleCommonImpl::getSaleflowByItemNo(const std::stri
   auto prices = (*db)->Select<model::TPcBranchPrice>(
       "select * from t_pc_branch_price where branch_no = ? and item_no = ? limit 1",
       {branchNo, *resolved});
-  if (!prices.ok()) return {dbFailure("查询商品价格信息出错", prices.status()), line};
+  if (!prices.ok()) return {DbFailure("查询商品价格信息出错", prices.status()), line};
   line.SalePrice = 0;
   line.SourcePrice = 0;
   if (!prices->empty() && !Trim(prices->front().ItemNo).empty()) {
@@ -309,7 +304,7 @@ std::pair<Outcome, SaleFlow> SaleCommonImpl::getSaleflowByItemNo(const std::stri
                           "select code_name from t_bd_base_code where type_no = 'S1' and "
                           "trim(code_id) = ? limit 1",
                           {Trim(item.ProCode1)});
-    if (!name.ok()) return {dbFailure("查询商品信息出错", name.status()), line};
+    if (!name.ok()) return {DbFailure("查询商品信息出错", name.status()), line};
     if (name->has_value()) line.ProCode1 = **name;
   }
   return {Outcome::Ok(), line};
@@ -350,9 +345,9 @@ std::pair<Outcome, std::vector<std::string>> SaleCommonImpl::getItemNoLikeCode(
     args.emplace_back(limit);
   }
   auto db = ItemDbHandle();
-  if (!db.ok()) return {dbFailure("查询商品货号出错", db.status()), out};
+  if (!db.ok()) return {DbFailure("查询商品货号出错", db.status()), out};
   auto rows = (*db)->Query(sql, args);
-  if (!rows.ok()) return {dbFailure("查询商品货号出错", rows.status()), out};
+  if (!rows.ok()) return {DbFailure("查询商品货号出错", rows.status()), out};
   for (const auto& row : *rows) {
     auto it = row.find("item_no");
     if (it != row.end()) out.push_back(db::ValueText(it->second));
@@ -369,13 +364,13 @@ std::pair<Outcome, std::vector<TBdItemInfo>> itemsByRem(const std::string& text,
   std::string grant;
   if (Outcome g = setItemInfoGrant(grant, args, "t_bd_item_info"); !g.ok) return {g, out};
   auto db = ItemDbHandle();
-  if (!db.ok()) return {dbFailure(failure, db.status()), out};
+  if (!db.ok()) return {DbFailure(failure, db.status()), out};
   auto rows = (*db)->Select<TBdItemInfo>(
       std::string("select t_bd_item_info.* from t_bd_item_info where item_rem ") +
           (like ? "like ? escape '\\'" : "= ?") + " and " + kBranchFlag + " in ('0', '3')" + grant +
           " order by item_no",
       args);
-  if (!rows.ok()) return {dbFailure(failure, rows.status()), out};
+  if (!rows.ok()) return {DbFailure(failure, rows.status()), out};
   return {Outcome::Ok(), std::move(*rows)};
 }
 
@@ -393,9 +388,9 @@ std::pair<Outcome, std::vector<TBdItemInfo>> SaleCommonImpl::getItemByZJMNoLike(
 
 Outcome SaleCommonImpl::branchPriceExistsData(const std::string&) {
   auto db = ItemDbHandle();
-  if (!db.ok()) return dbFailure("检查本地商品价格信息出错", db.status());
+  if (!db.ok()) return DbFailure("检查本地商品价格信息出错", db.status());
   auto any = firstText(**db, "select item_no from t_pc_branch_price limit 1", {});
-  if (!any.ok()) return dbFailure("检查本地商品价格信息出错", any.status());
+  if (!any.ok()) return DbFailure("检查本地商品价格信息出错", any.status());
   if (!any->has_value() || Trim(**any).empty())
     return Outcome::Fail("本地商品价格信息没有下载,不能销售!");
   return Outcome::Ok();

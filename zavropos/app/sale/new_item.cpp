@@ -203,12 +203,15 @@ std::pair<bool, std::string> SaleGoodImpl::itemNotExistTips(const std::string& c
     logger::Error("获取新品默认值错误,%s", d.message);
   if (!member(defaults, "Item").is_object()) defaults["Item"] = Json::object();
   Json& item = defaults["Item"];
-  const int64_t categoryId = wholeOf(member(item, "CategoryId"));
-  for (const auto& c : classes) {
-    if (c.PKId != categoryId) continue;
+  auto setCategory = [&item](const model::TbdItemCls& c) {
     item["CategoryId"] = c.PKId;
     item["CategoryCode"] = c.ItemClsno;
     item["CategoryName"] = c.ItemClsname;
+  };
+  const int64_t categoryId = wholeOf(member(item, "CategoryId"));
+  for (const auto& c : classes) {
+    if (c.PKId != categoryId) continue;
+    setCategory(c);
     break;
   }
   std::string clsNo = textOf(member(item, "CategoryCode"));
@@ -242,9 +245,7 @@ std::pair<bool, std::string> SaleGoodImpl::itemNotExistTips(const std::string& c
     item["PurcPrice"] = amount(price);
     for (const auto& c : classes) {
       if (c.ItemClsno != cls) continue;
-      item["CategoryId"] = c.PKId;
-      item["CategoryCode"] = c.ItemClsno;
-      item["CategoryName"] = c.ItemClsname;
+      setCategory(c);
       break;
     }
     if (fresh) item["MeasureFlag"] = "Z";

@@ -11,6 +11,7 @@
 #include "zavropos/app/common/model/value_text.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/sale/impl.h"
+#include "zavropos/app/sale/internal.h"
 #include "zavropos/app/sale/lookup.h"
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/state.h"
@@ -61,11 +62,6 @@ constexpr const char* kPresetClass = "yushe";
 // Requests of the AI class in this run: the first answers an empty panel, since nothing can have
 // been recognised before the screen showed.
 std::atomic<int64_t> aiClassRequests{0};
-
-Outcome dbFailure(const std::string& msg, const Status& st) {
-  logger::Error("%s:%+v", msg, WithStack(st));
-  return Outcome::Fail(msg);
-}
 
 ItemBtn itemButton(const PanelRow& r, bool withClass) {
   ItemBtn b;
@@ -125,7 +121,7 @@ std::tuple<Outcome, std::vector<PanelRow>, int> pagedItems(const std::string& co
   std::string grant;
   if (Outcome g = setItemInfoGrant(grant, args, "i"); !g.ok) return {g, {}, 0};
   auto db = ItemDbHandle();
-  if (!db.ok()) return {dbFailure("查询指定类别的商品信息出错!", db.status()), {}, 0};
+  if (!db.ok()) return {DbFailure("查询指定类别的商品信息出错!", db.status()), {}, 0};
   // The items lead the join (SQLite keeps the left table of a cross join outside): the
   // conditions are on them, and each one's price is then a look-up by key. Led by the branch's
   // prices instead, a count would visit every item of the branch through its key.
@@ -149,9 +145,9 @@ std::tuple<Outcome, std::vector<PanelRow>, int> pagedItems(const std::string& co
           "k.item_no cross join t_pc_branch_price p on p.branch_no = ? and p.item_no = "
           "i.item_no order by i.item_no",
       paged);
-  if (!rows.ok()) return {dbFailure("查询指定类别的商品信息出错!", rows.status()), {}, 0};
+  if (!rows.ok()) return {DbFailure("查询指定类别的商品信息出错!", rows.status()), {}, 0};
   auto count = (*db)->QueryValue("select count(*)" + from, withBranch);
-  if (!count.ok()) return {dbFailure("查询指定类别的商品总数出错!", count.status()), {}, 0};
+  if (!count.ok()) return {DbFailure("查询指定类别的商品总数出错!", count.status()), {}, 0};
   const auto* n = std::get_if<int64_t>(&*count);
   return {Outcome::Ok(), std::move(*rows), n ? static_cast<int>(*n) : 0};
 }
@@ -205,7 +201,7 @@ std::pair<Outcome, std::vector<model::TbdItemCls>> SaleCommonImpl::loadItemClsLi
   if (rows.ok()) {
     out = std::move(*rows);
   } else {
-    result = dbFailure("查询所有可以显示的商品类别信息出错!", rows.status());
+    result = DbFailure("查询所有可以显示的商品类别信息出错!", rows.status());
   }
   auto pseudo = [](const char* no, const char* name) {
     model::TbdItemCls c;
@@ -229,7 +225,7 @@ std::pair<Outcome, Json> SaleCommonImpl::loadItemsByClsNo(const std::string& cls
   }
   if (model::EqualFoldAscii(clsNo, kPresetClass)) {
     auto rows = presetRows();
-    if (!rows.ok()) return {dbFailure("查询指定预设商品信息出错!", rows.status()), itemPage({}, 0)};
+    if (!rows.ok()) return {DbFailure("查询指定预设商品信息出错!", rows.status()), itemPage({}, 0)};
     std::vector<ItemBtn> items;
     for (const auto& r : *rows) items.push_back(itemButton(r, false));
     return {Outcome::Ok(), itemPage(items, 0)};
@@ -259,7 +255,7 @@ std::tuple<Outcome, std::vector<ItemBtn>, int> SaleCommonImpl::getItemsByRem(
 std::tuple<Outcome, std::vector<PluKeyBtn>, int> SaleCommonImpl::loadPluKeyData(const std::string&,
                                                                                 int, int) {
   auto rows = presetRows();
-  if (!rows.ok()) return {dbFailure("查询指定预设商品信息出错!", rows.status()), {}, 0};
+  if (!rows.ok()) return {DbFailure("查询指定预设商品信息出错!", rows.status()), {}, 0};
   std::vector<PluKeyBtn> keys;
   for (const auto& r : *rows) keys.push_back(keyButton(r));
   const int n = static_cast<int>(keys.size());

@@ -97,12 +97,7 @@ ResultData changeOnPlatform(const std::string& operId, const std::string& oldPwd
 }  // namespace
 
 ResultData SaleCommonImpl::funcKeyPwd() {
-  {
-    std::lock_guard lock(gvar::BillLock);
-    EnsureBillLocked();
-    if (gvar::CurSaleData->PosState == "PAY")
-      return ResultData{0, "当前状态，此功能键无效!", nullptr};
-  }
+  if (BillInPayment()) return ResultData{0, "当前状态，此功能键无效!", nullptr};
   GrantResult g = SharedFuncs->PosCheckGrant(CurrentOperId(), 19);
   if (!g.granted) {
     Pages->ShowMessage(g.msg);

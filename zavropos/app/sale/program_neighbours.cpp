@@ -19,6 +19,7 @@
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/sale/neighbours.h"
+#include "zavropos/app/sale/pos_config.h"
 #include "zavropos/app/sale/state.h"
 #include "zavropos/app/sale/stock.h"
 
@@ -84,24 +85,8 @@ class SharedFunctions final : public IShared {
   }
 };
 
-class UnbuiltConfig final : public IConfig {
+class UnbuiltConfig final : public PosFileConfig {
  public:
-  std::pair<Outcome, std::vector<model::TRmFunction>> LoadSaleFuncList(bool all) override {
-    return answer(gfunc::LoadSaleFuncList(all));
-  }
-  std::pair<Outcome, std::vector<model::TRmFunction>> LoadPayFuncList(bool all) override {
-    return answer(gfunc::LoadPayFuncList(all));
-  }
-  void SetConfig(const std::string& section, const std::string& key,
-                 const std::string& value) override {
-    auto pos = config::PosConfig();
-    if (!pos) {
-      logger::Error("保存参数[%s.%s]出错:pos.json未打开", section, key);
-      return;
-    }
-    Status st = config::SetConfig(*pos, section, key, value);
-    if (!st.ok()) logger::Error("保存参数[%s.%s]出错:%+v", section, key, st);
-  }
   model::ResultData OpenHelp(const std::string& funcId) override {
     return {400, NotBuilt(funcId), nullptr};
   }
@@ -112,14 +97,34 @@ class UnbuiltConfig final : public IConfig {
   }
 
  private:
-  static std::pair<Outcome, std::vector<model::TRmFunction>> answer(gfunc::FuncList l) {
-    return {l.Ok ? Outcome::Ok(l.Msg) : Outcome::Fail(l.Msg), std::move(l.List)};
-  }
   std::mutex mu_;
   std::function<void()> callback_;
 };
 
+std::pair<Outcome, std::vector<model::TRmFunction>> answer(gfunc::FuncList l) {
+  return {l.Ok ? Outcome::Ok(l.Msg) : Outcome::Fail(l.Msg), std::move(l.List)};
+}
+
 }  // namespace
+
+std::pair<Outcome, std::vector<model::TRmFunction>> PosFileConfig::LoadSaleFuncList(bool all) {
+  return answer(gfunc::LoadSaleFuncList(all));
+}
+
+std::pair<Outcome, std::vector<model::TRmFunction>> PosFileConfig::LoadPayFuncList(bool all) {
+  return answer(gfunc::LoadPayFuncList(all));
+}
+
+void PosFileConfig::SetConfig(const std::string& section, const std::string& key,
+                              const std::string& value) {
+  auto pos = config::PosConfig();
+  if (!pos) {
+    logger::Error("保存参数[%s.%s]出错:pos.json未打开", section, key);
+    return;
+  }
+  Status st = config::SetConfig(*pos, section, key, value);
+  if (!st.ok()) logger::Error("保存参数[%s.%s]出错:%+v", section, key, st);
+}
 
 void BindProgramNeighbours() {
   Pages.SetIfUnset(std::make_unique<BridgePages>());

@@ -378,96 +378,55 @@ TEST_F(ScaleTest, MatchingTicks) {
 }
 
 TEST_F(ScaleTest, ZeroAndTarePerModel) {
+  struct Answer {
+    int code;
+    std::string msg;
+  };
+  const Answer zeroDone{200, "按键清零成功!"}, tareDone{200, "按键去皮成功!"},
+      noZero{400, "当前秤不支持清零功能!"}, noTare{400, "当前秤不支持按键去皮功能!"},
+      zeroUnloaded{400, "秤的驱动未能加载,清零失败!"},
+      tareUnloaded{400, "秤的驱动未能加载,去皮失败!"};
+  const std::vector<std::string> library{"LibraryClearZero", "LibrarySetTare"},
+      pc{"PCSetZero", "PCSetTare"};
   struct Row {
     const char* name;
     Scale scale;
     bool configured, usable;
-    int zeroCode;
-    std::string zeroMsg;
-    int tareCode;
-    std::string tareMsg;
+    Answer zero, tare;
     std::vector<std::string> calls;
   } rows[] = {
       {"Toledo pricing scale",
        {"托利多ISMART/FreshWay", ""},
        true,
        true,
-       200,
-       "按键清零成功!",
-       200,
-       "按键去皮成功!",
-       {"LibraryClearZero", "LibrarySetTare"}},
-      {"DIGI pricing scale",
-       {"DIGI5800", ""},
-       false,
-       true,
-       200,
-       "按键清零成功!",
-       200,
-       "按键去皮成功!",
-       {"LibraryClearZero", "LibrarySetTare"}},
-      {"a pricing scale without the keys",
-       {"ACS15", ""},
-       true,
-       true,
-       400,
-       "当前秤不支持清零功能!",
-       400,
-       "当前秤不支持按键去皮功能!",
-       {}},
+       zeroDone,
+       tareDone,
+       library},
+      {"DIGI pricing scale", {"DIGI5800", ""}, false, true, zeroDone, tareDone, library},
+      {"a pricing scale without the keys", {"ACS15", ""}, true, true, noZero, noTare, {}},
       {"a pricing library that is not loaded",
        {"寺冈RM-5800/RM-5801", ""},
        true,
        false,
-       400,
-       "秤的驱动未能加载,清零失败!",
-       400,
-       "秤的驱动未能加载,去皮失败!",
-       {"LibraryClearZero", "LibrarySetTare"}},
-      {"PC scale",
-       {"", "耐克斯ADS-A"},
-       true,
-       true,
-       200,
-       "按键清零成功!",
-       200,
-       "按键去皮成功!",
-       {"PCSetZero", "PCSetTare"}},
-      {"PC scale without zero",
-       {"", "衡达-I5 PC秤"},
-       true,
-       true,
-       400,
-       "当前秤不支持清零功能!",
-       400,
-       "当前秤不支持按键去皮功能!",
-       {}},
-      {"PC scale without tare",
-       {"", "麟罗PC秤"},
-       true,
-       true,
-       200,
-       "按键清零成功!",
-       400,
-       "当前秤不支持按键去皮功能!",
-       {"PCSetZero"}},
+       zeroUnloaded,
+       tareUnloaded,
+       library},
+      {"PC scale", {"", "耐克斯ADS-A"}, true, true, zeroDone, tareDone, pc},
+      {"PC scale without zero", {"", "衡达-I5 PC秤"}, true, true, noZero, noTare, {}},
+      {"PC scale without tare", {"", "麟罗PC秤"}, true, true, zeroDone, noTare, {"PCSetZero"}},
       {"PC scale whose adapter cannot be used",
        {"", "耐克斯ADS-A"},
        true,
        false,
-       400,
-       "秤的驱动未能加载,清零失败!",
-       400,
-       "秤的驱动未能加载,去皮失败!",
-       {"PCSetZero", "PCSetTare"}},
+       zeroUnloaded,
+       tareUnloaded,
+       pc},
       {"a PC scale named while no scale is configured counts as the pricing scale",
        {"", "耐克斯ADS-A"},
        false,
        true,
-       400,
-       "当前秤不支持清零功能!",
-       400,
-       "当前秤不支持按键去皮功能!",
+       noZero,
+       noTare,
        {}},
   };
   for (const auto& row : rows) {
@@ -479,10 +438,10 @@ TEST_F(ScaleTest, ZeroAndTarePerModel) {
     scale_->calls.clear();
     ResultData zero = sale_->Forward("FunKeyCLE", nullptr);
     ResultData tare = sale_->Forward("FunKeyAQP", nullptr);
-    EXPECT_EQ(zero.Code, row.zeroCode);
-    EXPECT_EQ(zero.Msg, row.zeroMsg);
-    EXPECT_EQ(tare.Code, row.tareCode);
-    EXPECT_EQ(tare.Msg, row.tareMsg);
+    EXPECT_EQ(zero.Code, row.zero.code);
+    EXPECT_EQ(zero.Msg, row.zero.msg);
+    EXPECT_EQ(tare.Code, row.tare.code);
+    EXPECT_EQ(tare.Msg, row.tare.msg);
     EXPECT_EQ(scale_->calls, row.calls);
   }
 }

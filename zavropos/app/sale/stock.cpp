@@ -276,12 +276,7 @@ Outcome SaleGoodImpl::checkStockQty(SaleFlow& line) {
 }
 
 ResultData SaleCommonImpl::StockQuery() {
-  {
-    std::lock_guard lock(gvar::BillLock);
-    EnsureBillLocked();
-    if (gvar::CurSaleData->PosState == "PAY")
-      return ResultData{400, "当前状态，此功能键无效!", nullptr};
-  }
+  if (BillInPayment()) return ResultData{400, "当前状态，此功能键无效!", nullptr};
   GrantResult g = SharedFuncs->PosCheckGrant(CurrentOperId(), 20);
   if (!g.granted) return ResultData{400, g.msg, nullptr};
   // Whoever passed right 20 has proved who they are (the logged-in cashier, or a supervisor with

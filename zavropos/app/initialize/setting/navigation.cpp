@@ -11,14 +11,13 @@
 
 #include "zavropos/app/common/gfunc/bridge.h"
 #include "zavropos/app/common/gfunc/files.h"
-#include "zavropos/app/common/gfunc/funclists.h"
 #include "zavropos/app/common/gfunc/rights.h"
 #include "zavropos/app/common/gfunc/text.h"
 #include "zavropos/app/common/gfunc/usage.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/logger/logger.h"
-#include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/initialize/setting/setting.h"
+#include "zavropos/app/sale/pos_config.h"
 
 namespace zavropos::setting {
 namespace {
@@ -80,35 +79,14 @@ Status copyInto(const std::string& source, const std::string& target) {
   return Status();
 }
 
-class SettingsConfig final : public sale::IConfig {
+class SettingsConfig final : public sale::PosFileConfig {
  public:
-  std::pair<sale::Outcome, std::vector<model::TRmFunction>> LoadSaleFuncList(bool all) override {
-    return answer(gfunc::LoadSaleFuncList(all));
-  }
-  std::pair<sale::Outcome, std::vector<model::TRmFunction>> LoadPayFuncList(bool all) override {
-    return answer(gfunc::LoadPayFuncList(all));
-  }
-  void SetConfig(const std::string& section, const std::string& key,
-                 const std::string& value) override {
-    auto pos = config::PosConfig();
-    if (!pos) {
-      logger::Error("保存参数[%s.%s]出错:pos.json未打开", section, key);
-      return;
-    }
-    Status st = config::SetConfig(*pos, section, key, value);
-    if (!st.ok()) logger::Error("保存参数[%s.%s]出错:%+v", section, key, st);
-  }
   model::ResultData OpenHelp(const std::string& funcId) override {
     return setting::OpenHelp(funcId);
   }
   model::ResultData OpenSetting() override { return setting::OpenSetting(); }
   void SetPluKeyChanged(std::function<void()> callback) override {
     SetPluKeyCallback(std::move(callback));
-  }
-
- private:
-  static std::pair<sale::Outcome, std::vector<model::TRmFunction>> answer(gfunc::FuncList l) {
-    return {l.Ok ? sale::Outcome::Ok(l.Msg) : sale::Outcome::Fail(l.Msg), std::move(l.List)};
   }
 };
 
