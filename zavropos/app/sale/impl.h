@@ -147,8 +147,7 @@ class SaleGoodsDetailImpl : public ISaleGoodsDetail {
   ResultData SaleGoodsDetail(const SaveDetailReq& req, const SaleFlow& line, bool check) override;
 };
 
-// The discount and price changes of the line dialogs: their rules come with a later part of the
-// sale core; until then both refuse (see later.cpp).
+// The discount of the line dialogs: checked when asked, applied as prepared (line_change.cpp).
 class SaleDiscountImpl : public ISaveLinePrice {
  public:
   ResultData Save(const SaveDetailReq& req, const SaleFlow& line) override;

@@ -88,8 +88,8 @@ class ISaleCommon {
   // Recomputes the amounts of every line before the total (mode 0 or 1).
   virtual Outcome resetSaleFlowData(int mode) = 0;
 
-  // Keys and steps whose work comes with later parts of the sale core or with the bill-history
-  // subsystem; see later.cpp for what they do until then.
+  // The return key, the stock query, the batch key, and the weight of scale codes and of weighed
+  // items entered by their number.
   virtual ResultData funcKeyRet() = 0;
   virtual ResultData StockQuery() = 0;
   virtual ResultData ItemBarCodeModify() = 0;
@@ -180,7 +180,8 @@ class ISaleGood {
   virtual Outcome checkFreshData(SaleFlow& line, BarCodeResult& code) = 0;
   virtual Outcome setWeightData(SaleFlow& line) = 0;
 
-  // Steps of later parts of the sale core (later.cpp).
+  // Steps of item entry and of the total: bundles, returns by bill, the salesperson, stock and
+  // serial numbers.
   virtual Outcome AutoComb() = 0;
   virtual bool checkCombineSta(SaleFlow& line) = 0;
   virtual Outcome checkReturnBySheet(SaleFlow& line) = 0;
