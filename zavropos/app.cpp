@@ -40,6 +40,7 @@
 #include "zavropos/app/common/utils/com/port.h"
 #include "zavropos/app/common/utils/com/output.h"
 #include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/common/utils/logger/stack.h"
 #include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/initialize/initialize.h"
 #include "zavropos/app/initialize/dataexchange/exchange_control.h"
@@ -658,6 +659,7 @@ int PagesPort() {
 int RunMain(int argc, char** argv) {
   // Read while this is the only thread: files are created 0666 less this mask.
   (void)os::FileCreationMask();
+  logger::PrepareSourcePositions();
   InstallServices();
   int rc = 0;
   services().CatchPanic(1, [&] {

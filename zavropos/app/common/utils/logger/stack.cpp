@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "zavropos/app/common/utils/logger/stack.h"
 #include "zavropos/app/common/utils/logger/status.h"
@@ -139,6 +140,14 @@ std::vector<std::string> CallerFrames(int skip) {
 Status WithStack(const Status& err) {
   if (err.ok()) return err;
   return err.Wrap(CallerFrames(0));
+}
+
+void PrepareSourcePositions() {
+  std::thread([] {
+    std::string file;
+    int line = 0;
+    (void)sourceOf(reinterpret_cast<uintptr_t>(&PrepareSourcePositions), file, line);
+  }).detach();
 }
 
 }  // namespace zavropos::logger

@@ -22,4 +22,9 @@ std::string SourcePath(const char* name, const char* compDir);
 // CallerFrames (or of WithStack), after passing over `skip` further frames.
 std::vector<std::string> CallerFrames(int skip = 0);
 
+// Reads the program's source positions on a thread of its own, once, so that the first failure
+// logged with its frames does not wait while the debug information is read (long for a large
+// program with compressed debug sections). The program calls it at its start.
+void PrepareSourcePositions();
+
 }  // namespace zavropos::logger
