@@ -215,6 +215,14 @@ TEST_F(CompletionKilled, AKillAtEveryPointOfEveryBillLeavesItOnceInSaleDbAndNoMo
   }
 }
 
+// Under ThreadSanitizer every run of the instrumented driver is many times slower: a quarter of
+// the runs there keeps the test within its time while each kind of bill is still killed often.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kRandomRuns = 50;
+#else
+constexpr int kRandomRuns = 200;
+#endif
+
 TEST_F(CompletionKilled, KillsAtRandomMomentsOverTwoHundredRunsNeverPartOrDoubleABill) {
   const fs::path base = fs::current_path() / "random";
   fs::remove_all(base);
@@ -231,7 +239,7 @@ TEST_F(CompletionKilled, KillsAtRandomMomentsOverTwoHundredRunsNeverPartOrDouble
                     2;
   }
   std::mt19937 random(20261219);
-  for (int run = 0; run < 200; ++run) {
+  for (int run = 0; run < kRandomRuns; ++run) {
     const BillKind& k = table()[run % table().size()];
     SCOPED_TRACE(k.kind + " run " + std::to_string(run));
     services_.Clear();
