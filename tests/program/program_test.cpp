@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/os/msgbox.h"
 #include "tests/fakes/backoffice_exchange.h"
@@ -366,19 +368,45 @@ TEST(RunningProgram, AnUnreadableConfigurationShowsTheBoxAndEndsBeforeAnyWindow)
 }
 
 // The pages as far as a payment needs them: every call that waits is answered at once (the
-// payment screen shows, a question is confirmed).
-void answerEveryCall(webshell::testing::HttpPage* page) {
-  for (const char* event : {"CallFunc", "CallPayFunc", "CallCommonFunc"}) {
-    page->On(event, [page](const Json& data) {
-      const Json& msg = data.is_array() && !data.empty() ? data[0] : data;
-      std::string answer = msg.is_object() ? msg.value("CallBackName", "") : "";
-      if (answer.empty()) return;
-      std::thread([page, answer] {
-        page->Emit(answer, Json::array({{{"Code", 200}, {"Msg", ""}, {"Data", "OK"}}}));
-      }).detach();
-    });
+// payment screen shows, a question is confirmed). Each answer is sent from a thread of its own (a
+// handler runs on the page's event stream, which the answer must not wait for); the threads are
+// joined when the answerer goes, which is before its page goes.
+class CallAnswerer {
+ public:
+  explicit CallAnswerer(webshell::testing::HttpPage* page) : state_(std::make_shared<State>()) {
+    for (const char* event : {"CallFunc", "CallPayFunc", "CallCommonFunc"}) {
+      page->On(event, [page, state = state_](const Json& data) {
+        const Json& msg = data.is_array() && !data.empty() ? data[0] : data;
+        std::string answer = msg.is_object() ? msg.value("CallBackName", "") : "";
+        if (answer.empty()) return;
+        std::lock_guard lock(state->mu);
+        if (state->stopped) return;
+        state->threads.emplace_back([page, answer] {
+          page->Emit(answer, Json::array({{{"Code", 200}, {"Msg", ""}, {"Data", "OK"}}}));
+        });
+      });
+    }
   }
-}
+  CallAnswerer(const CallAnswerer&) = delete;
+  CallAnswerer& operator=(const CallAnswerer&) = delete;
+  ~CallAnswerer() {
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard lock(state_->mu);
+      state_->stopped = true;
+      threads.swap(state_->threads);
+    }
+    for (auto& t : threads) t.join();
+  }
+
+ private:
+  struct State {
+    std::mutex mu;
+    bool stopped = false;
+    std::vector<std::thread> threads;
+  };
+  std::shared_ptr<State> state_;
+};
 
 Json payKey(RunningProgram& till, const std::string& funcId, const std::string& input) {
   return till.Call("pay.Pay.CallKeyFunc", Json::array({{{"FuncId", funcId},
@@ -428,7 +456,7 @@ TEST(RunningProgram, ABillInPaymentWhenTheTillWasKilledIsPaidToItsEndAfterTheRes
     RunningProgram till(work);
     auto* page = till.OpenPage();
     ASSERT_NE(page, nullptr);
-    answerEveryCall(page);
+    CallAnswerer answerer(page);
     logIn(till, bo);
     openSaleScreen(till);
     // The first download fills item.db behind the login, table by table; until it has ended a
@@ -449,7 +477,7 @@ TEST(RunningProgram, ABillInPaymentWhenTheTillWasKilledIsPaidToItsEndAfterTheRes
   RunningProgram again(work);
   auto* page = again.OpenPage();
   ASSERT_NE(page, nullptr);
-  answerEveryCall(page);
+  CallAnswerer answerer(page);
   logIn(again, bo);
   openSaleScreen(again);
   // The bill comes back in payment by itself, with what was paid, and the cashier is told.
