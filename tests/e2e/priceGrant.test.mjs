@@ -5,29 +5,13 @@ import assert from 'node:assert/strict';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { storeTillForFile } from './fakes.mjs';
-import { goodsStored, idle, openLogin, scan } from './saleScreen.mjs';
+import { goodsStored, idle, logIn, openLogin, scan } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const till = storeTillForFile();
 
 async function logInAs(page, account, password) {
-  if (!(await page.locator('.account-field').isVisible())) await page.keyboard.press('F2');
-  await page.locator('.account-field').fill(account);
-  await page.locator('.password-field').fill(password);
-  const box = page.locator('.agreement-box');
-  if (!(await box.isChecked())) await box.check();
-  await page.keyboard.press('Enter');
-  const shift = page.locator('.shift-chooser');
-  const reached = await Promise.race([
-    page.waitForURL(/\/sales$/, { timeout: limits.navigation }).then(() => 'sales', () => null),
-    shift.waitFor({ timeout: limits.navigation }).then(() => 'shift', () => null),
-  ]);
-  assert.ok(reached, 'the login reached neither the sale screen nor the shift list');
-  if (reached === 'shift') {
-    if (!(await page.locator('.shift-entry.selected').count())) await page.keyboard.press('1');
-    await page.keyboard.press('Enter');
-    await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
-  }
+  await logIn(page, account, password);
   await goodsStored(page);
   const tour = page.locator('.guide-tour');
   await tour.waitFor();

@@ -43,10 +43,10 @@ export async function openLogin(page, till) {
   await statusTaken;
 }
 
-export async function logIn(page) {
+export async function logIn(page, account = '1001', password = '1234') {
   if (!(await page.locator('.account-field').isVisible())) await page.keyboard.press('F2');
-  await page.locator('.account-field').fill('1001');
-  await page.locator('.password-field').fill('1234');
+  await page.locator('.account-field').fill(account);
+  await page.locator('.password-field').fill(password);
   const box = page.locator('.agreement-box');
   if (!(await box.isChecked())) await box.check();
   await page.keyboard.press('Enter');
