@@ -40,6 +40,18 @@ pageTest('a salesperson from the search page shows; a class tap lists goods and 
   await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
   assert.equal((await page.locator('.salesman-info').textContent()).trim(), '营业员 王五(0101)');
 
+  // Preset goods saved in the settings lead the class bar at once, and the save reloads the
+  // classes too: a fresh till's first sale screen may have opened before the login's download
+  // stored them.
+  const saved = await page.evaluate(async () => {
+    const bridge = await import('/webshell/bridge.js');
+    return bridge.call('initialize.App.SavePLUKey', [
+      { item_no: '100003', item_name: '样例商品3', plu_key: 'q', item_sort: 1 },
+    ]);
+  });
+  assert.equal(Number(saved.code), 200, JSON.stringify(saved));
+  await page.locator('.class-tab[data-cls="yushe"]').waitFor({ timeout: limits.action });
+
   // A class tap lists its goods and a good tap sells one.
   await page.locator('.class-tab[data-cls="02"]').waitFor({ timeout: limits.action });
   await page.locator('.class-tab[data-cls="02"]').click();
@@ -53,15 +65,7 @@ pageTest('a salesperson from the search page shows; a class tap lists goods and 
   await page.locator('.bill-line').nth(0).waitFor({ timeout: limits.action });
   assert.ok((await page.locator('.bill-line').nth(0).textContent()).includes('100002'));
 
-  // Preset goods saved in the settings lead the class bar at once.
-  const saved = await page.evaluate(async () => {
-    const bridge = await import('/webshell/bridge.js');
-    return bridge.call('initialize.App.SavePLUKey', [
-      { item_no: '100003', item_name: '样例商品3', plu_key: 'q', item_sort: 1 },
-    ]);
-  });
-  assert.equal(Number(saved.code), 200, JSON.stringify(saved));
-  await page.locator('.class-tab[data-cls="yushe"]').waitFor({ timeout: limits.action });
+  // The preset goods are a class of their own.
   await page.locator('.class-tab[data-cls="yushe"]').click();
   await page.locator('.good[data-item="100003"]').waitFor({ timeout: limits.action });
 });
