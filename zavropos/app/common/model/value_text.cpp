@@ -14,9 +14,10 @@ std::string FloatText(float value) {
 }
 
 double FloatAsDecimal(float value) {
-  // Whole numbers (most quantities, and every zero) widen exactly: no text needed.
-  if (value == static_cast<float>(static_cast<int32_t>(value)) && value > -16777216.0f &&
-      value < 16777216.0f) {
+  // Whole numbers (most quantities, and every zero) widen exactly: no text needed. The range is
+  // checked first: a float past int32's range (or NaN) has no integer to convert to.
+  if (value > -16777216.0f && value < 16777216.0f &&
+      value == static_cast<float>(static_cast<int32_t>(value))) {
     return static_cast<double>(value);
   }
   char buf[64];
