@@ -295,7 +295,9 @@ TEST(RunningProgram, ABillHeldJustBeforeAPowerCutIsHeldWholeAtTheNextStart) {
     RunningProgram till(work);
     ASSERT_TRUE(loggedIn(till, bo));
     openSaleScreen(till);
-    // The first entry waits for the start-up download of the prices.
+    // The first download fills item.db behind the login; until it has ended a code may not be
+    // found yet, which is also answered 200 (with the notice), and leaves no line.
+    ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));
     Json first;
     ASSERT_TRUE(eventually([&] {
       first = key(till, "plu", "6900000000001");
