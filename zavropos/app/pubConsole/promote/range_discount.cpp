@@ -2,6 +2,8 @@
 // period of the day), their range test and the special-price probe behind it.
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "zavropos/app/common/model/plan_tables.h"
 #include "zavropos/app/common/utils/db/database.h"
@@ -17,6 +19,21 @@ struct Use {
   const PlanMaster* plan;
   float rate;
 };
+
+// What the passes write of a line.
+struct Written {
+  float SalePrice, SaleMoney, SourceMoney, PrefAmt;
+  std::string PlanNo, SpecFlag;
+  bool operator==(const Written&) const = default;
+};
+
+std::vector<Written> writtenOf(const Lines& lines) {
+  std::vector<Written> out;
+  out.reserve(lines.size());
+  for (const auto& l : lines)
+    out.push_back({l.SalePrice, l.SaleMoney, l.SourceMoney, l.PrefAmt, l.PlanNo, l.SpecFlag});
+  return out;
+}
 
 bool skipped(const SaleFlow& l) { return l.SellWay == "C" || l.PromoteFlag == "N" || l.Plu18Price; }
 
@@ -197,8 +214,10 @@ bool ExecForDD(const std::string& branch, Lines& lines, const Plans& plans, cons
   uses.reserve(plans.size());
   for (const auto& p : plans) uses.push_back({&p, p.ResultPrice});
   bool any = false;
+  const std::vector<Written> before = changed ? writtenOf(lines) : std::vector<Written>{};
   const bool flag = runPasses(branch, lines, uses, item, cardType, memberPrice, s, any);
-  if (changed) *changed = any;
+  // Two uses may take turns on a line within a run; what counts is the line after the run.
+  if (changed) *changed = any && writtenOf(lines) != before;
   return flag;
 }
 
@@ -213,8 +232,9 @@ bool ExecForDT(const std::string& branch, Lines& lines, const Plans& plans, cons
     for (const auto& per : periods)
       if (per.PlanNo == p.PlanNo) uses.push_back({&p, per.RuleVal * 0.01f});
   bool any = false;
+  const std::vector<Written> before = changed ? writtenOf(lines) : std::vector<Written>{};
   const bool flag = runPasses(branch, lines, uses, item, cardType, memberPrice, s, any);
-  if (changed) *changed = any;
+  if (changed) *changed = any && writtenOf(lines) != before;
   return flag;
 }
 
