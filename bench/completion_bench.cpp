@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/measure.h"
+#include "bench/run.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/initialize/dataexchange/initdb.h"
 #include "zavropos/app/pay/completion.h"
@@ -96,7 +97,10 @@ void BM_SaveBillOf20Lines(benchmark::State& state) {
     auto [b, p] = f.bill();
     state.ResumeTiming();
     Status st = f.db->With([&](db::Conn& c) { return pay::SaveBillRows(c, b, p); });
-    if (!st.ok()) state.SkipWithError(st.message().c_str());
+    if (!st.ok()) {
+      state.SkipWithError(st.message().c_str());
+      break;
+    }
   }
 }
 
@@ -109,10 +113,19 @@ void BM_SaveBillWithItsJournal(benchmark::State& state) {
     auto [b, p] = f.bill();
     pay::PendingBill rec{p.PayList[0].FlowNo, b, p, {}, true};
     state.ResumeTiming();
-    if (!pay::WritePending(rec).ok()) state.SkipWithError("journal");
+    if (!pay::WritePending(rec).ok()) {
+      state.SkipWithError("the journal's pending record was not written");
+      break;
+    }
     Status st = f.db->With([&](db::Conn& c) { return pay::SaveBillRows(c, b, p); });
-    if (!st.ok()) state.SkipWithError(st.message().c_str());
-    if (!pay::RemovePending(rec.FlowNo).ok()) state.SkipWithError("journal");
+    if (!st.ok()) {
+      state.SkipWithError(st.message().c_str());
+      break;
+    }
+    if (!pay::RemovePending(rec.FlowNo).ok()) {
+      state.SkipWithError("the journal's pending record was not removed");
+      break;
+    }
   }
 }
 
@@ -127,7 +140,10 @@ void BM_BareSyncedTransaction(benchmark::State& state) {
         return tx.Insert(row);
       });
     });
-    if (!st.ok()) state.SkipWithError(st.message().c_str());
+    if (!st.ok()) {
+      state.SkipWithError(st.message().c_str());
+      break;
+    }
   }
 }
 
@@ -135,23 +151,23 @@ double p99(const std::vector<double>& v) { return bench::Percentile(v, 0.99); }
 
 BENCHMARK(BM_SaveBillOf20Lines)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(20)
+    ->Iterations(zavropos::bench::Iters(20))
     ->Repetitions(25)
     ->ComputeStatistics("p99", p99)
     ->DisplayAggregatesOnly(true);
 BENCHMARK(BM_SaveBillWithItsJournal)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(20)
+    ->Iterations(zavropos::bench::Iters(20))
     ->Repetitions(25)
     ->ComputeStatistics("p99", p99)
     ->DisplayAggregatesOnly(true);
 BENCHMARK(BM_BareSyncedTransaction)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(20)
+    ->Iterations(zavropos::bench::Iters(20))
     ->Repetitions(25)
     ->ComputeStatistics("p99", p99)
     ->DisplayAggregatesOnly(true);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZAVRO_BENCH_MAIN();

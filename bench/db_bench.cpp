@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/run.h"
 #include "zavropos/app/common/model/item_db_tables.h"
 #include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/initialize/dataexchange/initdb.h"
@@ -212,22 +213,38 @@ void BM_MapperLookup(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_BareInsert<model::TBdItemBarcode>)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MapperInsert<model::TBdItemBarcode>)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BareInsert<model::TBdItemInfo>)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MapperInsert<model::TBdItemInfo>)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BareUpsert<model::TBdItemBarcode>)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MapperUpsert<model::TBdItemBarcode>)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BareUpsert<model::TBdItemInfo>)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MapperUpsert<model::TBdItemInfo>)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BareInsert<model::TBdItemBarcode>)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(zavropos::bench::Iters(3));
+BENCHMARK(BM_MapperInsert<model::TBdItemBarcode>)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(zavropos::bench::Iters(3));
+BENCHMARK(BM_BareInsert<model::TBdItemInfo>)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(zavropos::bench::Iters(3));
+BENCHMARK(BM_MapperInsert<model::TBdItemInfo>)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(zavropos::bench::Iters(3));
+BENCHMARK(BM_BareUpsert<model::TBdItemBarcode>)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(zavropos::bench::Iters(3));
+BENCHMARK(BM_MapperUpsert<model::TBdItemBarcode>)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(zavropos::bench::Iters(3));
+BENCHMARK(BM_BareUpsert<model::TBdItemInfo>)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(zavropos::bench::Iters(3));
+BENCHMARK(BM_MapperUpsert<model::TBdItemInfo>)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(zavropos::bench::Iters(3));
 BENCHMARK(BM_BareLookup)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MapperLookup)->Unit(benchmark::kMicrosecond);
 
 // Keeps each run's time per iteration so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public zavropos::bench::CheckedReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
+    CheckedReporter::ReportRuns(runs);
     for (const auto& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
   }
   void PrintRatios() const {
@@ -251,8 +268,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const int rc = zavropos::bench::RunBenchmarks(reporter);
   reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  return rc;
 }

@@ -1,11 +1,15 @@
 // A till's first base-data download from a back office of 100,000 items on loopback: every step
 // fetched over HTTP, unpacked and merged into a new item.db, in seconds and item rows a second.
+// The item rows expected are those the store serves; a download that brings fewer ends the
+// benchmark with an error (and the program with status 1). The quick mode downloads 2,000 items.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 
+#include "bench/run.h"
 #include "tests/fakes/sample_store.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/db/access.h"
@@ -19,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace zavropos;
 
-constexpr int kItems = 100000;
+const int kItems = zavropos::bench::Sized(100000, 2000);
 
 // A till of its own in a new folder: item.db and sale.db created as the start-up leaves them.
 Status newTill(const fs::path& dir, const std::string& serviceUrl) {
@@ -56,14 +60,16 @@ void BM_FirstDownload(benchmark::State& state) {
   fake.Start();
   const fs::path root =
       fs::temp_directory_path() / ("zavro_download_bench_" + std::to_string(::getpid()));
+  const auto served = static_cast<int64_t>(catalogue.Rows("t_bd_item_info"));
   int run = 0;
   int64_t items = 0;
   double total = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     Status till = newTill(root / std::to_string(++run), fake.BaseUrl());
-    if (!till.ok()) state.SkipWithError(("till: " + till.message()).c_str());
-    state.ResumeTiming();
+    if (!till.ok()) {
+      state.SkipWithError(("till: " + till.message()).c_str());
+      break;
+    }
     auto t0 = std::chrono::steady_clock::now();
     dataexchange::DownloadData(true);
     dataexchange::WaitDownloadIdleForTest();
@@ -72,9 +78,16 @@ void BM_FirstDownload(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     auto n = db::ItemDb()->QueryValue("select count(*) from t_bd_item_info");
     items = n.ok() ? std::stoll(db::ValueText(*n)) : 0;
-    if (items != kItems + 1) state.SkipWithError("the download did not bring every item");
     db::SetItemDb(nullptr);
     db::SetSaleDb(nullptr);
+    std::printf("first download of %lld items: %.2f s\n", static_cast<long long>(items),
+                std::chrono::duration<double>(t1 - t0).count());
+    if (items != served) {
+      state.SkipWithError(("the download brought " + std::to_string(items) + " of the " +
+                           std::to_string(served) + " items the store serves")
+                              .c_str());
+      break;
+    }
   }
   fake.Stop();
   fs::remove_all(root);
@@ -82,8 +95,11 @@ void BM_FirstDownload(benchmark::State& state) {
   state.counters["item_rows_per_s"] =
       total > 0 ? static_cast<double>(items) * static_cast<double>(state.iterations()) / total : 0;
 }
-BENCHMARK(BM_FirstDownload)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_FirstDownload)
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(zavropos::bench::Quick() ? 1 : 2);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZAVRO_BENCH_MAIN();

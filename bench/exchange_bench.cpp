@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "bench/run.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/model/item_tables.h"
 #include "zavropos/app/common/model/sql_text.h"
@@ -102,10 +103,14 @@ void BM_MergeItemTable(benchmark::State& state) {
     auto t0 = std::chrono::steady_clock::now();
     Status st = records ? mergeByRecords(f) : mergeByStatement(f);
     auto t1 = std::chrono::steady_clock::now();
-    if (!st.ok()) state.SkipWithError(("merge failed: " + st.message()).c_str());
+    if (!st.ok()) {
+      state.SkipWithError(("merge failed: " + st.message()).c_str());
+      break;
+    }
     if (auto n = f.itemDb->QueryValue("select count(*) from t_bd_item_info");
         !n.ok() || db::ValueText(*n) != std::to_string(kItems)) {
       state.SkipWithError("rows missing after the merge");
+      break;
     }
 
     emptyItems(*f.itemDb);
@@ -120,7 +125,10 @@ void BM_MergeItemTable(benchmark::State& state) {
       return s;
     });
     auto t3 = std::chrono::steady_clock::now();
-    if (!floor.ok()) state.SkipWithError("floor failed");
+    if (!floor.ok()) {
+      state.SkipWithError("floor failed");
+      break;
+    }
     mergeTotal += seconds(t1 - t0);
     floorTotal += seconds(t3 - t2);
     state.SetIterationTime(seconds(t1 - t0));
@@ -135,8 +143,8 @@ BENCHMARK(BM_MergeItemTable)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(3);
+    ->Iterations(zavropos::bench::Iters(3));
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZAVRO_BENCH_MAIN();

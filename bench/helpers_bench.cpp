@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/run.h"
 #include "zavropos/app/common/utils/fileMD5/fileMD5.h"
 #include "zavropos/app/common/utils/zip/zip.h"
 
@@ -70,7 +71,10 @@ void BM_UnZip(benchmark::State& state) {
     fs::copy_file(f.archive, out / "tables.zip");
     state.ResumeTiming();
     Status st = zip::UnZip(out.string(), "tables.zip");
-    if (!st.ok()) state.SkipWithError(st.message().c_str());
+    if (!st.ok()) {
+      state.SkipWithError(st.message().c_str());
+      break;
+    }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.unpackedBytes));
 }
@@ -89,4 +93,4 @@ BENCHMARK(BM_FileMD5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZAVRO_BENCH_MAIN();

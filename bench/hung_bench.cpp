@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/measure.h"
+#include "bench/run.h"
 #include "zavropos/app/common/gfunc/params.h"
 #include "zavropos/app/common/gfunc/sale_params.h"
 #include "zavropos/app/common/gvar/gvar.h"
@@ -113,10 +114,13 @@ void BM_Hold50(benchmark::State& state) {
     auto start = std::chrono::steady_clock::now();
     auto r = sale::iSaleHungBill->SetHungBillInfo();
     holdMicros.push_back(bench::Micros(std::chrono::steady_clock::now() - start));
-    if (r.Code != 200) state.SkipWithError(r.Msg.c_str());
+    if (r.Code != 200) {
+      state.SkipWithError(("hold refused: " + r.Msg).c_str());
+      break;
+    }
   }
 }
-BENCHMARK(BM_Hold50)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_Hold50)->Unit(benchmark::kMillisecond)->Iterations(zavropos::bench::Iters(200));
 
 void BM_List100x20(benchmark::State& state) {
   clearHeld();
@@ -126,17 +130,24 @@ void BM_List100x20(benchmark::State& state) {
       std::lock_guard lock(gvar::BillLock);
       gvar::CurSaleData = std::make_shared<model::SaleData>(*bill);
     }
-    if (sale::iSaleHungBill->SetHungBillInfo().Code != 200) state.SkipWithError("hold failed");
+    if (sale::iSaleHungBill->SetHungBillInfo().Code != 200) {
+      state.SkipWithError("hold failed");
+      return;
+    }
   }
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     auto [list, n, ok] = sale::iSaleHungBill->GetHungBillInfo();
     listMicros.push_back(bench::Micros(std::chrono::steady_clock::now() - start));
-    if (!ok || list.size() != 100) state.SkipWithError("listing failed");
+    if (!ok || list.size() != 100) {
+      state.SkipWithError(
+          ("listing found " + std::to_string(list.size()) + " of 100 bills").c_str());
+      break;
+    }
     benchmark::DoNotOptimize(list);
   }
 }
-BENCHMARK(BM_List100x20)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_List100x20)->Unit(benchmark::kMillisecond)->Iterations(zavropos::bench::Iters(30));
 
 template <class R>
 void createTable(db::Database& d) {
@@ -180,8 +191,7 @@ int main(int argc, char** argv) {
   sale::iSaleHungBill.Set(std::make_unique<sale::SaleHungBillImpl>());
   sale::BindUnbuiltNeighbours();
 
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int rc = zavropos::bench::RunBenchmarks();
 
   const double hold = bench::Percentile(holdMicros, 0.99) / 1000,
                list = bench::Percentile(listMicros, 0.99) / 1000;
@@ -192,5 +202,5 @@ int main(int argc, char** argv) {
   db::SetItemDb(nullptr);
   db::SetSaleDb(nullptr);
   fs::remove_all(dir);
-  return 0;
+  return rc;
 }

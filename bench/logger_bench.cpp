@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "bench/run.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 
 using namespace zavropos;
@@ -24,4 +25,4 @@ static void BM_InfoLine(benchmark::State& state) {
 }
 BENCHMARK(BM_InfoLine);
 
-BENCHMARK_MAIN();
+ZAVRO_BENCH_MAIN();

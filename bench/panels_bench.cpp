@@ -16,6 +16,7 @@
 
 #include "bench/catalogue.h"
 #include "bench/measure.h"
+#include "bench/run.h"
 #include "zavropos/app/common/gfunc/params.h"
 #include "zavropos/app/common/gfunc/sale_params.h"
 #include "zavropos/app/common/gvar/gvar.h"
@@ -60,12 +61,12 @@ bool classPage(int page) {
 void BM_ClassPage0(benchmark::State& state) {
   timed(state, "class page 0", [] { return classPage(0); });
 }
-BENCHMARK(BM_ClassPage0)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_ClassPage0)->Unit(benchmark::kMillisecond)->Iterations(zavropos::bench::Iters(100));
 
 void BM_ClassPage50(benchmark::State& state) {
   timed(state, "class page 50", [] { return classPage(50); });
 }
-BENCHMARK(BM_ClassPage50)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_ClassPage50)->Unit(benchmark::kMillisecond)->Iterations(zavropos::bench::Iters(100));
 
 bool search(const std::string& clsNo, int atLeast) {
   model::ResultData r = sale::GetItemsByRemAnswer({clsNo, 100, 0});
@@ -77,12 +78,12 @@ void BM_QuickSearch(benchmark::State& state) {
   // "12345" is in the numbers of a few dozen items.
   timed(state, "quick-code search", [] { return search("12345#03", 1); });
 }
-BENCHMARK(BM_QuickSearch)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_QuickSearch)->Unit(benchmark::kMillisecond)->Iterations(zavropos::bench::Iters(50));
 
 void BM_QuickSearchAll(benchmark::State& state) {
   timed(state, "quick-code search, every item", [] { return search("#03", bench::kItems); });
 }
-BENCHMARK(BM_QuickSearchAll)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_QuickSearchAll)->Unit(benchmark::kMillisecond)->Iterations(zavropos::bench::Iters(50));
 
 void BM_RecentSalespersons(benchmark::State& state) {
   timed(state, "recent salespersons", [] {
@@ -91,7 +92,9 @@ void BM_RecentSalespersons(benchmark::State& state) {
     return list.size() == 3;
   });
 }
-BENCHMARK(BM_RecentSalespersons)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_RecentSalespersons)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(zavropos::bench::Iters(200));
 
 void must(bool ok, const char* what) {
   if (ok) return;
@@ -154,8 +157,7 @@ int main(int argc, char** argv) {
   sale::iSaleCommon.Set(std::make_unique<sale::SaleCommonImpl>());
   sale::BindUnbuiltNeighbours();
 
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int rc = zavropos::bench::RunBenchmarks();
 
   std::printf("\n");
   for (const auto& [name, goal] :
@@ -172,5 +174,5 @@ int main(int argc, char** argv) {
   db::SetItemDb(nullptr);
   db::SetSaleDb(nullptr);
   fs::remove_all(dir);
-  return 0;
+  return rc;
 }

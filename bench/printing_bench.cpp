@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/run.h"
 #include "zavropos/app/common/gfunc/params.h"
 #include "zavropos/app/common/gfunc/print_params.h"
 #include "zavropos/app/common/gvar/gvar.h"
@@ -101,7 +102,7 @@ void BM_Compose300(benchmark::State& state) {
     benchmark::DoNotOptimize(lines);
   }
 }
-BENCHMARK(BM_Compose300)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Compose300)->Iterations(zavropos::bench::Iters(200))->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -111,7 +112,7 @@ int main(int argc, char** argv) {
   gvar::InitGlobals(dir.string());
   db::SetItemDb(makeCatalogue(dir / "item.db"));
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  const int rc = zavropos::bench::RunBenchmarks();
   std::sort(micros.begin(), micros.end());
   if (!micros.empty()) {
     const double median = micros[micros.size() / 2];
@@ -123,5 +124,5 @@ int main(int argc, char** argv) {
   }
   db::SetItemDb(nullptr);
   fs::remove_all(dir);
-  return 0;
+  return rc;
 }

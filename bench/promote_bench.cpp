@@ -16,6 +16,7 @@
 
 #include "bench/catalogue.h"
 #include "bench/measure.h"
+#include "bench/run.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/dataexchange/import.h"
@@ -207,21 +208,20 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 100; ++i) bill100 = enter(std::move(bill100), lineOf(pick(rng)));
   benchmark::RegisterBenchmark("BM_PlanQuery", BM_PlanQuery)
       ->UseManualTime()
-      ->Iterations(kCodes)
+      ->Iterations(bench::Iters(kCodes))
       ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("BM_Total/100", BM_Total)
       ->UseManualTime()
-      ->Iterations(300)
+      ->Iterations(zavropos::bench::Iters(300))
       ->Unit(benchmark::kMicrosecond);
   for (int lines : {1, 100}) {
     benchmark::RegisterBenchmark(("BM_Enter/" + std::to_string(lines)).c_str(),
                                  [lines](benchmark::State& s) { BM_Enter(s, lines); })
         ->UseManualTime()
-        ->Iterations(kCodes)
+        ->Iterations(bench::Iters(kCodes))
         ->Unit(benchmark::kMicrosecond);
   }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int rc = zavropos::bench::RunBenchmarks();
 
   std::printf("\n%-34s %12s %12s\n", "line entered", "median (us)", "p99 (us)");
   for (int lines : {0, 1, 100}) {
@@ -234,14 +234,15 @@ int main(int argc, char** argv) {
   }
   std::printf("%-34s %12.1f %12.1f\n", "total of the 100-line bill",
               bench::Percentile(results[-1], 0.5), bench::Percentile(results[-1], 0.99));
+  // The goals, printed beside the figures (never asserted).
   const double goal = bench::Percentile(results[100], 0.99);
-  std::printf("a line entered on 100 lines, p99 %.1f us: %s the 10 ms goal\n", goal,
-              goal < 10000 ? "within" : "OVER");
+  std::printf("a line entered on 100 lines, p99 %.1f us: %s the 1 ms goal\n", goal,
+              goal < 1000 ? "within" : "OVER");
   const double total = bench::Percentile(results[-1], 0.99);
-  std::printf("the total of 100 lines, p99 %.1f us: %s the 10 ms goal\n", total,
-              total < 10000 ? "within" : "OVER");
+  std::printf("the total of 100 lines, p99 %.1f us: %s the 3 ms goal\n", total,
+              total < 3000 ? "within" : "OVER");
   db::SetItemDb(nullptr);
   catalogue.reset();
   fs::remove_all(dir);
-  return 0;
+  return rc;
 }

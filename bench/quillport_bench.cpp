@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "UsbPrinter/page.h"
+#include "bench/run.h"
 
 namespace {
 
@@ -71,11 +72,11 @@ double percentile99(const std::vector<double>& v) {
 
 BENCHMARK(BM_ReceiptDocument)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
+    ->Iterations(zavropos::bench::Iters(1))
     ->Repetitions(200)
     ->ReportAggregatesOnly(true)
     ->ComputeStatistics("p99", percentile99);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZAVRO_BENCH_MAIN();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/run.h"
 #include "tests/fakes/scales/scale_frames.h"
 #include "zavropos/app/common/balancefatory/models.h"
 #include "zavropos/app/common/balancefatory/serial_adapters.h"
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("BM_Reading/" + std::string(f.code)).c_str(),
                                  [&f](benchmark::State& s) { BM_Reading(s, f); })
         ->UseManualTime()
-        ->Iterations(300)
+        ->Iterations(zavropos::bench::Iters(300))
         ->Unit(benchmark::kMicrosecond);
   }
   // OS2X prints each text it cannot read; that output is part of its cost but not of the report.
@@ -82,8 +83,7 @@ int main(int argc, char** argv) {
   int saved = ::dup(1);
   int null = ::open("/dev/null", O_WRONLY);
   ::dup2(null, 1);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int rc = zavropos::bench::RunBenchmarks();
   std::fflush(stdout);
   ::dup2(saved, 1);
   ::close(null);
@@ -99,5 +99,5 @@ int main(int argc, char** argv) {
                 p99 < 1000 ? "" : "  OVER");
   }
   std::printf("every serial adapter's reading p99 %s the 1 ms goal\n", within ? "within" : "OVER");
-  return 0;
+  return rc;
 }

@@ -18,6 +18,7 @@
 
 #include "bench/catalogue.h"
 #include "bench/measure.h"
+#include "bench/run.h"
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/gfunc/params.h"
 #include "zavropos/app/common/gfunc/sale_params.h"
@@ -207,20 +208,20 @@ int main(int argc, char** argv) {
   static const std::vector<Kind> all = kinds();
   for (const auto& kind : all) {
     for (int lines : {0, 300}) {
-      benchmark::RegisterBenchmark(("BM_Scan/" + kind.name + "/" + std::to_string(lines)).c_str(),
-                                   [&kind, lines](benchmark::State& s) { BM_Scan(s, kind, lines, false); })
+      benchmark::RegisterBenchmark(
+          ("BM_Scan/" + kind.name + "/" + std::to_string(lines)).c_str(),
+          [&kind, lines](benchmark::State& s) { BM_Scan(s, kind, lines, false); })
           ->UseManualTime()
-          ->Iterations(2000)
+          ->Iterations(zavropos::bench::Iters(2000))
           ->Unit(benchmark::kMicrosecond);
     }
   }
   benchmark::RegisterBenchmark("BM_Scan/ordinary/300/member",
                                [](benchmark::State& s) { BM_Scan(s, all[0], 300, true); })
       ->UseManualTime()
-      ->Iterations(2000)
+      ->Iterations(zavropos::bench::Iters(2000))
       ->Unit(benchmark::kMicrosecond);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int rc = zavropos::bench::RunBenchmarks();
 
   std::printf("\n%-34s %12s %12s %12s %10s\n", "scan", "median (us)", "p99 (us)", "bare med (us)",
               "ratio");
@@ -239,12 +240,24 @@ int main(int argc, char** argv) {
     std::printf("%-34s %12.1f %12.1f\n", b.name.c_str(), bench::Percentile(b.scanMicros, 0.5),
                 bench::Percentile(b.scanMicros, 0.99));
   }
-  // The goal: an ordinary code onto a 300-line bill within 5 ms at the 99th percentile, also for
-  // a member.
-  for (const char* key : {"ordinary/300", "ordinary/300/member"}) {
-    const double goal = bench::Percentile(results[key].scanMicros, 0.99);
-    std::printf("%s, p99 %.1f us: %s the 5 ms goal\n", results[key].name.c_str(), goal,
-                goal < 5000 ? "within" : "OVER");
+  // The goals, printed beside the figures (never asserted): an ordinary code onto a 300-line
+  // bill within 0.5 ms at the 99th percentile and within 1.5 times the scan onto one line, which
+  // is at most 5 times the bare indexed look-up.
+  {
+    const Bench& one = results["ordinary/0"];
+    const Bench& many = results["ordinary/300"];
+    const double p99 = bench::Percentile(many.scanMicros, 0.99);
+    const double oneMed = bench::Percentile(one.scanMicros, 0.5);
+    const double manyMed = bench::Percentile(many.scanMicros, 0.5);
+    const double bare = bench::Percentile(one.bareMicros, 0.5);
+    std::printf("%s, p99 %.1f us: %s the 0.5 ms goal\n", many.name.c_str(), p99,
+                p99 < 500 ? "within" : "OVER");
+    const double ratio = oneMed > 0 ? manyMed / oneMed : 0;
+    std::printf("300 lines against 1 line, median %.2fx: %s the 1.5x goal\n", ratio,
+                ratio <= 1.5 ? "within" : "OVER");
+    const double bareRatio = bare > 0 ? oneMed / bare : 0;
+    std::printf("1 line against the bare look-up, median %.1fx: %s the 5x goal\n", bareRatio,
+                bareRatio <= 5 ? "within" : "OVER");
   }
   struct rusage usage {};
   getrusage(RUSAGE_SELF, &usage);
@@ -253,5 +266,5 @@ int main(int argc, char** argv) {
   db::SetItemDb(nullptr);
   catalogue.reset();
   fs::remove_all(dir);
-  return 0;
+  return rc;
 }

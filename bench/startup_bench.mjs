@@ -14,7 +14,8 @@ import { performance } from 'node:perf_hooks';
 import { backofficeBinary, startBackoffice } from '../tests/e2e/fakes.mjs';
 import { freePort, launchBrowser, limits, newPage, repoRoot, startProgram } from '../tests/e2e/harness.mjs';
 
-const runs = 5;
+// The quick mode (ZAVRO_BENCH_QUICK=1, as CI runs every benchmark) starts once.
+const runs = process.env.ZAVRO_BENCH_QUICK && process.env.ZAVRO_BENCH_QUICK !== "0" ? 1 : 5;
 const binary = resolve(process.argv[2] || process.env.ZAVRO_E2E_BINARY || `${repoRoot}/build/default/zavropos/ZavroPOS`);
 
 const stats = (xs) => {

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/run.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/model/sale_tables.h"
 #include "zavropos/app/common/model/sql_text.h"
@@ -45,7 +46,10 @@ void timed(benchmark::State& state, std::vector<double>& out, F&& body) {
     out.push_back(
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
             .count());
-    if (!ok.ok) state.SkipWithError(ok.msg.c_str());
+    if (!ok.ok) {
+      state.SkipWithError(ok.msg.c_str());
+      break;
+    }
     benchmark::DoNotOptimize(qty);
   }
 }
@@ -53,13 +57,17 @@ void timed(benchmark::State& state, std::vector<double>& out, F&& body) {
 void BM_UnsentOfAnItem(benchmark::State& state) {
   timed(state, itemMicros, [](const std::string& item) { return sale::getUnUploadQty(item); });
 }
-BENCHMARK(BM_UnsentOfAnItem)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(BM_UnsentOfAnItem)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(zavropos::bench::Iters(2000));
 
 void BM_UnsentOfABatch(benchmark::State& state) {
   timed(state, batchMicros,
         [](const std::string& item) { return sale::getUnUploadBarcodeQty(item, "B1"); });
 }
-BENCHMARK(BM_UnsentOfABatch)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(BM_UnsentOfABatch)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(zavropos::bench::Iters(2000));
 
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
@@ -102,8 +110,7 @@ int main(int argc, char** argv) {
   }
   db::SetSaleDb(*saleDb);
 
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int rc = zavropos::bench::RunBenchmarks();
 
   const double item = percentile(itemMicros, 0.99) / 1000,
                batch = percentile(batchMicros, 0.99) / 1000;
@@ -114,5 +121,5 @@ int main(int argc, char** argv) {
               percentile(batchMicros, 0.5) / 1000, batch, batch < 5 ? "within" : "OUTSIDE");
   db::SetSaleDb(nullptr);
   fs::remove_all(dir);
-  return 0;
+  return rc;
 }

@@ -102,3 +102,16 @@ function(zavro_bench name)
   target_compile_options(${name} PRIVATE ${ZAVRO_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
 endfunction()
+
+# zavro_split_debug(TARGET): after each link the target's debug sections move to TARGET.debug
+# beside it, and the program keeps only a debug link to that file (its name and checksum), as
+# distributions ship their -dbgsym packages. The program's pages then hold no debug sections;
+# libdw finds the file through the link when a logged failure asks for source positions.
+function(zavro_split_debug target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}>
+            $<TARGET_FILE:${target}>.debug
+    COMMAND ${CMAKE_OBJCOPY} --strip-debug
+            --add-gnu-debuglink=$<TARGET_FILE:${target}>.debug $<TARGET_FILE:${target}>
+    VERBATIM)
+endfunction()

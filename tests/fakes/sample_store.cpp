@@ -177,6 +177,14 @@ int BaseDataCatalogue::Sent(const std::string& method) const {
   return it == sent_.end() ? 0 : it->second;
 }
 
+size_t BaseDataCatalogue::Rows(const std::string& table) const {
+  std::lock_guard lock(mutex_);
+  size_t n = 0;
+  for (const auto& c : changes_)
+    if (c.table == table) n += c.rows.size();
+  return n;
+}
+
 std::string BaseDataCatalogue::tsText(int64_t v) const {
   char buf[32];
   std::snprintf(buf, sizeof buf, "0x%016llX", static_cast<unsigned long long>(v));

@@ -39,6 +39,8 @@ class BaseDataCatalogue {
   static std::vector<std::string> Tables();
   // How many zip files a method sent so far.
   int Sent(const std::string& method) const;
+  // How many rows of a table the catalogue serves, over all its changes.
+  size_t Rows(const std::string& table) const;
 
   // One download method: the tables its files hold and how its breakpoint counts.
   struct Method;

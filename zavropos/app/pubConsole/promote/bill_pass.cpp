@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <unordered_set>
 
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/model/item_tables.h"
@@ -52,31 +53,32 @@ void rerunPerLine(EngineState& st, const std::string& branch, Lines& lines,
   Plans& cache = *st.PromPlanCache;
   OperState& b = st.PromOperState;
   std::vector<model::TBdItemInfo> keys;
-  for (const auto& l : lines) {
-    bool cached = false;
+  {
+    // Items whose item plans are cached (compared ignoring case), and the keys taken.
+    std::unordered_set<std::string> cachedItems, taken;
     for (const auto& p : cache)
-      cached = cached || (p.RangeFlag == "I" && EqualFold(p.BuyItem, l.ItemNo));
-    bool taken = false;
-    for (const auto& k : keys) taken = taken || k.ItemNo == l.ItemNo;
-    if (!cached && !taken) keys.push_back(keyOf(l));
+      if (p.RangeFlag == "I") cachedItems.insert(Lower(p.BuyItem));
+    for (const auto& l : lines)
+      if (!cachedItems.count(Lower(l.ItemNo)) && taken.insert(l.ItemNo).second)
+        keys.push_back(keyOf(l));
   }
   if (!keys.empty()) {
     auto rows = GetPromoteMaster(keys, cardType, "0", s);
     auto plans = GetPlanMaster(rows, "0", branch, cache, s);
     b.IsReRead = false;
-    for (auto& p : plans) {
-      bool held = false;
-      for (const auto& c : cache) held = held || (c.PlanNo == p.PlanNo && c.RowId == p.RowId);
-      if (!held) cache.push_back(std::move(p));
-    }
+    std::set<std::pair<std::string, int32_t>> held;
+    for (const auto& c : cache) held.insert({c.PlanNo, c.RowId});
+    for (auto& p : plans)
+      if (held.insert({p.PlanNo, p.RowId}).second) cache.push_back(std::move(p));
   }
   if (cache.empty() || b.CurSaleWay != "A") return;
   Lines refs;
-  for (const auto& l : lines) {
-    if (l.SellWay == "C" || l.TempDramFlag == "1") continue;
-    bool seen = false;
-    for (const auto& r : refs) seen = seen || EqualFold(r.ItemNo, l.ItemNo);
-    if (!seen) refs.push_back(ReferenceOf(l));
+  {
+    std::unordered_set<std::string> seen;
+    for (const auto& l : lines) {
+      if (l.SellWay == "C" || l.TempDramFlag == "1") continue;
+      if (seen.insert(Lower(l.ItemNo)).second) refs.push_back(ReferenceOf(l));
+    }
   }
   bool sorted = false;
   // The selection depends on the kind only: made once, not once per item.
@@ -102,11 +104,10 @@ void rerunPerLine(EngineState& st, const std::string& branch, Lines& lines,
                   ((p.RuleNo == "PS" || p.RuleNo == "PM") && p.CardLimit != "0" && !p.ItemHasLimit);
   if (!memberPlans || barred("PS", b, s)) return;
   Lines memberRefs;
+  std::unordered_set<std::string> seen;
   for (const auto& l : lines) {
     if (l.SellWay == "C" || l.TempDramFlag == "1" || !l.SpecFlag.empty()) continue;
-    bool seen = false;
-    for (const auto& r : memberRefs) seen = seen || EqualFold(r.ItemNo, l.ItemNo);
-    if (!seen) memberRefs.push_back(ReferenceOf(l));
+    if (seen.insert(Lower(l.ItemNo)).second) memberRefs.push_back(ReferenceOf(l));
   }
   for (const auto& ref : memberRefs)
     for (const char* kind : {"PS", "PM"}) {
@@ -229,11 +230,10 @@ std::pair<Lines, std::vector<model::TRmPlanGift>> FullAmtTOT(EngineState& st,
   (void)GetPromotionOfPG(lines, branch, cardType, s);
   std::vector<model::TBdItemInfo> keys;
   std::set<std::string> classes, brands, suppliers;
+  std::unordered_set<std::string> taken;
   for (const auto& l : lines) {
     if (l.SellWay == "C") continue;
-    bool taken = false;
-    for (const auto& k : keys) taken = taken || k.ItemNo == l.ItemNo;
-    if (taken) continue;
+    if (!taken.insert(l.ItemNo).second) continue;
     model::TBdItemInfo k;
     k.ItemNo = l.ItemNo;
     if (classes.insert(l.ItemClsNo).second) k.ItemClsno = l.ItemClsNo;

@@ -1,9 +1,11 @@
 // The entry points: the common steps around each pass, the engine's state and its mutex, and the
 // role the sale core calls.
 #include <mutex>
+#include <unordered_map>
 
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/pubConsole/promote/bill_rules.h"
+#include "zavropos/app/pubConsole/promote/plan_store.h"
 #include "zavropos/app/pubConsole/promote/promote.h"
 #include "zavropos/app/pubConsole/promote/rules.h"
 #include "zavropos/app/sale/neighbours.h"
@@ -70,6 +72,10 @@ void roundBrackets(std::string& t) {
 
 // Step 7: round brackets in the shown texts, the change marks, and the marks back.
 void finish(Lines& lines, const Snapshot& snapshot, bool atTotal, const Settings& s) {
+  // The first line of the bill as it came in with each line number.
+  std::unordered_map<float, const Before*> byFlowId;
+  byFlowId.reserve(snapshot.size());
+  for (const auto& o : snapshot) byFlowId.emplace(o.FlowId, &o);
   for (auto& l : lines) {
     roundBrackets(l.ItemName);
     roundBrackets(l.ItemSize);
@@ -77,11 +83,7 @@ void finish(Lines& lines, const Snapshot& snapshot, bool atTotal, const Settings
     roundBrackets(l.UnitNo);
     const Before* old = nullptr;
     if (l.FlowId != 0)
-      for (const auto& o : snapshot)
-        if (o.FlowId == l.FlowId) {
-          old = &o;
-          break;
-        }
+      if (auto it = byFlowId.find(l.FlowId); it != byFlowId.end()) old = it->second;
     if (!old) {
       l.UpdateFlag = "2";
     } else {
@@ -160,6 +162,7 @@ model::PromCalculateParam PromCalculateTot(model::PromCalculateParam param) {
 void ResetEngine() {
   std::lock_guard lock(engineMutex);
   engine = EngineState{};
+  ForgetStoredPlans();
 }
 
 std::unique_ptr<sale::IPromotions> NewPromotions() { return std::make_unique<Promotions>(); }

@@ -8,6 +8,7 @@
 #include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/pubConsole/promote/bill_rules.h"
+#include "zavropos/app/pubConsole/promote/plan_store.h"
 
 namespace zavropos::promote {
 namespace {
@@ -47,31 +48,7 @@ std::atomic<bool> capLogged{false};
 }  // namespace
 
 std::vector<PlanMasterTemp> SLDGetPlanOfPG(const std::string& cardType, const Settings& s) {
-  static const std::string sql =
-      "select m.plan_no as plan_no, m.is_time as is_time, m.time_begin as time_begin,"
-      " m.time_end as time_end, cast(d.row_id as integer) as row_id, d.rule_para as rule_para,"
-      " d.rule_val as rule_val from t_pub_plan_master m"
-      " join t_pub_plan_detail d on d.plan_no = m.plan_no"
-      " where m.rule_no = 'PG' and m.approve_flag = '1' and substr(m.week, :weekday, 1) = '1'"
-      " and date(:ref) between date(m.begin_date) and date(m.end_date)"
-      " and (case when :card = '' then (ifnull(m.vip_type, '') in ('', 'ALL', 'N', '无'))"
-      "      else (m.vip_type in ('ALL', 'Y', '无') or instr(',' || lower(m.vip_type) || ',',"
-      "            ',' || lower(:card) || ',') > 0) end)"
-      " and (not exists (select 1 from t_pub_plan_branch b where b.plan_no = m.plan_no)"
-      "      or exists (select 1 from t_pub_plan_branch b"
-      "                 where b.plan_no = m.plan_no and b.branch_no = :branch))"
-      " order by m.plan_no, d.row_id, d.rule_para";
-  auto handle = db::ItemDb();
-  if (!handle) return {};
-  int wd = os::LocalTime(s.Reference).tm_wday;
-  auto rows = handle->Select<PlanMasterTemp>(
-      sql, {db::Named("weekday", wd == 0 ? 7 : wd), db::Named("ref", DateTimeText(s.Reference)),
-            db::Named("card", cardType), db::Named("branch", s.BranchNo)});
-  if (!rows.ok()) {
-    logger::Error("查询条件组合促销信息出错!%+v", WithStack(rows.status()));
-    return {};
-  }
-  return std::move(*rows);
+  return StoredPlanOfPG(cardType, s);
 }
 
 std::vector<TRmPromotionGp> GetPromotionOfPG(const Lines& lines, const std::string& branch,

@@ -1,6 +1,8 @@
 // The per-line pass: the plain path at item entry, the member path after a member was read, and
 // the member prices of the lines.
+#include <algorithm>
 #include <set>
+#include <unordered_set>
 
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/model/item_tables.h"
@@ -54,7 +56,19 @@ model::TBdItemInfo keyOf(const SaleFlow& l) {
   return k;
 }
 
+// One of the plans names the item with range "I". Without one, the special-price kinds leave
+// every line as it is, and the range kinds run only their passes over the ranges, which do not
+// depend on the item.
+bool namesItem(const Plans& plans, const SaleFlow& item) {
+  for (const auto& p : plans)
+    if (p.RangeFlag == "I" && EqualFold(p.BuyItem, item.ItemNo)) return true;
+  return false;
+}
+
 // Runs the kinds of the kind order for each item over the lines; the number of executors run.
+// A run that can change nothing is counted and left out: a special-price kind whose plans name
+// none of the item, and a range kind for such an item when its passes last changed no line and
+// no line has changed since (the same passes over the same lines change nothing again).
 int runKinds(EngineState& st, const std::string& branch, Lines& lines, const Lines& items,
              const std::string& cardId, const std::string& cardType, bool memberPrice,
              const std::string& plusFlag, bool exactKind, const Settings& s) {
@@ -65,13 +79,19 @@ int runKinds(EngineState& st, const std::string& branch, Lines& lines, const Lin
   std::vector<Plans> selected;
   for (const auto& kind : kinds)
     selected.push_back(selectPlans(*st.PromPlanCache, kind, plusFlag, exactKind));
+  std::vector<char> settled(kinds.size(), 0);
   for (const auto& item : items)
     for (size_t k = 0; k < kinds.size(); ++k) {
       const std::string& kind = kinds[k];
       if (selected[k].empty() || barredOnReturnBySheet(kind, b, s)) continue;
-      ExecResultOfPLU(branch, lines, selected[k], kind, item, cardId, s.sum_item, cardType,
-                      memberPrice, s);
       ++ran;
+      const bool ranges = kind == "DD" || kind == "DT";
+      if (!namesItem(selected[k], item) && (!ranges || settled[k])) continue;
+      bool changed = true;
+      ExecResultOfPLU(branch, lines, selected[k], kind, item, cardId, s.sum_item, cardType,
+                      memberPrice, s, &changed);
+      if (changed) std::fill(settled.begin(), settled.end(), 0);
+      if (ranges && !changed) settled[k] = 1;
     }
   return ran;
 }
@@ -104,20 +124,18 @@ bool SaleQtyInPLU(EngineState& st, const std::string& branch, Lines& lines, cons
   if (!held) {
     auto rows = GetPromoteMaster({keyOf(cur)}, cardType, "0", s);
     b.IsReRead = false;
-    for (auto& p : GetPlanMaster(rows, "0", branch, cache, s)) {
-      bool known = false;
-      for (const auto& c : cache)
-        known = known || (EqualFold(c.PlanNo, p.PlanNo) && c.RowId == p.RowId);
-      if (!known) cache.push_back(std::move(p));
-    }
+    // Plan numbers compared ignoring case.
+    std::set<std::pair<std::string, int32_t>> known;
+    for (const auto& c : cache) known.insert({Lower(c.PlanNo), c.RowId});
+    for (auto& p : GetPlanMaster(rows, "0", branch, cache, s))
+      if (known.insert({Lower(p.PlanNo), p.RowId}).second) cache.push_back(std::move(p));
   }
   if (cache.empty()) return false;
   Lines items;
+  std::unordered_set<std::string> seen;
   for (const auto& l : lines) {
     if (l.SellWay == "C" || l.TempDramFlag == "1" || l.Plu18Price) continue;
-    bool seen = false;
-    for (const auto& i : items) seen = seen || EqualFold(i.ItemNo, l.ItemNo);
-    if (!seen) items.push_back(ReferenceOf(l));
+    if (seen.insert(Lower(l.ItemNo)).second) items.push_back(ReferenceOf(l));
   }
   runKinds(st, branch, lines, items, cardId, cardType, memberPrice, plusFlag, false, s);
   return true;
@@ -127,11 +145,10 @@ bool SaleQtyInPLUTemp(EngineState& st, const std::string& branch, Lines& lines, 
                       const std::string& plusFlag, const Settings& s) {
   const Lines before = lines;
   Lines refs;
-  for (const auto& l : lines) {
-    bool seen = false;
-    for (const auto& r : refs)
-      seen = seen || (EqualFold(r.ItemNo, l.ItemNo) && r.FlowId == l.FlowId);
-    if (!seen) refs.push_back(ReferenceOf(l));
+  {
+    std::set<std::pair<std::string, float>> seen;
+    for (const auto& l : lines)
+      if (seen.insert({Lower(l.ItemNo), l.FlowId}).second) refs.push_back(ReferenceOf(l));
   }
   OperState& b = st.PromOperState;
   const bool memberCard = !b.VipInfo.CardId.empty();
@@ -156,11 +173,10 @@ bool SaleQtyInPLUTemp(EngineState& st, const std::string& branch, Lines& lines, 
   }
   std::vector<model::TBdItemInfo> keys;
   std::set<std::string> classes, brands, suppliers;
+  std::unordered_set<std::string> keyed;
   for (const auto& l : lines) {
     if (l.SellWay == "C" || l.TempDramFlag == "1" || l.PromoteFlag == "N" || l.Plu18Price) continue;
-    bool seen = false;
-    for (const auto& k : keys) seen = seen || EqualFold(k.ItemNo, l.ItemNo);
-    if (seen) continue;
+    if (!keyed.insert(Lower(l.ItemNo)).second) continue;
     model::TBdItemInfo k;
     k.ItemNo = l.ItemNo;
     if (classes.insert(Lower(l.ItemClsNo)).second) k.ItemClsno = l.ItemClsNo;

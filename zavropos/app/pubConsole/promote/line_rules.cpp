@@ -4,6 +4,7 @@
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/pubConsole/promote/plan_store.h"
 #include "zavropos/app/pubConsole/promote/rules.h"
 
 namespace zavropos::promote {
@@ -65,17 +66,7 @@ bool IsExists(const std::string& value, const std::string& list, bool exact) {
   return false;
 }
 
-bool NotAccFlag(const std::string& planNo) {
-  auto handle = db::ItemDb();
-  if (!handle) return false;
-  auto v =
-      handle->QueryValue("select notacc_flag from t_pub_plan_master where plan_no = ?", {planNo});
-  if (!v.ok()) {
-    logger::Error("查询促销积分标识出错!%+v", WithStack(v.status()));
-    return false;
-  }
-  return db::ValueText(*v) == "1";
-}
+bool NotAccFlag(const std::string& planNo) { return StoredNotAccFlag(planNo); }
 
 void SetNoAccFlag(Lines& lines, const Settings& s) {
   if (s.NoPointsMarkOff) return;
@@ -90,10 +81,13 @@ void SetNoAccFlag(Lines& lines, const Settings& s) {
 
 bool ExecResultOfPLU(const std::string& branch, Lines& lines, const Plans& plans,
                      const std::string& kind, const SaleFlow& item, const std::string& cardId,
-                     bool sumItem, const std::string& cardType, bool memberPrice,
-                     const Settings& s) {
-  if (kind == "DD") return ExecForDD(branch, lines, plans, item, cardType, memberPrice, cardId, s);
-  if (kind == "DT") return ExecForDT(branch, lines, plans, item, cardType, memberPrice, cardId, s);
+                     bool sumItem, const std::string& cardType, bool memberPrice, const Settings& s,
+                     bool* changed) {
+  if (kind == "DD")
+    return ExecForDD(branch, lines, plans, item, cardType, memberPrice, cardId, s, changed);
+  if (kind == "DT")
+    return ExecForDT(branch, lines, plans, item, cardType, memberPrice, cardId, s, changed);
+  if (changed) *changed = true;
   if (kind == "PS" || kind == "PM") return ExecForPS(lines, plans, item, cardId, s);
   if (kind == "PT") return ExecForPT(branch, lines, plans, item, cardId, s);
   if (kind == "PQ") return ExecForPQ(lines, plans, item, cardId, s);

@@ -2,7 +2,9 @@
 #include "zavropos/app/pubConsole/promote/plan_record.h"
 
 #include <cstdio>
+#include <map>
 #include <set>
+#include <tuple>
 
 #include "zavropos/app/common/gfunc/numbers.h"
 
@@ -241,6 +243,18 @@ bool isOneOf(const std::string& k, std::initializer_list<std::string_view> kinds
   return false;
 }
 
+using RangeKey = std::tuple<std::string, std::string, std::string>;
+
+RangeKey rangeOf(const PlanMaster& p) { return {p.RuleNo, p.BuyItem, p.RangeFlag}; }
+
+// The records of the list by their kind, range value and range letter, each group in list
+// order: the overrides compare only records of one group.
+std::map<RangeKey, std::vector<PlanMaster*>> byRange(std::vector<PlanMaster>& list) {
+  std::map<RangeKey, std::vector<PlanMaster*>> groups;
+  for (auto& p : list) groups[rangeOf(p)].push_back(&p);
+  return groups;
+}
+
 void overridesPerLine(std::vector<PlanMaster>& list, const std::vector<PlanMaster>& cache,
                       const Settings& s) {
   bool anyPM = false;
@@ -250,32 +264,40 @@ void overridesPerLine(std::vector<PlanMaster>& list, const std::vector<PlanMaste
       if (p.RuleNo == "PM" && p.RangeFlag == "I" &&
           !(s.Reference > p.BuyStartTime && s.Reference < p.BuyEndTime))
         p.PromoteFlag = false;
-  for (auto& p : list) {
-    if (!isOneOf(p.RuleNo, {"DD", "DT", "PE"}) || !p.PromoteFlag || cache.empty()) continue;
-    for (const auto& c : cache)
-      if (sameRange(c, p) && c.ConfirmDate > p.ConfirmDate) {
-        p.PromoteFlag = false;
-        break;
-      }
+  if (!cache.empty()) {
+    // The latest confirmation of each range in the cache.
+    std::map<RangeKey, model::TimePoint> latest;
+    for (const auto& c : cache) {
+      auto [it, fresh] = latest.emplace(rangeOf(c), c.ConfirmDate);
+      if (!fresh && c.ConfirmDate > it->second) it->second = c.ConfirmDate;
+    }
+    for (auto& p : list) {
+      if (!isOneOf(p.RuleNo, {"DD", "DT", "PE"}) || !p.PromoteFlag) continue;
+      auto it = latest.find(rangeOf(p));
+      if (it != latest.end() && it->second > p.ConfirmDate) p.PromoteFlag = false;
+    }
   }
-  for (auto& p : list) {
-    if (!isOneOf(p.RuleNo, {"DD", "DT", "PE", "PS", "PM"}) || !p.PromoteFlag) continue;
-    bool special = p.RuleNo == "PS" || p.RuleNo == "PM";
-    for (auto& o : list)
-      if (&o != &p && o.PromoteFlag && sameRange(o, p) && o.ConfirmDate < p.ConfirmDate &&
-          (!special || o.VipType == p.VipType))
-        o.PromoteFlag = false;
-  }
+  auto groups = byRange(list);
+  for (auto& [key, group] : groups)
+    for (PlanMaster* p : group) {
+      if (!isOneOf(p->RuleNo, {"DD", "DT", "PE", "PS", "PM"}) || !p->PromoteFlag) continue;
+      bool special = p->RuleNo == "PS" || p->RuleNo == "PM";
+      for (PlanMaster* o : group)
+        if (o != p && o->PromoteFlag && o->ConfirmDate < p->ConfirmDate &&
+            (!special || o->VipType == p->VipType))
+          o->PromoteFlag = false;
+    }
   int specials = 0;
   for (const auto& p : list) specials += p.PromoteFlag && (p.RuleNo == "PS" || p.RuleNo == "PM");
   if (specials > 1)
-    for (auto& p : list) {
-      if (!p.PromoteFlag || (p.RuleNo != "PS" && p.RuleNo != "PM")) continue;
-      for (auto& o : list)
-        if (&o != &p && o.PromoteFlag && sameRange(o, p) && o.ItemHasLimit == p.ItemHasLimit &&
-            o.ResultPrice > p.ResultPrice)
-          o.PromoteFlag = false;
-    }
+    for (auto& [key, group] : groups)
+      for (PlanMaster* p : group) {
+        if (!p->PromoteFlag || (p->RuleNo != "PS" && p->RuleNo != "PM")) continue;
+        for (PlanMaster* o : group)
+          if (o != p && o->PromoteFlag && o->ItemHasLimit == p->ItemHasLimit &&
+              o->ResultPrice > p->ResultPrice)
+            o->PromoteFlag = false;
+      }
 }
 
 void overridesWholeBill(std::vector<PlanMaster>& list) {
@@ -307,18 +329,23 @@ std::vector<PlanMaster> GetPlanMaster(const std::vector<PlanMasterTemp>& rows,
   if (rows.empty()) return list;
   std::set<std::pair<std::string, int32_t>> held;
   for (const auto& c : cache) held.insert({c.PlanNo, c.RowId});
+  // The first record of each plan and of each rule line, by position in the list.
+  std::map<std::string, size_t> firstOfPlan;
+  std::map<std::pair<std::string, int32_t>, size_t> firstOfLine;
   for (const auto& row : rows) {
     if (held.count({row.PlanNo, row.RowId})) continue;
     bool perPlan = IsMemberBillKind(row.RuleNo);
     PlanMaster* rec = nullptr;
-    for (auto& p : list)
-      if (p.PlanNo == row.PlanNo && (perPlan || p.RowId == row.RowId)) {
-        rec = &p;
-        break;
-      }
+    if (perPlan) {
+      if (auto it = firstOfPlan.find(row.PlanNo); it != firstOfPlan.end()) rec = &list[it->second];
+    } else if (auto it = firstOfLine.find({row.PlanNo, row.RowId}); it != firstOfLine.end()) {
+      rec = &list[it->second];
+    }
     if (!rec) {
       list.push_back(newRecord(row, storeNo, s));
       rec = &list.back();
+      firstOfPlan.emplace(rec->PlanNo, list.size() - 1);
+      firstOfLine.emplace(std::make_pair(rec->PlanNo, rec->RowId), list.size() - 1);
     }
     readParameter(*rec, row, s);
     rec->BuyItem = Upper(rec->BuyItem);

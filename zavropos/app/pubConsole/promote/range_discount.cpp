@@ -2,10 +2,13 @@
 // period of the day), their range test and the special-price probe behind it.
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "zavropos/app/common/model/plan_tables.h"
 #include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/pubConsole/promote/plan_store.h"
 #include "zavropos/app/pubConsole/promote/rules.h"
 
 namespace zavropos::promote {
@@ -17,6 +20,21 @@ struct Use {
   float rate;
 };
 
+// What the passes write of a line.
+struct Written {
+  float SalePrice, SaleMoney, SourceMoney, PrefAmt;
+  std::string PlanNo, SpecFlag;
+  bool operator==(const Written&) const = default;
+};
+
+std::vector<Written> writtenOf(const Lines& lines) {
+  std::vector<Written> out;
+  out.reserve(lines.size());
+  for (const auto& l : lines)
+    out.push_back({l.SalePrice, l.SaleMoney, l.SourceMoney, l.PrefAmt, l.PlanNo, l.SpecFlag});
+  return out;
+}
+
 bool skipped(const SaleFlow& l) { return l.SellWay == "C" || l.PromoteFlag == "N" || l.Plu18Price; }
 
 bool allowsDiscount(const SaleFlow& l) { return l.AllowDiscount == "1"; }
@@ -27,17 +45,22 @@ bool editionGate(const SaleFlow& l, const Settings& s) {
   return true;
 }
 
-void applyUse(SaleFlow& l, const Use& u, bool memberPrice, const Settings& s) {
-  if (u.plan->VipNewFlag == "1") return;
+// True when the line changed (the passes change a line only here). A price that rounds up to the
+// line's own is taken again and again, and changes nothing after the first time.
+bool applyUse(SaleFlow& l, const Use& u, bool memberPrice, const Settings& s) {
+  if (u.plan->VipNewFlag == "1") return false;
   float p = l.SourcePrice * u.rate;
   if (memberPrice && u.plan->MultipleFlag == "1") {
     float q = l.SourceVipPrice * u.rate;
     if (p > q) p = q;
   }
-  if (p < l.SalePrice) {
-    SetResultToSaleflow(l, p, u.plan->PlanNo, s);
-    l.SpecFlag = "dd";
-  }
+  if (!(p < l.SalePrice)) return false;
+  const float price = l.SalePrice, money = l.SaleMoney, source = l.SourceMoney, pref = l.PrefAmt;
+  const bool same = l.PlanNo == u.plan->PlanNo && l.SpecFlag == "dd";
+  SetResultToSaleflow(l, p, u.plan->PlanNo, s);
+  l.SpecFlag = "dd";
+  return !(same && l.SalePrice == price && l.SaleMoney == money && l.SourceMoney == source &&
+           l.PrefAmt == pref);
 }
 
 bool startsUpper(const std::string& s, const std::string& prefix) {
@@ -47,7 +70,7 @@ bool startsUpper(const std::string& s, const std::string& prefix) {
 // The passes A, B, C, S, I and the exact-item pass over the uses; shared by DD and DT.
 bool runPasses(const std::string& branch, Lines& lines, const std::vector<Use>& uses,
                const SaleFlow& item, const std::string& cardType, bool memberPrice,
-               const Settings& s) {
+               const Settings& s, bool& changed) {
   const Use* a = nullptr;
   for (const auto& u : uses)
     if (u.plan->RangeFlag == "A") a = &u;
@@ -55,7 +78,7 @@ bool runPasses(const std::string& branch, Lines& lines, const std::vector<Use>& 
     for (auto& l : lines) {
       if (skipped(l) || !(allowsDiscount(l) || s.discount_by_cuxiao)) continue;
       if (!CheckItemRange(branch, *a->plan, l, cardType, s)) continue;
-      applyUse(l, *a, memberPrice, s);
+      changed = applyUse(l, *a, memberPrice, s) || changed;
     }
   struct Pass {
     const char* range;
@@ -82,7 +105,7 @@ bool runPasses(const std::string& branch, Lines& lines, const std::vector<Use>& 
         if (skipped(l) || !editionGate(l, s) || !pass.match(l, u.plan->BuyItem)) continue;
         if (pass.unenTest && s.unen_dis_nodis && !allowsDiscount(l)) continue;
         if (!CheckItemRange(branch, *u.plan, l, cardType, s)) continue;
-        applyUse(l, u, memberPrice, s);
+        changed = applyUse(l, u, memberPrice, s) || changed;
       }
     }
   if (item.PromoteFlag == "N") return false;
@@ -92,7 +115,7 @@ bool runPasses(const std::string& branch, Lines& lines, const std::vector<Use>& 
   if (!exact) return true;
   for (auto& l : lines) {
     if (skipped(l) || !editionGate(l, s) || !EqualFold(l.ItemNo, item.ItemNo)) continue;
-    applyUse(l, *exact, memberPrice, s);
+    changed = applyUse(l, *exact, memberPrice, s) || changed;
   }
   return true;
 }
@@ -127,6 +150,7 @@ bool CheckItemRange(const std::string& branch, const PlanMaster& plan, const Sal
                     const std::string& cardType, const Settings& s) {
   if (s.pos_ps_nopu && GetPSPrice(branch, line.ItemNo, timeOfDay(s.Now), cardType, s) > 0)
     return false;
+  if (plan.ExtItems.empty() && plan.OnlItems.empty()) return true;
   const std::string itemNo = TrimBlanks(line.ItemNo);
   if (!plan.ExtItems.empty() && inList(plan.ExtItems, itemNo)) return false;
   if (!plan.OnlItems.empty()) return inList(plan.OnlItems, itemNo);
@@ -172,16 +196,10 @@ int GetPSPrice(const std::string& branch, const std::string& itemNo, const std::
 std::vector<Period> GetDTPlan(const Settings& s) {
   if (s.Periods) return *s.Periods;
   std::vector<Period>& out = s.Periods.emplace();
-  auto handle = db::ItemDb();
-  if (!handle) return out;
-  auto rows = handle->Select<model::TPubPlanMulTime>(
-      "select plan_no, begin_time, end_time, rule_val from t_pub_plan_multime");
-  if (!rows.ok()) {
-    logger::Error("查询多时段明细出错!%+v", WithStack(rows.status()));
-    return out;
-  }
+  bool failed = false;
+  const auto rows = StoredMulTimes(&failed);
   const std::string now = timeOfDay(s.Now);
-  for (const auto& r : *rows) {
+  for (const auto& r : rows) {
     std::string b = clockPart(r.BeginTime), e = clockPart(r.EndTime);
     if (b.empty() || e.empty() || now < b || now > e) continue;
     out.push_back({r.PlanNo, r.RuleVal});
@@ -190,24 +208,34 @@ std::vector<Period> GetDTPlan(const Settings& s) {
 }
 
 bool ExecForDD(const std::string& branch, Lines& lines, const Plans& plans, const SaleFlow& item,
-               const std::string& cardType, bool memberPrice, const std::string&,
-               const Settings& s) {
+               const std::string& cardType, bool memberPrice, const std::string&, const Settings& s,
+               bool* changed) {
   std::vector<Use> uses;
   uses.reserve(plans.size());
   for (const auto& p : plans) uses.push_back({&p, p.ResultPrice});
-  return runPasses(branch, lines, uses, item, cardType, memberPrice, s);
+  bool any = false;
+  const std::vector<Written> before = changed ? writtenOf(lines) : std::vector<Written>{};
+  const bool flag = runPasses(branch, lines, uses, item, cardType, memberPrice, s, any);
+  // Two uses may take turns on a line within a run; what counts is the line after the run.
+  if (changed) *changed = any && writtenOf(lines) != before;
+  return flag;
 }
 
 bool ExecForDT(const std::string& branch, Lines& lines, const Plans& plans, const SaleFlow& item,
-               const std::string& cardType, bool memberPrice, const std::string&,
-               const Settings& s) {
+               const std::string& cardType, bool memberPrice, const std::string&, const Settings& s,
+               bool* changed) {
+  if (changed) *changed = false;
   std::vector<Period> periods = GetDTPlan(s);
   if (periods.empty()) return false;
   std::vector<Use> uses;
   for (const auto& p : plans)
     for (const auto& per : periods)
       if (per.PlanNo == p.PlanNo) uses.push_back({&p, per.RuleVal * 0.01f});
-  return runPasses(branch, lines, uses, item, cardType, memberPrice, s);
+  bool any = false;
+  const std::vector<Written> before = changed ? writtenOf(lines) : std::vector<Written>{};
+  const bool flag = runPasses(branch, lines, uses, item, cardType, memberPrice, s, any);
+  if (changed) *changed = any && writtenOf(lines) != before;
+  return flag;
 }
 
 }  // namespace zavropos::promote

@@ -61,11 +61,12 @@ bool NotAccFlag(const std::string& planNo);
 // ---- Rule dispatch and executors ----
 
 // The executor of `kind` (two upper-case letters, exactly) on the lines; false and the lines
-// unchanged for a kind without one.
+// unchanged for a kind without one. `changed` (when given) is false only when no line changed:
+// exact for DD and DT, true for the other kinds whenever their executor ran.
 bool ExecResultOfPLU(const std::string& branch, Lines& lines, const Plans& plans,
                      const std::string& kind, const SaleFlow& item, const std::string& cardId,
-                     bool sumItem, const std::string& cardType, bool memberPrice,
-                     const Settings& s);
+                     bool sumItem, const std::string& cardType, bool memberPrice, const Settings& s,
+                     bool* changed = nullptr);
 
 bool ExecForPS(Lines& lines, const Plans& plans, const SaleFlow& item, const std::string& cardId,
                const Settings& s);
@@ -83,12 +84,13 @@ bool ExecForPE(Lines& lines, const Plans& plans, const SaleFlow& item, bool sumI
 // reaches the threshold (with the section discount only from the threshold's piece on).
 bool ExecForDQ(Lines& lines, const Plans& plans, const SaleFlow& item, const Settings& s);
 bool ExecForPETOT(Lines& lines, const Plans& plans, const std::string& cardId, const Settings& s);
+// The range discounts; `changed` (when given) tells whether a line took a price.
 bool ExecForDD(const std::string& branch, Lines& lines, const Plans& plans, const SaleFlow& item,
                const std::string& cardType, bool memberPrice, const std::string& cardId,
-               const Settings& s);
+               const Settings& s, bool* changed = nullptr);
 bool ExecForDT(const std::string& branch, Lines& lines, const Plans& plans, const SaleFlow& item,
                const std::string& cardType, bool memberPrice, const std::string& cardId,
-               const Settings& s);
+               const Settings& s, bool* changed = nullptr);
 
 // Whether the line may take the plan's range discount: no active special price (with
 // pos_ps_nopu), not excluded, and within the plan's only-items when it names any.

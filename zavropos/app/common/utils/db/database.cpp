@@ -5,10 +5,14 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <map>
 
+#include "zavropos/app/common/utils/db/commits.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 
 namespace zavropos::db {
@@ -227,12 +231,52 @@ Status Conn::Transaction(const std::function<Status(Conn&)>& fn) {
 
 // ---- the pool ----------------------------------------------------------------------------------
 
+namespace {
+
+// The commit counters of the files open in this process, by their absolute path; they live as
+// long as the process.
+std::mutex countersMu;
+std::map<std::string, std::atomic<uint64_t>*> counters;
+
+std::atomic<uint64_t>* counterOf(const std::string& path) {
+  std::error_code ec;
+  std::string key = std::filesystem::absolute(path, ec).lexically_normal().string();
+  if (ec) key = path;
+  std::lock_guard lock(countersMu);
+  auto& slot = counters[key];
+  if (!slot) slot = new std::atomic<uint64_t>(0);
+  return slot;
+}
+
+// Before a commit (the only notice a file outside WAL gets) and, in WAL, once more after it,
+// when readers see it. The WAL hook replaces SQLite's automatic checkpoint, so it checkpoints
+// as that does, passively once the log holds 1000 pages.
+int beforeCommit(void* counter) {
+  static_cast<std::atomic<uint64_t>*>(counter)->fetch_add(1, std::memory_order_acq_rel);
+  return 0;
+}
+
+int afterWalCommit(void* counter, sqlite3* db, const char* name, int pages) {
+  static_cast<std::atomic<uint64_t>*>(counter)->fetch_add(1, std::memory_order_acq_rel);
+  if (pages >= 1000) sqlite3_wal_checkpoint(db, name);
+  return SQLITE_OK;
+}
+
+}  // namespace
+
+uint64_t Commits(const Database& file) {
+  return counterOf(file.Path())->load(std::memory_order_acquire);
+}
+
 Database::Database(std::string path, Options options) : path_(std::move(path)), options_(options) {}
 
 Database::~Database() = default;
 
 std::unique_ptr<detail::Connection> Database::open() {
   auto c = std::make_unique<detail::Connection>(path_);
+  std::atomic<uint64_t>* commits = counterOf(path_);
+  sqlite3_commit_hook(c->sqlite.getHandle(), beforeCommit, commits);
+  sqlite3_wal_hook(c->sqlite.getHandle(), afterWalCommit, commits);
   c->sqlite.exec(options_.fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
   return c;
 }

@@ -144,9 +144,9 @@ Status WithStack(const Status& err) {
 
 void PrepareSourcePositions() {
   std::thread([] {
-    std::string file;
-    int line = 0;
-    (void)sourceOf(reinterpret_cast<uintptr_t>(&PrepareSourcePositions), file, line);
+    // Only the process's modules: their debug information is read when a frame asks for it.
+    std::lock_guard lock(dwflMutex);
+    if (!dwflHandle) dwflHandle = openDwfl();
   }).detach();
 }
 

@@ -22,9 +22,10 @@ std::string SourcePath(const char* name, const char* compDir);
 // CallerFrames (or of WithStack), after passing over `skip` further frames.
 std::vector<std::string> CallerFrames(int skip = 0);
 
-// Reads the program's source positions on a thread of its own, once, so that the first failure
-// logged with its frames does not wait while the debug information is read (long for a large
-// program with compressed debug sections). The program calls it at its start.
+// Lists the process's modules on a thread of its own, once, so that the first failure logged
+// with its frames does not wait for that. The debug information itself (beside the program, in
+// its .debug file) is read only when a frame's source position is asked for, so a till that logs
+// no failure never has it in memory. The program calls it at its start.
 void PrepareSourcePositions();
 
 }  // namespace zavropos::logger

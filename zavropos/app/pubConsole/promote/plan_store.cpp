@@ -1,0 +1,298 @@
+// The plans kept in memory: what is read from item.db, when it is read again, and the look-ups
+// by range value that replace the plan query's matching.
+#include "zavropos/app/pubConsole/promote/plan_store.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "zavropos/app/common/utils/db/commits.h"
+#include "zavropos/app/common/utils/db/database.h"
+#include "zavropos/app/common/utils/logger/logger.h"
+
+namespace zavropos::promote {
+namespace {
+
+// The columns of a plan row, in the order of PlanMasterTemp.
+constexpr std::string_view kColumns =
+    "m.plan_no as plan_no, m.plan_name as plan_name, m.vip_type as vip_type, "
+    "m.confirm_date as confirm_date, ifnull(m.multiple_flag, '0') as multiple_flag, "
+    "m.amt as amt, m.ex_amt as ex_amt, m.is_time as is_time, m.time_begin as time_begin, "
+    "m.time_end as time_end, m.card_limit as card_limit, m.cross_flag as cross_flag, "
+    "m.notacc_flag as notacc_flag, m.gift_type as gift_type, m.sect_dis as sect_dis, "
+    "m.over_nodis as over_nodis, ifnull(m.et_give_qty, 0) as et_give_qty, "
+    "m.orgi_cond as orgi_cond, m.orgi_compute as orgi_compute, "
+    "ifnull(m.pub_flag, '1') as pub_flag, ifnull(m.other2, '') as other2, "
+    "ifnull(m.other3, '') as other3, r.rule_no as rule_no, r.range_flag as range_flag, "
+    "r.rule_describe as rule_describe, cast(d.row_id as integer) as row_id, "
+    "d.rule_para as rule_para, d.rule_val as rule_val";
+
+// The conditions on the plan row: approval, kind, weekday, date, member, branch. Every value is
+// bound.
+constexpr std::string_view kConditions =
+    " m.approve_flag = '1' and m.rule_no not in ('PG', 'FQ', 'DM') and r.plu_flag = :kind"
+    " and substr(m.week, :weekday, 1) = '1'"
+    " and date(:ref) between date(m.begin_date) and date(m.end_date)"
+    " and (m.vip_type = 'ALL' or m.vip_type = '无'"
+    "      or (:card = '' and m.vip_type = 'N')"
+    "      or (:card <> '' and (m.vip_type = 'Y' or instr(',' || lower(m.vip_type) || ',',"
+    "                                                     ',' || lower(:card) || ',') > 0)))"
+    " and (not exists (select 1 from t_pub_plan_branch b where b.plan_no = m.plan_no)"
+    "      or exists (select 1 from t_pub_plan_branch b"
+    "                 where b.plan_no = m.plan_no and b.branch_no = :branch))";
+
+// Every detail row of every valid plan, the limited ranges (set 1) before range "A" (set 2),
+// each in plan, rule-line and key order.
+std::string planStatement() {
+  std::string sql = "select case when m.range_flag = 'A' then 2 else 1 end as set_no, ";
+  sql += kColumns;
+  sql +=
+      " from t_pub_plan_master m"
+      " join t_pub_plan_rule r on r.rule_no = m.rule_no and r.range_flag = m.range_flag"
+      " join t_pub_plan_detail d on d.plan_no = m.plan_no where";
+  sql += kConditions;
+  sql += " order by set_no, plan_no, row_id, rule_para";
+  return sql;
+}
+
+constexpr std::string_view kGroupStatement =
+    "select m.plan_no as plan_no, m.is_time as is_time, m.time_begin as time_begin,"
+    " m.time_end as time_end, cast(d.row_id as integer) as row_id, d.rule_para as rule_para,"
+    " d.rule_val as rule_val from t_pub_plan_master m"
+    " join t_pub_plan_detail d on d.plan_no = m.plan_no"
+    " where m.rule_no = 'PG' and m.approve_flag = '1' and substr(m.week, :weekday, 1) = '1'"
+    " and date(:ref) between date(m.begin_date) and date(m.end_date)"
+    " and (case when :card = '' then (ifnull(m.vip_type, '') in ('', 'ALL', 'N', '无'))"
+    "      else (m.vip_type in ('ALL', 'Y', '无') or instr(',' || lower(m.vip_type) || ',',"
+    "            ',' || lower(:card) || ',') > 0) end)"
+    " and (not exists (select 1 from t_pub_plan_branch b where b.plan_no = m.plan_no)"
+    "      or exists (select 1 from t_pub_plan_branch b"
+    "                 where b.plan_no = m.plan_no and b.branch_no = :branch))"
+    " order by m.plan_no, d.row_id, d.rule_para";
+
+int weekdayOf(os::TimePoint t) {
+  int wd = os::LocalTime(t).tm_wday;  // 0 Sunday
+  return wd == 0 ? 7 : wd;
+}
+
+// The valid plans of one kind, member type, branch and day, with their look-ups.
+struct PlanSet {
+  std::vector<PlanMasterTemp> limited;  // set 1, grouped by rule line
+  std::vector<PlanMasterTemp> whole;    // set 2
+  // The rule lines of set 1: [begin, end) in `limited`.
+  std::vector<std::pair<size_t, size_t>> lines;
+  // Rule lines by the value of their keys: ITEM1 as written, CLS…, BRAND… and SUP… lower-cased.
+  std::unordered_map<std::string, std::vector<size_t>> items, classes, brands, suppliers;
+};
+
+void index(PlanSet& set) {
+  const auto& rows = set.limited;
+  for (size_t i = 0; i < rows.size();) {
+    size_t end = i + 1;
+    while (end < rows.size() && rows[end].PlanNo == rows[i].PlanNo &&
+           rows[end].RowId == rows[i].RowId)
+      ++end;
+    const size_t line = set.lines.size();
+    set.lines.emplace_back(i, end);
+    for (size_t r = i; r < end; ++r) {
+      const std::string& para = rows[r].RulePara;
+      const std::string& val = rows[r].RuleVal;
+      if (para == "ITEM1")
+        set.items[val].push_back(line);
+      else if (StartsWithFold(para, "CLS"))
+        set.classes[Lower(val)].push_back(line);
+      else if (StartsWithFold(para, "BRAND"))
+        set.brands[Lower(val)].push_back(line);
+      else if (StartsWithFold(para, "SUP"))
+        set.suppliers[Lower(val)].push_back(line);
+    }
+    i = end;
+  }
+}
+
+// What is kept of one file: the stamp it was read at and the sets read since.
+struct Kept {
+  std::weak_ptr<db::Database> file;
+  const db::Database* identity = nullptr;
+  uint64_t commits = 0;
+  std::map<std::tuple<std::string, std::string, std::string, std::string>, PlanSet> plans;
+  std::map<std::tuple<std::string, std::string, std::string>, std::vector<PlanMasterTemp>> groups;
+  std::optional<std::vector<model::TPubPlanMulTime>> periods;
+  std::optional<std::unordered_map<std::string, std::string>> notAcc;
+};
+
+std::mutex keptMutex;
+Kept kept;  // guarded by keptMutex
+
+// Item.db as now open, with what is kept of it up to date: everything is dropped when the file
+// is another or has been written since it was read. Null when item.db is not open.
+std::shared_ptr<db::Database> current() {
+  auto handle = db::ItemDb();
+  if (!handle) {
+    kept = Kept{};
+    return nullptr;
+  }
+  const uint64_t commits = db::Commits(*handle);
+  if (kept.identity != handle.get() || kept.file.lock() != handle || kept.commits != commits) {
+    kept = Kept{};
+    kept.file = handle;
+    kept.identity = handle.get();
+    // Read before the rows: a commit made while they are read shows at the next call.
+    kept.commits = commits;
+  }
+  return handle;
+}
+
+std::string dayOf(os::TimePoint t) { return DateTimeText(t).substr(0, 10); }
+
+const PlanSet* planSet(const std::string& cardType, const std::string& kind, const Settings& s,
+                       bool* failed) {
+  static const std::string sql = planStatement();
+  auto handle = current();
+  if (!handle) {
+    logger::Error("查询促销信息出错!%+v", "item.db未打开");
+    logger::Error("查询促销信息出错语句:%s", sql);
+    *failed = true;
+    return nullptr;
+  }
+  const std::string day = dayOf(s.Reference);
+  auto key = std::make_tuple(kind, cardType, s.BranchNo, day);
+  if (auto it = kept.plans.find(key); it != kept.plans.end()) return &it->second;
+  db::Args args{
+      db::Named("kind", kind),
+      db::Named("weekday", weekdayOf(s.Reference)),
+      db::Named("ref", DateTimeText(s.Reference)),
+      db::Named("card", cardType),
+      db::Named("branch", s.BranchNo),
+  };
+  auto rows = handle->Select<PlanMasterTemp>(sql, args);
+  if (!rows.ok()) {
+    logger::Error("查询促销信息出错!%+v", WithStack(rows.status()));
+    logger::Error("查询促销信息出错语句:%s", sql);
+    *failed = true;
+    return nullptr;
+  }
+  // Another day's sets are of no more use.
+  std::erase_if(kept.plans, [&](const auto& e) { return std::get<3>(e.first) != day; });
+  PlanSet set;
+  for (auto& r : *rows) (r.RangeFlag == "A" ? set.whole : set.limited).push_back(std::move(r));
+  index(set);
+  return &kept.plans.emplace(std::move(key), std::move(set)).first->second;
+}
+
+void reach(const std::unordered_map<std::string, std::vector<size_t>>& by, const std::string& v,
+           std::vector<size_t>& hits) {
+  auto it = by.find(v);
+  if (it != by.end()) hits.insert(hits.end(), it->second.begin(), it->second.end());
+}
+
+// Every beginning of the lower-cased code, the empty one included.
+void reachPrefixes(const std::unordered_map<std::string, std::vector<size_t>>& by,
+                   const std::string& code, std::vector<size_t>& hits) {
+  const std::string low = Lower(code);
+  for (size_t n = 0; n <= low.size(); ++n) reach(by, low.substr(0, n), hits);
+}
+
+}  // namespace
+
+std::vector<PlanMasterTemp> StoredPromoteMaster(const ItemCodes& codes, const std::string& cardType,
+                                                const std::string& kind, bool wholeRange,
+                                                const Settings& s, bool* failed) {
+  std::lock_guard lock(keptMutex);
+  bool fail = false;
+  const PlanSet* set = planSet(cardType, kind, s, &fail);
+  if (failed) *failed = fail;
+  if (!set) return {};
+  std::vector<size_t> hits;
+  for (const auto& item : codes.Items) reach(set->items, item, hits);
+  // An empty class or brand list is asked as one empty code, which every value of "" reaches.
+  static const std::vector<std::string> oneEmpty{""};
+  for (const auto& c : codes.Classes.empty() ? oneEmpty : codes.Classes)
+    reachPrefixes(set->classes, c, hits);
+  for (const auto& b : codes.Brands.empty() ? oneEmpty : codes.Brands) {
+    if (s.ExactBrand)
+      reach(set->brands, Lower(b), hits);
+    else
+      reachPrefixes(set->brands, b, hits);
+  }
+  for (const auto& c : codes.Suppliers) reachPrefixes(set->suppliers, c, hits);
+  std::sort(hits.begin(), hits.end());
+  hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+  std::vector<PlanMasterTemp> out;
+  for (size_t line : hits) {
+    auto [begin, end] = set->lines[line];
+    out.insert(out.end(), set->limited.begin() + static_cast<std::ptrdiff_t>(begin),
+               set->limited.begin() + static_cast<std::ptrdiff_t>(end));
+  }
+  if (wholeRange) out.insert(out.end(), set->whole.begin(), set->whole.end());
+  return out;
+}
+
+std::vector<PlanMasterTemp> StoredPlanOfPG(const std::string& cardType, const Settings& s) {
+  std::lock_guard lock(keptMutex);
+  auto handle = current();
+  if (!handle) return {};
+  const std::string day = dayOf(s.Reference);
+  auto key = std::make_tuple(cardType, s.BranchNo, day);
+  if (auto it = kept.groups.find(key); it != kept.groups.end()) return it->second;
+  auto rows = handle->Select<PlanMasterTemp>(
+      kGroupStatement,
+      {db::Named("weekday", weekdayOf(s.Reference)), db::Named("ref", DateTimeText(s.Reference)),
+       db::Named("card", cardType), db::Named("branch", s.BranchNo)});
+  if (!rows.ok()) {
+    logger::Error("查询条件组合促销信息出错!%+v", WithStack(rows.status()));
+    return {};
+  }
+  std::erase_if(kept.groups, [&](const auto& e) { return std::get<2>(e.first) != day; });
+  return kept.groups.emplace(std::move(key), std::move(*rows)).first->second;
+}
+
+std::vector<model::TPubPlanMulTime> StoredMulTimes(bool* failed) {
+  std::lock_guard lock(keptMutex);
+  *failed = false;
+  auto handle = current();
+  if (!handle) return {};
+  if (kept.periods) return *kept.periods;
+  auto rows = handle->Select<model::TPubPlanMulTime>(
+      "select plan_no, begin_time, end_time, rule_val from t_pub_plan_multime");
+  if (!rows.ok()) {
+    logger::Error("查询多时段明细出错!%+v", WithStack(rows.status()));
+    *failed = true;
+    return {};
+  }
+  return kept.periods.emplace(std::move(*rows));
+}
+
+bool StoredNotAccFlag(const std::string& planNo) {
+  std::lock_guard lock(keptMutex);
+  auto handle = current();
+  if (!handle) return false;
+  if (!kept.notAcc) {
+    auto rows = handle->Query("select plan_no, notacc_flag from t_pub_plan_master order by rowid");
+    if (!rows.ok()) {
+      logger::Error("查询促销积分标识出错!%+v", WithStack(rows.status()));
+      return false;
+    }
+    auto& flags = kept.notAcc.emplace();
+    for (const auto& r : *rows) {
+      auto no = r.find("plan_no"), flag = r.find("notacc_flag");
+      if (no == r.end()) continue;
+      // The first row of a plan number answers, as a query of it would.
+      flags.emplace(db::ValueText(no->second),
+                    flag == r.end() ? std::string() : db::ValueText(flag->second));
+    }
+  }
+  auto it = kept.notAcc->find(planNo);
+  return it != kept.notAcc->end() && it->second == "1";
+}
+
+void ForgetStoredPlans() {
+  std::lock_guard lock(keptMutex);
+  kept = Kept{};
+}
+
+}  // namespace zavropos::promote

@@ -1,0 +1,46 @@
+// The store's valid plans held in memory: the plan rows that hold on one day for one plan kind,
+// member type and branch, read from item.db once and indexed by the item, class, brand and
+// supplier values of their rule lines, so that pricing a line asks no query. They are read
+// again when item.db changes (a download, a plan-table merge or import: any commit to the file,
+// db::Commits), when another item.db is opened, and when the reference day changes (a plan
+// whose dates begin or end at midnight holds from the first line after it). The time-of-day
+// windows are not part of what is kept: the callers test them at every call.
+//
+// The answers are those of the queries they replace, row for row and in the same order. All
+// functions are thread-safe; a failing read is logged as the query it replaces logs it, gives no
+// rows and is tried again at the next call.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zavropos/app/common/model/plan_tables.h"
+#include "zavropos/app/pubConsole/promote/plan_query.h"
+#include "zavropos/app/pubConsole/promote/settings.h"
+
+namespace zavropos::promote {
+
+// The rows of the plans of `kind` that reach `codes` (range other than "A": the rule lines with
+// an "ITEM1" equal to an item number, a "CLS…", "BRAND…" or "SUP…" value that begins the code,
+// or equals the brand with the exact-brand flag), followed with `wholeRange` by the rows of the
+// plans of range "A"; valid for `cardType`, on the branch and reference day of `s`.
+std::vector<PlanMasterTemp> StoredPromoteMaster(const ItemCodes& codes, const std::string& cardType,
+                                                const std::string& kind, bool wholeRange,
+                                                const Settings& s, bool* failed);
+
+// The rows of the group plans valid for `cardType` on the branch and reference day of `s`.
+std::vector<PlanMasterTemp> StoredPlanOfPG(const std::string& cardType, const Settings& s);
+
+// Every period row of the multi-period plans, in the table's order; `failed` when the read
+// failed (logged "查询多时段明细出错!").
+std::vector<model::TPubPlanMulTime> StoredMulTimes(bool* failed);
+
+// The plan's first master row has notacc_flag "1"; a failed read (logged "查询促销积分标识出错!")
+// and a plan without a row count as a plan that earns points.
+bool StoredNotAccFlag(const std::string& planNo);
+
+// Forgets everything kept (the tests' fresh working folders).
+void ForgetStoredPlans();
+
+}  // namespace zavropos::promote
