@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "UsbPrinter/private_cups.h"
 #include "UsbPrinter/test_pages.h"
 #include "platform/os/dynlib.h"
 
@@ -131,6 +132,45 @@ TEST_F(QuillportDll, APrinterTheSystemDoesNotKnowPrintsNothing) {
   ::unsetenv("CUPS_SERVER");
   EXPECT_EQ(count, 2);
   EXPECT_EQ(result, -1);
+}
+
+TEST_F(QuillportDll, AReceiptThroughARealSchedulerArrivesAsOneTitledJobWithItsLines) {
+  std::string why;
+  auto cups = PrivateCups::Start("Receipt-80", &why);
+  if (!cups) GTEST_SKIP() << "no private CUPS scheduler: " << why;
+  const std::u16string lines[] = {u"样例门店", u"可乐 2 x 3.50  7.00", u"薯片 1 x 5.80  5.80",
+                                  u"合计 12.80", u"谢谢惠顾"};
+  const int32_t kinds[] = {3, 0, 0, 1, 0};
+  int32_t count = 0, result = 0;
+  // CUPS reads its server once per thread: a thread of its own sees the private one.
+  ::setenv("CUPS_SERVER", cups->Server().c_str(), 1);
+  std::thread t([&] {
+    for (size_t i = 0; i < std::size(lines); ++i) add_(lines[i].c_str(), kinds[i]);
+    count = print_(u"Receipt-80", u"宋体", 9);
+    result = result_();
+  });
+  t.join();
+  ::unsetenv("CUPS_SERVER");
+  EXPECT_EQ(count, 5);
+  EXPECT_EQ(result, 0);
+
+  auto jobs = cups->WaitJobsEnded();
+  ASSERT_EQ(jobs.size(), 1u) << cups->ErrorLog();
+  EXPECT_EQ(jobs[0].title, "小票打印");
+  EXPECT_EQ(jobs[0].state, 9) << cups->ErrorLog();
+  EXPECT_EQ(pagecheck::PdfInfo(cups->OutputFile(), "Pages"), "1");
+  EXPECT_EQ(pagecheck::PdfInfo(cups->OutputFile(), "Title"), "小票打印");
+  // The page is as wide as the queue's 80 mm roll at its 203 dpi (639 dots), read from CUPS.
+  double w = 0, h = 0;
+  ASSERT_EQ(
+      std::sscanf(pagecheck::PdfInfo(cups->OutputFile(), "Page size").c_str(), "%lf x %lf", &w, &h),
+      2);
+  EXPECT_NEAR(w, 639 * 72.0 / 203, 0.01);
+  const std::string text = pagecheck::PdfText(cups->OutputFile());
+  for (const char* line :
+       {"样例门店", "可乐 2 x 3.50", "薯片 1 x 5.80", "合计 12.80", "谢谢惠顾"}) {
+    EXPECT_THAT(text, ::testing::HasSubstr(line));
+  }
 }
 
 TEST_F(QuillportDll, ListsUsbDevicesOrSaysUsbCannotBeStarted) {

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -85,14 +86,31 @@ std::string peerOf(int fd) {
   return std::string(host) + ":" + std::to_string(port);
 }
 
+// One admitted connection, as the bound sees it.
+struct Connection {
+  int fd = -1;
+  // Has sent a request whose headers carry this run's token or cookie: one of the pages'.
+  std::atomic<bool> trusted{false};
+  bool evicted = false;  // closed by the bound to make room (the server's connection mutex)
+};
+
 // What a handler tells the connection it runs on (the same thread).
 struct ConnectionState {
+  Connection* connection = nullptr;
   bool closeAfter = false;  // the request's body was left unread: the connection cannot go on
 };
 thread_local ConnectionState* currentConnection = nullptr;
 
 void closeAfterThisRequest() {
   if (currentConnection) currentConnection->closeAfter = true;
+}
+
+// The request's headers carry the token: only the pages have it, so the connection is theirs
+// from here on, also while its body is still on the way.
+void tokenAccepted() {
+  if (currentConnection && currentConnection->connection) {
+    currentConnection->connection->trusted.store(true);
+  }
 }
 
 // Waits until the socket is ready for `events`, the deadline passes or the server stops; in
@@ -327,9 +345,12 @@ class GuardedHttp : public httplib::Server {
       std::atomic<int>& n;
       ~Count() { --n; }
     } count{open_};
-    if (++open_ > options_.limits.maxConnections) {
-      logger::Error("页面服务拒绝连接 %s: 已有%d个连接(上限%d)", peerOf(sock), open_.load() - 1,
-                    options_.limits.maxConnections);
+    ++open_;
+    Connection self;
+    self.fd = sock;
+    if (!admit(self)) {
+      logger::Error("页面服务拒绝连接 %s: 已有%d个页面的连接(上限%d)", peerOf(sock),
+                    options_.limits.maxConnections, options_.limits.maxConnections);
       writeRaw(
           sock,
           "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
@@ -351,6 +372,7 @@ class GuardedHttp : public httplib::Server {
       if (!waitReady(sock, POLLIN, idleUntil, stopping_)) break;
       stream.StartRequest(Clock::now() + options_.limits.requestTimeout);
       ConnectionState state;
+      state.connection = &self;
       currentConnection = &state;
       bool closed = false;
       ok = process_request(stream, left == 1 || stopping_.load(), closed, hideAcceptEncoding);
@@ -360,15 +382,77 @@ class GuardedHttp : public httplib::Server {
                       int(options_.limits.requestTimeout.count()));
         break;
       }
-      if (!ok || closed || state.closeAfter) break;
+      if (!ok || closed || state.closeAfter || evicted(self)) break;
     }
-    lingeringClose(sock, stopping_);
+    const bool wasEvicted = leave(self);
+    if (wasEvicted) {
+      ::close(sock);  // its peer was told nothing and is owed nothing
+    } else {
+      lingeringClose(sock, stopping_);
+    }
     return ok;
+  }
+
+  // Admits the connection within the bound. At the bound, the oldest connection that has not
+  // shown the token is closed to make room: the pages' own connections hold the token, so a
+  // local process holding many connections can crowd out only its own. False when every
+  // admitted connection holds the token.
+  bool admit(Connection& c) {
+    std::string victimPeer;
+    int quiet = 0;
+    {
+      std::lock_guard lock(connMutex_);
+      if (admitted_.size() >= size_t(std::max(0, options_.limits.maxConnections))) {
+        auto victim = std::find_if(admitted_.begin(), admitted_.end(),
+                                   [](const Connection* o) { return !o->trusted && !o->evicted; });
+        if (victim == admitted_.end()) return false;
+        Connection* v = *victim;
+        v->evicted = true;
+        // A flood makes room many times a second: the log says so once a second.
+        auto now = Clock::now();
+        if (now - lastEvictionLog_ >= std::chrono::seconds(1)) {
+          lastEvictionLog_ = now;
+          victimPeer = peerOf(v->fd);
+          quiet = unloggedEvictions_;
+          unloggedEvictions_ = 0;
+        } else {
+          ++unloggedEvictions_;
+        }
+        // Its worker sees the end of the stream at once and closes it; the descriptor stays its
+        // own until it has left the list, so it cannot be another connection's by then.
+        ::shutdown(v->fd, SHUT_RDWR);
+        admitted_.erase(victim);
+      }
+      admitted_.push_back(&c);
+    }
+    if (!victimPeer.empty()) {
+      logger::Error("页面服务已满%d个连接,断开最早的未带令牌的连接 %s(此前一秒内另断开%d个)",
+                    options_.limits.maxConnections, victimPeer, quiet);
+    }
+    return true;
+  }
+
+  bool evicted(Connection& c) {
+    std::lock_guard lock(connMutex_);
+    return c.evicted;
+  }
+
+  // Takes the connection out of the bound before its descriptor is closed; whether it had been
+  // evicted.
+  bool leave(Connection& c) {
+    std::lock_guard lock(connMutex_);
+    if (c.evicted) return true;
+    admitted_.remove(&c);
+    return false;
   }
 
   const ServerOptions& options_;
   std::atomic<bool> stopping_{false};
   std::atomic<int> open_{0};
+  std::mutex connMutex_;
+  std::list<Connection*> admitted_;  // oldest first; an evicted one is taken out at once
+  Clock::time_point lastEvictionLog_{};
+  int unloggedEvictions_ = 0;
 };
 
 struct Server::Impl {
@@ -434,6 +518,7 @@ Handled Server::Impl::checkRequest(const httplib::Request& req, httplib::Respons
     }
     // Swap the token of the address for a cookie the page's scripts cannot read, and drop it
     // from the address so it stays out of the history.
+    tokenAccepted();
     res.set_header("Set-Cookie", server.CookieName() + "=" + server.options_.token +
                                      "; Path=/; HttpOnly; SameSite=Strict");
     res.set_redirect(req.path, 303);
@@ -443,6 +528,7 @@ Handled Server::Impl::checkRequest(const httplib::Request& req, httplib::Respons
                 server.options_.token)) {
     return refused(403, "missing token");
   }
+  tokenAccepted();
   return Handled::Unhandled;
 }
 

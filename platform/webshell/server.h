@@ -44,7 +44,10 @@ struct ServerLimits {
   std::chrono::milliseconds requestTimeout{10000};
   // An open connection waits this long for its next request.
   std::chrono::milliseconds keepAliveTimeout{5000};
-  // Connections open at once, each with a worker of its own; the newest beyond is refused (503).
+  // Connections open at once, each with a worker of its own. A newcomer at the bound closes the
+  // oldest connection that has not yet sent a request with this run's token or cookie, so
+  // a local process holding many connections crowds out only its own; when every connection
+  // holds the token, the newcomer is refused (503).
   int maxConnections = 256;
   // Bytes of a request body (after decoding gzip or deflate); a larger one is refused (413)
   // before it is read in full, and its call is never run.

@@ -457,29 +457,163 @@ class ServerBoundTest : public ServerLimitsTest {
   void Adjust(ServerOptions& o) override {
     maxConnections = 4;
     ServerLimitsTest::Adjust(o);
+    // Idle strangers stay until the bound closes them.
+    o.limits.requestTimeout = std::chrono::seconds(30);
   }
 };
 
-TEST_F(ServerBoundTest, TheNewestConnectionBeyondTheBoundIsRefusedAndTheOthersGoOn) {
-  std::vector<int> idle;
-  for (int i = 0; i < 4; ++i) idle.push_back(connectTo(server->Port()));
-  for (int i = 0; i < 300 && server->OpenConnections() < 4; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// Waits until `done` holds, at most `limit`; whether it does.
+template <class F>
+bool waitFor(F done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  for (auto until = std::chrono::steady_clock::now() + limit; !done();) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  return true;
+}
+
+// Whether the server has closed the connection (what it sent before is read and dropped).
+bool closedByServer(int fd, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  char buf[4096];
+  for (auto until = std::chrono::steady_clock::now() + limit;
+       std::chrono::steady_clock::now() < until;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 20) <= 0) continue;
+    if (::recv(fd, buf, sizeof buf, 0) <= 0) return true;
+  }
+  return false;
+}
+
+TEST_F(ServerBoundTest, AtTheBoundTheOldestConnectionWithoutTheTokenMakesRoomForTheNewcomer) {
+  auto page = openPage(2);  // its event stream holds one connection, with the cookie
+  std::vector<int> strangers;
+  for (int i = 0; i < 3; ++i) {
+    strangers.push_back(connectTo(server->Port()));
+    // One at a time, so that the server admits them in this order.
+    ASSERT_TRUE(waitFor([&] { return server->OpenConnections() == 2 + i; }));
+  }
+  int newcomer = connectTo(server->Port());
+  EXPECT_TRUE(closedByServer(strangers[0])) << "the oldest stranger makes room";
+  ASSERT_TRUE(sendAll(newcomer, "GET /?token=" + server->Token() + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                    std::to_string(server->Port()) +
+                                    "\r\nConnection: close\r\n\r\n"));
+  EXPECT_EQ(statusLine(readUntilClosed(newcomer)), "HTTP/1.1 303 See Other");
+  ::close(newcomer);
+  ASSERT_TRUE(waitFor([&] { return server->OpenConnections() == 3; }));
+  strangers.push_back(connectTo(server->Port()));
+  ASSERT_TRUE(waitFor([&] { return server->OpenConnections() == 4; }));
+  // The page's call takes the oldest stranger's place; its result comes on the stream, which is
+  // the oldest connection of all and stays.
+  EXPECT_EQ(page->Call("test.T.Count", Json::array({1, false})).get()["value"], 1);
+  EXPECT_TRUE(closedByServer(strangers[1]));
+  EXPECT_FALSE(closedByServer(strangers[2], std::chrono::milliseconds(200)));
+  EXPECT_FALSE(closedByServer(strangers[3], std::chrono::milliseconds(200)));
+  EXPECT_EQ(page->Call("test.T.Count", Json::array({2, true})).get()["value"], 3);
+  for (int fd : strangers) ::close(fd);
+}
+
+TEST_F(ServerBoundTest, WhenEveryConnectionHoldsTheTokenTheNewcomerIsRefused) {
+  auto page = openPage(2);
+  std::vector<int> streams;
+  for (int i = 1; i < 4; ++i) {
+    int fd = connectTo(server->Port());
+    ASSERT_TRUE(sendAll(fd, "GET /bridge/events?page=p" + std::to_string(i) +
+                                " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server->Port()) +
+                                "\r\nCookie: " + page->Cookie() + "\r\n\r\n"));
+    streams.push_back(fd);
+  }
+  ASSERT_TRUE(waitFor([&] { return server->OpenConnections() == 4; }));
   int extra = connectTo(server->Port());
   EXPECT_EQ(statusLine(readUntilClosed(extra)), "HTTP/1.1 503 Service Unavailable");
   ::close(extra);
-  // One of the first ones still gets its answer.
-  ASSERT_TRUE(sendAll(idle[0], "GET /?token=" + server->Token() + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                                   std::to_string(server->Port()) +
-                                   "\r\nConnection: close\r\n\r\n"));
-  EXPECT_EQ(statusLine(readUntilClosed(idle[0])), "HTTP/1.1 303 See Other");
-  for (int fd : idle) ::close(fd);
-  for (int i = 0; i < 300 && server->OpenConnections() > 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  auto page = openPage(2);
+  for (int fd : streams) EXPECT_FALSE(closedByServer(fd, std::chrono::milliseconds(100)));
+  for (int fd : streams) ::close(fd);
+  ASSERT_TRUE(waitFor([&] { return server->OpenConnections() == 1; }));
   EXPECT_EQ(page->Call("test.T.Count", Json::array({1, false})).get()["value"], 1);
+}
+
+// A local process that keeps `count` connections open, each sending the headers of a request a
+// byte at a time and never ending them, and opens a new one for every one the server closes.
+class Flood {
+ public:
+  Flood(int port, int count) : port_(port) {
+    for (int i = 0; i < count; ++i) fds_.push_back(connectTo(port_));
+    sent_.assign(fds_.size(), 0);
+    thread_ = std::thread([this] { run(); });
+  }
+  ~Flood() {
+    stop_ = true;
+    thread_.join();
+    for (int fd : fds_) ::close(fd);
+  }
+  int Renewed() const { return renewed_.load(); }
+
+ private:
+  void run() {
+    const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                                "\r\nX-Slow: " + std::string(4000, 'a');
+    auto nextDrip = std::chrono::steady_clock::now();
+    std::vector<pollfd> polls(fds_.size());
+    char buf[4096];
+    while (!stop_) {
+      for (size_t i = 0; i < fds_.size(); ++i) polls[i] = {fds_[i], POLLIN, 0};
+      ::poll(polls.data(), polls.size(), 10);
+      for (size_t i = 0; i < fds_.size() && !stop_; ++i) {
+        if (fds_[i] >= 0 && !(polls[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        if (fds_[i] >= 0 && ::recv(fds_[i], buf, sizeof buf, MSG_DONTWAIT) > 0) continue;
+        if (fds_[i] >= 0) ::close(fds_[i]);
+        fds_[i] = connectTo(port_);
+        sent_[i] = 0;
+        ++renewed_;
+      }
+      if (std::chrono::steady_clock::now() >= nextDrip) {
+        nextDrip += std::chrono::milliseconds(100);
+        for (size_t i = 0; i < fds_.size(); ++i) {
+          if (fds_[i] >= 0 && sent_[i] < request.size() &&
+              ::send(fds_[i], &request[sent_[i]], 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1) {
+            ++sent_[i];
+          }
+        }
+      }
+    }
+  }
+
+  int port_;
+  std::vector<int> fds_;
+  std::vector<size_t> sent_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> renewed_{0};
+  std::thread thread_;
+};
+
+// The server's own limits, as the program runs it.
+class ServerFloodTest : public ServerTest {};
+
+TEST_F(ServerFloodTest, APageIsAnsweredWhileALocalProcessHoldsAndRenewsThreeHundredConnections) {
+  auto before = openPage();
+  {
+    Flood flood(server->Port(), 300);
+    // Past the bound every newcomer of the flood closes one of its own older connections.
+    ASSERT_TRUE(waitFor([&] { return flood.Renewed() >= 100; }, std::chrono::seconds(30)));
+    EXPECT_GE(server->OpenConnections(), 256);
+
+    // A page loaded now (a reload during the flood) gets its cookie, its stream and its answers.
+    const auto started = std::chrono::steady_clock::now();
+    auto page = openPage();
+    for (int i = 0; i < 5; ++i) {
+      auto result = page->Call("test.T.Greet", Json::array({"x" + std::to_string(i)}));
+      ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready) << i;
+      EXPECT_EQ(result.get()["value"], "Hello x" + std::to_string(i) + ", It's show time!");
+    }
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, std::chrono::seconds(5));
+    // The page that was open before keeps its stream and is answered on it.
+    auto result = before->Call("test.T.Count", Json::array({1, true}));
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(result.get()["value"], 2);
+    EXPECT_GE(flood.Renewed(), 100);
+  }
+  EXPECT_TRUE(waitFor([&] { return server->OpenConnections() <= 7; }, std::chrono::seconds(30)));
 }
 
 TEST_F(ServerLimitsTest, BodiesPastTheLimitAreRefusedUnreadAndRunNothing) {

@@ -2,15 +2,16 @@
 #include "zavropos/app/initialize/config/config.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <sys/stat.h>
 
 #include "platform/base/json.h"
 #include "platform/os/net.h"
@@ -38,6 +39,12 @@ std::string lowerAscii(std::string s) {
 
 std::string joinKey(const std::string& section, const std::string& key) {
   return section.empty() ? key : section + "." + key;
+}
+
+// A member of a section is one name: a "." in it would name a member of another section.
+Status checkMember(const std::string& key) {
+  if (key.find('.') == std::string::npos) return Status();
+  return Status::Error("setting key \"" + PrintableKey(key) + "\" is not one name");
 }
 
 }  // namespace
@@ -68,15 +75,25 @@ Result<std::shared_ptr<Registry>> InitConfig(const std::string& path) {
   return Registry::Open(path);
 }
 
+bool IsParamId(std::string_view id) {
+  return !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  });
+}
+
 Status SetConfig(Registry& registry, const std::string& section, const std::string& key,
                  const std::string& value) {
+  if (Status st = checkMember(key); !st.ok()) return st;
   return registry.SetAndWrite({{joinKey(section, key), value}});
 }
 
 Status SetConfigMap(Registry& registry, const std::string& section,
                     const std::map<std::string, std::string>& values) {
   std::map<std::string, nlohmann::ordered_json> all;
-  for (const auto& [k, v] : values) all[joinKey(section, k)] = v;
+  for (const auto& [k, v] : values) {
+    if (Status st = checkMember(k); !st.ok()) return st;
+    all[joinKey(section, k)] = v;
+  }
   return registry.SetAndWrite(all);
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "zavropos/app/common/model/result_data.h"
 #include "zavropos/app/common/model/t_sys_pos_status.h"
@@ -24,12 +25,19 @@ Result<std::shared_ptr<Registry>> InitConfig(const std::string& path);
 // Creates or empties the file and writes "{}".
 Status CreateCfgFile(const std::string& path);
 
-// Sets section.key to value and rewrites the file; returns the write's failure. Does not touch
-// the parameter caches.
+// Whether `id` can be a till parameter's id: one or more ASCII letters, digits and "_", the
+// characters of every id in the parameter tables. Any other character could place the value
+// elsewhere in pos.json ("." makes a section of another setting) or in no place a reader names.
+bool IsParamId(std::string_view id);
+
+// Sets section.key to value and rewrites the file; returns the write's failure. A key that is not
+// one name (it holds "." or a control character, or is empty) is refused and nothing is written.
+// Does not touch the parameter caches.
 Status SetConfig(Registry& registry, const std::string& section, const std::string& key,
                  const std::string& value);
 
-// Sets every section.key of `values`, then rewrites the file once.
+// Sets every section.key of `values`, then rewrites the file once; when one key is refused (as by
+// SetConfig), nothing is set or written.
 Status SetConfigMap(Registry& registry, const std::string& section,
                     const std::map<std::string, std::string>& values);
 

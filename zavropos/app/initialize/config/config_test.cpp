@@ -159,6 +159,38 @@ TEST_F(ConfigTest, SetConfigWritesTheSectionAndLeavesTheCacheAlone) {
   EXPECT_EQ(st.st_mode & 0002, 0u) << "settings are not world-writable";
 }
 
+TEST_F(ConfigTest, AKeyThatIsNotOneNameIsRefusedAndLeavesTheFileAsItWas) {
+  ASSERT_EQ(InitLocalConfig().Code, 200);
+  auto pos = PosConfig();
+  ASSERT_TRUE(SetConfigMap(*pos, "pos", {{"touchmode", "1"}, {"pos_theme_mode", "2"}}).ok());
+  const std::string before = readFile(dir_ / "pos.json");
+  const std::string members[] = {"touchmode.x", "pos_theme_mode.", ".touchmode", "a..b"};
+  for (const std::string& key : members) {
+    EXPECT_FALSE(SetConfig(*pos, "pos", key, "9").ok()) << key;
+    EXPECT_FALSE(SetConfigMap(*pos, "pos", {{"random_num", "1"}, {key, "9"}}).ok()) << key;
+  }
+  const std::string keys[] = {"pos.", "pos..touchmode", "", std::string("pos.a\0b", 7), "pos.a\nb"};
+  for (const std::string& key : keys) {
+    EXPECT_FALSE(pos->SetAndWrite({{key, "9"}}).ok()) << PrintableKey(key);
+    EXPECT_FALSE(pos->Set(key, "9").ok()) << PrintableKey(key);
+  }
+  EXPECT_EQ(readFile(dir_ / "pos.json"), before);
+  EXPECT_EQ(pos->GetString("pos.touchmode"), "1");
+  EXPECT_EQ(pos->GetString("pos.pos_theme_mode"), "2");
+  EXPECT_FALSE(pos->Has("pos.random_num"));
+  EXPECT_EQ(PrintableKey(std::string("a\0b", 3)), "a\\x00b");
+}
+
+TEST(IsParamId, TakesLettersDigitsAndUnderscoreOnly) {
+  for (const char* ok : {"touchmode", "pos_theme_mode", "Pos_PLU18", "_"}) {
+    EXPECT_TRUE(IsParamId(ok)) << ok;
+  }
+  for (std::string bad : {"", "a.b", "a/b", "a\\b", "a b", "a-b", "参数", "a\tb"}) {
+    EXPECT_FALSE(IsParamId(bad)) << bad;
+  }
+  EXPECT_FALSE(IsParamId(std::string("a\0b", 3)));
+}
+
 TEST_F(ConfigTest, FailedWriteIsReportedAndTheValueKept) {
   ASSERT_EQ(InitLocalConfig().Code, 200);
   auto pos = PosConfig();

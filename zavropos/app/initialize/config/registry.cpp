@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +71,18 @@ std::string asText(const Json& v) {
   return v.dump();
 }
 
+// A key names a place in the file when none of its dotted parts is empty and it holds no control
+// character: "pos." or "pos.\0x" would make a member no reader can name.
+Status checkKey(std::string_view key) {
+  bool emptyPart = key.empty() || key.front() == '.' || key.back() == '.' ||
+                   key.find("..") != std::string_view::npos;
+  bool control = std::any_of(key.begin(), key.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+  });
+  if (!emptyPart && !control) return Status();
+  return Status::Error("setting key \"" + PrintableKey(key) + "\" names no setting");
+}
+
 const Json* find(const Json& root, std::string_view key) {
   const Json* node = &root;
   for (const auto& part : splitKey(key)) {
@@ -101,6 +115,20 @@ void removeInterruptedWrites(const std::string& path) {
 }
 
 }  // namespace
+
+std::string PrintableKey(std::string_view key) {
+  std::string shown;
+  for (char c : key) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
+      shown += hex;
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
 
 Status WriteFileAtomic(const std::string& path, std::string_view data) {
   std::string tmpl = path + ".XXXXXX";
@@ -170,9 +198,11 @@ std::map<std::string, std::string> Registry::GetSection(std::string_view section
   return out;
 }
 
-void Registry::Set(std::string_view key, nlohmann::ordered_json value) {
+Status Registry::Set(std::string_view key, nlohmann::ordered_json value) {
+  if (Status st = checkKey(key); !st.ok()) return st;
   std::lock_guard lock(mutex_);
   setLocked(key, std::move(value));
+  return Status();
 }
 
 void Registry::setLocked(std::string_view key, nlohmann::ordered_json value) {
@@ -187,6 +217,9 @@ void Registry::setLocked(std::string_view key, nlohmann::ordered_json value) {
 }
 
 Status Registry::SetAndWrite(const std::map<std::string, nlohmann::ordered_json>& values) {
+  for (const auto& [k, v] : values) {
+    if (Status st = checkKey(k); !st.ok()) return st;
+  }
   std::lock_guard lock(mutex_);
   for (const auto& [k, v] : values) setLocked(k, v);
   return writeLocked();

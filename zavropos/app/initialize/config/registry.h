@@ -34,12 +34,14 @@ class Registry {
   // Every member of a section as text (keys lower-case); empty when there is no such section.
   std::map<std::string, std::string> GetSection(std::string_view section) const;
 
-  // Sets the value in memory only.
-  void Set(std::string_view key, nlohmann::ordered_json value);
+  // Sets the value in memory only. A key with an empty part ("a..b", "a.", "") or a control
+  // character (NUL among them) names no place in the file: it is refused and nothing is set.
+  Status Set(std::string_view key, nlohmann::ordered_json value);
 
   // Sets every value in memory, then rewrites the file once; all under the mutex, so the file
-  // written always holds every value set before it. The failure of the write is returned; the
-  // values stay set in memory.
+  // written always holds every value set before it. When one key is refused (as by Set), nothing
+  // is set and the file is not written. The failure of the write is returned; the values stay
+  // set in memory.
   Status SetAndWrite(const std::map<std::string, nlohmann::ordered_json>& values);
 
   // Rewrites the file from memory.
@@ -54,6 +56,9 @@ class Registry {
   mutable std::mutex mutex_;
   nlohmann::ordered_json root_ = nlohmann::ordered_json::object();
 };
+
+// The key as a message shows it: control characters (NUL among them) written as "\xNN".
+std::string PrintableKey(std::string_view key);
 
 // Writes `data` to `path` through a temporary file in the same folder and a rename, with mode
 // 0666 less the umask. The old file stays whole when anything fails.

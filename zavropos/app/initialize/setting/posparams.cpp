@@ -35,8 +35,24 @@ Status writePosSection() {
   auto pos = config::PosConfig();
   if (!pos) return Status::Error("pos.json未打开");
   std::map<std::string, std::string> table;
-  for (const auto& [key, row] : *gvar::PosParams.Load()) table[key] = row.SysVarValue;
+  for (const auto& [key, row] : *gvar::PosParams.Load()) {
+    // A row the back office's defaults brought under an id no table uses has no place in the
+    // file; it must not make every later save fail.
+    if (!config::IsParamId(key)) {
+      logger::Error("POS设置跳过参数编号错误的行:%s", config::PrintableKey(key));
+      continue;
+    }
+    table[key] = row.SysVarValue;
+  }
   return config::SetConfigMap(*pos, "pos", table);
+}
+
+// The first row whose id no parameter table could hold, or nullptr.
+const model::TSysSystem* badIdRow(const std::vector<model::TSysSystem>& rows) {
+  for (const auto& row : rows) {
+    if (!config::IsParamId(row.SysVarId)) return &row;
+  }
+  return nullptr;
 }
 
 std::string posValue(const char* id) { return gfunc::FindPosParam(id).value_or(""); }
@@ -74,6 +90,13 @@ model::ResultData DefaultPosParam() {
 }
 
 model::ResultData SavePosParam(const std::vector<model::TSysSystem>& rows) {
+  // Checked before anything is stored: a refused save changes no setting, in memory or on disk.
+  if (const model::TSysSystem* bad = badIdRow(rows)) {
+    const std::string shown = config::PrintableKey(bad->SysVarId);
+    logger::Error("POS设置保存错误 参数编号错误:\"%s\"", shown);
+    return model::ResultData::Fail(400,
+                                   "参数编号错误:\"" + shown + "\",只能由字母、数字和下划线组成");
+  }
   gfunc::StorePosParams(rows);
   if (Status st = writePosSection(); !st.ok()) {
     logger::Error("POS设置保存错误 %+v", WithStack(st));

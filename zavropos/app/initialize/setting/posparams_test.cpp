@@ -1,5 +1,7 @@
 // The till parameters and the member QR picture over a real pos.json, the device fakes, the
 // back-office fake and a fake mall.
+#include <gmock/gmock.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -12,6 +14,13 @@ namespace zavropos::setting {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The till parameters by id: their values.
+std::map<std::string, std::string> values(const gvar::ParamTable& table) {
+  std::map<std::string, std::string> out;
+  for (const auto& [id, row] : table) out[id] = row.SysVarValue;
+  return out;
+}
 
 class PosParamTest : public SettingTest {
  protected:
@@ -97,6 +106,50 @@ TEST_F(PosParamTest, AFailedWriteAnswersItsTextAndReloadsNothing) {
   EXPECT_EQ(gfunc::CurPrintParams.Load()->random_num, "");
   EXPECT_EQ(display_->Calls(), 0);
   EXPECT_NE(Log("Error").find("POS设置保存错误"), std::string::npos);
+}
+
+TEST_F(PosParamTest, AnIdOutsideTheTablesCharactersIsRefusedAndNoSettingChangesEvenAfterARestart) {
+  ASSERT_EQ(SavePosParam({{"touchmode", "1", true}, {"pos_theme_mode", "2", true}}).Code, 200);
+  const std::string fileBefore = ReadFile(dir_ / "pos.json");
+  const auto paramsBefore = values(*gvar::PosParams.Load());
+  const int displayCalls = display_->Calls();
+  const std::string ids[] = {"touchmode.x",
+                             "pos_theme_mode.",
+                             "a/b",
+                             ".touchmode",
+                             "touchmode..x",
+                             std::string("touch\0mode", 10),
+                             "",
+                             "touch mode",
+                             "touchmode\\x",
+                             "参数"};
+  for (const std::string& id : ids) {
+    SCOPED_TRACE(config::PrintableKey(id));
+    // A valid row beside the bad one is not stored either: the save is refused whole.
+    auto r = SavePosParam({{"random_num", "1", true}, {id, "9", true}});
+    EXPECT_EQ(r.Code, 400);
+    EXPECT_THAT(r.Msg, ::testing::HasSubstr("参数编号错误"));
+    EXPECT_THAT(r.Msg, ::testing::HasSubstr(config::PrintableKey(id)));
+    EXPECT_EQ(values(*gvar::PosParams.Load()), paramsBefore);
+    EXPECT_EQ(ReadFile(dir_ / "pos.json"), fileBefore);
+  }
+  EXPECT_EQ(display_->Calls(), displayCalls);
+  EXPECT_EQ(gfunc::CurPrintParams.Load()->random_num, "");
+
+  WriteConfig("{}");  // the start reads both files again
+  EXPECT_EQ(gfunc::FindPosParam("touchmode"), "1");
+  EXPECT_EQ(gfunc::FindPosParam("pos_theme_mode"), "2");
+  EXPECT_EQ(gfunc::FindPosParam("random_num"), std::nullopt);
+  EXPECT_EQ(values(*gvar::PosParams.Load()), paramsBefore);
+}
+
+TEST_F(PosParamTest, ADefaultRowUnderABadIdIsLeftOutOfTheFileAndTheSaveGoesOn) {
+  gfunc::StorePosParams({{"a.b", "1", false}});
+  ASSERT_EQ(SavePosParam({{"touchmode", "1", true}}).Code, 200);
+  auto pos = PosJson()["pos"];
+  EXPECT_EQ(pos["touchmode"], "1");
+  EXPECT_FALSE(pos.contains("a.b"));
+  EXPECT_FALSE(pos.contains("a"));
 }
 
 TEST_F(PosParamTest, GetPosParamsLooksEachIdUpExactly) {
