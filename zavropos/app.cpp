@@ -55,6 +55,7 @@
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/initialize/upgrade/envelope.h"
 #include "zavropos/app/initialize/upgrade/components.h"
+#include "zavropos/app/initialize/upgrade/install.h"
 #include "zavropos/app/initialize/upgrade/update.h"
 #include "zavropos/app/initialize/upgrade/usage.h"
 #include "zavropos/app/pay/completion.h"
@@ -678,6 +679,15 @@ int RunMain(int argc, char** argv) {
       rc = 1;
       return;
     }
+    // An update that a kill or a failed start left behind is undone before anything else runs
+    // (the run mode it changed included); when that put the old program back, the old program
+    // runs in place of this copy.
+    if (std::string self = upgrade::updateHooks().ProgramPath();
+        upgrade::RecoverInstallAtStart(self)) {
+      logger::Info("启动恢复的原程序[%s]", self);
+      ::execv(self.c_str(), argv);
+      logger::Error("启动原程序[%s]失败:%s", self, std::strerror(errno));
+    }
     gvar::CurProductType.Set(config::LocalConfig()->GetString("ProductType"));
     gvar::CurPosType.Set(services().GetPosType());
     BindFlavours(gvar::CurProductType.Get());
@@ -702,6 +712,8 @@ int RunMain(int argc, char** argv) {
     o.onStartup = [](webshell::Host& ctx) { app.startup(ctx); };
     o.onShutdown = [](webshell::Host& ctx) { app.shutdown(ctx); };
     o.singleInstance = webshell::SingleInstance::Options{kInstanceId, "", std::chrono::seconds(30)};
+    // A release installed quietly is final once its program has got this far.
+    o.onSingleInstance = [] { upgrade::NoteProgramStarted(upgrade::updateHooks().ProgramPath()); };
     o.onSecondInstanceLaunch = [](const webshell::SecondLaunchData& d) {
       return app.onSecondInstanceLaunch(d);
     };

@@ -116,8 +116,11 @@ Status Run(AppOptions options) {
     auto acquired = SingleInstance::Acquire(*options.singleInstance, options.launch,
                                             options.onSecondInstanceLaunch);
     if (!acquired.ok()) return acquired.status();
+    if (options.onSingleInstance) options.onSingleInstance();
     if (!*acquired) return Status();  // handed over to the running copy
     instance = std::move(*acquired);
+  } else if (options.onSingleInstance) {
+    options.onSingleInstance();
   }
 
   auto* core = new Core();

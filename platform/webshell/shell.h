@@ -33,6 +33,9 @@ struct AppOptions {
   // The single-instance lock, its identifier and the callback for a later launch.
   std::optional<SingleInstance::Options> singleInstance;
   SingleInstance::OnLaunch onSecondInstanceLaunch;
+  // Called once this launch has passed the single-instance step: it runs as the one copy, or it
+  // has handed its launch over to the copy that runs (and Run is about to return).
+  std::function<void()> onSingleInstance;
   SecondLaunchData launch;  // this launch, handed over when another copy runs
   std::chrono::milliseconds pagesGoneGrace{3000};
   // Whether Run waits for every call still running when the window has closed. The program

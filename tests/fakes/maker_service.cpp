@@ -7,9 +7,11 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "tests/fakes/rsa_keys.h"
 
@@ -124,7 +126,19 @@ MakerServiceFake::MakerServiceFake(std::string iv) : iv_(std::move(iv)), keys_(n
   server_.Routes().Get(
       R"(/files/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
         if (server_.AnswerFailure(res)) return;
+        std::chrono::milliseconds delay;
+        {
+          std::lock_guard lock(mutex_);
+          mostFilesUnderWay_ = std::max(mostFilesUnderWay_, ++filesUnderWay_);
+          delay = fileDelay_;
+        }
+        std::this_thread::sleep_for(delay);
+        struct UnderWay {
+          MakerServiceFake& fake;
+          ~UnderWay() { --fake.filesUnderWay_; }  // under mutex_, taken below
+        };
         std::lock_guard lock(mutex_);
+        UnderWay underWay{*this};
         ++fileRequests_;
         auto it = files_.find(req.matches[1].str());
         if (it == files_.end()) {
@@ -220,6 +234,16 @@ void MakerServiceFake::ReleaseFiles() {
 size_t MakerServiceFake::FileRequests() const {
   std::lock_guard lock(mutex_);
   return fileRequests_;
+}
+
+void MakerServiceFake::SetFileDelay(std::chrono::milliseconds delay) {
+  std::lock_guard lock(mutex_);
+  fileDelay_ = delay;
+}
+
+size_t MakerServiceFake::MostConcurrentFiles() const {
+  std::lock_guard lock(mutex_);
+  return mostFilesUnderWay_;
 }
 
 void MakerServiceFake::EnableTemplateStore() {

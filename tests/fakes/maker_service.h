@@ -61,6 +61,10 @@ class MakerServiceFake {
   void ReleaseFiles();
   // How many file requests have arrived.
   size_t FileRequests() const;
+  // Each file answer first waits this long, counted meanwhile as a download under way.
+  void SetFileDelay(std::chrono::milliseconds delay);
+  // The most file answers that were under way at one moment.
+  size_t MostConcurrentFiles() const;
   // Keeps settings templates per merchant: "api/UpSettings" saves (over the merchant's template of
   // that name, else as a new one), "api/GetProgrammes" lists the merchant's (or, by name alone,
   // every template whose name holds the text) as a quoted list, "api/GetSettings" answers the
@@ -99,6 +103,9 @@ class MakerServiceFake {
   bool templates_ = false;
   bool holdFiles_ = false;
   size_t fileRequests_ = 0;
+  std::chrono::milliseconds fileDelay_{0};
+  size_t filesUnderWay_ = 0;
+  size_t mostFilesUnderWay_ = 0;
   mutable std::condition_variable filesReleased_;
   std::vector<StoredTemplate> stored_;
   std::string templateReply(const std::string& path, const nlohmann::ordered_json& record);

@@ -37,7 +37,7 @@ std::string ReadFile(const fs::path& path) {
 }
 
 RunningProgram::RunningProgram(std::string workdir, std::vector<std::string> args,
-                               std::map<std::string, std::string> env)
+                               std::map<std::string, std::string> env, std::string exe)
     : workdir_(std::move(workdir)), runtime_(ShortTempFolder()) {
   fs::create_directories(workdir_);
   // Headless, on a free port, with a lock of its own; no display, so the native box writes to
@@ -57,7 +57,7 @@ RunningProgram::RunningProgram(std::string workdir, std::vector<std::string> arg
   std::vector<char*> envp, argv;
   for (auto& s : envText) envp.push_back(s.data());
   envp.push_back(nullptr);
-  std::string exe = ZAVRO_EXE;
+  if (exe.empty()) exe = ZAVRO_EXE;
   argv.push_back(exe.data());
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -25,11 +25,12 @@ std::string ReadFile(const std::filesystem::path& path);
 
 class RunningProgram {
  public:
-  // Starts the executable in `workdir` (made when missing) with the arguments and the extra
-  // environment (it replaces the same names of this process's environment). Standard output is
-  // read by the helpers below; standard error goes to "<workdir>/stderr.txt".
+  // Starts the executable (the build's program unless `exe` names a copy) in `workdir` (made
+  // when missing) with the arguments and the extra environment (it replaces the same names of
+  // this process's environment). Standard output is read by the helpers below; standard error
+  // goes to "<workdir>/stderr.txt".
   RunningProgram(std::string workdir, std::vector<std::string> args = {},
-                 std::map<std::string, std::string> env = {});
+                 std::map<std::string, std::string> env = {}, std::string exe = "");
   // Ends the program (quit, else SIGTERM) unless it has ended already.
   ~RunningProgram();
   RunningProgram(const RunningProgram&) = delete;

@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/os/path.h"
@@ -22,6 +21,7 @@
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/common/utils/zip/zip.h"
 #include "zavropos/app/initialize/config/config.h"
+#include "zavropos/app/initialize/upgrade/install.h"
 #include "zavropos/app/initialize/upgrade/records.h"
 #include "zavropos/app/initialize/upgrade/release_files.h"
 #include "zavropos/app/initialize/upgrade/service_call.h"
@@ -323,9 +323,9 @@ model::ResultData download(const Kind& kind, const std::string& package,
     f.Err = Status::Error("defaultErr");
     f.Name = f.FileName;
   }
-  std::vector<std::thread> threads;
-  for (auto& f : needed) {
-    threads.emplace_back([&f, &kind] {
+  ForEachBounded(needed.size(), kMaxDownloads, [&](size_t i) {
+    ReleaseFile& f = needed[i];
+    {
       gfunc::CatchPanic(1, [&] {
         http::DownloadJob job{f.DownUrl, f.DownDir, f.ZipName, f.Name, Status::Error("defaultErr")};
         http::DownloadUpdateFile(
@@ -347,9 +347,8 @@ model::ResultData download(const Kind& kind, const std::string& package,
             job);
         f.Err = job.Err;
       });
-    });
-  }
-  for (auto& t : threads) t.join();
+    }
+  });
   progress(kind, record("5", "正在解压文件"));
 
   for (const auto& f : needed) {
@@ -387,21 +386,19 @@ model::ResultData download(const Kind& kind, const std::string& package,
       for (const auto& e : fs::recursive_directory_iterator(staging, stageEc)) {
         if (!e.is_regular_file() || e.path() == staging / f.ZipName) continue;
         fs::path target = fs::path(folder) / fs::relative(e.path(), staging, stageEc);
-        fs::create_directories(target.parent_path(), stageEc);
         struct stat old {};
         bool replaces = ::stat(target.c_str(), &old) == 0;
-        auto [n, copied] = gfunc::FileCopy(e.path().string(), target.string());
-        (void)n;
-        if (!copied.ok()) {
-          logger::Error("Ai程序替换[%s]文件失败，%s", target.string(), copied);
-          continue;
+        unsigned mode =
+            InstalledMode(e.path().string(), replaces ? static_cast<int>(old.st_mode) : -1);
+        if (Status st = InstallFileInPlace(e.path().string(), target.string(), mode); !st.ok()) {
+          logger::Error("Ai程序替换[%s]文件失败，%s", target.string(), st);
         }
-        ::chmod(target.c_str(),
-                InstalledMode(target.string(), replaces ? static_cast<int>(old.st_mode) : -1));
       }
-      auto [n, kept] = gfunc::FileCopy((staging / f.ZipName).string(), os::JoinPath(folder, f.FileName));
-      (void)n;
-      if (!kept.ok()) logger::Error("Ai程序替换[%s]文件失败，%s", f.FileName, kept);
+      if (Status st = InstallFileInPlace((staging / f.ZipName).string(),
+                                         os::JoinPath(folder, f.FileName), 0644);
+          !st.ok()) {
+        logger::Error("Ai程序替换[%s]文件失败，%s", f.FileName, st);
+      }
       continue;
     }
     if (Status st = zip::UnZip(f.DownDir, f.ZipName); !st.ok()) {
@@ -415,21 +412,13 @@ model::ResultData download(const Kind& kind, const std::string& package,
       continue;
     }
     std::string target = existingFile(folder, f.FileName);
-    std::string backup = target + ".bak";
-    fs::remove(backup, ec);
     struct stat old {};
     bool replaces = ::stat(target.c_str(), &old) == 0;
-    if (replaces) fs::rename(target, backup, ec);
-    auto [n, copied] = gfunc::FileCopy(unpacked, target);
-    (void)n;
-    if (!copied.ok()) {
-      logger::Error("秤组件替换[%s]文件失败，%s", target, copied);
-      std::error_code restoreEc;
-      fs::remove(target, restoreEc);
-      if (replaces) fs::rename(backup, target, restoreEc);
-      continue;
+    unsigned mode = InstalledMode(unpacked, replaces ? static_cast<int>(old.st_mode) : -1);
+    // Written beside the driver and renamed over it: a failed copy keeps the old driver whole.
+    if (Status st = InstallFileInPlace(unpacked, target, mode); !st.ok()) {
+      logger::Error("秤组件替换[%s]文件失败，%s", target, st);
     }
-    ::chmod(target.c_str(), InstalledMode(target, replaces ? static_cast<int>(old.st_mode) : -1));
   }
   return model::ResultData::Fail(200, "");
 }

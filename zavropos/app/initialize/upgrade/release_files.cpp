@@ -2,8 +2,11 @@
 #include "zavropos/app/initialize/upgrade/release_files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "zavropos/app/common/gfunc/text.h"
 
@@ -48,6 +51,19 @@ std::string WithoutZip(const std::string& name) {
   std::string tail = name.substr(name.size() - 4);
   for (auto& c : tail) c = char(std::tolower(static_cast<unsigned char>(c)));
   return tail == ".zip" ? name.substr(0, name.size() - 4) : name;
+}
+
+void ForEachBounded(size_t n, size_t workers, const std::function<void(size_t)>& job) {
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> threads;
+  size_t count = std::min(n, std::max<size_t>(workers, 1));
+  threads.reserve(count);
+  for (size_t t = 0; t < count; ++t) {
+    threads.emplace_back([&] {
+      for (size_t i = next++; i < n; i = next++) job(i);
+    });
+  }
+  for (auto& t : threads) t.join();
 }
 
 }  // namespace zavropos::upgrade

@@ -1,7 +1,10 @@
 // What the program update and the component downloads share about the files of a release:
-// which names may be installed, the package name of a download, the installed file's mode.
+// which names may be installed, the package name of a download, the installed file's mode, the
+// bounded pool that downloads them.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 namespace zavropos::upgrade {
@@ -21,5 +24,13 @@ unsigned InstalledMode(const std::string& path, int replacedMode);
 
 // The name without a final ".zip" of any letter case.
 std::string WithoutZip(const std::string& name);
+
+// How many files of a release are downloaded at once: a release of thousands of files must not
+// open thousands of connections and threads.
+inline constexpr size_t kMaxDownloads = 4;
+
+// Runs job(i) for every i below n, on at most `workers` threads at once, each taking the next
+// index when its last job ends; returns once every job has ended.
+void ForEachBounded(size_t n, size_t workers, const std::function<void(size_t)>& job);
 
 }  // namespace zavropos::upgrade

@@ -38,6 +38,7 @@
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/common/utils/zip/zip.h"
 #include "zavropos/app/initialize/config/config.h"
+#include "zavropos/app/initialize/upgrade/install.h"
 #include "zavropos/app/initialize/upgrade/release_files.h"
 #include "zavropos/app/initialize/upgrade/service_call.h"
 
@@ -100,16 +101,11 @@ std::mutex handOverLock;
 std::condition_variable handOverSeen;
 bool handOver = false;
 
-// A program update installed by the automatic loop waits for the restart at the next bill:
-// until then what it replaced is kept, so a copy that does not start can be undone.
-struct KeptInstall {
-  std::map<std::string, std::string> backups;  // target -> backup
-  std::string oldPosType;
-  std::optional<std::string> oldCache;  // the cache file's bytes; nullopt: there was none
-  std::string oldInstalledVersion, oldInstalledPosType;
-};
+// A forced program update installed by the automatic loop waits for the restart at the next bill
+// with its backups kept (the install record); a restart that fails undoes it and puts back the
+// version this run had installed before.
 std::mutex keptLock;
-std::optional<KeptInstall> keptInstall;
+std::optional<std::pair<std::string, std::string>> keptInstalled;  // version, run mode
 
 std::mutex loopLock;
 std::condition_variable loopWake;
@@ -210,38 +206,10 @@ std::optional<std::string> readFile(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void restoreFile(const std::string& path, const std::optional<std::string>& bytes) {
-  std::error_code ec;
-  if (!bytes) {
-    fs::remove(path, ec);
-    return;
-  }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << *bytes;
-}
-
 void setRunMode(const std::string& posType) {
   if (auto local = config::LocalConfig()) {
     Status st = local->SetAndWrite({{"PosType", posType}});
     if (!st.ok()) logger::Error("保存运行模式出错:%s", st);
-  }
-}
-
-// Puts every backup of the map back over its target.
-void rollBack(const std::map<std::string, std::string>& backups) {
-  for (const auto& [target, backup] : backups) {
-    std::error_code ec;
-    if (!fs::exists(backup, ec)) continue;
-    fs::remove(target, ec);
-    fs::rename(backup, target, ec);
-    if (ec) logger::Error("恢复文件[%s]失败:%s", target, ec.message());
-  }
-}
-
-void dropBackups(const std::map<std::string, std::string>& backups) {
-  for (const auto& [target, backup] : backups) {
-    std::error_code ec;
-    fs::remove(backup, ec);
   }
 }
 
@@ -278,13 +246,14 @@ void callBack(const http::DownloadProgress& p) {
 }
 
 struct Install {
-  std::map<std::string, std::string> backups;
   std::string programTarget;  // "" when the release brings no program
   bool displayReplaced = false;
 };
 
-// Installs one downloaded entry; false (logged) when it must not or could not be installed.
-bool installOne(const ReleaseFile& f, const std::string& target, Install& run) {
+// Installs one downloaded entry as target `index` of the install; false (logged) when it must not
+// or could not be installed.
+bool installOne(const ReleaseFile& f, const std::string& target, size_t index,
+                ReleaseInstall& install, Install& run) {
   if (!f.Err.ok()) {
     logger::Error("下载升级包错误：%s", f.Err);
     return false;
@@ -310,49 +279,31 @@ bool installOne(const ReleaseFile& f, const std::string& target, Install& run) {
     return false;
   }
 
-  std::string backup = target + ".bak";
-  run.backups[target] = backup;
-  std::error_code ec;
-  fs::remove(backup, ec);
   struct stat old {};
   bool replaces = ::stat(target.c_str(), &old) == 0;
-  if (replaces) {
-    fs::rename(target, backup, ec);
-    if (ec) {
-      logger::Error("升级包替换[%s]文件失败，原因：%s", target, ec.message());
-      return false;
-    }
-  }
-  auto [bytes, copied] = gfunc::FileCopy(unpacked, target);
-  (void)bytes;
-  if (!copied.ok()) {
-    logger::Error("升级包替换[%s]文件失败，原因：%s", target, copied);
+  unsigned mode = target == run.programTarget
+                      ? 0755
+                      : InstalledMode(unpacked, replaces ? static_cast<int>(old.st_mode) : -1);
+  if (Status st = install.Install(index, unpacked, mode); !st.ok()) {
+    logger::Error("升级包替换[%s]文件失败，原因：%s", target, st);
     return false;
   }
-  mode_t mode = target == run.programTarget
-                    ? 0755
-                    : InstalledMode(target, replaces ? static_cast<int>(old.st_mode) : -1);
-  ::chmod(target.c_str(), mode);
   if (f.FileName == kDisplayProgram) run.displayReplaced = true;
   return true;
 }
 
-// Downloads every entry at once; each entry's Err tells its outcome.
+// Downloads the entries, a few at once; each entry's Err tells its outcome.
 void downloadAll(std::vector<ReleaseFile>& list, bool progress) {
-  std::vector<std::thread> threads;
-  threads.reserve(list.size());
-  for (auto& f : list) {
-    threads.emplace_back([&f, progress] {
-      gfunc::CatchPanic(1, [&] {
-        http::DownloadJob job{f.DownUrl, f.DownDir, f.ZipName, f.Name, Status::Error("defaultErr")};
-        http::ProgressFn fn;
-        if (progress) fn = callBack;
-        http::DownloadUpdateFile(fn, nullptr, job);
-        f.Err = job.Err;
-      });
+  ForEachBounded(list.size(), kMaxDownloads, [&](size_t i) {
+    ReleaseFile& f = list[i];
+    gfunc::CatchPanic(1, [&] {
+      http::DownloadJob job{f.DownUrl, f.DownDir, f.ZipName, f.Name, Status::Error("defaultErr")};
+      http::ProgressFn fn;
+      if (progress) fn = callBack;
+      http::DownloadUpdateFile(fn, nullptr, job);
+      f.Err = job.Err;
     });
-  }
-  for (auto& t : threads) t.join();
+  });
 }
 
 std::string restartArgument() {
@@ -581,6 +532,13 @@ void Upgrade(int mode) {
       targets.push_back(os::JoinPath(os::JoinPath(gvar::AppDir(), f.FilePath), f.FileName));
     }
     if (list.empty()) return;
+    // The release installed before waits for its program's start, which decides whether it stays;
+    // nothing is installed over it meanwhile.
+    if (InstallKept()) {
+      logger::Info("%s", "上次安装的版本尚未启动,本次不安装升级");
+      if (mode == 1 && programUpdate) emitLocked(finalRecord("升级失败"));
+      return;
+    }
 
     std::error_code ec;
     if (!fs::exists(updateDir, ec)) {
@@ -595,17 +553,24 @@ void Upgrade(int mode) {
     }
     downloadAll(list, programUpdate);
 
+    InstallSettings before{setting("PosType"), readFile(cachePath())};
+    auto began = ReleaseInstall::Begin(targets, run.programTarget, before);
+    if (!began.ok()) {
+      logger::Error("升级失败:%s", began.status());
+      if (mode == 1 && programUpdate) emitLocked(finalRecord("升级失败"));
+      return;
+    }
+    std::unique_ptr<ReleaseInstall> install = std::move(*began);
     bool installed = true;
-    for (size_t i = 0; i < list.size() && installed; ++i) installed = installOne(list[i], targets[i], run);
+    for (size_t i = 0; i < list.size() && installed; ++i)
+      installed = installOne(list[i], targets[i], i, *install, run);
 
     if (!installed) {
-      rollBack(run.backups);
+      install->RollBack();
       if (mode == 1 && programUpdate) emitLocked(finalRecord("升级失败"));
       return;
     }
 
-    std::string oldPosType = setting("PosType");
-    std::optional<std::string> oldCache = readFile(cachePath());
     std::string oldVersion, oldInstalledPosType;
     {
       std::lock_guard lock(installedLock);
@@ -616,35 +581,36 @@ void Upgrade(int mode) {
     SaveUpdateFiles(reply.Files);
     if (programUpdate) setInstalled(reply.Version, reply.PosType);
 
-    auto undo = [&] {
-      rollBack(run.backups);
-      setRunMode(oldPosType);
-      restoreFile(cachePath(), oldCache);
-      setInstalled(oldVersion, oldInstalledPosType);
-    };
-
     if (mode == 1 && programUpdate) {
+      // The backups stay (and the lock is held) until the new copy has reached the hand-over.
+      install->Keep();
       if (launchNewCopy(run.programTarget)) {
-        dropBackups(run.backups);
+        install->Commit();
         emitLocked(finalRecord("升级完成"));
         fs::remove_all(updateDir, ec);
         updateHooks().Exit(0);
         return;
       }
-      undo();
+      install->RollBack();
+      setInstalled(oldVersion, oldInstalledPosType);
       emitLocked(finalRecord("升级失败"));
       return;
     }
-    if (mode == 0 && programUpdate && isForced(reply)) {
-      std::map<std::string, std::string> program{{run.programTarget, run.backups[run.programTarget]}};
-      run.backups.erase(run.programTarget);
-      dropBackups(run.backups);
-      std::lock_guard lock(keptLock);
-      keptInstall = KeptInstall{program, oldPosType, oldCache, oldVersion, oldInstalledPosType};
-      restartPending = true;
-      return;
+    if (programUpdate) {
+      // A new program is proven only by its start: every backup stays until a copy has started
+      // with it (at the next bill's restart for a forced update of the loop, else at the next
+      // start), and a start that fails before its single-instance step is undone.
+      install->Keep();
+      install.reset();
+      if (mode == 0 && isForced(reply)) {
+        std::lock_guard lock(keptLock);
+        keptInstalled = {oldVersion, oldInstalledPosType};
+        restartPending = true;
+        return;
+      }
+    } else {
+      install->Commit();
     }
-    dropBackups(run.backups);
     if (run.displayReplaced && updateHooks().Display) {
       updateHooks().Display(false);
       updateHooks().Display(true);
@@ -675,26 +641,20 @@ void AutoUpgrade() {
 bool UpgradeRestartPending() { return restartPending.load(); }
 
 void RestartProgram() {
-  std::optional<KeptInstall> kept;
-  {
-    std::lock_guard lock(keptLock);
-    kept = keptInstall;
-  }
-  std::string program =
-      kept && !kept->backups.empty() ? kept->backups.begin()->first : updateHooks().ProgramPath();
+  std::string program = updateHooks().ProgramPath();
+  // Held while the new copy starts, so that its start leaves the kept install to this copy.
+  std::unique_ptr<ReleaseInstall> kept = ReleaseInstall::TakeKept(program);
   if (launchNewCopy(program)) {
-    if (kept) dropBackups(kept->backups);
+    if (kept) kept->Commit();
     updateHooks().Exit(0);
     return;
   }
   restartPending = false;
-  if (kept) {
-    rollBack(kept->backups);
-    setRunMode(kept->oldPosType);
-    restoreFile(cachePath(), kept->oldCache);
-    setInstalled(kept->oldInstalledVersion, kept->oldInstalledPosType);
+  if (kept) kept->RollBack();
+  {
     std::lock_guard lock(keptLock);
-    keptInstall.reset();
+    if (keptInstalled) setInstalled(keptInstalled->first, keptInstalled->second);
+    keptInstalled.reset();
   }
   gfunc::ShowMessageText("升级失败");
 }
@@ -731,7 +691,7 @@ void ResetUpdateStateForTest() {
   setInstalled("", "");
   restartPending = false;
   std::lock_guard lock(keptLock);
-  keptInstall.reset();
+  keptInstalled.reset();
   std::lock_guard rl(replyLock);
   lastVersionReply = {};
   lastKXParam = {};

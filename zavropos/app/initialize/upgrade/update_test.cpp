@@ -12,9 +12,11 @@
 
 #include "tests/fakes/maker_service.h"
 #include "zavropos/app/common/gfunc/services_db_test_fixture.h"
-#include "zavropos/app/common/utils/crypto/crypto.h"
 #include "zavropos/app/common/model/json_codec.h"
+#include "zavropos/app/common/utils/crypto/crypto.h"
 #include "zavropos/app/common/utils/zip/zip.h"
+#include "zavropos/app/initialize/upgrade/install.h"
+#include "zavropos/app/initialize/upgrade/release_files.h"
 
 namespace zavropos::upgrade {
 namespace {
@@ -433,16 +435,18 @@ TEST_F(UpdateTest, ACopyThatDoesNotStartGetsTheOldProgramBackAndTheTillGoesOn) {
 }
 
 TEST_F(UpdateTest, AForcedUpdateOfTheLoopRestartsAtTheNextBillOrIsUndone) {
-  Serve(ProgramReply("new program", "2099010101"));
+  writeAll(dir_ / "data.dat", "old data");
   fake_->SetReply("api/Version", [&] {
     Json r = ProgramReply("new program", "2099010101");
     r["ImmediateEffect"] = true;
+    r["Files"] = model::ToJson(std::vector<ReleaseFile>{Package("data.dat", "new data")});
     return r.dump();
   }());
   Upgrade(0);
   EXPECT_TRUE(UpgradeRestartPending());
   EXPECT_EQ(readAll(program_), "new program");
-  EXPECT_FALSE(NoBackups()) << "the old program is kept until the restart";
+  EXPECT_EQ(readAll(dir_ / "data.dat"), "new data");
+  EXPECT_FALSE(NoBackups()) << "what it replaced is kept until the restart";
 
   // The same release is not installed twice in one run.
   Upgrade(0);
@@ -452,7 +456,164 @@ TEST_F(UpdateTest, AForcedUpdateOfTheLoopRestartsAtTheNextBillOrIsUndone) {
   RestartProgram();
   EXPECT_FALSE(UpgradeRestartPending());
   EXPECT_EQ(readAll(program_), "old program");
+  EXPECT_EQ(readAll(dir_ / "data.dat"), "old data") << "every replaced file, not only the program";
   EXPECT_TRUE(NoBackups());
+  EXPECT_FALSE(fs::exists(dir_ / kInstallRecord));
+}
+
+TEST_F(UpdateTest, AForcedUpdateWhoseRestartWorksIsFinal) {
+  fake_->SetReply("api/Version", [&] {
+    Json r = ProgramReply("new program", "2099010101");
+    r["ImmediateEffect"] = true;
+    return r.dump();
+  }());
+  Upgrade(0);
+  ASSERT_TRUE(UpgradeRestartPending());
+  RestartProgram();
+  EXPECT_EQ(readAll(program_), "new program");
+  EXPECT_TRUE(NoBackups());
+  EXPECT_FALSE(fs::exists(dir_ / kInstallRecord));
+  std::lock_guard lock(mutex_);
+  EXPECT_EQ(exits_, std::vector<int>{0});
+}
+
+// A quiet program update: the program, a replaced file and a file added in a new folder.
+class QuietProgramUpdate : public UpdateTest {
+ protected:
+  void SetUp() override {
+    UpdateTest::SetUp();
+    writeAll(dir_ / "data.dat", "old data");
+    Json reply = ProgramReply(
+        "\x7f"
+        "ELF new program");
+    reply["PosType"] = "O";
+    reply["Files"] = model::ToJson(std::vector<ReleaseFile>{
+        Package("data.dat", "new data"), Package("added.dat", "added", "plugins/new")});
+    Serve(reply);
+    Upgrade(2);
+  }
+  bool OldRelease() {
+    return readAll(program_) == "old program" && readAll(dir_ / "data.dat") == "old data" &&
+           !fs::exists(dir_ / "plugins") && !fs::exists(dir_ / "LocalFile.txt") &&
+           config::LocalConfig()->GetString("PosType") == "R" && NoBackups() &&
+           !fs::exists(dir_ / kInstallRecord);
+  }
+  bool NewRelease() {
+    return readAll(program_) ==
+               "\x7f"
+               "ELF new program" &&
+           readAll(dir_ / "data.dat") == "new data" &&
+           readAll(dir_ / "plugins" / "new" / "added.dat") == "added" &&
+           config::LocalConfig()->GetString("PosType") == "O";
+  }
+};
+
+TEST_F(QuietProgramUpdate, KeepsEveryBackupUntilTheNewProgramHasReachedItsSingleInstanceStep) {
+  EXPECT_TRUE(NewRelease());
+  EXPECT_FALSE(NoBackups());
+  EXPECT_FALSE(RecoverInstallAtStart(program_.string())) << "the new program's first start";
+  EXPECT_FALSE(NoBackups());
+  NoteProgramStarted(program_.string());
+  EXPECT_TRUE(NewRelease());
+  EXPECT_TRUE(NoBackups());
+  EXPECT_FALSE(fs::exists(dir_ / kInstallRecord));
+  EXPECT_FALSE(RecoverInstallAtStart(program_.string())) << "a later start changes nothing";
+  EXPECT_TRUE(NewRelease());
+}
+
+TEST_F(QuietProgramUpdate, IsUndoneAtTheStartAfterAStartThatNeverReachedItsSingleInstanceStep) {
+  EXPECT_FALSE(RecoverInstallAtStart(program_.string()));  // this start dies early
+  EXPECT_TRUE(RecoverInstallAtStart(program_.string())) << "the old program must run instead";
+  EXPECT_TRUE(OldRelease());
+  EXPECT_THAT(Log("Error"), ::testing::HasSubstr("新版本程序上次未能启动"));
+}
+
+TEST_F(QuietProgramUpdate, WaitsWithTheNextUpdateUntilItsProgramHasStarted) {
+  Json reply = Reply({Package("later.dat", "later")});
+  Serve(reply);
+  Upgrade(0);
+  EXPECT_FALSE(fs::exists(dir_ / "later.dat"));
+  EXPECT_FALSE(NoBackups()) << "the kept install is not overwritten";
+  NoteProgramStarted(program_.string());
+  Upgrade(0);
+  EXPECT_EQ(readAll(dir_ / "later.dat"), "later");
+}
+
+// An install the process died in, at each of its steps: the next start puts the old files back.
+TEST_F(UpdateTest, AnInstallEndedHalfWayIsUndoneAtTheNextStart) {
+  for (size_t done = 0; done <= 3; ++done) {
+    writeAll(program_, "old program");
+    writeAll(dir_ / "a.dat", "old a");
+    fs::remove_all(dir_ / "new");
+    std::vector<std::string> targets = {program_.string(), (dir_ / "a.dat").string(),
+                                        (dir_ / "new" / "deep" / "b.dat").string()};
+    writeAll(dir_ / "src" / "x", "new bytes");
+    {
+      auto began = ReleaseInstall::Begin(targets, program_.string(), {"R", std::nullopt});
+      ASSERT_TRUE(began.ok()) << began.status().message();
+      for (size_t i = 0; i < done; ++i)
+        ASSERT_TRUE((*began)->Install(i, (dir_ / "src" / "x").string(), 0644).ok());
+      if (done < 3) writeAll(targets[done] + ".zavronew", "part");  // the copy under way
+      EXPECT_FALSE(RecoverInstallAtStart(program_.string())) << "left alone while it installs";
+    }  // the process ends here
+    EXPECT_EQ(RecoverInstallAtStart(program_.string()), done > 0) << done;
+    EXPECT_EQ(readAll(program_), "old program") << done;
+    EXPECT_EQ(readAll(dir_ / "a.dat"), "old a") << done;
+    EXPECT_FALSE(fs::exists(dir_ / "new")) << done;
+    EXPECT_TRUE(NoBackups()) << done;
+    for (const auto& e : fs::recursive_directory_iterator(dir_))
+      EXPECT_NE(e.path().extension(), ".zavronew") << done;
+  }
+  EXPECT_THAT(Log("Error"), ::testing::HasSubstr("上次升级未完成"));
+}
+
+TEST_F(UpdateTest, ACraftedInstallRecordTouchesNothingOutsideTheFolder) {
+  fs::path outside = dir_.parent_path() / (dir_.filename().string() + "-outside");
+  writeAll(outside / "victim", "keep me");
+  writeAll(outside / "victim.bak", "replacement");
+  const std::string records[] = {
+      Json{{"State", "installing"},
+           {"Program", (outside / "victim").string()},
+           {"Entries", {{{"Target", (outside / "victim").string()}, {"Existed", true}}}},
+           {"Folders", Json::array()}}
+          .dump(),
+      Json{{"State", "installing"},
+           {"Program", ""},
+           {"Entries",
+            {{{"Target", "../" + outside.filename().string() + "/victim"}, {"Existed", false}}}},
+           {"Folders", {"../" + outside.filename().string()}}}
+          .dump(),
+      std::string(100000, '[') + std::string(100000, ']'),
+      "not a record",
+  };
+  for (const auto& record : records) {
+    writeAll(dir_ / kInstallRecord, record);
+    EXPECT_FALSE(RecoverInstallAtStart(program_.string()));
+    EXPECT_EQ(readAll(outside / "victim"), "keep me");
+    EXPECT_FALSE(fs::exists(dir_ / kInstallRecord)) << "a start is not stopped by it again";
+  }
+  fs::remove_all(outside);
+}
+
+TEST_F(UpdateTest, AFailedReleaseOfTwoThousandFilesLeavesNoAddedFileAndDownloadsFourAtOnce) {
+  std::vector<ReleaseFile> files;
+  for (int i = 0; i < 2000; ++i) {
+    files.push_back(Package("f" + std::to_string(i) + ".dat", "file " + std::to_string(i),
+                            "added/d" + std::to_string(i % 40)));
+  }
+  files.back().ZipMd5 = md5("not this package");
+  writeAll(dir_ / "kept.dat", "mine");
+  fake_->SetFileDelay(std::chrono::milliseconds(2));
+  Serve(Reply(files));
+  Upgrade(2);
+  EXPECT_FALSE(fs::exists(dir_ / "added"));
+  EXPECT_FALSE(fs::exists(dir_ / "update"));
+  EXPECT_EQ(readAll(dir_ / "kept.dat"), "mine");
+  EXPECT_TRUE(NoBackups());
+  EXPECT_FALSE(fs::exists(dir_ / kInstallRecord));
+  EXPECT_EQ(fake_->FileRequests(), 2000u);
+  EXPECT_LE(fake_->MostConcurrentFiles(), kMaxDownloads);
+  EXPECT_GE(fake_->MostConcurrentFiles(), 2u) << "the downloads do run side by side";
 }
 
 TEST_F(UpdateTest, AReplyChangingOnlyTheRunModeInstallsTheProgramQuietly) {
