@@ -17,6 +17,7 @@
 #include "zavropos/app/common/balancefatory/PCBalancefatory/pc_balance.h"
 #include "zavropos/app/common/balancefatory/balancefatory.h"
 #include "zavropos/app/common/gfunc/print_params.h"
+#include "zavropos/app/common/gfunc/sale_params.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/sale/neighbours.h"
@@ -29,6 +30,7 @@ namespace {
 class ScaleReader : public sale::IScale {
  public:
   std::string GetBalance() override { return balancefatory::GetBalance(); }
+  std::string TestBalance() override { return balancefatory::TestBalanceText(); }
 
   // The adapter chosen by the last InitPC is kept with whether its initialisation worked: zero and
   // tare reach only an adapter that can be used.
@@ -72,12 +74,21 @@ class ScaleReader : public sale::IScale {
 class FileWeightReader final : public ScaleReader {
  public:
   std::string GetBalance() override {
-    std::ifstream in(gvar::AppDir() + "e2e-scale-weight");
-    if (!in) return ScaleReader::GetBalance();
     std::string line;
+    return fileWeight(line) ? line : ScaleReader::GetBalance();
+  }
+  std::string TestBalance() override {
+    std::string line;
+    return fileWeight(line) ? line : ScaleReader::TestBalance();
+  }
+
+ private:
+  static bool fileWeight(std::string& line) {
+    std::ifstream in(gvar::AppDir() + "e2e-scale-weight");
+    if (!in) return false;
     std::getline(in, line);
     while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
-    return line;
+    return true;
   }
 };
 
@@ -109,14 +120,23 @@ void BindScaleReader() {
   auto unknownModel = [] {
     if (ScaleReader* r = reader.load()) r->SignalUnknownModel();
   };
-  balancefatory::SetPollingHooks({[] { return sale::ScaleWeight.load(); }, unknownModel});
+  // The polling keeps its weight doubled when the till counts in jin; the reader's last weight
+  // is the kilograms it gave, or every reading that falls back to it would double it again.
+  auto lastKilograms = [] {
+    const float shown = sale::ScaleWeight.load();
+    return gfunc::CurSaleParams.Load()->pos_qty_to_kg ? shown / 2 : shown;
+  };
+  balancefatory::SetPollingHooks({lastKilograms, unknownModel});
   services().BalanceTest = [] { return balancefatory::BalanceTest(); };
   balancefatory::SetPCBalance(
       [] {
         model::VRELWeightData r = pcbalancefatory::GetBalance();
         return balancefatory::PCReading{r.IsSuecess, r.Net};
       },
-      [] { return pcbalancefatory::InitPC(); });
+      [] {
+        model::VRELWeightData r = pcbalancefatory::TestReading();
+        return balancefatory::PCReading{r.IsSuecess, r.Net};
+      });
   // The ISMART library refresh copies only from where config.json says; nothing by default.
   if (auto local = config::LocalConfig())
     pcbalancefatory::SetIsmartRefreshSource(local->GetString("IsmartDllSource"));

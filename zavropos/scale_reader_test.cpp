@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/webshell/testing/fake_page.h"
 #include "tests/fakes/scales/pty_scale.h"
 #include "tests/fakes/scales/scale_frames.h"
 #include "zavropos/app.h"
@@ -22,6 +23,7 @@
 #include "zavropos/app/common/gfunc/print_params.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/initialize/config/config.h"
+#include "zavropos/app/initialize/setting/setting.h"
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/roles.h"
 #include "zavropos/app/sale/sale.h"
@@ -127,6 +129,81 @@ TEST_F(ProgramScale, TheScaleTestOfAPcModelChoosesAndReadsThatModel) {
   t = services().BalanceTest();
   EXPECT_EQ(t.Code, 400);
   EXPECT_EQ(t.Msg, "测试失败");
+}
+
+// The settings' scale test reads for itself: with 1.23 kg on the sale screen, a scale that is
+// switched off, unknown or dead fails the test, and the polling is not told to stop.
+TEST_F(ProgramScale, TheSettingsScaleTestFailsForADeadOrUnknownScaleWhateverTheLastWeight) {
+  webshell::testing::FakePage page;
+  gvar::WindowContext = &page;
+  auto shown = [&page] {
+    std::vector<std::string> out;
+    for (const auto& [name, args] : page.Received())
+      if (name == "CallCommonFunc" && args[0]["FuncId"] == "ShowMsg")
+        out.push_back(args[0]["Data"].get<std::string>());
+    return out;
+  };
+  sale::ScaleWeight = 1.23f;
+  scale.Answer("a", {fakes::Acs15Frame(1.5f)});
+  struct Case {
+    const char *pc, *machine, *shown;
+  } cases[] = {
+      {"", "NONE", "测试失败"},
+      {"NONE", "acs15", "测试失败"},            // no such pricing scale
+      {"不存在的PC秤", "ACS15", "测试失败"},    // no such PC scale
+      {"耐克斯ADS-A", "ACS15", "测试失败"},     // a PC scale that does not answer on COM2
+      {"", "ACS15", "测试成功！输出： 1.500"},  // the pricing scale answers
+  };
+  size_t n = 0;
+  for (const auto& c : cases) {
+    gfunc::CurPrintParams.Store(gfunc::PrintSettings{});
+    std::vector<setting::TestSetting> rows = {{"pc_scalestype", c.pc},
+                                              {"weight_com_machine", c.machine},
+                                              {"weight_com_port", "COM3"},
+                                              {"pos_getweight_sleep", "0"}};
+    EXPECT_EQ(setting::TestBalance(rows).Code, 200);
+    setting::WaitTasksForTest();
+    ++n;
+    // The page receives plain sends on a task of its own.
+    for (int i = 0; i < 200 && shown().size() < n; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto texts = shown();
+    ASSERT_EQ(texts.size(), n) << c.pc << "/" << c.machine;
+    EXPECT_EQ(texts.back(), c.shown) << c.pc << "/" << c.machine;
+    EXPECT_FALSE(sale::Scale->TakeUnknownModel()) << c.pc << "/" << c.machine;
+  }
+  EXPECT_FLOAT_EQ(sale::ScaleWeight, 1.23f);
+  gvar::WindowContext = nullptr;
+}
+
+// Garbled weight fields are no reading: the sale screen keeps showing the last weight and goes on
+// reading; the next good frame is shown.
+TEST_F(ProgramScale, TheSaleScreenKeepsTheLastWeightWhileTheScaleSendsGarbledFields) {
+  (void)sale::NewSale();
+  auto pages = std::make_unique<RecordingPages>();
+  RecordingPages* seen = pages.get();
+  sale::Pages.Set(std::move(pages));
+  useScale("ACS_318", "COM3");  // the field is the answer without its last character
+  sale::ScaleConfigured = true;
+  sale::StopScaleTasks = false;
+  scale.Answer("P", {"1.23X"});
+  sale::iSaleCommon->SetBalance();
+  EXPECT_EQ(seen->waitFor(1)[0]["balanceWeight"], 1.23f);
+  for (const char* field : {"999999", "1.0e38", "nan"}) {
+    const size_t before = seen->waitFor(0).size();
+    scale.Answer("P", {std::string(field) + "X"});
+    auto after = seen->waitFor(before + 3);  // several garbled readings in a row
+    for (size_t i = before + 1; i < after.size(); ++i)
+      EXPECT_EQ(after[i]["balanceWeight"], 1.23f) << field;
+    EXPECT_FLOAT_EQ(sale::ScaleWeight, 1.23f) << field;
+  }
+  scale.Answer("P", {"0.75X"});
+  for (;;) {
+    auto all = seen->waitFor(seen->waitFor(0).size() + 1);
+    if (all.back()["balanceWeight"] == 0.75f) break;
+  }
+  sale::EndScaleTasks();
+  sale::Pages.Set(nullptr);
 }
 
 TEST_F(ProgramScale, TheSaleCoresPollingReadsThePortAndStopsOnAnUnknownModel) {

@@ -320,7 +320,12 @@ os::OsResult<size_t> Port::Write(std::span<const uint8_t> data, int64_t timeout)
     if (bounded) {
       auto left =
           std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return {done, "write timed out"};
+      if (left.count() <= 0) {
+        // A line that takes nothing would otherwise keep these bytes queued, and closing a real
+        // port waits for its queue to drain (up to half a minute).
+        (void)::tcflush(fd, TCOFLUSH);
+        return {done, kWriteTimedOut};
+      }
       wait = left.count() > INT_MAX ? INT_MAX : static_cast<int>(left.count());
     }
     struct pollfd pfd {

@@ -45,6 +45,9 @@ os::OsResult<std::string> DevicePath(const std::string& name, const PortMap& map
 // 0xFFFFFFFE; no time-out (<= 0) gives 0xFFFFFFFE.
 uint32_t ReadTimeoutMillis(int64_t readTimeout);
 
+// The error of a write that did not go out within its time-out.
+inline constexpr const char* kWriteTimedOut = "write timed out";
+
 // One open serial device. A read and a write may run at the same time; two reads (or two writes)
 // run one after the other. A Port that never had a device answers every call with an error.
 class Port {
@@ -59,7 +62,9 @@ class Port {
   // "Invalid port on read"; closed port: "port closed". Holds the read lock.
   os::OsResult<size_t> Read(std::span<uint8_t> buf);
   // Writes every byte, waiting at most the write time-out in all; gives the count written and,
-  // when not all went out, the error ("write timed out" or the system's). Holds the write lock.
+  // when not all went out, the error (kWriteTimedOut or the system's). A write that timed out
+  // discards what it had handed to the device but not yet sent, so that neither a later write nor
+  // the close waits behind it. Holds the write lock.
   os::OsResult<size_t> Write(std::span<const uint8_t> data);
   // As Write, within `timeout` nanoseconds in all instead of the port's write time-out (<= 0: no
   // limit); for writers whose bound depends on what they send.

@@ -58,10 +58,19 @@ void FakePrinters::SetFailure(std::string failure) {
   failure_ = std::move(failure);
 }
 
-std::string FakeScaleReader::GetBalance() {
+std::string FakeScaleReader::GetBalance() { return read(false); }
+std::string FakeScaleReader::TestBalance() { return read(true); }
+
+std::string FakeScaleReader::read(bool test) {
   std::lock_guard lock(mu_);
   readings_.push_back(*gfunc::CurPrintParams.Load());
+  if (test) ++tests_;
   return reading_;
+}
+
+size_t FakeScaleReader::TestReadings() const {
+  std::lock_guard lock(mu_);
+  return tests_;
 }
 
 void FakeScaleReader::SetReading(std::string text) {

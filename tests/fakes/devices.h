@@ -51,10 +51,12 @@ class FakePrinters final : public gvar::ISystemPrinters {
   std::string failure_;
 };
 
-// The scale reader: GetBalance answers the weight text set, recording the settings it read with.
+// The scale reader: GetBalance and TestBalance answer the weight text set, recording the settings
+// they read with and which of the two read.
 class FakeScaleReader final : public sale::IScale {
  public:
   std::string GetBalance() override;
+  std::string TestBalance() override;
   bool InitPC() override { return true; }
   bool PCSetZero() override { return false; }
   bool PCSetTare() override { return false; }
@@ -64,11 +66,15 @@ class FakeScaleReader final : public sale::IScale {
   bool TakeUnknownModel() override { return false; }
   void SetReading(std::string text);
   std::vector<gfunc::PrintSettings> Readings() const;
+  // How many readings were tests.
+  size_t TestReadings() const;
 
  private:
+  std::string read(bool test);
   mutable std::mutex mu_;
   std::string reading_;
   std::vector<gfunc::PrintSettings> readings_;
+  size_t tests_ = 0;
 };
 
 }  // namespace zavropos::fakes

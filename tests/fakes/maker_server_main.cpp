@@ -2,9 +2,11 @@
 // settings templates per merchant, and with --release offers that program file as the current
 // release, due at once. Its address, public key and IV are written into the till's config.json
 // (the file is created when missing; its other keys are kept), its address printed on the first
-// line of standard output; it runs until told to stop (SIGINT, SIGTERM).
+// line of standard output; it runs until told to stop (SIGINT, SIGTERM). With --scale-driver the
+// component list of every package holds that file, zipped, for the folder Posdll.
 //
 //   maker_server --config work/config.json [--port N] [--release FILE --version V]
+//                [--scale-driver FILE]
 #include <unistd.h>
 
 #include <csignal>
@@ -82,10 +84,34 @@ bool offerRelease(zavropos::fakes::MakerServiceFake& fake, const std::string& fi
   return true;
 }
 
+// Lists the file as the one component of any package asked for ("api/GetP"), under its own name
+// in the folder Posdll.
+bool offerScaleDriver(zavropos::fakes::MakerServiceFake& fake, const std::string& file) {
+  fs::path dir = fs::temp_directory_path() / ("maker_driver_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::path staged = dir / fs::path(file).filename();
+  std::error_code ec;
+  fs::copy_file(file, staged, fs::copy_options::overwrite_existing, ec);
+  if (ec) return false;
+  fs::path archive = dir / "driver.zip";
+  if (!zavropos::zip::ZipFiles({staged.string()}, archive.string()).ok()) return false;
+  std::string zipped = readAll(archive.string());
+  fake.ServeFile("driver.zip", zipped);
+  Json listed = Json::array({{{"FileName", staged.filename().string()},
+                              {"FilePath", "Posdll"},
+                              {"Md5", zavropos::crypto::Md5Hex(readAll(staged.string()), true)},
+                              {"ZipMd5", zavropos::crypto::Md5Hex(zipped, true)},
+                              {"DownUrl", fake.FileUrl("driver.zip")},
+                              {"Version", "1"}}});
+  fake.SetReply("api/GetP", Json{{"Code", "0"}, {"Msg", ""}, {"Data", listed.dump()}}.dump());
+  fs::remove_all(dir, ec);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string config, release, version, programName = "ZavroPOS";
+  std::string config, release, version, programName = "ZavroPOS", driver;
   for (int i = 1; i < argc; ++i) {
     auto next = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
     if (std::strcmp(argv[i], "--config") == 0) {
@@ -96,9 +122,12 @@ int main(int argc, char** argv) {
       version = next();
     } else if (std::strcmp(argv[i], "--program-name") == 0) {
       programName = next();
+    } else if (std::strcmp(argv[i], "--scale-driver") == 0) {
+      driver = next();
     } else {
       std::fprintf(stderr,
-                   "usage: %s --config FILE [--release FILE --version V [--program-name N]]\n",
+                   "usage: %s --config FILE [--release FILE --version V [--program-name N]] "
+                   "[--scale-driver FILE]\n",
                    argv[0]);
       return 2;
     }
@@ -108,6 +137,10 @@ int main(int argc, char** argv) {
   fake.SetReply("api/SendFunc", R"({"Code":"0"})");
   if (!release.empty() && !offerRelease(fake, release, version, programName)) {
     std::fprintf(stderr, "cannot offer %s as the release\n", release.c_str());
+    return 1;
+  }
+  if (!driver.empty() && !offerScaleDriver(fake, driver)) {
+    std::fprintf(stderr, "cannot offer %s as the scale driver\n", driver.c_str());
     return 1;
   }
   if (!config.empty() && !writeConfig(config, fake)) {

@@ -75,6 +75,37 @@ void PtyScale::Stream(const std::string& frame, int everyMs) {
   ++streamGeneration_;
 }
 
+void PtyScale::TakeNothing() {
+  std::lock_guard lock(masterMu_);
+  refusing_ = true;
+  // Fill from the fake's own slave descriptor until the line has no room left.
+  const int flags = ::fcntl(pty_.Slave(), F_GETFL);
+  ::fcntl(pty_.Slave(), F_SETFL, flags | O_NONBLOCK);
+  const std::string filler(4096, '#');
+  for (int quiet = 0; quiet < 3;) {
+    if (::write(pty_.Slave(), filler.data(), filler.size()) > 0) {
+      quiet = 0;
+    } else {
+      ++quiet;  // the queue may still be moving on; it is full once it stays so
+      ::usleep(2000);
+    }
+  }
+  ::fcntl(pty_.Slave(), F_SETFL, flags);
+}
+
+void PtyScale::TakeBytes() {
+  std::lock_guard lock(masterMu_);
+  char buf[4096];
+  for (;;) {
+    struct pollfd pfd {
+      pty_.Master(), POLLIN, 0
+    };
+    if (::poll(&pfd, 1, 50) <= 0 || !(pfd.revents & POLLIN)) break;
+    if (::read(pty_.Master(), buf, sizeof buf) <= 0) break;
+  }
+  refusing_ = false;
+}
+
 void PtyScale::Silent() {
   std::lock_guard lock(mu_);
   request_.clear();
@@ -123,28 +154,36 @@ void PtyScale::loop() {
     struct pollfd pfd {
       pty_.Master(), POLLIN, 0
     };
-    if (::poll(&pfd, 1, 5) > 0 && (pfd.revents & POLLIN)) {
-      char buf[512];
-      ssize_t n = ::read(pty_.Master(), buf, sizeof buf);
-      if (n > 0) {
-        std::vector<std::string> answer;
-        struct termios t {};
-        ::tcgetattr(pty_.Slave(), &t);
-        {
-          std::lock_guard lock(mu_);
-          lastSpeed_ = static_cast<unsigned>(::cfgetospeed(&t));
-          received_.append(buf, static_cast<size_t>(n));
-          if (!request_.empty() && chunks_) {
-            size_t at = received_.find(request_, scanned_);
-            if (at != std::string::npos) {
-              scanned_ = at + request_.size();
-              ++answered_;
-              answer = chunks_();
-            }
+    char buf[512];
+    ssize_t n = 0;
+    {
+      std::unique_lock master(masterMu_);
+      if (refusing_) {
+        master.unlock();
+        ::usleep(5000);
+        continue;
+      }
+      if (::poll(&pfd, 1, 5) > 0 && (pfd.revents & POLLIN))
+        n = ::read(pty_.Master(), buf, sizeof buf);
+    }
+    if (n > 0) {
+      std::vector<std::string> answer;
+      struct termios t {};
+      ::tcgetattr(pty_.Slave(), &t);
+      {
+        std::lock_guard lock(mu_);
+        lastSpeed_ = static_cast<unsigned>(::cfgetospeed(&t));
+        received_.append(buf, static_cast<size_t>(n));
+        if (!request_.empty() && chunks_) {
+          size_t at = received_.find(request_, scanned_);
+          if (at != std::string::npos) {
+            scanned_ = at + request_.size();
+            ++answered_;
+            answer = chunks_();
           }
         }
-        writeChunks(answer);
       }
+      writeChunks(answer);
     }
     std::string frame;
     int every;

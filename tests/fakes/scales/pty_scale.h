@@ -55,6 +55,11 @@ class PtyScale {
   // The frame comes from a function asked at each answer (a file the run command reads).
   void AnswerWith(const std::string& request, std::function<std::vector<std::string>()> chunks);
   void Silent();
+  // A line that takes no bytes: the fake stops reading and fills the line's queue towards it, so
+  // the till's next write finds no room. TakeBytes() empties the queue (the filling is neither
+  // recorded nor answered) and reads again.
+  void TakeNothing();
+  void TakeBytes();
   // Writes the bytes to the till at once, whatever is waiting there.
   void Send(const std::string& bytes) { pty_.Send(bytes); }
 
@@ -82,6 +87,9 @@ class PtyScale {
   unsigned lastSpeed_ = 0;
   size_t scanned_ = 0;
   std::atomic<bool> stop_{false};
+  // Held by the loop while it reads the master, and by TakeNothing/TakeBytes.
+  std::mutex masterMu_;
+  bool refusing_ = false;  // under masterMu_
   std::thread thread_;
 };
 

@@ -112,6 +112,10 @@ Outcome SaleGoodImpl::setWeightData(SaleFlow& line) {
       }
     } else {
       weight = ScaleWeight.load();
+      // The weight on screen goes on the line unasked: it passes the bound the weight page holds
+      // a cashier to, or a garbled reading would be sold.
+      if (!std::isfinite(weight) || weight >= maxQty)
+        return Outcome::Fail(Format("请正确读取重量值(0.001 - %.3f)!", maxQty));
     }
     if (weight <= 0) return Outcome::Fail("请放置商品称重!");
     if (!s->pos_continuity_get_weight) {

@@ -226,7 +226,7 @@ struct CloudSession {
   std::string AppKey;
   std::string AccessToken;
   std::string PublicKey = {};  // the platform's RSA public key (PEM, marker lines optional)
-  int64_t PosId = 0;      // the till's number on the platform
+  int64_t PosId = 0;           // the till's number on the platform
 };
 class ICloud {
  public:
@@ -263,6 +263,10 @@ class IScale {
  public:
   virtual ~IScale() = default;
   virtual std::string GetBalance() = 0;  // one reading: the weight text, "" when none
+  // One reading as the settings' scale test takes it: a PC model is the tested one, chosen and
+  // initialised for the test; "" when no scale sent a weight (never the last weight shown), and
+  // an unknown model does not end the sale screen's polling.
+  virtual std::string TestBalance() = 0;
   // Chooses the PC-scale model named by pc_scalestype and initialises it; false when the model is
   // unknown or cannot be used.
   virtual bool InitPC() = 0;

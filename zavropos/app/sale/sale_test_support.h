@@ -377,6 +377,7 @@ class FakeScale : public IScale {
     --inReading;
     return text;
   }
+  std::string TestBalance() override { return GetBalance(); }
   bool InitPC() override { return record("InitPC", pcUsable); }
   bool PCSetZero() override { return record("PCSetZero", pcUsable); }
   bool PCSetTare() override { return record("PCSetTare", pcUsable); }

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include "zavropos/app/common/gfunc/print_params.h"
@@ -304,6 +305,24 @@ TEST_F(ScaleTest, ContinuousWeighingTakesWhatWasAdded) {
       EXPECT_EQ(r.Msg, row.msg);
     }
   }
+}
+
+// Without the weight page the weight on screen goes on the line unasked: one past the line's
+// largest quantity (a garbled reading) is refused like a typed one, and nothing is sold.
+TEST_F(ScaleTest, AWeightPastTheLargestQuantityIsNotSoldWithoutTheWeightPage) {
+  ScaleConfigured = true;
+  for (float weight : {1000.0f, 999999.0f, 1e38f, std::numeric_limits<float>::infinity(),
+                       std::numeric_limits<float>::quiet_NaN()}) {
+    SCOPED_TRACE(weight);
+    ScaleWeight = weight;
+    ResultData r = Scan("12345");
+    EXPECT_EQ(r.Code, 400);
+    EXPECT_EQ(r.Msg, "请正确读取重量值(0.001 - 1000.000)!");
+    EXPECT_TRUE(Bill().SaleList.empty());
+  }
+  ScaleWeight = 999.999f;
+  ASSERT_EQ(Scan("12345").Code, 200);
+  EXPECT_FLOAT_EQ(Bill().SaleList.at(0).SaleQnty, 999.999f);
 }
 
 TEST_F(ScaleTest, TheWeightConfirmDialogGivesTheLineItsWeight) {

@@ -111,6 +111,7 @@ class NoQueries final : public IQueries {
 class NoScale final : public IScale {
  public:
   std::string GetBalance() override { return ""; }
+  std::string TestBalance() override { return ""; }
   bool InitPC() override { return false; }
   bool PCSetZero() override { return false; }
   bool PCSetTare() override { return false; }

@@ -211,6 +211,24 @@ describe('/setting resets and downloads', () => {
   });
 });
 
+describe('/setting scale driver', () => {
+  it('"下载秤组件" asks for the driver of the PC scale as edited, present or not', async () => {
+    await start('/setting?current=scale&TabCurrentId=pcscale', {
+      'initialize.App.LoadScaleParam': () =>
+        ok({ PCList: ['NONE', '耐克斯ADS-A', '辉宏HR31、HR33系列PC秤'], ScaleList: [], PortList: [], Params: [{ SysVarId: 'pc_scalestype', SysVarValue: '耐克斯ADS-A' }] }),
+      'initialize.App.BalDownloadDll': () => ok(),
+    });
+    const model = $('[data-field="pc_scalestype"] select');
+    expect(model.value).toBe('耐克斯ADS-A');
+    model.value = '辉宏HR31、HR33系列PC秤';
+    model.dispatchEvent(new Event('change'));
+    await flushPromises();
+    $('.action-download').click();
+    await flushPromises();
+    expect(bridge.callsOf('initialize.App.BalDownloadDll').map((c) => c.args)).toEqual([['辉宏HR31、HR33系列PC秤', '1']]);
+  });
+});
+
 describe('/settingmore', () => {
   it('"重置" takes the back office defaults and shows them', async () => {
     let value = '0';

@@ -18,7 +18,14 @@ struct BalanceData {
   float Weight = 0;
   std::string Msg;
   bool Ok = false;
+  // The source did not answer at all (a weighing service that refused, or did not connect or
+  // answer in time): the reading ends at once without a weight instead of asking again.
+  bool GaveUp = false;
 };
+
+// The largest weight a line takes, in kilograms. A reading beyond it (either sign), or one that is
+// no finite number, is a garbled field and no weight.
+inline constexpr float kMaxWeight = 999.999f;
 
 // One scale model family. Adapters keep no state; GetData sees every byte the scale sent since
 // the port was opened for this reading (library and TCP models ignore it). Never throws for any
@@ -44,27 +51,37 @@ const BalanceFunc* ActiveBalance();
 struct Reading {
   enum class End {
     Weight,        // Text holds the weight read
-    None,          // no weight: the port did not open, or 50 rounds found none
+    None,          // no weight: the port did not open, the request could not be written in time,
+                   // the weighing service gave up, or 50 rounds found none
     UnknownModel,  // the configured model is not in the registry
     PCFailed,      // the PC scale gave no reading
+    Garbled,       // the scale sent a field that is no weight (not finite, or past kMaxWeight)
   };
   End end = End::None;
   std::string Text;  // the weight as the shortest decimal text of a float; "" unless Weight
 };
 
+// Who reads: the sale screen's polling, or a scale test. A test reads the PC model it tests
+// (SetPCBalance's test reading) and never asks the polling to stop.
+enum class ReadFor { Polling, Test };
+
 // One reading with the current settings: waits pos_getweight_sleep ms, hands over to the PC scale
 // when one is configured, else opens weight_com_port at weight_com_bond, writes the model's
-// request and collects at most 50 reads (each waiting at most 100 ms for its first byte) until the
-// adapter gives a positive weight or sets Ok. The port is closed on every way out; a port that
+// request (within its transfer time and 100 ms; a write that times out ends the reading with
+// End::None) and collects at most 50 reads (each waiting at most 100 ms for its first byte) until
+// the adapter gives a positive weight or sets Ok. The weighing-service models end at once when the
+// service gives up and after about 5 s in all. The port is closed on every way out; a port that
 // cannot be opened (missing, busy, a line speed the system lacks) gives End::None.
-Reading ReadBalance();
+Reading ReadBalance(ReadFor reader = ReadFor::Polling);
 
 // The reading as the sale screen's polling takes it: the weight text; the last weight shown
-// (SetPollingHooks) for an unknown model or a failed PC reading; "" when no weight was read.
+// (SetPollingHooks) for an unknown model, a failed PC reading or a garbled field; "" when no
+// weight was read.
 std::string GetBalance();
 
 // The reading as a scale test takes it: the weight text, or "" when no scale sent a weight (an
-// unknown model and a failed PC reading too, so a test never shows an old weight as success).
+// unknown model, a failed PC reading and a garbled field too, so a test never shows an old weight
+// as success).
 std::string TestBalanceText();
 
 // Reads with TestBalanceText, prints the text as a line on standard output and answers
@@ -76,22 +93,23 @@ model::ResultData BalanceTest();
 bool ClearZero();
 bool SetTare();
 
-// What the reader needs of the sale screen's polling: the last weight it showed, and the way to
-// stop it when the model is unknown. Unset: 0 and nothing. Thread-safe.
+// What the reader needs of the sale screen's polling: the last weight it showed (in kilograms, as
+// the reader gave it), and the way to stop it when the model is unknown. Unset: 0 and nothing.
+// Thread-safe.
 struct PollingHooks {
   std::function<float()> LastWeight;
   std::function<void()> StopPolling;
 };
 void SetPollingHooks(PollingHooks hooks);
 
-// The PC scale's reading: success and the net weight, and the choice and initialisation of the
-// configured PC-scale model, which a scale test runs before it reads. Until the PC-scale framework
-// installs its own, every PC reading fails.
+// The PC scale's reading: success and the net weight; `read` reads the model the sale screen
+// chose, `test` chooses, initialises and reads the model pc_scalestype names for a scale test.
+// Until the PC-scale framework installs its own, every PC reading fails.
 struct PCReading {
   bool IsSuecess = false;
   float Net = 0;
 };
-void SetPCBalance(std::function<PCReading()> read, std::function<bool()> init = nullptr);
+void SetPCBalance(std::function<PCReading()> read, std::function<PCReading()> test = nullptr);
 
 // Where the local weighing services listen: ACS_L on `acsPort`, the DIBAL models on `dibalPort`.
 struct WeighingServices {

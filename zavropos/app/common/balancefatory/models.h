@@ -3,6 +3,8 @@
 // the tests and the benchmark reach directly.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,8 +38,16 @@ void SetAdapter(std::string_view code, const BalanceFunc* adapter);
 
 // The rounds of one reading: at most 50 reads of up to 128 bytes (none when `port` is null, with
 // a pause of 100 ms in their place), each followed by GetData over everything collected. A
-// positive weight or Ok ends it with the weight; otherwise End::None. Exceptions pass through.
-Reading CollectRounds(serial::Port* port, const BalanceFunc& adapter);
+// positive weight or Ok ends it with the weight; a weight that is not finite or is past
+// kMaxWeight ends it with End::Garbled; an adapter that gave up, or the `bound` (when not zero)
+// running out before a round, ends it with End::None; so do 50 rounds without a weight.
+// Exceptions pass through.
+Reading CollectRounds(serial::Port* port, const BalanceFunc& adapter,
+                      std::chrono::milliseconds bound = std::chrono::milliseconds(0));
+
+// How long writing `bytes` bytes at `baud` may take: their transfer time (ten bits a byte) and
+// 100 ms, in nanoseconds.
+int64_t RequestWriteTimeout(size_t bytes, int baud);
 
 // The shortest decimal text of a weight, as the reader answers it.
 std::string WeightText(float weight);

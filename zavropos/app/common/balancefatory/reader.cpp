@@ -70,10 +70,14 @@ const Model kModels[] = {
 std::atomic<const BalanceFunc*> active{nullptr};
 std::atomic<const BalanceFunc*> replaced[std::size(kModels)];
 
+// A weighing-service model's reading ends after this in all (a service that answers slowly each
+// time would otherwise hold it for 50 of its waits).
+constexpr auto kServiceReadingBound = std::chrono::milliseconds(5000);
+
 std::mutex hooksMu;
 PollingHooks hooks;
 std::function<PCReading()> pcBalance;
-std::function<bool()> pcInit;
+std::function<PCReading()> pcTest;
 
 PollingHooks currentHooks() {
   std::lock_guard lock(hooksMu);
@@ -81,12 +85,12 @@ PollingHooks currentHooks() {
 }
 
 // The model of the current setting, published as ActiveBalance; null after the unknown-model
-// line and the polling's stop.
-const Model* chooseModel(const std::string& setting) {
+// line (and, for the polling, its stop).
+const Model* chooseModel(const std::string& setting, ReadFor reader = ReadFor::Polling) {
   const Model* m = FindModel(setting);
   if (!m) {
     logger::Info("设置的计价秤:%s 不在可使用范围内\n", setting);
-    if (auto h = currentHooks(); h.StopPolling) h.StopPolling();
+    if (auto h = currentHooks(); h.StopPolling && reader == ReadFor::Polling) h.StopPolling();
     return nullptr;
   }
   active.store(AdapterOf(m->Code));
@@ -131,10 +135,22 @@ const BalanceFunc* ActiveBalance() { return active.load(); }
 
 std::string WeightText(float weight) { return gfunc::FloatText(weight); }
 
-Reading CollectRounds(serial::Port* port, const BalanceFunc& adapter) {
+// A weight a line can take: finite and within kMaxWeight either way.
+bool isWeight(float w) { return std::isfinite(w) && std::fabs(w) <= kMaxWeight; }
+
+int64_t RequestWriteTimeout(size_t bytes, int baud) {
+  const int64_t transfer =
+      baud > 0 ? static_cast<int64_t>(bytes) * 10 * 1'000'000'000 / baud : int64_t(0);
+  return transfer + 100'000'000;
+}
+
+Reading CollectRounds(serial::Port* port, const BalanceFunc& adapter,
+                      std::chrono::milliseconds bound) {
   adapter.BeginReading();
+  const auto deadline = std::chrono::steady_clock::now() + bound;
   std::string collected;
   for (int round = 0; round < kRounds; ++round) {
+    if (bound.count() > 0 && round > 0 && std::chrono::steady_clock::now() >= deadline) break;
     if (port) {
       uint8_t buf[kReadBuffer];
       auto got = port->Read(buf);
@@ -143,14 +159,16 @@ Reading CollectRounds(serial::Port* port, const BalanceFunc& adapter) {
       std::this_thread::sleep_for(kFirstByteWait);
     }
     BalanceData d = adapter.GetData(collected);
-    // A garbled frame that reads as infinity or NaN is no weight a cashier can sell by.
-    if (!std::isfinite(d.Weight)) continue;
+    if (d.GaveUp) break;
+    // A garbled field (999999, 1e38, nan) is no weight a cashier can sell by; the frame stays in
+    // the collection, so asking again would find it again.
+    if (!isWeight(d.Weight)) return {Reading::End::Garbled, ""};
     if (d.Weight > 0 || d.Ok) return {Reading::End::Weight, WeightText(d.Weight)};
   }
   return {};
 }
 
-Reading ReadBalance() {
+Reading ReadBalance(ReadFor reader) {
   auto s = gfunc::CurPrintParams.Load();
   if (int wait = gfunc::ToInt(gfunc::Loose(s->pos_getweight_sleep)); wait > 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(wait));
@@ -158,16 +176,18 @@ Reading ReadBalance() {
     std::function<PCReading()> pc;
     {
       std::lock_guard lock(hooksMu);
-      pc = pcBalance;
+      pc = reader == ReadFor::Test ? pcTest : pcBalance;
     }
     PCReading r = pc ? pc() : PCReading{};
-    if (r.IsSuecess) return {Reading::End::Weight, WeightText(r.Net)};
-    return {Reading::End::PCFailed, ""};
+    if (!r.IsSuecess) return {Reading::End::PCFailed, ""};
+    if (!isWeight(r.Net)) return {Reading::End::Garbled, ""};
+    return {Reading::End::Weight, WeightText(r.Net)};
   }
-  const Model* model = chooseModel(s->weight_com_machine);
+  const Model* model = chooseModel(s->weight_com_machine, reader);
   if (!model) return {Reading::End::UnknownModel, ""};
   // This reading keeps the adapter its own choice found, whatever another reading publishes.
   const BalanceFunc* adapter = AdapterOf(model->Code);
+  if (model->Via == Line::Tcp) return CollectRounds(nullptr, *adapter, kServiceReadingBound);
   if (model->Via != Line::Serial) return CollectRounds(nullptr, *adapter);
 
   serial::PortConfig config;
@@ -179,8 +199,17 @@ Reading ReadBalance() {
   // The port closes with its owner on every way out, an adapter's exception too.
   std::unique_ptr<serial::Port> open = std::move(port.value);
   if (!model->Request.empty()) {
-    (void)open->Write(std::span<const uint8_t>(
-        reinterpret_cast<const uint8_t*>(model->Request.data()), model->Request.size()));
+    // A line that takes no bytes (a stalled adapter, a device that holds the line) must not hold
+    // the reading: the request goes out within its transfer time, or there is no reading. Other
+    // write failures are left to the rounds, as a scale may still send on its own.
+    auto w = open->Write(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(model->Request.data()),
+                                 model->Request.size()),
+        RequestWriteTimeout(model->Request.size(), config.Baud));
+    if (w.error == serial::kWriteTimedOut) {
+      (void)open->Close();
+      return {};
+    }
   }
   Reading r = CollectRounds(open.get(), *adapter);
   (void)open->Close();
@@ -189,25 +218,13 @@ Reading ReadBalance() {
 
 std::string GetBalance() {
   Reading r = ReadBalance();
-  if (r.end == Reading::End::UnknownModel || r.end == Reading::End::PCFailed)
+  if (r.end == Reading::End::UnknownModel || r.end == Reading::End::PCFailed ||
+      r.end == Reading::End::Garbled)
     return lastWeightText();
   return r.Text;
 }
 
-std::string TestBalanceText() {
-  // The tested PC model is the one to read: it is chosen and initialised first, since only the
-  // sale screen's start would otherwise choose it.
-  auto s = gfunc::CurPrintParams.Load();
-  if (s->is_use_pcscaleapi && s->pc_scalestype.size() > 4) {
-    std::function<bool()> init;
-    {
-      std::lock_guard lock(hooksMu);
-      init = pcInit;
-    }
-    if (!init || !init()) return "";
-  }
-  return ReadBalance().Text;
-}
+std::string TestBalanceText() { return ReadBalance(ReadFor::Test).Text; }
 
 model::ResultData BalanceTest() {
   std::string text = TestBalanceText();
@@ -232,10 +249,10 @@ void SetPollingHooks(PollingHooks h) {
   hooks = std::move(h);
 }
 
-void SetPCBalance(std::function<PCReading()> read, std::function<bool()> init) {
+void SetPCBalance(std::function<PCReading()> read, std::function<PCReading()> test) {
   std::lock_guard lock(hooksMu);
   pcBalance = std::move(read);
-  pcInit = std::move(init);
+  pcTest = std::move(test);
 }
 
 }  // namespace zavropos::balancefatory

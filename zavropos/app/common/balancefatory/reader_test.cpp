@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -149,8 +150,8 @@ TEST_F(Reader, UnknownModelsStopThePollingAndOpenNoPort) {
     EXPECT_EQ(stops, ++n) << value;
     EXPECT_EQ(GetBalance(), "1.5") << value;  // the polling shows the last weight
     EXPECT_EQ(stops, ++n) << value;
-    EXPECT_EQ(TestBalanceText(), "") << value;  // a test does not
-    ++n;
+    EXPECT_EQ(TestBalanceText(), "") << value;  // a test neither shows it nor stops the polling
+    EXPECT_EQ(stops, n) << value;
     EXPECT_EQ(ActiveBalance(), before);
     EXPECT_EQ(scale.Received(), "") << value;
   }
@@ -287,6 +288,92 @@ TEST_F(Reader, LibraryAndServiceModelsOpenNoPort) {
   Apply(on("迪宝 CS1100"));
   EXPECT_EQ(ReadBalance().Text, "1.234");
   EXPECT_EQ(dibal.Requests().size(), 1u);
+}
+
+// A garbled weight field ends the reading at once as no weight: the polling keeps the last weight
+// it showed and a test fails. Letters read as no number, that is as an empty scale.
+TEST_F(Reader, GarbledWeightFieldsAreNoReading) {
+  struct Case {
+    std::string field;
+    Reading::End end;
+  } cases[] = {
+      {"999999", Reading::End::Garbled},  {"1000.5", Reading::End::Garbled},
+      {"-1.0e38", Reading::End::Garbled}, {"1.0e38", Reading::End::Garbled},
+      {"nan", Reading::End::Garbled},     {"inf", Reading::End::Garbled},
+      {"999.999", Reading::End::Weight},  {"abcdef", Reading::End::None},
+  };
+  Apply(on("ACS_318"));  // the field is the answer without its last character
+  for (const auto& c : cases) {
+    scale.Answer("P", {c.field + "X"});
+    Reading r = ReadBalance();
+    EXPECT_EQ(r.end, c.end) << c.field;
+    if (c.end == Reading::End::Weight) {
+      EXPECT_EQ(r.Text, "999.999");
+      continue;
+    }
+    EXPECT_EQ(r.Text, "") << c.field;
+    if (c.end == Reading::End::Garbled) {
+      EXPECT_EQ(GetBalance(), "1.5") << c.field;
+    }
+    EXPECT_EQ(TestBalanceText(), "") << c.field;
+  }
+  scale.Answer("P", {"1.25X"});
+  EXPECT_EQ(ReadBalance().Text, "1.25");  // readings go on
+  EXPECT_EQ(stops, 0);
+}
+
+TEST_F(Reader, AGarbledPcReadingIsNoReading) {
+  auto s = on("ACS15");
+  s.pcModel = "易衡PC秤";
+  Apply(s);
+  for (float net : {1e6f, std::numeric_limits<float>::quiet_NaN(),
+                    std::numeric_limits<float>::infinity(), -1e6f}) {
+    SetPCBalance([net] { return PCReading{true, net}; });
+    EXPECT_EQ(ReadBalance().end, Reading::End::Garbled) << net;
+    EXPECT_EQ(GetBalance(), "1.5") << net;
+  }
+  SetPCBalance([] { return PCReading{true, 2.5f}; });
+  EXPECT_EQ(GetBalance(), "2.5");
+}
+
+// A line that takes no bytes (the fake fills the queue towards it): the request's write gives up
+// after its transfer time and 100 ms, the port is free again, and once the line takes bytes the
+// next reading weighs.
+TEST_F(Reader, ALineThatTakesNoBytesEndsTheReadingAtTheWriteBound) {
+  EXPECT_EQ(RequestWriteTimeout(5, 1200), 141'666'666);
+  EXPECT_EQ(RequestWriteTimeout(1, 9600), 101'041'666);
+  scale.Answer("a", {kAcs15});
+  Apply(on("ACS15"));
+  scale.TakeNothing();
+  const auto start = std::chrono::steady_clock::now();
+  Reading r = ReadBalance();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(r.end, Reading::End::None);
+  EXPECT_EQ(TestBalanceText(), "");
+  // The rounds alone would take 50 waits of 100 ms; the write bound is a tenth of a second.
+  EXPECT_LT(took, std::chrono::seconds(2));
+  EXPECT_TRUE(portIsFree());
+  scale.TakeBytes();
+  EXPECT_EQ(ReadBalance().Text, "1.234");
+}
+
+// A weighing service that refuses or does not answer is asked once per reading, not 50 times.
+TEST_F(Reader, AWeighingServiceThatDoesNotAnswerEndsTheReadingAtOnce) {
+  fakes::WeighingService silent;
+  silent.Silent();
+  SetWeighingServices({"127.0.0.1", silent.Port(), fakes::WeighingService::RefusingPort()});
+  Apply(on("ACS_L"));
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(ReadBalance().end, Reading::End::None);
+  std::string console = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(silent.Requests().size(), 1u);
+  EXPECT_EQ(console, "接收错误:i/o timeout\n");
+  Apply(on("DIBALCS1100"));  // nobody listens
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(ReadBalance().end, Reading::End::None);
+  console = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(console.rfind("连接错误:", 0), 0u) << console;
+  EXPECT_EQ(console.find("连接错误:", 1), std::string::npos) << console;
 }
 
 TEST_F(Reader, AStandInLibraryModelReadsNothing) {

@@ -118,9 +118,16 @@ std::optional<std::string> AskWeighingService(int port, std::string_view request
 
 namespace {
 
+// A service that is not there, or does not answer in time, will not answer the next round either.
+BD gaveUp() {
+  BD d;
+  d.GaveUp = true;
+  return d;
+}
+
 BD acsL(std::string_view) {
   auto answer = AskWeighingService(GetWeighingServices().AcsPort, "\x02\x31\x30\x03\x0D\x0A");
-  if (!answer) return {};
+  if (!answer) return gaveUp();
   float w = read(gfunc::Substring(split(*answer, ',')[0], 3, INT32_MAX / 2));
   if (w == 0) return {0, "读取数据失败！", false};
   return {w, "", false};
@@ -128,7 +135,7 @@ BD acsL(std::string_view) {
 
 BD dibal(std::string_view) {
   auto answer = AskWeighingService(GetWeighingServices().DibalPort, "#WD#");
-  if (!answer) return {};
+  if (!answer) return gaveUp();
   auto pieces = split(*answer, '#');
   if (pieces[0] == "1" && pieces.size() > 1) return {read(pieces[1]) / 1000.0f, "", false};
   return {0, "读取数据失败！", false};

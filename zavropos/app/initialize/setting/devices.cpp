@@ -194,7 +194,9 @@ model::ResultData TestBalance(const std::vector<TestSetting>& setting) {
   });
   std::string weight;
   if (auto* scale = sale::Scale.Get()) {
-    weight = internal::Bounded<std::string>([scale] { return scale->GetBalance(); }).value_or("");
+    // The test's own reading: a dead or unknown scale fails it, never the weight the sale screen
+    // showed last.
+    weight = internal::Bounded<std::string>([scale] { return scale->TestBalance(); }).value_or("");
   }
   if (weight.empty()) {
     gfunc::ShowMessageText("测试失败");

@@ -119,6 +119,8 @@ TEST_F(DeviceTest, TheScaleTestReadsWithTheEditedValues) {
     EXPECT_EQ(seen.is_use_pcscaleapi, c.pcScale);
     EXPECT_EQ(Shown(++shown).back(), c.shown);
   }
+  // Every reading was the test's own, not the sale screen's (which falls back to its last weight).
+  EXPECT_EQ(scale_->TestReadings(), std::size(cases));
 }
 
 TEST_F(DeviceTest, TheScaleTestNeverSwitchesThePcScaleOff) {

@@ -48,7 +48,8 @@ struct Describe<upgrade::ComponentListReq> {
       Field{"ProductName", &T::ProductName, "", "", "ProductName"},
       Field{"BranchNo", &T::BranchNo, "", "", "BranchNo"},
       Field{"BranchName", &T::BranchName, "", "", "BranchName"},
-      Field{"PosNo", &T::PosNo, "", "", "PosNo"}, Field{"UserName", &T::UserName, "", "", "UserName"},
+      Field{"PosNo", &T::PosNo, "", "", "PosNo"},
+      Field{"UserName", &T::UserName, "", "", "UserName"},
       Field{"FileType", &T::FileType, "", "", "FileType"},
       Field{"PackName", &T::PackName, "", "", "PackName"});
 };
@@ -132,7 +133,8 @@ constexpr DriverRow kDrivers[] = {
     {"托利多FreshWay", nullptr, "pos_ad_dll.dll"},
     {"托利多ISMART/FreshWay", "托利多FreshWay", "pos_ad_dll.dll"},
     {"托利多ismartPC秤/FreshWay", "托利多FreshWay", "pos_ad_dll.dll"},
-    {"辉宏HR31、HR33系列PC秤", "托利多FreshWay", "Pos_ad_dll.dll"},
+    // The scale binder loads this driver as "pos_ad_dll.dll", like the other FreshWay models.
+    {"辉宏HR31、HR33系列PC秤", "托利多FreshWay", "pos_ad_dll.dll"},
     {"BizerKH800", "碧彩XC100", "BizOposLib.dll"},
     {"BizerXC100", nullptr, "BizOposLib.dll"},
     {"碧彩KH800", "碧彩XC100", "BizOposLib.dll"},
@@ -182,6 +184,22 @@ std::string existingFile(const std::string& folder, const std::string& name) {
   return exact;
 }
 
+// Where the scale binder loads a driver library from: the Posdll folder, the name exactly.
+std::string driverPath(const std::string& library) {
+  return os::JoinPath(gvar::AppDir() + "Posdll", library);
+}
+
+// Where a listed file is installed: a scale package's driver library (its name in any case, in the
+// Posdll folder) under the exact name the binder loads, any other file beside its namesake.
+std::string installedPath(const ReleaseFile& f, const std::string& library) {
+  std::string folder = f.FilePath;
+  while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+  while (!folder.empty() && (folder.front() == '/' || folder.front() == '\\')) folder.erase(0, 1);
+  if (!library.empty() && lower(f.FileName) == lower(library) && lower(folder) == "posdll")
+    return driverPath(library);
+  return existingFile(os::JoinPath(gvar::AppDir(), f.FilePath), f.FileName);
+}
+
 void progress(const Kind& kind, model::UpdateCallBackParam record) {
   {
     std::lock_guard lock(kind.entity.LockFlag);
@@ -213,7 +231,8 @@ Result<std::vector<ReleaseFile>> releaseList(const Json& data) {
       text.replace(at, 2, "\"");
       ++at;
     }
-    if (!text.empty() && text.front() == '"') text = text.size() >= 2 ? text.substr(1, text.size() - 2) : "";
+    if (!text.empty() && text.front() == '"')
+      text = text.size() >= 2 ? text.substr(1, text.size() - 2) : "";
     if (text.empty()) return files;
     list = Json::parse(text, nullptr, false);
   }
@@ -224,9 +243,11 @@ Result<std::vector<ReleaseFile>> releaseList(const Json& data) {
   return files;
 }
 
-// The twins: list, compare, download, check and install the files of one package.
+// The twins: list, compare, download, check and install the files of one package; `library` is
+// the scale driver the package brings ("" for the AI program).
 model::ResultData download(const Kind& kind, const std::string& package,
-                           const model::UpdateCallBackParam& first) {
+                           const model::UpdateCallBackParam& first,
+                           const std::string& library = "") {
   model::UpdateCallBackParam final =
       kind.ai ? record("4", "下载" + package + "结束") : record("4", "下载秤组件结束");
   bool sendFinal = kind.ai;
@@ -290,7 +311,7 @@ model::ResultData download(const Kind& kind, const std::string& package,
       logger::Error("组件文件[%s]的路径[%s]无效", f.FileName, f.FilePath);
       continue;
     }
-    std::string installed = existingFile(os::JoinPath(gvar::AppDir(), f.FilePath), f.FileName);
+    std::string installed = installedPath(f, library);
     std::error_code ec;
     if (!fs::exists(installed, ec)) {
       needed.push_back(f);
@@ -411,7 +432,7 @@ model::ResultData download(const Kind& kind, const std::string& package,
       logger::Error("文件[%s]特征不正确!", unpacked);
       continue;
     }
-    std::string target = existingFile(folder, f.FileName);
+    std::string target = installedPath(f, library);
     struct stat old {};
     bool replaces = ::stat(target.c_str(), &old) == 0;
     unsigned mode = InstalledMode(unpacked, replaces ? static_cast<int>(old.st_mode) : -1);
@@ -493,14 +514,15 @@ model::ResultData BalDownloadDll(const std::string& scaleName, const std::string
     logger::Info("%s", text);
     return model::ResultData::Fail(400, flag == "1" ? text : "");
   }
-  std::string path = existingFile(gvar::AppDir() + "Posdll", driver.Library);
+  // Present means loadable: the file the binder opens, by its exact name.
+  std::string path = driverPath(driver.Library);
   std::error_code ec;
   std::string question = fs::exists(path, ec)
                              ? "[" + scaleName + "]秤组件已存在，是否继续下载覆盖最新秤组件?"
                              : "[" + scaleName + "]秤组件不存在，是否下载？";
   if (fs::exists(path, ec) && flag != "1") return model::ResultData::Fail(400, "");
   if (gfunc::MsgBox(question, "Yes|No", "Yes") != "Yes") return model::ResultData::Fail(400, "");
-  return download(kBal, driver.Package, first);
+  return download(kBal, driver.Package, first, driver.Library);
 }
 
 model::ResultData CancelDownload(const std::string& id) {

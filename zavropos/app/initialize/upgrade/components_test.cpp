@@ -38,11 +38,12 @@ class ComponentTest : public gfunc::ServicesDbTest {
   void SetUp() override {
     ServicesDbTest::SetUp();
     fake_ = std::make_unique<fakes::MakerServiceFake>();
-    WriteConfig(Json{{"MakerServiceBase", fake_->BaseUrl()},
-                     {"MakerPublicKey", fake_->PublicKeyPem()},
-                     {"MakerServiceIV", fake_->Iv()},
-                     {"MerchantId", "M0042"}}
-                    .dump());
+    WriteConfig(Json{
+        {"MakerServiceBase", fake_->BaseUrl()},
+        {"MakerPublicKey", fake_->PublicKeyPem()},
+        {"MakerServiceIV", fake_->Iv()},
+        {"MerchantId",
+         "M0042"}}.dump());
   }
   void TearDown() override {
     fake_.reset();
@@ -67,7 +68,8 @@ class ComponentTest : public gfunc::ServicesDbTest {
   }
 
   void List(const std::vector<ReleaseFile>& files) {
-    fake_->SetReply("api/GetP", Json{{"Code", "0"}, {"Msg", ""}, {"Data", model::ToJsonText(files)}}.dump());
+    fake_->SetReply("api/GetP",
+                    Json{{"Code", "0"}, {"Msg", ""}, {"Data", model::ToJsonText(files)}}.dump());
   }
 
   // The progress records the page received; the last one (ExecCode "4") is waited for, as the
@@ -80,7 +82,8 @@ class ComponentTest : public gfunc::ServicesDbTest {
     }
     std::vector<std::string> out;
     for (const auto& c : Calls("DownloadFile")) {
-      out.push_back(c["Data"]["ExecCode"].get<std::string>() + ":" + c["Data"]["Msg"].get<std::string>());
+      out.push_back(c["Data"]["ExecCode"].get<std::string>() + ":" +
+                    c["Data"]["Msg"].get<std::string>());
     }
     return out;
   }
@@ -106,7 +109,7 @@ TEST(ScaleDrivers, TheTableGivesThePackageAndLibraryOfAnExactName) {
       {"海信C-S1 PC秤", "海信618E PC秤", "ScalesSDK.dll"},
       {"壹佳一L1-LJ 地磅秤", "海信618E PC秤", "ScalesSDK.dll"},
       {"DIGI5800", "DIGI5800", "pos_ad_dll_stdcall.dll"},
-      {"辉宏HR31、HR33系列PC秤", "托利多FreshWay", "Pos_ad_dll.dll"},
+      {"辉宏HR31、HR33系列PC秤", "托利多FreshWay", "pos_ad_dll.dll"},
       {"DIGI5800 ", "", ""},
       {"digi5800", "", ""},
   };
@@ -133,16 +136,39 @@ TEST_F(ComponentTest, AScaleDriverIsAskedForDownloadedCheckedAndInstalled) {
   for (const auto& c : Calls("DownloadFile")) EXPECT_EQ(c["Data"]["CallerId"], "BalDownload");
 }
 
-TEST_F(ComponentTest, ThePresenceOfADriverDecidesTheQuestionWhateverItsCase) {
+// Present means the file the scale binder loads, by its exact name: a namesake in another case
+// cannot be loaded and counts as missing.
+TEST_F(ComponentTest, ThePresenceOfADriverDecidesTheQuestion) {
   AnswerCommon("ShowDialog", 200, "", "No");
-  writeAll(dir_ / "Posdll" / "Pos_ad_dll.dll", "old");
+  writeAll(dir_ / "Posdll" / "pos_ad_dll.dll", "old");
   EXPECT_EQ(BalDownloadDll("TLDISMART", "0").Code, 400) << "present, flag 0: no question";
   EXPECT_TRUE(Questions().empty());
   EXPECT_EQ(BalDownloadDll("TLDISMART", "1").Msg, "");
-  EXPECT_THAT(Questions(), ::testing::ElementsAre("[TLDISMART]秤组件已存在，是否继续下载覆盖最新秤组件?"));
+  EXPECT_THAT(Questions(),
+              ::testing::ElementsAre("[TLDISMART]秤组件已存在，是否继续下载覆盖最新秤组件?"));
   EXPECT_EQ(BalDownloadDll("DIGI5800", "0").Msg, "");
-  EXPECT_EQ(Questions().back(), "[DIGI5800]秤组件不存在，是否下载？") << "missing: asked whatever the flag";
+  EXPECT_EQ(Questions().back(), "[DIGI5800]秤组件不存在，是否下载？")
+      << "missing: asked whatever the flag";
+  writeAll(dir_ / "Posdll" / "SENSORDLL.DLL", "old");
+  EXPECT_EQ(BalDownloadDll("PBXOS2X", "0").Msg, "");
+  EXPECT_EQ(Questions().back(), "[PBXOS2X]秤组件不存在，是否下载？");
   EXPECT_TRUE(fake_->Requests().empty());
+}
+
+// The maker lists a driver under a name in another case: it is installed under the name the
+// binder loads, and the next download finds it there and up to date.
+TEST_F(ComponentTest, ADriverIsInstalledUnderTheNameTheBinderLoads) {
+  AnswerCommon("ShowDialog", 200, "", "Yes");
+  List({Package("Pos_ad_dll.dll", "freshway driver", "Posdll")});
+  EXPECT_EQ(BalDownloadDll("辉宏HR31、HR33系列PC秤", "1").Code, 200);
+  EXPECT_EQ(readAll(dir_ / "Posdll" / "pos_ad_dll.dll"), "freshway driver");
+  EXPECT_FALSE(fs::exists(dir_ / "Posdll" / "Pos_ad_dll.dll"));
+  EXPECT_EQ(BalDownloadDll("TLDISMART", "1").Code, 200);
+  const std::string upToDate = "4:已经是最新版本，不需要下载更新";
+  for (int i = 0; i < 200 && Progress().back() != upToDate; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(Progress().back(), upToDate);
+  EXPECT_EQ(fake_->FileRequests(), 1u);
 }
 
 TEST_F(ComponentTest, NamesThatNeedNoDriverAnswerWithoutAQuestion) {
@@ -190,7 +216,8 @@ TEST_F(ComponentTest, AFileUnlikeTheSignedListOrOutsideTheFolderIsNeverInstalled
 
 TEST_F(ComponentTest, ACancelDuringThreeDownloadsEndsEachAndTheRunAnswers200) {
   AnswerCommon("ShowDialog", 200, "", "Yes");
-  List({Package("a.dll", "a", "Posdll"), Package("b.dll", "b", "Posdll"), Package("c.dll", "c", "Posdll")});
+  List({Package("a.dll", "a", "Posdll"), Package("b.dll", "b", "Posdll"),
+        Package("c.dll", "c", "Posdll")});
   fake_->HoldFiles();
   model::ResultData out;
   std::thread run([&] { out = BalDownloadDll("PBXOS2X", "1"); });
@@ -218,8 +245,11 @@ TEST_F(ComponentTest, TheAiComponentFollowsTheTillsAiType) {
     const char* type;
     const char* msg;
   };
-  const Case cases[] = {{"", "请选择Ai识别类型"}, {"NONE", "请选择Ai识别类型"}, {"Y", ""},
-                        {"yy", "Ai类型不能为空"}, {"XX", "Ai类型不能为空"}};
+  const Case cases[] = {{"", "请选择Ai识别类型"},
+                        {"NONE", "请选择Ai识别类型"},
+                        {"Y", ""},
+                        {"yy", "Ai类型不能为空"},
+                        {"XX", "Ai类型不能为空"}};
   for (const auto& c : cases) {
     gfunc::ReplacePosParams({{"ai_balance_type", c.type, false}});
     model::ResultData out = AiDownloadSdk();
@@ -234,13 +264,18 @@ TEST_F(ComponentTest, TheAiProgramIsUnpackedWhereItIsInstalledOnceChecked) {
   gfunc::ReplacePosParams({{"ai_balance_type", "SF_v2", false}});
   int closed = 0;
   componentHooks().CloseAiProgram = [&] { ++closed; };
-  ReleaseFile program = Package("recognizer", "\x7f" "ELF ai", "ai");
+  ReleaseFile program = Package("recognizer",
+                                "\x7f"
+                                "ELF ai",
+                                "ai");
   // The AI package is kept under its listed name: its MD5 is the package's.
   program.FileName = "sf.pkg";
   program.Md5 = program.ZipMd5;
   List({program});
   EXPECT_EQ(AiDownloadSdk().Code, 200);
-  EXPECT_EQ(readAll(dir_ / "ai" / "recognizer"), "\x7f" "ELF ai");
+  EXPECT_EQ(readAll(dir_ / "ai" / "recognizer"),
+            "\x7f"
+            "ELF ai");
   EXPECT_EQ(fs::status(dir_ / "ai" / "recognizer").permissions() & fs::perms::owner_exec,
             fs::perms::owner_exec);
   EXPECT_TRUE(fs::exists(dir_ / "ai" / "sf.pkg"));

@@ -76,15 +76,31 @@ const PCBalanceFunc* PCAdapterOf(std::string_view adapter) {
   return CallbackPCAdapter(adapter);
 }
 
-void GetType() {
-  const std::string name = gfunc::CurPrintParams.Load()->pc_scalestype;
+namespace {
+
+// The registry's adapter of the name (null for a model without one); unknown names write the Info
+// line.
+const PCBalanceFunc* adapterOfName(const std::string& name, bool* known) {
   for (const auto& m : kModels) {
     if (m.Name == name) {
-      current.store(PCAdapterOf(m.Adapter));
-      return;
+      *known = true;
+      return PCAdapterOf(m.Adapter);
     }
   }
+  *known = false;
   logger::Info("设置的PC秤:%s 不在可使用范围内\n", name);
+  return nullptr;
+}
+
+}  // namespace
+
+void GetType() {
+  bool known = false;
+  const PCBalanceFunc* a = adapterOfName(gfunc::CurPrintParams.Load()->pc_scalestype, &known);
+  if (known) {
+    current.store(a);
+    return;
+  }
   if (auto h = currentHooks(); h.StopPolling) h.StopPolling();
 }
 
@@ -99,6 +115,13 @@ bool InitPC() {
   bool ok = a->Init();
   trace("DisplayWgt：InitPC3");
   return ok;
+}
+
+model::VRELWeightData TestReading() {
+  bool known = false;
+  const PCBalanceFunc* a = adapterOfName(gfunc::CurPrintParams.Load()->pc_scalestype, &known);
+  if (!a || !a->Init()) return {};
+  return a->GetPCScaleWeight();
 }
 
 model::VRELWeightData GetBalance() {

@@ -41,6 +41,11 @@ const PCBalanceFunc* CurPCBalance();
 bool InitPC();
 // One reading through CurPCBalance; the empty reading when none is chosen.
 model::VRELWeightData GetBalance();
+// The scale test's reading of the model pc_scalestype names: that model's adapter is initialised
+// and read on its own. CurPCBalance stays as the sale screen chose it and the polling is not asked
+// to stop; an unknown name (the Info line above) or a failed Init gives the empty reading, so a
+// test never reads the model chosen before.
+model::VRELWeightData TestReading();
 
 // The sale core's start-up trace flag (its "DisplayWgt：" lines are written while it is set) and
 // its polling's stop. Unset: off and nothing. Thread-safe.

@@ -15,6 +15,7 @@
 
 #include "platform/serial/serial.h"
 #include "zavropos/app/common/balancefatory/PCBalancefatory/pc_balance.h"
+#include "zavropos/app/common/balancefatory/models.h"
 #include "zavropos/app/common/balancefatory/service_adapters.h"
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/gfunc/print_params.h"
@@ -358,9 +359,14 @@ std::unique_ptr<serial::Port> openCom2(int baud, std::string* error) {
   return std::move(p.value);
 }
 
-void writeBytes(serial::Port& port, std::string_view b) {
-  if (b.empty()) return;
-  (void)port.Write(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(b.data()), b.size()));
+// Writes the bytes within their transfer time and 100 ms; false when the line did not take them
+// in time (the caller gives up rather than wait on a line that takes nothing).
+bool writeBytes(serial::Port& port, std::string_view b, int baud) {
+  if (b.empty()) return true;
+  auto w =
+      port.Write(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(b.data()), b.size()),
+                 balancefatory::RequestWriteTimeout(b.size(), baud));
+  return w.error != serial::kWriteTimedOut;
 }
 
 class SerialPCAdapterImpl final : public PCBalanceFunc {
@@ -379,7 +385,10 @@ class SerialPCAdapterImpl final : public PCBalanceFunc {
     std::string error;
     auto port = openCom2(m_.baud, &error);
     if (!port) return failed(error);
-    writeBytes(*port, m_.request);
+    if (!writeBytes(*port, m_.request, m_.baud)) {
+      (void)port->Close();
+      return failed(serial::kWriteTimedOut);
+    }
     int wait = gfunc::ToInt(gfunc::Loose(gfunc::CurPrintParams.Load()->pos_getweight_sleep));
     if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
     uint8_t buf[128];
@@ -398,7 +407,7 @@ class SerialPCAdapterImpl final : public PCBalanceFunc {
     if (bytes.empty()) return;
     auto port = openCom2(m_.baud, nullptr);
     if (!port) return;
-    writeBytes(*port, bytes);
+    (void)writeBytes(*port, bytes, m_.baud);
     (void)port->Close();
   }
   const SerialModel& m_;
