@@ -21,7 +21,8 @@ std::shared_ptr<Registry> PosConfig();
 // create, read or parse it.
 Result<std::shared_ptr<Registry>> InitConfig(const std::string& path);
 
-// Creates or empties the file and writes "{}".
+// Creates the file as "{}" when it is missing (mode 0666 less the umask); a file that exists is
+// left as it is, never emptied.
 Status CreateCfgFile(const std::string& path);
 
 // Sets section.key to value and rewrites the file; returns the write's failure. Does not touch
