@@ -219,6 +219,8 @@ SubServer::SubServer(Handler handler, std::chrono::seconds idleLimit)
   server_->set_keep_alive_timeout(static_cast<time_t>(idleLimit.count()));
   server_->set_read_timeout(static_cast<time_t>(idleLimit.count()), 0);
   server_->set_payload_max_length(16u << 20);
+  // Each reply goes out at once: the till waits for it before its next call.
+  server_->set_tcp_nodelay(true);
   server_->Post("/Sub", [this](const httplib::Request& req, httplib::Response& res) {
     auto call = ParseCall(req.body);
     std::string error = call.ok() ? handler_(call->method, call->arg) : call.status().message();
