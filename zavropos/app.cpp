@@ -23,50 +23,51 @@
 #include "zavro_embed/pages.h"
 #include "zavro_embed/webshell_js.h"
 #include "zavropos/app/common/gfunc/bankinfo.h"
-#include "zavropos/app/common/gfunc/dialogs.h"
 #include "zavropos/app/common/gfunc/bound.h"
+#include "zavropos/app/common/gfunc/dialogs.h"
+#include "zavropos/app/common/gfunc/flowno.h"
 #include "zavropos/app/common/gfunc/panic.h"
 #include "zavropos/app/common/gfunc/usage.h"
 #include "zavropos/app/common/gvar/devices.h"
-#include "zavropos/app/common/gfunc/flowno.h"
 #include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/model/json_codec.h"
 #include "zavropos/app/common/model/main_param.h"
 #include "zavropos/app/common/model/t_sys_pos_status.h"
+#include "zavropos/app/common/model/test_print.h"
 #include "zavropos/app/common/utils/audio/audio.h"
 #include "zavropos/app/common/utils/cashbox/cashbox.h"
-#include "zavropos/app/common/model/json_codec.h"
-#include "zavropos/app/common/model/test_print.h"
-#include "zavropos/app/common/utils/com/test_receipt.h"
-#include "zavropos/app/common/utils/com/port.h"
 #include "zavropos/app/common/utils/com/output.h"
+#include "zavropos/app/common/utils/com/port.h"
+#include "zavropos/app/common/utils/com/test_receipt.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/common/utils/logger/stack.h"
 #include "zavropos/app/initialize/config/config.h"
-#include "zavropos/app/initialize/initialize.h"
 #include "zavropos/app/initialize/dataexchange/exchange_control.h"
 #include "zavropos/app/initialize/dataexchange/initdb.h"
 #include "zavropos/app/initialize/dataexchange/loops.h"
 #include "zavropos/app/initialize/dataexchange/serverupdown/serverupdown.h"
 #include "zavropos/app/initialize/dataexchange/trans_data_api.h"
+#include "zavropos/app/initialize/initialize.h"
 #include "zavropos/app/initialize/login/login_api.h"
-#include "zavropos/app/initialize/login/session.h"
 #include "zavropos/app/initialize/login/services.h"
+#include "zavropos/app/initialize/login/session.h"
+#include "zavropos/app/initialize/oriaView/link.h"
 #include "zavropos/app/initialize/setting/setting.h"
-#include "zavropos/app/sale/neighbours.h"
-#include "zavropos/app/initialize/upgrade/envelope.h"
 #include "zavropos/app/initialize/upgrade/components.h"
+#include "zavropos/app/initialize/upgrade/envelope.h"
 #include "zavropos/app/initialize/upgrade/install.h"
 #include "zavropos/app/initialize/upgrade/update.h"
 #include "zavropos/app/initialize/upgrade/usage.h"
 #include "zavropos/app/pay/completion.h"
 #include "zavropos/app/pay/pay.h"
-#include "zavropos/app/vip/vip_bind.h"
 #include "zavropos/app/pay/pay_api.h"
 #include "zavropos/app/pubConsole/promote/promote.h"
 #include "zavropos/app/sale/hung_bill.h"
+#include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/sale.h"
 #include "zavropos/app/sale/state.h"
 #include "zavropos/app/vip/vip_api.h"
+#include "zavropos/app/vip/vip_bind.h"
 #include "zavropos/e2e_probe.h"
 #include "zavropos/scale_reader.h"
 
@@ -144,58 +145,6 @@ Status decodeMainParam(const std::string& bytes, model::MainParam& out) {
 Json number(double v) {
   if (std::floor(v) == v && std::fabs(v) < 1e15) return Json(int64_t(v));
   return Json(v);
-}
-
-std::string percentDecode(const std::string& in, bool& ok) {
-  ok = true;
-  std::string out;
-  for (size_t i = 0; i < in.size(); ++i) {
-    if (in[i] != '%') {
-      out.push_back(in[i]);
-      continue;
-    }
-    if (i + 2 >= in.size() || !std::isxdigit((unsigned char)in[i + 1]) ||
-        !std::isxdigit((unsigned char)in[i + 2])) {
-      ok = false;
-      return out;
-    }
-    out.push_back(char(std::stoi(in.substr(i + 1, 2), nullptr, 16)));
-    i += 2;
-  }
-  return out;
-}
-
-bool hasPictureExtension(const std::string& path) {
-  auto dot = path.rfind('.');
-  if (dot == std::string::npos) return false;
-  std::string ext = path.substr(dot + 1);
-  for (auto& c : ext) c = char(std::tolower((unsigned char)c));
-  for (const char* e : {"jpg", "jpeg", "png", "gif", "bmp", "webp"}) {
-    if (ext == e) return true;
-  }
-  return false;
-}
-
-std::string realPath(const std::string& path) {
-  char buf[PATH_MAX];
-  return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
-}
-
-// The folders whose files the pages may load, and only pictures in them.
-bool allowedPath(const std::string& rel) {
-  if (rel.empty() || rel.front() == '/' || rel.find('\\') != std::string::npos ||
-      rel.find('\0') != std::string::npos) {
-    return false;
-  }
-  std::vector<std::string> parts;
-  std::stringstream ss(rel);
-  for (std::string part; std::getline(ss, part, '/');) parts.push_back(part);
-  if (rel.back() == '/' || parts.size() < 2) return false;
-  for (const auto& p : parts) {
-    if (p.empty() || p == "." || p == "..") return false;
-  }
-  if (parts[0] != "ItemImage" && parts[0] != "resource") return false;
-  return hasPictureExtension(rel);
 }
 
 std::string readTill(const Json& till, const char* key) {
@@ -397,38 +346,6 @@ model::ResultData App::BalanceTest() {
   return out;
 }
 
-// FileLoader: the request path without its leading "/", percent-decoded once, must name a
-// picture (.jpg .jpeg .png .gif .bmp .webp) below ItemImage/ or resource/ of the working folder,
-// without "..", ".", empty parts, backslashes, NUL or an absolute path; the resolved file (links
-// followed) must be a regular file that still lies inside that folder. Anything else gets the
-// 400 answer, so no other file of the working folder (settings, databases, logs) is handed out.
-void FileLoader::ServeHTTP(const webshell::FallbackRequest& req,
-                           webshell::FallbackResponse& res) const {
-  std::string path = req.path;
-  if (!path.empty() && path.front() == '/') path.erase(0, 1);
-  bool decodedOk = true;
-  std::string rel = percentDecode(path, decodedOk);
-  res.status = 400;
-  res.contentType = "text/plain; charset=utf-8";
-  res.body = "无法加载文件：" + (decodedOk ? rel : path);
-  if (!decodedOk || !allowedPath(rel)) return;
-
-  const std::string& root = gvar::AppDir();  // ends with "/"
-  std::string folder = realPath(root + rel.substr(0, rel.find('/')));
-  std::string file = realPath(root + rel);
-  if (folder.empty() || file.empty() || file.rfind(folder + "/", 0) != 0) return;
-  struct stat st;
-  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return;
-  res.status = 200;
-  res.contentType = std::string(webshell::ContentTypeForPath(rel));
-  res.body = bytes.str();
-}
-
 void ReadRestartArg(const std::vector<std::string>& args) {
   if (args.empty() || args[0].empty()) return;
   std::string bytes;
@@ -560,16 +477,23 @@ void installUpdateServices() {
   auto& hooks = upgrade::updateHooks();
   hooks.Exit = [](int) { login::loginServices().EndProgram(); };
   hooks.DisplayUsed = [] { return initialize::DoubleModule.load(); };
+  hooks.Display = [](bool on) { oriaView::OriaviewAction(on); };
+  // The exit of both login flavours closes the customer display (while it is switched on).
+  login::loginServices().CloseDevices = [] { oriaView::OriaviewAction(false); };
   hooks.AiBalanceType = [] { return initialize::AiBalanceType.Get(); };
 }
 namespace {
 
-// The sale core's display neighbour while only its voice is built.
-class VoiceOnlyDisplay final : public sale::IDisplay {
+// The sale core's display neighbour: the customer display program's link, and the voice.
+class OriaviewDisplay final : public sale::IDisplay {
  public:
-  void OriaviewAction(bool) override {}
-  void SendSellDataToViceOrEndSell() override {}
-  void EndPay() override {}
+  void OriaviewAction(bool on) override { oriaView::OriaviewAction(on); }
+  void SendSellDataToViceOrEndSell() override { oriaView::SendSellDataToViceOrEndSell(); }
+  void EndPay() override { oriaView::EndPay(); }
+  void SendPayData(float total, float due, float discount, float received, float change) override {
+    oriaView::SendPayData(total, due, discount, received, change);
+  }
+  void SendVipData() override { oriaView::SendVipData(); }
   void PlayPay(const std::string& text, float amount) override { audio::PlayPay(text, amount); }
 };
 
@@ -616,8 +540,8 @@ void InstallServices() {
   services().PrintText = [] { com::PrintText(); };
   com::SetPortOpener(openSerialPrinterPort);
   cashbox::Install();
-  // Voice speaks the payment answers and unknown items; the customer-display link stays off.
-  sale::Display.SetIfUnset(std::make_unique<VoiceOnlyDisplay>());
+  // Voice speaks the payment answers and unknown items; the customer display shows the bill.
+  sale::Display.SetIfUnset(std::make_unique<OriaviewDisplay>());
   // The fatal-failure dialog of kinds 0 and 2 is the program's message box in the pages.
   gfunc::SetPanicDialog(
       [](const std::string& message, const std::string& buttons, const std::string& def) {

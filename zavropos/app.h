@@ -14,6 +14,7 @@
 #include "platform/webshell/tasks.h"
 #include "zavropos/app/common/model/result_data.h"
 #include "zavropos/app/common/utils/logger/status.h"
+#include "zavropos/file_loader.h"
 
 namespace zavropos::main {
 
@@ -68,14 +69,6 @@ class App {
  private:
   std::atomic<webshell::Host*> ctx_{nullptr};
   webshell::Tasks tasks_;
-};
-
-// The fallback handler of the asset server: serves the item pictures and the copied resource
-// files of the working folder, nothing else (see the .cpp for the rules).
-class FileLoader {
- public:
-  // 200 with the file's bytes, or 400 "无法加载文件：<path>" as plain text.
-  void ServeHTTP(const webshell::FallbackRequest& req, webshell::FallbackResponse& res) const;
 };
 
 // Step 1 of the entry point: the optional restart argument (base64 of the JSON of MainParam).

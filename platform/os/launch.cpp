@@ -2,6 +2,7 @@
 #include "platform/os/launch.h"
 
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,6 +34,18 @@ OsResult<int> StartProgram(const std::string& path, const std::vector<std::strin
   OsResult<int> out;
   out.value = pid;
   return out;
+}
+
+ChildState ReapChild(int pid) {
+  if (pid <= 0) return ChildState::NotChild;
+  int status = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(pid, &status, WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r == 0) return ChildState::Running;
+  if (r == pid) return ChildState::Exited;
+  return ChildState::NotChild;
 }
 
 }  // namespace zavropos::os

@@ -1,4 +1,5 @@
-// Starting another program beside this one (the program's restart into a new release).
+// Starting another program beside this one (the program's restart into a new release, the
+// customer display) and reaping the children it started.
 #pragma once
 
 #include <string>
@@ -13,5 +14,15 @@ namespace zavropos::os {
 // system's error (a path that cannot be run fails here, not in the child).
 OsResult<int> StartProgram(const std::string& path, const std::vector<std::string>& args,
                            const std::string& workDir);
+
+// What became of a child this process started.
+enum class ChildState {
+  Running,   // it still runs
+  Exited,    // it has ended; it is reaped now, so its pid may be reused by another process
+  NotChild,  // no child of ours by that id (never ours, or reaped already)
+};
+
+// Looks at the child `pid` without waiting, and reaps it when it has ended.
+ChildState ReapChild(int pid);
 
 }  // namespace zavropos::os

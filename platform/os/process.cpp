@@ -30,21 +30,34 @@ std::string baseName(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-// The executable's file name: the target of /proc/<pid>/exe (which survives our own
-// replacement during an update as "<path> (deleted)"), else the kernel's short name.
-std::string exeNameOf(const std::string& dir, const std::string& statComm) {
+// The target of /proc/<pid>/exe (which survives our own replacement during an update as
+// "<path> (deleted)"); "" when it cannot be read (another user's process, a kernel thread).
+std::string exePathOf(const std::string& dir) {
   char buf[PATH_MAX];
   ssize_t n = ::readlink((dir + "/exe").c_str(), buf, sizeof buf - 1);
-  if (n > 0) {
-    std::string target(buf, static_cast<size_t>(n));
-    constexpr std::string_view kDeleted = " (deleted)";
-    if (target.size() > kDeleted.size() &&
-        target.compare(target.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0) {
-      target.resize(target.size() - kDeleted.size());
-    }
-    return baseName(target);
+  if (n <= 0) return "";
+  std::string target(buf, static_cast<size_t>(n));
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (target.size() > kDeleted.size() &&
+      target.compare(target.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0) {
+    target.resize(target.size() - kDeleted.size());
   }
-  return statComm;
+  return target;
+}
+
+// The real user id from the "Uid:" line of /proc/<pid>/status; -1 when unreadable.
+int ownerOf(const std::string& dir) {
+  std::ifstream in(dir + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("Uid:", 0) == 0) {
+      std::istringstream fields(line.substr(4));
+      long uid = -1;
+      if (fields >> uid) return static_cast<int>(uid);
+      return -1;
+    }
+  }
+  return -1;
 }
 
 std::string_view withoutExe(std::string_view name) {
@@ -101,7 +114,9 @@ OsResult<std::vector<ProcessInfo>> ListProcesses() {
     std::string state;
     int ppid = 0;
     rest >> state >> ppid;
-    out.value.push_back({static_cast<int>(pid), ppid, exeNameOf(dir, comm)});
+    std::string path = exePathOf(dir);
+    out.value.push_back(
+        {static_cast<int>(pid), ppid, path.empty() ? comm : baseName(path), ownerOf(dir), path});
   }
   ::closedir(proc);
   std::sort(out.value.begin(), out.value.end(),
@@ -110,6 +125,23 @@ OsResult<std::vector<ProcessInfo>> ListProcesses() {
 }
 
 int CurrentPid() { return static_cast<int>(::getpid()); }
+
+OsResult<uint64_t> ProcessStartTime(int pid) {
+  if (pid <= 0) return OsResult<uint64_t>::Fail(ErrnoText(ESRCH));
+  std::string stat = readFirstLine("/proc/" + std::to_string(pid) + "/stat");
+  auto close = stat.rfind(')');
+  if (close == std::string::npos) return OsResult<uint64_t>::Fail(ErrnoText(ESRCH));
+  // After the name: state (field 3) ... starttime (field 22).
+  std::istringstream rest(stat.substr(close + 1));
+  std::string field;
+  for (int i = 3; i < 22 && rest >> field; ++i) {
+  }
+  uint64_t start = 0;
+  if (!(rest >> start)) return OsResult<uint64_t>::Fail("unreadable /proc stat");
+  OsResult<uint64_t> out;
+  out.value = start;
+  return out;
+}
 
 bool ProgramNameEquals(std::string_view listed, std::string_view wanted, bool ignoreCase) {
   std::string_view a = withoutExe(listed);

@@ -2,6 +2,7 @@
 // Windows way ("Oriaview.exe") match our executables, which carry no ".exe".
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,8 @@ struct ProcessInfo {
   int pid = 0;
   int parentPid = 0;
   std::string exeName;  // file name of the executable, without folder
+  int ownerUid = -1;    // real user id of the process; -1 when it could not be read
+  std::string exePath;  // full path of the executable; "" when not ours to read or a kernel thread
 };
 
 // Every process visible in /proc, in ascending id order; an error when /proc cannot be read.
@@ -22,6 +25,10 @@ OsResult<std::vector<ProcessInfo>> ListProcesses();
 
 // The id of this process.
 int CurrentPid();
+
+// When the process started, in clock ticks since the boot (field 22 of /proc/<pid>/stat): a pid
+// seen again with another start time is another process. An error when no such process runs.
+OsResult<uint64_t> ProcessStartTime(int pid);
 
 // Whether a listed executable name is the program `wanted`. A trailing ".exe" (in any case) of
 // either name is ignored; the rest is compared exactly, or under Unicode case folding.

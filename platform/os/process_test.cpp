@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/os/launch.h"
+
 extern char** environ;
 
 namespace zavropos::os {
@@ -48,6 +50,12 @@ TEST(Process, ListHoldsThisProcessWithItsParent) {
       found = true;
       EXPECT_EQ(p.parentPid, static_cast<int>(::getppid()));
       EXPECT_EQ(p.exeName, std::filesystem::read_symlink("/proc/self/exe").filename().string());
+      EXPECT_EQ(p.exePath, std::filesystem::read_symlink("/proc/self/exe").string());
+      EXPECT_EQ(p.ownerUid, static_cast<int>(::getuid()));
+      auto started = ProcessStartTime(p.pid);
+      ASSERT_TRUE(started.ok());
+      EXPECT_EQ(ProcessStartTime(p.pid).value, started.value) << "steady for one process";
+      EXPECT_FALSE(ProcessStartTime(-1).ok());
     }
   }
   EXPECT_TRUE(found);
@@ -103,6 +111,28 @@ TEST(Process, KillEndsOnlyTheNamedProcessAndReportsGoneOnes) {
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_NE(KillProcess(child.pid(), &notReachable), "") << "reaped: no such process";
   EXPECT_TRUE(notReachable);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Process, AStartedChildIsRunningUntilItEndsAndIsThenReapedOnce) {
+  auto dir = std::filesystem::absolute("proc_reap");
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file("/bin/sleep", dir / "Oriaview");
+  auto started = StartProgram((dir / "Oriaview").string(), {"300"}, dir.string());
+  ASSERT_TRUE(started.ok()) << started.error;
+  const int pid = started.value;
+  EXPECT_EQ(ReapChild(pid), ChildState::Running);
+  ASSERT_EQ(KillProcess(pid), "");
+  ChildState state = ChildState::Running;
+  for (int i = 0; i < 500 && state == ChildState::Running; ++i) {
+    state = ReapChild(pid);
+    if (state == ChildState::Running) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(state, ChildState::Exited);
+  EXPECT_EQ(ReapChild(pid), ChildState::NotChild) << "reaped already";
+  EXPECT_EQ(ReapChild(1), ChildState::NotChild) << "not ours";
+  for (const auto& p : ListProcesses().value) EXPECT_NE(p.pid, pid) << "no zombie stays listed";
   std::filesystem::remove_all(dir);
 }
 

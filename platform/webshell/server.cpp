@@ -672,6 +672,7 @@ void Server::Impl::events(const httplib::Request& req, httplib::Response& res) {
   }
   EventHub& hub = server.hub_;
   auto stream = hub.Open(page, last);
+  if (server.options_.onStreamOpen) server.tasks_.Spawn(server.options_.onStreamOpen);
   res.set_header("Cache-Control", "no-store");
   res.set_chunked_content_provider(
       "text/event-stream",

@@ -62,6 +62,9 @@ struct ServerOptions {
   WindowCommandHandler window;                 // nullptr: window commands refused
   std::chrono::milliseconds heartbeat{10000};  // comment line on an idle stream
   ServerLimits limits;
+  // Runs on a task of its own each time a page's event stream opens (a page loaded or reloaded),
+  // once events sent from then on reach that page.
+  std::function<void()> onStreamOpen;
 };
 
 class Server {

@@ -62,6 +62,7 @@ struct Core {
   // listens before the window is made (the window needs the server's address).
   std::atomic<Window*> published{nullptr};
   std::unique_ptr<ShellHost> host;
+  std::atomic<bool> started{false};  // the start-up hook has run; `host` is set
 };
 
 // SIGINT, SIGTERM and SIGHUP write to a pipe; a thread reads it and closes the window.
@@ -134,6 +135,14 @@ Status Run(AppOptions options) {
   so.limits = options.serverLimits;
   so.assets = options.assets;
   so.fallback = options.fallback;
+  if (options.onPageReady) {
+    so.onStreamOpen = [core, ready = options.onPageReady] {
+      // The page may open its stream before the start-up hook has run: wait for the host.
+      for (int i = 0; i < 1000 && !core->started.load(std::memory_order_acquire); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (core->started.load(std::memory_order_acquire)) ready(*core->host);
+    };
+  }
   so.window = [core](const std::string& cmd, const Json& args) -> Result<Json> {
     Window* window = core->published.load(std::memory_order_acquire);
     if (!window) return Status::Error("no window");
@@ -160,6 +169,7 @@ Status Run(AppOptions options) {
       if (options.quitOnSignals) watch.emplace(*core->window);
       st = core->window->Run(server.StartUrl(), [&] {
         if (options.onStartup) options.onStartup(host);
+        core->started.store(true, std::memory_order_release);
       });
     }
     if (st.ok() && options.onShutdown) options.onShutdown(host);

@@ -30,6 +30,9 @@ struct AppOptions {
   std::vector<BoundObject> bind;          // the objects the pages call, in binding order
   std::function<void(Host&)> onStartup;   // once the window runs, before the page loads
   std::function<void(Host&)> onShutdown;  // once the window has closed
+  // Each time a page's event stream opens (the page has loaded), on a task of its own, after
+  // the start-up hook.
+  std::function<void(Host&)> onPageReady;
   // The single-instance lock, its identifier and the callback for a later launch.
   std::optional<SingleInstance::Options> singleInstance;
   SingleInstance::OnLaunch onSecondInstanceLaunch;

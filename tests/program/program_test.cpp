@@ -1,7 +1,10 @@
 // The running program, driven from outside as the pages drive it, against the back-office fake
 // with the sample store: what the program must do by itself once its parts are bound together
 // (the exchange loops and key, the start-up steps, the services of the entry point).
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "platform/os/msgbox.h"
+#include "platform/os/process.h"
 #include "tests/fakes/backoffice_exchange.h"
 #include "tests/fakes/backoffice_login.h"
 #include "tests/fakes/paygate/fake_paygate.h"
@@ -502,6 +506,81 @@ TEST(RunningProgram, ABillInPaymentWhenTheTillWasKilledIsPaidToItsEndAfterTheRes
   auto bills = savedBills(work);
   std::string next = bills.rbegin()->first == flowNo ? bills.begin()->first : bills.rbegin()->first;
   EXPECT_EQ(counterOf(next), counterOf(flowNo) + 1) << flowNo << " then " << next;
+}
+
+namespace display {
+
+// The processes running the display program of a folder.
+std::vector<int> displaysOf(const std::string& work) {
+  std::vector<int> out;
+  auto list = os::ListProcesses();
+  for (const auto& p : list.value)
+    if (p.exePath == (fs::path(work) / "Oriaview").string()) out.push_back(p.pid);
+  return out;
+}
+
+// A free loopback port for the display's service.
+int freePort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+  socklen_t len = sizeof sa;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+  ::close(fd);
+  return ntohs(sa.sin_port);
+}
+
+std::string displayTrace(const std::string& work) {
+  std::string all;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(fs::path(work) / "Log" / "Oriaview", ec))
+    if (e.path().filename().string().rfind("Trace", 0) == 0) all += ReadFile(e.path());
+  return all;
+}
+
+}  // namespace display
+
+TEST(RunningProgram, TheSaleScreenStartsTheDisplayWhichEndsWithTheTillOrItsExit) {
+  SampleBackOffice bo;
+  const std::string work = newTill(bo, {{"OriaviewPort", std::to_string(display::freePort())}});
+  WriteFile(fs::path(work) / "pos.json", Json{{"pos",
+                                               {{"pos_theme_mode", "2"},
+                                                {"touchmode", "0"},
+                                                {"login_qr_status", "0"},
+                                                {"double_module", "1"},
+                                                {"show_item_list", "1"}}}}
+                                             .dump());
+  fs::copy_file(ORIAVIEW_EXE, fs::path(work) / "Oriaview");
+  std::string key;
+  {
+    RunningProgram till(work);
+    ASSERT_TRUE(loggedIn(till, bo));
+    openSaleScreen(till);
+    ASSERT_TRUE(eventually([&] { return display::displaysOf(work).size() == 1; }))
+        << "the sale screen starts the display";
+    key = ReadFile(fs::path(work) / "keys" / "display.pem");
+    EXPECT_THAT(key, HasSubstr("BEGIN PRIVATE KEY"));
+    EXPECT_EQ(fs::status(fs::path(work) / "keys" / "display.pem").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    till.Kill();
+    const auto killed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(eventually([&] { return display::displaysOf(work).empty(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(10))
+        << "the display sees the till gone within two of its periods";
+    EXPECT_THAT(display::displayTrace(work), HasSubstr("检查到前台POS不存在，退出自己。"));
+  }
+  {
+    RunningProgram till(work);
+    ASSERT_TRUE(loggedIn(till, bo));
+    openSaleScreen(till);
+    ASSERT_TRUE(eventually([&] { return display::displaysOf(work).size() == 1; }));
+    EXPECT_EQ(ReadFile(fs::path(work) / "keys" / "display.pem"), key) << "the key stays";
+    Json bye = till.Call("initialize.App.ExitApp", Json::array());
+    EXPECT_TRUE(eventually([&] { return display::displaysOf(work).empty(); }))
+        << "the login's exit closes the display: " << bye.dump();
+  }
 }
 
 }  // namespace

@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "zavropos/app.h"
+#include "zavropos/app/common/gvar/devices.h"
 #include "zavropos/app/initialize/dataexchange/trans_data_api.h"
 #include "zavropos/app/initialize/initialize.h"
 #include "zavropos/app/initialize/login/login_api.h"
 #include "zavropos/app/initialize/login/services.h"
+#include "zavropos/app/initialize/upgrade/update.h"
 #include "zavropos/app/pay/completion.h"
 #include "zavropos/app/pay/pay_api.h"
 #include "zavropos/app/sale/neighbours.h"
@@ -32,16 +34,15 @@ namespace {
 // The placeholders the program may still bind: their subsystems are not part of it yet. A role
 // as "role=Class", a hook as "package.Hook".
 const std::set<std::string> kAllowedPlaceholders = {
-    "sale.Membership=NoMembers",        // membership
-    "pay.BillMembers=NoBillMembers",    // membership
-    "pay.CloudCommit=NoCloudCommit",    // the cloud platform
-    "pay.Channels=NoChannels",          // the online channels
-    "sale.Cloud=NoCloud",               // the cloud platform
-    "sale.Queries=NoQueries",           // queries, stock and settlement
-    "sale.Ai=NoAi",                     // the AI recognition
-    "initialize.CyInitBaseData",        // the cloud platform's start-up
-    "initialize.StartAi",               // the AI recognition
-    "login.CloseDevices",               // the customer display and the AI program
+    "sale.Membership=NoMembers",      // membership
+    "pay.BillMembers=NoBillMembers",  // membership
+    "pay.CloudCommit=NoCloudCommit",  // the cloud platform
+    "pay.Channels=NoChannels",        // the online channels
+    "sale.Cloud=NoCloud",             // the cloud platform
+    "sale.Queries=NoQueries",         // queries, stock and settlement
+    "sale.Ai=NoAi",                   // the AI recognition
+    "initialize.CyInitBaseData",      // the cloud platform's start-up
+    "initialize.StartAi",             // the AI recognition
 };
 
 std::string className(const std::type_info& type) {
@@ -87,6 +88,8 @@ Binding hook(const std::string& name, const std::function<F>& installed,
 }
 
 std::vector<Binding> programBindings() {
+  // The update's own default display switch, seen before the entry point replaces it.
+  const std::function<void(bool)> updateDisplayDefault = upgrade::updateHooks().Display;
   // What the entry point binds before its window opens, in its order.
   InstallServices();
   BindFlavours("1");
@@ -131,7 +134,9 @@ std::vector<Binding> programBindings() {
       role("vip.iVipBase", vip::iVipBase),
       role("vip.iVipPay", vip::iVipPay),
       role("vip.iCoupon", vip::iCoupon),
+      role("gvar.DisplayLink", gvar::DisplayLink),
   };
+  all.push_back(hook("upgrade.Display", upgrade::updateHooks().Display, updateDisplayDefault));
   const Services mainDefaults;
   const Services& m = services();
   for (Binding b : {hook("main.InitDb", m.InitDb, mainDefaults.InitDb),

@@ -102,6 +102,27 @@ void fetchMemberCoupons() {
   (void)vip::iCoupon->GetVipCouponList(card, false);
 }
 
+// The customer display's figures: total, due, discount, the due again as received, change.
+void showOnDisplay(const model::RefreshAmtParam& f) {
+  if (sale::Display)
+    sale::Display->SendPayData(f.TotalRemainAmt, f.RemainAmt, f.DctAmt, f.RemainAmt, f.ChgAmt);
+}
+
+// The figures with the chosen coupons taken off what is due, as the payment screen shows them.
+std::optional<model::RefreshAmtParam> figuresWithCoupons() {
+  std::optional<model::RefreshAmtParam> f;
+  std::lock_guard lock(gvar::BillLock);
+  if (gvar::PaySaleData && gvar::PayPayData) {
+    f = ScreenFigures(*gvar::PaySaleData, *gvar::PayPayData);
+    for (const auto& c : SelectedCoupons) {
+      const double v = CouponNumber(c, "Discountmoney");
+      f->RemainAmt = static_cast<float>(gfunc::MoneyDiff(f->RemainAmt, v));
+      f->DctAmt = static_cast<float>(gfunc::FromCents(gfunc::Cents(f->DctAmt) + gfunc::Cents(v)));
+    }
+  }
+  return f;
+}
+
 std::optional<model::RefreshAmtParam> figuresNow() {
   std::optional<model::RefreshAmtParam> f;
   WithPayment([&](InPayment p) { f = ScreenFigures(p.Bill, p.Pay); });
@@ -126,25 +147,17 @@ Outcome PayCommonImpl::ShowPayUI() {
     logger::Error("显示结算界面出错:%+v", a.Msg);
     return Outcome::Fail(a.Msg);
   }
-  std::lock_guard lock(gvar::BillLock);
-  if (gvar::PayPayData) gvar::PayPayData->PayUIStatus = 1;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    if (gvar::PayPayData) gvar::PayPayData->PayUIStatus = 1;
+  }
+  showOnDisplay(*f);
   return Outcome::Ok();
 }
 
 Outcome PayCommonImpl::RefreshPayData() {
   fetchMemberCoupons();
-  std::optional<model::RefreshAmtParam> f;
-  {
-    std::lock_guard lock(gvar::BillLock);
-    if (gvar::PaySaleData && gvar::PayPayData) {
-      f = ScreenFigures(*gvar::PaySaleData, *gvar::PayPayData);
-      for (const auto& c : SelectedCoupons) {
-        const double v = CouponNumber(c, "Discountmoney");
-        f->RemainAmt = static_cast<float>(gfunc::MoneyDiff(f->RemainAmt, v));
-        f->DctAmt = static_cast<float>(gfunc::FromCents(gfunc::Cents(f->DctAmt) + gfunc::Cents(v)));
-      }
-    }
-  }
+  std::optional<model::RefreshAmtParam> f = figuresWithCoupons();
   if (!f) return Outcome::Fail("支付数据未初始化!");
   f->OtherScan = false;
   sale::PageAnswer a =
@@ -153,6 +166,7 @@ Outcome PayCommonImpl::RefreshPayData() {
     logger::Error("刷新结算界面金额出错:%+v", a.Msg);
     return Outcome::Fail(a.Msg);
   }
+  showOnDisplay(*f);
   return Outcome::Ok();
 }
 
@@ -197,7 +211,10 @@ Outcome PayCommonImpl::closePayUI() {
   return Outcome::Ok();
 }
 
-Outcome PayCommonImpl::SendPayDataToPerDevice() { return Outcome::Ok(); }
+Outcome PayCommonImpl::SendPayDataToPerDevice() {
+  if (auto f = figuresWithCoupons()) showOnDisplay(*f);
+  return Outcome::Ok();
+}
 
 Outcome PayCommonImpl::OtherScan() {
   const std::string now = PosParam("other_scan") == "1" ? "0" : "1";

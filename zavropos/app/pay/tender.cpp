@@ -742,6 +742,7 @@ std::pair<Outcome, model::SelectSAVReq> PayCommonImpl::SavInput(const CallFuncPa
   sale::PageAnswer a = sale::Pages->CallUIFunc("SAV", "CallPayFunc", model::ToJson(req), true);
   if (a.Code != 200) logger::Error("发送提示信息出错:%+v", a.Msg);
   auto answer = sale::DecodeAnswer<model::SelectSAVReq>(a.Data);
+  if (sale::Display) sale::Display->SendVipData();
   if (answer.DialogResult == "Cancel") return {Outcome::Fail(""), {}};
   return {Outcome::Ok(chainMsg), answer};
 }

@@ -192,6 +192,11 @@ class IDisplay {
   // Sends the current bill's lines, or the end of the sale when it has none.
   virtual void SendSellDataToViceOrEndSell() = 0;
   virtual void EndPay() = 0;
+  // The payment figures: total, due, discount, received, change.
+  virtual void SendPayData(float total, float due, float discount, float received,
+                           float change) = 0;
+  // The member of the current bill (empty texts without one).
+  virtual void SendVipData() = 0;
   virtual void PlayPay(const std::string& text, float amount) = 0;
 };
 

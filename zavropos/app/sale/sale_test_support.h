@@ -295,13 +295,15 @@ class FakeDisplay : public IDisplay {
   void OriaviewAction(bool) override {}
   void SendSellDataToViceOrEndSell() override { ++sent; }
   void EndPay() override { ++ended; }
+  void SendPayData(float, float, float, float, float) override { ++payFigures; }
+  void SendVipData() override { ++members; }
   void PlayPay(const std::string& text, float) override {
     std::lock_guard lock(mu);
     spoken.push_back(text);
   }
   std::mutex mu;
   std::vector<std::string> spoken;
-  std::atomic<int> sent{0}, ended{0};
+  std::atomic<int> sent{0}, ended{0}, payFigures{0}, members{0};
 };
 
 class FakeExchange : public IExchange {

@@ -60,7 +60,10 @@ std::shared_ptr<Registry> PosConfig() {
 }
 
 Status CreateCfgFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Only a missing file is made: another program (the display) may read or the till may write
+  // it at the same moment, and emptying a file that exists would lose the till's parameters.
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EEXIST) return Status();
   if (fd < 0) return Status::Error("open " + path + ": " + std::strerror(errno));
   if (::write(fd, "{}", 2) != 2) std::printf("write %s: %s\n", path.c_str(), std::strerror(errno));
   ::close(fd);

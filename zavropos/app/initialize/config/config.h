@@ -22,7 +22,8 @@ std::shared_ptr<Registry> PosConfig();
 // create, read or parse it.
 Result<std::shared_ptr<Registry>> InitConfig(const std::string& path);
 
-// Creates or empties the file and writes "{}".
+// Creates the file as "{}" when it is missing (mode 0666 less the umask); a file that exists is
+// left as it is, never emptied.
 Status CreateCfgFile(const std::string& path);
 
 // Whether `id` can be a till parameter's id: one or more ASCII letters, digits and "_", the

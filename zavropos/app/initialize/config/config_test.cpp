@@ -51,6 +51,21 @@ TEST_F(ConfigTest, FirstStartCreatesBothFilesAsEmptyObjects) {
   EXPECT_EQ(LocalConfig()->GetString("ServiceUrl"), "");
 }
 
+TEST_F(ConfigTest, CreatingASettingsFileMakesOnlyAMissingOneAndNeverEmptiesAnother) {
+  const fs::path pos = dir_ / "pos.json";
+  const mode_t old = ::umask(022);
+  ASSERT_TRUE(CreateCfgFile(pos.string()).ok());
+  ::umask(old);
+  EXPECT_EQ(readFile(pos), "{}");
+  struct stat st {};
+  ASSERT_EQ(::stat(pos.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u) << "0666 less the umask";
+  writeFile(pos, R"({"pos":{"double_module":"1"}})");
+  EXPECT_TRUE(CreateCfgFile(pos.string()).ok());
+  EXPECT_TRUE(InitConfig(pos.string()).ok());
+  EXPECT_EQ(readFile(pos), R"({"pos":{"double_module":"1"}})");
+}
+
 TEST_F(ConfigTest, TheTemporaryFileOfAnInterruptedWriteIsRemovedAtTheNextStart) {
   writeFile(dir_ / "config.json", R"({"ServiceUrl":"http://bo/"})");
   writeFile(dir_ / "config.json.a1B2c3", R"({"ServiceUrl":"half)");  // the write that was cut

@@ -11,6 +11,7 @@
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/initialize/oriaView/link.h"
 #include "zavropos/app/initialize/setting/setting.h"
 #include "zavropos/app/sale/neighbours.h"
 
@@ -42,9 +43,10 @@ class NoDrawer final : public gvar::ICashDrawer {
   Status OpenCashBox() override { return Status::Error(sale::NotBuilt("开钱箱")); }
 };
 
-class NoDisplayLink final : public gvar::IDisplayLink {
+// The customer display program's link, which tells it to read its settings again.
+class OriaviewLink final : public gvar::IDisplayLink {
  public:
-  void ReadConfig() override {}
+  void ReadConfig() override { oriaView::ReadConfig(); }
 };
 
 // Posts each opening, with the drawer settings it was given, to the address in the file
@@ -73,7 +75,7 @@ void BindDeviceRoles() {
   if (probe && std::string(probe) == "1")
     gvar::CashDrawer.SetIfUnset(std::make_unique<TestDrawer>());
   gvar::CashDrawer.SetIfUnset(std::make_unique<NoDrawer>());
-  gvar::DisplayLink.SetIfUnset(std::make_unique<NoDisplayLink>());
+  gvar::DisplayLink.SetIfUnset(std::make_unique<OriaviewLink>());
   gvar::SystemPrinters.SetIfUnset(std::make_unique<CupsPrinters>());
 }
 

@@ -1,0 +1,61 @@
+// The customer display beside a till of the sample store with the display on and the bill list
+// shown: the sale screen starts Oriaview from the till's folder; its page shows the header, the
+// scanned lines with the till's total, and the amount due once the total key opens the payment.
+import assert from 'node:assert/strict';
+import { chmodSync, copyFileSync, existsSync, readFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { context } from './context.mjs';
+import { freePort, limits, newPage, pageTest } from './harness.mjs';
+import { storeTillForFile } from './fakes.mjs';
+import { idle, money, saleScreenFor, scan, until } from './saleScreen.mjs';
+
+const browser = () => context().browser;
+const store = storeTillForFile(
+  {
+    'pos.json': JSON.stringify({
+      pos: { pos_theme_mode: '2', touchmode: '0', login_qr_status: '0', double_module: '1', show_item_list: '1' },
+    }),
+  },
+  { OriaviewPort: String(await freePort()) },
+);
+const till = () => store.program;
+
+/** The built display program beside the till's binary in the build tree. */
+function displayBinary() {
+  return resolve(dirname(context().binary), '..', 'oriaview', 'Oriaview');
+}
+
+pageTest('the display shows the header, the scanned lines with their total and the amount due', browser, async (page, t) => {
+  const work = till().workdir;
+  copyFileSync(displayBinary(), join(work, 'Oriaview'));
+  chmodSync(join(work, 'Oriaview'), 0o755);
+  if (!(await saleScreenFor(page, t, till(), [22]))) return;
+
+  const probe = join(work, 'e2e-oriaview-url');
+  await until('the display has started', () => existsSync(probe) && readFileSync(probe, 'utf8').includes('\n'));
+  const display = await newPage(browser());
+  try {
+    await display.goto(readFileSync(probe, 'utf8').split('\n')[0]);
+    await display.locator('[data-test=header]').waitFor({ timeout: limits.navigation });
+    await display.locator('[data-test=sales]').waitFor({ timeout: limits.action });
+
+    await scan(page, '6900000000001', 1);
+    await scan(page, '100002', 2);
+    await display.waitForFunction(() => document.querySelectorAll('[data-test=row]').length === 2, null, {
+      timeout: limits.action,
+    });
+    const tillTotal = money((await page.locator('.total-amt').textContent()).replace(/[^\d.-]/g, ''));
+    const totals = (await display.locator('[data-test=totals]').textContent()).trim();
+    assert.match(totals, /合计：/);
+    assert.equal(money(totals.match(/合计：￥([\d.-]+)/)[1]), tillTotal);
+
+    await idle(page);
+    await page.keyboard.press('+');
+    await page.waitForURL(/\/pay$/, { timeout: limits.navigation });
+    await display.locator('[data-test=pay]', { hasText: '应收：' }).waitFor({ timeout: limits.action });
+    const due = (await display.locator('[data-test=pay] .due').textContent()).trim();
+    assert.equal(money(due.replace(/[^\d.-]/g, '')), tillTotal);
+  } finally {
+    await display.context().close();
+  }
+});

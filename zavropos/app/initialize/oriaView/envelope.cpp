@@ -1,0 +1,168 @@
+// The envelope of the customer display: AES for the payload, RSA for its key record.
+#include "zavropos/app/initialize/oriaView/envelope.h"
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+
+#include <memory>
+
+#include "platform/base/json.h"
+#include "zavropos/app/common/model/json_codec.h"
+#include "zavropos/app/common/utils/crypto/crypto.h"
+#include "zavropos/app/common/utils/logger/logger.h"
+
+namespace zavropos::oriaView {
+namespace {
+
+constexpr std::string_view kAlnum =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::string_view kBegin = "-----BEGIN PRIVATE KEY-----";
+constexpr std::string_view kEnd = "-----END PRIVATE KEY-----";
+
+struct BioFree {
+  void operator()(BIO* b) const { BIO_free(b); }
+};
+struct PkeyFree {
+  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+};
+struct CtxFree {
+  void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); }
+};
+struct CipherFree {
+  void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+};
+
+// The key text as a whole PEM block: marker lines and CR LF added where missing.
+std::string privatePem(std::string_view key) {
+  std::string pem(key);
+  if (pem.rfind(std::string(kBegin) + "\r\n", 0) != 0 &&
+      pem.rfind(std::string(kBegin) + "\n", 0) != 0)
+    pem = std::string(kBegin) + "\r\n" + pem;
+  auto endsWith = [&](std::string_view tail) {
+    return pem.size() >= tail.size() &&
+           pem.compare(pem.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  if (!endsWith(std::string("\r\n") + std::string(kEnd)) && !endsWith(std::string(kEnd) + "\n") &&
+      !endsWith(std::string(kEnd) + "\r\n"))
+    pem += "\r\n" + std::string(kEnd);
+  return pem;
+}
+
+}  // namespace
+
+Data Encrypt(std::string_view payload, std::string_view publicKeyPem) {
+  KeyRecord keys{crypto::RandomText(16, kAlnum), crypto::RandomText(16, kAlnum),
+                 crypto::RandomText(16, kAlnum)};
+  Data out;
+  auto rsa = crypto::RsaEncrypt(publicKeyPem, model::ToJsonText(keys));
+  if (!rsa.ok()) {
+    logger::Error("RSA加密出错:%+v", WithStack(rsa.status()));
+    return out;
+  }
+  auto aes = crypto::AesEncrypt(payload, keys.k, keys.v);
+  if (!aes.ok()) {
+    logger::Error("RSA加密出错:%+v", WithStack(aes.status()));
+    return out;
+  }
+  out.RsaStr = std::move(*rsa);
+  out.AesStr = std::move(*aes);
+  return out;
+}
+
+Result<std::string> RsaDecrypt(std::string_view privateKey, std::string_view data) {
+  auto cipher = crypto::Base64Decode(data);
+  if (!cipher.ok()) return cipher.status();
+  const std::string pem = privatePem(privateKey);
+  std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+  if (!bio) return Status::Error("key error");
+  std::unique_ptr<EVP_PKEY, PkeyFree> key(
+      PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, const_cast<char*>("")));
+  if (!key) return Status::Error("key error");
+  if (EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA) return Status::Error("key is not RSA");
+  std::unique_ptr<EVP_PKEY_CTX, CtxFree> ctx(EVP_PKEY_CTX_new(key.get(), nullptr));
+  if (!ctx || EVP_PKEY_decrypt_init(ctx.get()) <= 0 ||
+      EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) <= 0)
+    return Status::Error("crypto/rsa: decryption error");
+  const auto* in = reinterpret_cast<const unsigned char*>(cipher->data());
+  size_t outLen = 0;
+  if (EVP_PKEY_decrypt(ctx.get(), nullptr, &outLen, in, cipher->size()) <= 0)
+    return Status::Error("crypto/rsa: decryption error");
+  std::string plain(outLen, '\0');
+  if (EVP_PKEY_decrypt(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &outLen, in,
+                       cipher->size()) <= 0)
+    return Status::Error("crypto/rsa: decryption error");
+  plain.resize(outLen);
+  return plain;
+}
+
+std::string AesDecrypt(std::string_view data, std::string_view key, std::string_view iv) {
+  if (data.empty()) return "";
+  const EVP_CIPHER* kind = key.size() == 16   ? EVP_aes_128_cbc()
+                           : key.size() == 24 ? EVP_aes_192_cbc()
+                           : key.size() == 32 ? EVP_aes_256_cbc()
+                                              : nullptr;
+  if (!kind || iv.size() > 16) return "";
+  std::string fullIv(iv);
+  fullIv.resize(16, ' ');
+  auto cipher = crypto::Base64Decode(data);
+  if (!cipher.ok() || cipher->empty() || cipher->size() % 16 != 0) return "";
+  std::unique_ptr<EVP_CIPHER_CTX, CipherFree> ctx(EVP_CIPHER_CTX_new());
+  if (!ctx || EVP_DecryptInit_ex(ctx.get(), kind, nullptr,
+                                 reinterpret_cast<const unsigned char*>(key.data()),
+                                 reinterpret_cast<const unsigned char*>(fullIv.data())) != 1)
+    return "";
+  EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
+  std::string plain(cipher->size(), '\0');
+  int n = 0;
+  if (EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &n,
+                        reinterpret_cast<const unsigned char*>(cipher->data()),
+                        static_cast<int>(cipher->size())) != 1)
+    return "";
+  int tail = 0;
+  if (EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()) + n, &tail) !=
+      1)
+    return "";
+  plain.resize(static_cast<size_t>(n + tail));
+  // PKCS#7: 1 to 16 bytes, each holding the count.
+  if (plain.empty()) return "";
+  const unsigned char pad = static_cast<unsigned char>(plain.back());
+  if (pad < 1 || pad > 16 || pad > plain.size()) return "";
+  for (size_t i = plain.size() - pad; i < plain.size(); ++i)
+    if (static_cast<unsigned char>(plain[i]) != pad) return "";
+  plain.resize(plain.size() - pad);
+  return plain;
+}
+
+std::string Decrypt(std::string_view text, std::string_view privateKey) {
+  Data envelope;
+  Status parsed = model::FromJsonText(text, envelope);
+  if (!parsed.ok()) {
+    logger::Error("解密数据错误1,%s", parsed.message());
+    return "";
+  }
+  auto plain = RsaDecrypt(privateKey, envelope.RsaStr);
+  if (!plain.ok()) {
+    logger::Error("Rsa解密错误,%s", plain.status().message());
+    return "";
+  }
+  KeyRecord keys;
+  std::string why;
+  model::Json j = base::ParseJson<model::Json>(*plain, &why);
+  if (j.is_discarded() || !j.is_object()) {
+    logger::Error("解密数据错误2,%s", j.is_discarded() ? why : "not an object");
+    return "";
+  }
+  for (const auto& [name, value] : j.items()) {
+    if (!value.is_string()) {
+      logger::Error("解密数据错误2,%s", "json: cannot unmarshal " + std::string(value.type_name()) +
+                                            " into a text of member " + name);
+      return "";
+    }
+  }
+  if (auto it = j.find("k"); it != j.end()) keys.k = it->get<std::string>();
+  if (auto it = j.find("v"); it != j.end()) keys.v = it->get<std::string>();
+  return AesDecrypt(envelope.AesStr, keys.k, keys.v);
+}
+
+}  // namespace zavropos::oriaView
