@@ -385,7 +385,10 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
       {{std::string("RMB"), std::string("0"), std::string("人民币"), double{1}, std::string("0")},
        {std::string("WXF"), std::string("0"), std::string("微信"), double{1}, std::string("0")},
        {std::string("ZFB"), std::string("0"), std::string("支付宝"), double{1}, std::string("0")},
-       {std::string("SAV"), std::string("0"), std::string("储值卡"), double{1}, std::string("0")}});
+       {std::string("SAV"), std::string("0"), std::string("储值卡"), double{1}, std::string("0")},
+       // Two tenders of the payment screen's further keys: a cheque, and dollars at 0.92 yuan.
+       {std::string("CHQ"), std::string("0"), std::string("支票"), double{1}, std::string("0")},
+       {std::string("USD"), std::string("0"), std::string("美元"), 0.92, std::string("0")}});
   c.Put("t_bd_item_cls", {"item_clsno", "item_clsname", "item_flag", "cls_parent", "display_flag"},
         {{std::string("01"), std::string("饮料"), std::string("0"), std::string(""),
           std::string("1")},

@@ -89,7 +89,9 @@ webshell::Methods BoundMethods() {
         });
         return result(out);
       }};
-  m["CancelMobilePay"] = webshell::Method{{}, [result](const Json&) {
+  m["GetPayUIData"] = webshell::Method{{}, [result](const Json&) { return result(PayUIData()); }};
+  // The page names the pay way of the running payment; one payment runs at a time.
+  m["CancelMobilePay"] = webshell::Method{{ArgType::String}, [result](const Json&) {
                                             Channels->CancelMobilePay();
                                             return result({200, "", nullptr});
                                           }};

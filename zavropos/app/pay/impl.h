@@ -83,6 +83,10 @@ int64_t OperPkId();
 // The figures as the payment screen shows them: a return's due, remainder and paid negated.
 model::RefreshAmtParam ScreenFigures(const model::SaleData& bill, const model::PayData& pay);
 
+// The payment screen's record (as "ShowPayUI" sends it) of the bill whose payment screen is
+// open, or null data when there is none: a reloaded page shows the payment from it.
+model::ResultData PayUIData();
+
 // Sends "CallPayFunc" with `funcId` and an empty text without waiting.
 void CallPayFunc(const std::string& funcId, const Json& data = "");
 

@@ -6,7 +6,8 @@
 namespace zavropos::pay {
 
 // CallKeyFunc (the key dispatcher), CheckPrcOrDctParams (the whole-bill dialog's check) and
-// CancelMobilePay (releases a running online-payment wait).
+// CancelMobilePay (releases a running online-payment wait) and GetPayUIData (the open payment
+// screen's record, for a page that was reloaded).
 webshell::Methods BoundMethods();
 
 }  // namespace zavropos::pay

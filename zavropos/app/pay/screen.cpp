@@ -155,6 +155,20 @@ Outcome PayCommonImpl::ShowPayUI() {
   return Outcome::Ok();
 }
 
+model::ResultData PayUIData() {
+  std::optional<model::RefreshAmtParam> f;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    // Only a bill whose payment is under way: a finished one has left the screen.
+    if (gvar::PaySaleData && gvar::PayPayData && !gvar::PayPayData->PayFinished &&
+        gvar::PayPayData->PayUIStatus == 1)
+      f = ScreenFigures(*gvar::PaySaleData, *gvar::PayPayData);
+  }
+  if (!f) return {200, "", nullptr};
+  f->OtherScan = gfunc::CurBankInfo.Get().MchType == "1" && PosParam("other_scan") == "1";
+  return {200, "", model::ToJson(model::ShowPayUIParam{*f})};
+}
+
 Outcome PayCommonImpl::RefreshPayData() {
   fetchMemberCoupons();
   std::optional<model::RefreshAmtParam> f = figuresWithCoupons();

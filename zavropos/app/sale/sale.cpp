@@ -340,7 +340,17 @@ ResultData Sale::InitSale(const InitSaleParam& param) {
                          {"BottomLagerItem", screen.BottomLagerItem},
                          {"user_name", local ? local->GetString("TenantName") : ""},
                          {"PLUKeyList", pluKeys}};
-      if (Outcome r = iSaleCommon->restartSale(true); !r.ok) return answer.Msg = r.msg, false;
+      // The screen starts again after a reload of the pages too: a bill being entered or paid
+      // then stays as it is, and the screen is sent it below.
+      bool underWay = false;
+      {
+        std::lock_guard lock(gvar::BillLock);
+        underWay = (gvar::CurSaleData && !gvar::CurSaleData->SaleList.empty()) ||
+                   (gvar::PaySaleData && gvar::PayPayData && !gvar::PayPayData->PayFinished);
+      }
+      if (!underWay) {
+        if (Outcome r = iSaleCommon->restartSale(true); !r.ok) return answer.Msg = r.msg, false;
+      }
       PayCallbacks callbacks;
       callbacks.EXitPay = [](const std::string& mode) { return iSaleGood->exitPay(mode); };
       callbacks.CancelOrder = [] { return iSaleGood->cancelOrder(); };
@@ -367,6 +377,8 @@ ResultData Sale::InitSale(const InitSaleParam& param) {
       return true;
     };
     if (!steps()) answer.Data = nullptr;
+    // The bill the screen starts with (sent before the answer, which the screen waits for).
+    if (answer.Code == 200) iSaleCommon->refreshSaleData();
 
     if (s->double_module) Display->OriaviewAction(true);
     Exchange->AutoExchangeData();

@@ -1,5 +1,6 @@
-// The methods of "vip.Vip" the payment pages call, as they stand while membership is missing from
-// the program: no coupon is chosen, and choosing or looking one up says "[会员]功能尚未提供!".
+// The methods of "vip.Vip" the pages call, as they stand while membership is missing from the
+// program: no coupon is chosen, and choosing or looking one up, or changing a member's password,
+// says "[会员]功能尚未提供!".
 #pragma once
 
 #include "platform/webshell/registry.h"
@@ -21,6 +22,8 @@ inline webshell::Methods UnbuiltVipMethods() {
   m["RefreshSAVPayData"] = webshell::Method{{ArgType::Bool, ArgType::Any}, refuse};
   m["RefreshSAVPayDataList"] = webshell::Method{{ArgType::Bool, ArgType::Any}, refuse};
   m["GetPayCouponList"] = webshell::Method{{ArgType::String}, refuse};
+  // The password page's member form: card number, new and old password.
+  m["UpdateVipPwd"] = webshell::Method{{ArgType::String, ArgType::String, ArgType::String}, refuse};
   return m;
 }
 

@@ -95,6 +95,25 @@ describe('entry', () => {
     expect(field('agreement-box').checked).toBe(true);
   });
 
+  it.each([
+    ['F3', () => key('F3')],
+    ['a click', async () => {
+      const box = field('agreement-box');
+      box.checked = true;
+      box.dispatchEvent(new Event('change'));
+      await flushPromises();
+    }],
+  ])('the box ticked with %s before the status event arrives stays ticked', async (_, tick) => {
+    await start();
+    await tick();
+    expect(field('agreement-box').checked).toBe(true);
+    bridge.fire('ChangeStatus', '0', '0');
+    await flushPromises();
+    expect(field('agreement-box').checked).toBe(true);
+    // The status event still switches the form.
+    expect(field('account-field')).not.toBeNull();
+  });
+
   it('an account handed over by the settings page is filled in once', async () => {
     await start({}, { before: () => localStorage.setItem('setting_user', JSON.stringify('1002')) });
     await showAccountForm();

@@ -13,7 +13,7 @@ import {
   tenderKeys,
 } from '@/shell/payScreen.js';
 import { flushPromises, installFakeBridge, mountShell, pressKey, readyTill, waitingCall } from './helpers.js';
-import { initSaleAnswer, saleFuncs } from './saleFixtures.js';
+import { initSaleAnswer, row, saleFuncs, saleUIData } from './saleFixtures.js';
 
 let bridge;
 let shell;
@@ -174,6 +174,28 @@ describe('payment screen', () => {
     }
   });
 
+  it('after a paid bill the sale screen shows its amount, what was received and the change until the next line', async () => {
+    await start();
+    await openPay();
+    const paid = { ...figures, PaedAmt: 20, RemainAmt: 0, ChgAmt: 3.2, PayFinished: true };
+    await send({ FuncId: 'ClosePayUI', CallBackName: '', Data: paid }, 'CallPayFunc');
+    await reach('/sales');
+    expect(texts('.last-payment b')).toEqual(['16.80', '20.00', '3.20']);
+    // The next bill starts empty: still shown; its first line ends it.
+    await send({ FuncId: 'RefreshSaleData', CallBackName: '', Data: saleUIData([]) }, 'CallFunc');
+    expect($('.last-payment')).not.toBeNull();
+    await send({ FuncId: 'RefreshSaleData', CallBackName: '', Data: saleUIData([row('1', '甲', 1, 2)]) }, 'CallFunc');
+    expect($('.last-payment')).toBeNull();
+  });
+
+  it('a payment left unfinished shows no last payment', async () => {
+    await start();
+    await openPay();
+    await send({ FuncId: 'ClosePayUI', CallBackName: '', Data: { ...figures, PayFinished: false } }, 'CallPayFunc');
+    await reach('/sales');
+    expect($('.last-payment')).toBeNull();
+  });
+
   it('sends HYF and HXQ back as the keys hyf and hxq', async () => {
     await start();
     await openPay();
@@ -220,6 +242,50 @@ describe('payment screen', () => {
     expect(bridge.answers(rec.CallBackName)).toEqual([]);
     expect($('.prcdct-discount').value).toBe('');
     expect(notices()).toContain('折扣值输入错误!值应在1-99之间!');
+  });
+});
+
+describe('a reload of the pages', () => {
+  async function reloadAt(path, methods) {
+    bridge = installFakeBridge(
+      readyTill({
+        'sale.Sale.InitSale': () => initSaleAnswer(),
+        'initialize.App.LoadHotKey': () => ok({ SaleFuncList: saleFuncs(), PayFuncList: payKeys }),
+        'vip.Vip.GetSelectedCouponList': () => ok([]),
+        'pay.Pay.CallKeyFunc': () => ok(),
+        ...methods,
+      }),
+    );
+    shell = await mountShell(path);
+    await reach('/pay');
+    await flushPromises();
+  }
+
+  it.each([
+    ['the payment screen', '/pay'],
+    ['the sale screen', '/sales'],
+  ])('on %s during a payment shows the payment with its figures from the payment core', async (_, path) => {
+    await reloadAt(path, { 'pay.Pay.GetPayUIData': () => ok(figures) });
+    expect(shell.router.currentRoute.value.path).toBe('/pay');
+    expect($('.pay-total').textContent).toBe('16.80');
+    expect($('.pay-remain').textContent).toBe('16.80');
+    // Nothing waits for an answer: the screen was answered before the reload.
+    expect(bridge.emits).toEqual([]);
+    await typeInto($('.pay-input'), '20');
+    pressKey('Enter');
+    await flushPromises();
+    expect(payCalls().at(-1)).toMatchObject({ FuncId: 'rmb', Input: '20' });
+  });
+
+  it('on the payment screen without a payment under way goes to the sale screen', async () => {
+    await reloadAt('/pay', { 'pay.Pay.GetPayUIData': () => ok(null) });
+    await reach('/sales');
+    expect(shell.router.currentRoute.value.path).toBe('/sales');
+  });
+
+  it('on the sale screen without a payment stays there', async () => {
+    await reloadAt('/sales', { 'pay.Pay.GetPayUIData': () => ok(null) });
+    expect(shell.router.currentRoute.value.path).toBe('/sales');
   });
 });
 

@@ -528,6 +528,72 @@ describe('the screen and the shell', () => {
   });
 });
 
+describe('the line-edit page of touch mode', () => {
+  const field = (name) => $(`.change-info .line-editor [data-field="${name}"]`);
+
+  async function reach(path) {
+    for (let i = 0; i < 100 && shell.router.currentRoute.value.path !== path; i++) {
+      await new Promise((r) => setTimeout(r, 10));
+      await flushPromises();
+    }
+    await flushPromises();
+  }
+
+  async function openFor(funcId, methods = {}) {
+    await start({
+      init: initSaleAnswer({ touch: true }),
+      methods: { 'sale.Sale.CheckModifyParams': () => ok(), 'sale.Sale.CheckDiscountParams': () => ok(), ...methods },
+    });
+    const rec = waitingCall(funcId, goodsDetail());
+    await send(rec);
+    await reach('/changeInfo');
+    for (let i = 0; i < 50 && !field('number'); i++) await new Promise((r) => setTimeout(r, 10));
+    await flushPromises();
+    return rec;
+  }
+
+  it('opens for a line edit with the field of the key focused, checks the change, answers once and goes back', async () => {
+    const rec = await openFor('dct');
+    expect(document.activeElement).toBe(field('discount'));
+    await typeInto(field('discount'), '85');
+    await press('Enter');
+    await reach('/sales');
+    expect(bridge.calls.filter((c) => /Check/.test(c.method)).map((c) => c.method)).toEqual(['sale.Sale.CheckDiscountParams']);
+    expect(bridge.answers(rec.CallBackName)).toEqual([
+      { Code: 200, Msg: '确定', Data: { number: 2, price: 2, discount: 85, sale_man: '', number_type: 0, price_type: 0, dialog_result: 'OK' } },
+    ]);
+    expect(shell.router.currentRoute.value.path).toBe('/sales');
+  });
+
+  it('a refused check restores and focuses the field and the page stays', async () => {
+    const rec = await openFor('num', { 'sale.Sale.CheckModifyParams': () => ({ code: 400, msg: '数量错误', data: null }) });
+    await typeInto(field('number'), '1000');
+    await press('Enter');
+    expect(notices()).toEqual(['数量错误']);
+    expect(field('number').value).toBe('2');
+    expect(document.activeElement).toBe(field('number'));
+    expect(bridge.answers(rec.CallBackName)).toEqual([]);
+    expect(shell.router.currentRoute.value.path).toBe('/changeInfo');
+  });
+
+  it.each([
+    ['Esc without a change', async () => press('Escape'), [{ Code: 400, Msg: '取消', Data: { dialog_result: 'Cancel' } }]],
+    ['Esc with a change, then Apply', async () => {
+      await typeInto(field('number'), '5');
+      await press('Escape');
+      expect($('.common-dialog .dialog-line').textContent).toBe('商品信息已修改，是否应用？');
+      document.querySelector('.common-dialog [data-name="Apply"]').click();
+      await flushPromises();
+    }, [{ Code: 200, Msg: '确定', Data: expect.objectContaining({ number: 5, dialog_result: 'OK' }) }]],
+  ])('%s: answered exactly once and back on the sale screen', async (_name, act, answers) => {
+    const rec = await openFor('num');
+    await act();
+    await reach('/sales');
+    expect(bridge.answers(rec.CallBackName)).toEqual(answers);
+    expect(shell.router.currentRoute.value.path).toBe('/sales');
+  });
+});
+
 describe('line editor', () => {
   const field = (name) => $(`.line-editor [data-field="${name}"]`);
   const checks = () => bridge.calls.filter((c) => /^sale\.Sale\.Check/.test(c.method)).map((c) => [c.method, c.args[0]]);

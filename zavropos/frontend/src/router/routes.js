@@ -10,7 +10,7 @@ export const pageRoutes = [
     component: () => import('@/pages/Login.vue') },
   { path: '/sales', name: 'sales', title: '前台销售', keepAlive: true, placeholder: false,
     component: () => import('@/pages/Sales.vue') },
-  { path: '/changeInfo', name: 'changeInfo', title: '修改商品信息', keepAlive: false, placeholder: true,
+  { path: '/changeInfo', name: 'changeInfo', title: '修改商品信息', keepAlive: false, placeholder: false,
     component: () => import('@/pages/ChangeInfo.vue') },
   { path: '/addGood', name: 'addGood', title: '新增商品', keepAlive: false, placeholder: false,
     component: () => import('@/pages/AddGood.vue') },

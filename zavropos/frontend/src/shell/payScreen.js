@@ -157,3 +157,13 @@ export function otherPayWay(data) {
   const id = String(d.func_id ?? '').toLowerCase();
   return list.find((w) => String(w.pay_way ?? w.PayWay ?? '').toLowerCase() === id) || null;
 }
+
+/**
+ * The last bill's payment as the sale screen shows it after the bill was paid ("ClosePayUI" with
+ * PayFinished): its amount, what was received and the change; null for anything else.
+ */
+export function lastPayment(rec) {
+  if (!rec || typeof rec !== 'object' || !rec.PayFinished) return null;
+  const f = payFigures(rec);
+  return { due: f.total, paid: f.paid, change: f.change };
+}
