@@ -33,7 +33,7 @@ class ZvpTest : public pay::testing::PayTest {
     ChannelTiming t;
     t.firstPause = 20ms;
     t.roundPause = 30ms;
-    t.requestSeconds = 1;
+    t.requestSeconds = 3;  // long enough for a loaded machine; the late answer is later still
     t.slowAfter = 300ms;
     t.slowPause = 60ms;
     t.watchFor = 20s;
@@ -161,7 +161,7 @@ TEST_F(ZvpTest, LostOrLateCreateAnswersAreAskedAboutAndChargeOnce) {
     const char* failure;
   } cases[] = {
       {"answer lost after the charge", FaultMode{Fault::LostAfter, 500, 0ms, 1}, true, ""},
-      {"answer later than the limit", FaultMode{Fault::LateAfter, 500, 1500ms, 1}, true, ""},
+      {"answer later than the limit", FaultMode{Fault::LateAfter, 500, 3500ms, 1}, true, ""},
       {"refused before the gateway acted", FaultMode{Fault::ErrorStatus, 502, 0ms, 1}, false,
        "交易不存在"},
   };
