@@ -142,8 +142,12 @@ TEST_F(ZvpTest, TheJournalHoldsTheTradeBeforeTheCreateAndItsFinalStateLast) {
   gate_.SetBuyer(Buyer::AtOnce);
   BillOf(8);
   ASSERT_EQ(PayKey("rmb", kWxCode).Msg, "completed");
-  auto records = ReadOrderFile("ZVP", os::Now());
-  ASSERT_EQ(records.size(), 3u);
+  // The final record follows the call's release.
+  std::vector<PendingOrder> records;
+  ASSERT_TRUE(eventually([&] {
+    records = ReadOrderFile("ZVP", os::Now());
+    return records.size() == 3u;
+  })) << records.size();
   EXPECT_EQ(records[0].TradeNo, "");  // written before the gateway named its number
   EXPECT_EQ(records[0].State, "");
   EXPECT_EQ(records[0].PayWay, "WX");
