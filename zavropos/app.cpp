@@ -59,6 +59,7 @@
 #include "zavropos/app/initialize/upgrade/update.h"
 #include "zavropos/app/initialize/upgrade/usage.h"
 #include "zavropos/app/pay/completion.h"
+#include "zavropos/app/pay/online/channels.h"
 #include "zavropos/app/pay/pay.h"
 #include "zavropos/app/pay/pay_api.h"
 #include "zavropos/app/pubConsole/promote/promote.h"
@@ -376,6 +377,7 @@ void BindFlavours(const std::string& productType) {
   }
   pay::NewPay();
   pay::BindCompletion();
+  pay::BindChannels();
   // The cloud platform takes each saved bill at once; the back office's upload loop takes it later.
   pay::UploadAfterSave = nullptr;
   if (cloud) pay::UploadAfterSave = [] { dataexchange::Upload(0, nullptr, false, false); };
@@ -472,7 +474,7 @@ void installUpdateServices() {
   initialize::services().Upgrade = [](int mode) { upgrade::Upgrade(mode); };
   initialize::services().ReplayBills = [] { pay::ReplayPending(); };
   gfunc::ReservedFlowNos = [] { return pay::PendingFlowNos(); };
-  sale::ResumeUnfinishedBill = [] { pay::ResumePending(); };
+  sale::ResumeUnfinishedBill = [] { pay::ResumeWithTrades(); };
   login::loginServices().SendFunc = [] { upgrade::SendFunc(); };
   auto& hooks = upgrade::updateHooks();
   hooks.Exit = [](int) { login::loginServices().EndProgram(); };

@@ -76,6 +76,33 @@ export async function startMaker(programBinary, args = []) {
   };
 }
 
+// The aggregated pay gateway's fake (buyers as `args` say, by default on the test's word):
+// resolves with {url, settings: the config.json keys that point a till at it, confirm(): the
+// waiting buyers confirm, ledger(): {charged, refunded, trades} in cents, stop()}.
+export async function startPaygate(programBinary, args = ['--buyer', 'onword']) {
+  const dir = mkdtempSync(join(tmpdir(), 'zavro-paygate-'));
+  const configPath = join(dir, 'config.json');
+  const binary = resolve(dirname(backofficeBinary(programBinary)), 'paygate_server');
+  const fake = await startBackoffice(binary, ['--config', configPath, ...args]);
+  const settings = JSON.parse(readFileSync(configPath, 'utf8'));
+  return {
+    url: fake.url,
+    settings,
+    async confirm() {
+      const r = await fetch(`${fake.url}fake/confirm`, { method: 'POST' });
+      return Number(await r.text());
+    },
+    async ledger() {
+      const r = await fetch(`${fake.url}fake/ledger`);
+      return r.json();
+    },
+    async stop() {
+      await fake.stop();
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
 // A till set up before (connection, theme, password page) against a back office of its own that
 // serves the sample store, with pages on a port of its own and its own instance lock, beside the
 // till the other tests share. `files` adds files to its working folder, `config` keys to its

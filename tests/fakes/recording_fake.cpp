@@ -93,6 +93,22 @@ void RecordingFake::serve(const Handler& handler, const httplib::Request& req,
                                    return offset == 0 && sink.write("{\"code\":", 8) && false;
                                  });
         return;
+      case Fault::LostAfter:
+        (void)handler(r);
+        res.status = 200;
+        res.set_content_provider(1000, "application/json",
+                                 [](size_t offset, size_t, httplib::DataSink& sink) {
+                                   return offset == 0 && sink.write("{\"code\":", 8) && false;
+                                 });
+        return;
+      case Fault::LateAfter: {
+        Reply late = handler(r);
+        std::unique_lock lock(mutex_);
+        stopping_.wait_for(lock, fault.delay, [this] { return stopped_; });
+        res.status = late.status;
+        res.set_content(late.body, late.contentType.c_str());
+        return;
+      }
       case Fault::None:
         break;
     }

@@ -41,6 +41,10 @@ enum class Fault {
   ErrorStatus,  // the fault's status with a short text body
   Malformed,    // status 200 with a body that is no valid answer
   Truncated,    // status 200 announcing more bytes than it sends, then the connection closes
+  // The handler runs (the request takes effect), then its answer is lost: the connection closes
+  // mid-body; or it is held back for the delay before it is sent (late for a client's limit).
+  LostAfter,
+  LateAfter,
 };
 
 struct FaultMode {

@@ -55,4 +55,23 @@ inline std::optional<std::string> RsaDecrypt(EVP_PKEY* key, const std::string& c
   return out;
 }
 
+// The RSA-SHA1 signature (PKCS #1 v1.5) of the text, raw bytes.
+inline std::string SignSha1(EVP_PKEY* key, const std::string& text) {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  std::string sig;
+  size_t len = 0;
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  bool ok = ctx && EVP_DigestSignInit(ctx, nullptr, EVP_sha1(), nullptr, key) > 0 &&
+            EVP_DigestSign(ctx, nullptr, &len, in, text.size()) > 0;
+  if (ok) {
+    sig.resize(len);
+    ok = EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &len, in, text.size()) >
+         0;
+    sig.resize(len);
+  }
+  EVP_MD_CTX_free(ctx);
+  if (!ok) throw std::runtime_error("RSA signing failed");
+  return sig;
+}
+
 }  // namespace zavropos::fakes

@@ -364,7 +364,8 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
          {std::string("ALL"), std::string("0103"), std::string("钱七"), std::string("0")}});
   c.Put("t_sys_system", {"sys_var_id", "sys_var_value"},
         {{std::string("pos_prn_title1"), branchName},
-         {std::string("cashier_all_use"), std::string("1")}});
+         {std::string("cashier_all_use"), std::string("1")},
+         {std::string("vrelpay_shopno"), std::string("S0001")}});
   // Three shifts around the clock, the night one ending on the next day; the cashier may choose.
   std::vector<std::vector<Cell>> shifts;
   for (const auto& [id, name, value] : std::vector<std::array<std::string, 3>>{
@@ -383,6 +384,11 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
   c.Put(
       "t_bd_payment_info", {"pay_way", "pay_flag", "pay_name", "rate", "acc_flag"},
       {{std::string("RMB"), std::string("0"), std::string("人民币"), double{1}, std::string("0")},
+       {std::string("QWX"), std::string("0"), std::string("微信扫码"), double{1}, std::string("0")},
+       {std::string("QZF"), std::string("0"), std::string("支付宝扫码"), double{1},
+        std::string("0")},
+       {std::string("QUP"), std::string("0"), std::string("云闪付"), double{1}, std::string("0")},
+       {std::string("CRD"), std::string("0"), std::string("银联扫码"), double{1}, std::string("0")},
        {std::string("WXF"), std::string("0"), std::string("微信"), double{1}, std::string("0")},
        {std::string("ZFB"), std::string("0"), std::string("支付宝"), double{1}, std::string("0")},
        {std::string("SAV"), std::string("0"), std::string("储值卡"), double{1}, std::string("0")},

@@ -581,6 +581,92 @@ TEST(RunningProgram, TheSaleScreenStartsTheDisplayWhichEndsWithTheTillOrItsExit)
     EXPECT_TRUE(eventually([&] { return display::displaysOf(work).empty(); }))
         << "the login's exit closes the display: " << bye.dump();
   }
+
+// The rows of sale.db's t_rm_payflow as "pay_way memo" texts.
+std::vector<std::string> savedRows(const std::string& work) {
+  std::vector<std::string> out;
+  auto conn = db::Database::Open((fs::path(work) / "sale.db").string());
+  if (!conn.ok()) return out;
+  auto rows = (*conn)->Query("select pay_way as w, memo as m from t_rm_payflow order by flow_id");
+  if (!rows.ok()) return out;
+  for (const auto& r : *rows)
+    out.push_back(db::ValueText(r.at("w")) + " " + db::ValueText(r.at("m")));
+  return out;
+}
+
+// A till of the sample store whose aggregated pay channel is the fake gateway.
+std::string newPayTill(const SampleBackOffice& bo, const fakes::FakePayGate& gate) {
+  return newTill(bo, {{"ZvpPayBase", gate.BaseUrl()}, {"ZvpPublicKey", gate.PublicKeyPem()}});
+}
+
+// Logged in, the sale screen open, two items totalled: the payment screen is up.
+void toPayment(RunningProgram& till, const SampleBackOffice& bo) {
+  auto* page = till.page();
+  logIn(till, bo);
+  openSaleScreen(till);
+  ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));
+  ASSERT_TRUE(eventually([&] { return key(till, "plu", "6900000000001")["code"] == 200; }));
+  ASSERT_EQ(key(till, "tot")["code"], 200);
+  ASSERT_TRUE(eventually([&] { return !sent(*page, "CallFunc", "ShowPayUI").empty(); }));
+}
+
+TEST(RunningProgram, AScannedWeChatCodeIsPaidThroughTheGatewayAndTheBillSavedOnce) {
+  SampleBackOffice bo;
+  fakes::FakePayGate gate("82348679");
+  gate.SetBuyer(fakes::Buyer::AfterQueries, 2);
+  const std::string work = newPayTill(bo, gate);
+  RunningProgram till(work);
+  ASSERT_NE(till.OpenPage(), nullptr);
+  CallAnswerer answerer(till.page());
+  toPayment(till, bo);
+  Json paid = payKey(till, "rmb", "134567890123456789");
+  ASSERT_EQ(paid["code"], 200) << paid.dump();
+  ASSERT_TRUE(eventually([&] { return savedBills(work).size() == 1; }));
+  auto rows = savedRows(work);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].substr(0, 4), "QWX ");
+  EXPECT_EQ(gate.Trades().size(), 1u);
+  EXPECT_GT(gate.ChargedCents(), 0);
+  auto dialogs = sent(*till.page(), "CallCommonFunc", "MobilePay");
+  ASSERT_FALSE(dialogs.empty());
+  EXPECT_EQ(dialogs.back().value("PayStatus", -1), 3);
+}
+
+TEST(RunningProgram, AWeChatPaymentConfirmedWhileTheTillWasDownIsItsBillsRowAfterTheRestart) {
+  SampleBackOffice bo;
+  fakes::FakePayGate gate("82348679");
+  gate.SetBuyer(fakes::Buyer::OnWord);
+  const std::string work = newPayTill(bo, gate);
+  {
+    RunningProgram till(work);
+    ASSERT_NE(till.OpenPage(), nullptr);
+    CallAnswerer answerer(till.page());
+    toPayment(till, bo);
+    // The tender blocks while the buyer has to confirm; its answer never comes.
+    auto scanned = till.page()->Call(
+        "pay.Pay.CallKeyFunc",
+        Json::array({{{"FuncId", "rmb"}, {"Input", "134567890123456789"}, {"InputSpace", ""},
+                      {"LastKey", ""}, {"Code", ""}, {"TData", ""}}}));
+    const bool asked =
+        eventually([&] { return !gate.RequestsTo("/vrelpay/V3TradeQuery").empty(); });
+    till.Kill();
+    ASSERT_TRUE(asked);
+  }
+  EXPECT_TRUE(savedBills(work).empty());
+  ASSERT_EQ(gate.ConfirmAll(), 1);  // the buyer confirms while the till is down
+
+  RunningProgram again(work);
+  ASSERT_NE(again.OpenPage(), nullptr);
+  CallAnswerer answerer(again.page());
+  logIn(again, bo);
+  openSaleScreen(again);
+  ASSERT_TRUE(eventually([&] { return savedBills(work).size() == 1; }));
+  auto rows = savedRows(work);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].substr(0, 4), "QWX ");
+  EXPECT_EQ(gate.Trades().size(), 1u);
+  EXPECT_EQ(gate.RefundedCents(), 0);
+  EXPECT_GT(gate.ChargedCents(), 0);
 }
 
 }  // namespace

@@ -37,7 +37,6 @@ const std::set<std::string> kAllowedPlaceholders = {
     "sale.Membership=NoMembers",      // membership
     "pay.BillMembers=NoBillMembers",  // membership
     "pay.CloudCommit=NoCloudCommit",  // the cloud platform
-    "pay.Channels=NoChannels",        // the online channels
     "sale.Cloud=NoCloud",             // the cloud platform
     "sale.Queries=NoQueries",         // queries, stock and settlement
     "sale.Ai=NoAi",                   // the AI recognition

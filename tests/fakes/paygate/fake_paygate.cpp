@@ -5,6 +5,9 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 
+#include <algorithm>
+#include <cmath>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -15,8 +18,6 @@
 
 namespace zavropos::fakes {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // The base64 lines of a PEM block joined, without the marker lines.
 std::string pemBody(const std::string& pem) {
@@ -39,21 +40,7 @@ std::string decrypt(EVP_PKEY* key, const std::string& cipher) {
 }
 
 std::string sign(EVP_PKEY* key, const std::string& text) {
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  std::string sig;
-  size_t len = 0;
-  bool ok = EVP_DigestSignInit(ctx, nullptr, EVP_sha1(), nullptr, key) > 0 &&
-            EVP_DigestSign(ctx, nullptr, &len, reinterpret_cast<const unsigned char*>(text.data()),
-                           text.size()) > 0;
-  if (ok) {
-    sig.resize(len);
-    ok = EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &len,
-                        reinterpret_cast<const unsigned char*>(text.data()), text.size()) > 0;
-    sig.resize(len);
-  }
-  EVP_MD_CTX_free(ctx);
-  if (!ok) throw std::runtime_error("RSA signing failed");
-  return crypto::Base64Encode(sig);
+  return crypto::Base64Encode(SignSha1(key, text));
 }
 
 std::string text(const Json& j, const char* key) {
@@ -68,13 +55,200 @@ struct FakePayGate::Keys {
   RsaKey other = NewRsaKey(1024);  // signs the answers meant to fail their check
 };
 
-FakePayGate::FakePayGate() : keys_(new Keys) {
+FakePayGate::FakePayGate(std::string keyIndex) : keyIndex_(std::move(keyIndex)), keys_(new Keys) {
   publicPem_ = PublicPem(keys_->service.get());
   publicBase64_ = pemBody(publicPem_);
-  for (const char* path : {"/vrelpay/GetMchNo", "/vrelpay/V3MchBalance", "/vrelpay/V3ChargeQr"}) {
+  for (const char* path : {"/vrelpay/GetMchNo", "/vrelpay/V3MchBalance", "/vrelpay/V3ChargeQr",
+                           "/vrelpay/v3tradepay", "/vrelpay/V3TradeQuery"}) {
     Route("POST", path, [this, p = std::string(path)](const Received& r) { return answer(p, r); });
   }
+  Route("POST", "/vrelpay/v2traderefund", [this](const Received& r) { return refund(r); });
+  // The test's hand on the buyers and its look at the ledger, for tests that run the fake as a
+  // program of its own.
+  Route("POST", "/fake/confirm", [this](const Received&) {
+    return Reply{200, std::to_string(ConfirmAll())};
+  });
+  Route("POST", "/fake/buyer", [this](const Received& r) {
+    auto param = [&](const char* k) {
+      auto it = r.params.find(k);
+      return it == r.params.end() ? std::string() : it->second;
+    };
+    const std::string mode = param("mode");
+    const int queries = param("queries").empty() ? 0 : std::atoi(param("queries").c_str());
+    Buyer b = mode == "onword"  ? Buyer::OnWord
+              : mode == "never" ? Buyer::Never
+              : mode == "after" ? Buyer::AfterQueries
+                                : Buyer::AtOnce;
+    SetBuyer(b, queries);
+    return Reply{200, "ok"};
+  });
+  Route("GET", "/fake/ledger", [this](const Received&) {
+    Json j{{"charged", ChargedCents()},
+           {"refunded", RefundedCents()},
+           {"trades", static_cast<int>(Trades().size())}};
+    return Reply{200, j.dump(), "application/json"};
+  });
   Start();
+}
+
+namespace {
+int64_t cents(const std::string& amount) {
+  try {
+    return std::llround(std::stod(amount) * 100);
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+std::string now() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  return buf;
+}
+}  // namespace
+
+std::string FakePayGate::WalletOf(const std::string& code) {
+  if (code.rfind("62", 0) == 0) return "UNIONPAY";
+  if (code.size() >= 2 && ((code[0] == '2' && code[1] >= '5') || code.rfind("30", 0) == 0))
+    return "ALI";
+  return "WX";
+}
+
+void FakePayGate::SetBuyer(Buyer buyer, int queries, std::chrono::milliseconds closeAfter) {
+  std::lock_guard lock(DataMutex());
+  buyer_ = buyer;
+  confirmQueries_ = queries;
+  closeAfter_ = closeAfter;
+}
+
+bool FakePayGate::Confirm(const std::string& no) {
+  std::lock_guard lock(DataMutex());
+  auto it = trades_.find(no);
+  if (it == trades_.end()) return false;
+  age(it->second);
+  if (it->second.state != "WAIT") return false;
+  it->second.state = "PAID";
+  it->second.chargedCents = cents(it->second.amount);
+  return true;
+}
+
+int FakePayGate::ConfirmAll() {
+  std::lock_guard lock(DataMutex());
+  int n = 0;
+  for (auto& [no, t] : trades_) {
+    age(t);
+    if (t.state != "WAIT") continue;
+    t.state = "PAID";
+    t.chargedCents = cents(t.amount);
+    ++n;
+  }
+  return n;
+}
+
+std::map<std::string, FakeTrade> FakePayGate::Trades() const {
+  std::lock_guard lock(DataMutex());
+  return trades_;
+}
+
+int64_t FakePayGate::ChargedCents() const {
+  std::lock_guard lock(DataMutex());
+  int64_t n = 0;
+  for (const auto& [no, t] : trades_) n += t.chargedCents;
+  return n;
+}
+
+int64_t FakePayGate::RefundedCents() const {
+  std::lock_guard lock(DataMutex());
+  int64_t n = 0;
+  for (const auto& [no, t] : trades_) n += t.refundedCents;
+  return n;
+}
+
+void FakePayGate::age(FakeTrade& t) {
+  if (t.state == "WAIT" && closeAfter_.count() > 0 &&
+      std::chrono::steady_clock::now() - t.created > closeAfter_) {
+    t.state = "CLOSED";
+  }
+}
+
+// The inner answer of a trade path (under the data lock).
+Json FakePayGate::tradeAnswer(const std::string& path, const Json& request, std::string& outerCode,
+                              std::string& outerMsg) {
+  const std::string no = text(request, "out_trade_no");
+  auto view = [&](const FakeTrade& t, const std::string& code) {
+    const char* status = t.state == "PAID"     ? "TRADE_SUCCESS"
+                         : t.state == "CLOSED" ? "TRADE_CLOSED"
+                                               : "WAIT_BUYER_PAY";
+    return Json{{"code", code},
+                {"msg", t.state == "PAID" ? "支付成功" : "等待用户付款"},
+                {"trade_no", t.tradeNo},
+                {"out_trade_no", t.outTradeNo},
+                {"trade_status", status},
+                {"pay_way", t.wallet},
+                {"total_amount", t.amount},
+                {"trade_time", t.state == "PAID" ? now() : ""}};
+  };
+  if (path == "/vrelpay/v3tradepay") {
+    auto it = trades_.find(no);
+    if (it == trades_.end()) {
+      const std::string amount = text(request, "total_amount");
+      if (no.empty() || cents(amount) <= 0) {
+        outerCode = "FAIL";
+        outerMsg = "参数错误";
+        return Json{{"code", "FAIL"}, {"msg", "参数错误"}};
+      }
+      FakeTrade t;
+      t.outTradeNo = no;
+      t.tradeNo = "T" + std::to_string(100000 + ++tradeSeq_);
+      t.amount = amount;
+      t.authCode = text(request, "auth_code");
+      t.wallet = WalletOf(t.authCode);
+      t.state = buyer_ == Buyer::AtOnce ? "PAID" : "WAIT";
+      if (t.state == "PAID") t.chargedCents = cents(amount);
+      t.created = std::chrono::steady_clock::now();
+      it = trades_.emplace(no, t).first;
+    }
+    // A known number is answered with its trade as it stands: nothing is charged again.
+    FakeTrade& t = it->second;
+    return view(t, t.state == "PAID" ? "SUCCESS" : t.state == "WAIT" ? "WAIT_BUYER_PAY" : "FAIL");
+  }
+  auto it = trades_.find(no);
+  if (it == trades_.end()) return Json{{"code", "FAIL"}, {"msg", "交易不存在"}};
+  FakeTrade& t = it->second;
+  age(t);
+  ++t.queries;
+  if (t.state == "WAIT" && buyer_ == Buyer::AfterQueries && t.queries >= confirmQueries_) {
+    t.state = "PAID";
+    t.chargedCents = cents(t.amount);
+  }
+  return view(t, "SUCCESS");
+}
+
+Reply FakePayGate::refund(const Received& r) {
+  std::lock_guard lock(DataMutex());
+  Json q = Json::parse(r.body, nullptr, false);
+  auto answer = [](const std::string& code, const std::string& msg, const Json& extra) {
+    Json j{{"code", code}, {"msg", msg}};
+    for (const auto& [k, v] : extra.items()) j[k] = v;
+    return Reply{200, j.dump(), "application/json; charset=utf-8"};
+  };
+  if (!q.is_object() || text(q, "req_rsa_index") != keyIndex_) return Reply{400, "bad envelope"};
+  opened_["/vrelpay/v2traderefund"].push_back(q);
+  const std::string no = text(q, "out_trade_no"), requestNo = text(q, "out_request_no");
+  auto it = trades_.find(no);
+  if (it == trades_.end()) return answer("FAIL", "交易不存在", Json::object());
+  FakeTrade& t = it->second;
+  Json extra{{"out_trade_no", no}, {"out_request_no", requestNo}, {"trade_no", t.tradeNo}};
+  if (std::find(t.refundNos.begin(), t.refundNos.end(), requestNo) != t.refundNos.end())
+    return answer("SUCCESS", "退款成功", extra);  // the same request again: refunded once
+  const int64_t amount = cents(text(q, "refund_amount"));
+  if (t.state != "PAID" || amount <= 0 || t.refundedCents + amount > t.chargedCents)
+    return answer("FAIL", "退款金额超出可退金额", extra);
+  t.refundedCents += amount;
+  t.refundNos.push_back(requestNo);
+  return answer("SUCCESS", "退款成功", extra);
 }
 
 FakePayGate::~FakePayGate() {
@@ -128,7 +302,7 @@ Reply FakePayGate::answer(const std::string& path, const Received& r) {
 
   // Open the envelope.
   Json envelope = Json::parse(r.body, nullptr, false);
-  if (!envelope.is_object() || text(envelope, "req_rsa_index") != "36517051") {
+  if (!envelope.is_object() || text(envelope, "req_rsa_index") != keyIndex_) {
     return fail("bad envelope");
   }
   std::string k, v, a;
@@ -177,6 +351,11 @@ Reply FakePayGate::answer(const std::string& path, const Received& r) {
     inner = Json{{"random_str_a", echoA},
                  {"random_str_b", echoB},
                  {"bal_msg", it == balances_.end() ? "" : it->second}};
+  } else if (path == "/vrelpay/v3tradepay" || path == "/vrelpay/V3TradeQuery") {
+    std::string outerMsg;
+    inner = tradeAnswer(path, request, code, outerMsg);
+    inner["random_str_a"] = echoA;
+    inner["random_str_b"] = echoB;
   } else {
     auto it = qrUrls_.find(text(request, "vrel_pay_id"));
     if (it == qrUrls_.end()) {
@@ -188,7 +367,7 @@ Reply FakePayGate::answer(const std::string& path, const Received& r) {
 
   auto sealed = crypto::AesEncrypt(inner.dump(), k, v);
   if (!sealed.ok()) return Reply{500, sealed.status().message()};
-  std::string msg = "成功";
+  std::string msg = code == "FAIL" ? "参数错误" : "成功";
   std::string signedText =
       "code=" + code + "&msg=" + msg + "&rsp_aes_data=" + *sealed + "&rsp_time=" + rspTime;
   EVP_PKEY* signer = tamper == Tamper::WrongSignature ? keys_->other.get() : keys_->service.get();

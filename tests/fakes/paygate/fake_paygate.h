@@ -3,10 +3,12 @@
 // each request's key record with the private half, answers inside AES under the request's key and
 // vector, and signs code, msg, rsp_aes_data and rsp_time with RSA-SHA1. Merchant accounts, balance
 // messages and QR addresses are kept in memory; a test can make an answer carry a wrong signature
-// or wrong random texts.
+// or wrong random texts. One instance serves one key index: 36517051 (the bank gateway) or
+// 82348679 (the aggregated gateway), whose trade paths keep a trade book and a money ledger.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -16,6 +18,8 @@
 
 namespace zavropos::fakes {
 
+using Json = nlohmann::ordered_json;
+
 // How the gateway spoils an answer that is otherwise right.
 enum class Tamper {
   None,
@@ -24,12 +28,48 @@ enum class Tamper {
   WrongEchoB,      // random_str_b differs from the request's
 };
 
+// When the buyer of a new trade confirms it.
+enum class Buyer {
+  AtOnce,        // the create is answered paid
+  AfterQueries,  // after the set number of queries
+  OnWord,        // when the test calls Confirm
+  Never,
+};
+
+// One trade in the gateway's book.
+struct FakeTrade {
+  std::string outTradeNo, tradeNo, amount, wallet, authCode;
+  std::string state;  // "WAIT", "PAID", "CLOSED"
+  int queries = 0;
+  int64_t chargedCents = 0, refundedCents = 0;
+  std::vector<std::string> refundNos;
+  std::chrono::steady_clock::time_point created;
+};
+
 class FakePayGate : public RecordingFake {
  public:
-  // Makes the key pair, registers "vrelpay/GetMchNo", "vrelpay/V3MchBalance" and
-  // "vrelpay/V3ChargeQr", and starts serving on a free loopback port.
-  FakePayGate();
+  // Makes the key pair, registers "vrelpay/GetMchNo", "vrelpay/V3MchBalance",
+  // "vrelpay/V3ChargeQr" and the trade paths "vrelpay/v3tradepay", "vrelpay/V3TradeQuery" and
+  // "vrelpay/v2traderefund", and starts serving on a free loopback port. Requests must name
+  // `keyIndex`.
+  explicit FakePayGate(std::string keyIndex = "36517051");
   ~FakePayGate() override;
+
+  // How the buyers of new trades behave; `queries` for Buyer::AfterQueries. Unpaid trades close
+  // `closeAfter` after their create (0: never).
+  void SetBuyer(Buyer buyer, int queries = 0,
+                std::chrono::milliseconds closeAfter = std::chrono::milliseconds(0));
+  // The buyer of a waiting trade confirms; false when there is no such waiting trade.
+  bool Confirm(const std::string& outTradeNo);
+  // Confirms every waiting trade; their count.
+  int ConfirmAll();
+  // The book, by out_trade_no.
+  std::map<std::string, FakeTrade> Trades() const;
+  // Money taken and given back over all trades, in cents.
+  int64_t ChargedCents() const;
+  int64_t RefundedCents() const;
+  // The wallet word a code's prefix names ("WX", "ALI", "UNIONPAY").
+  static std::string WalletOf(const std::string& authCode);
 
   // The public key as its bare base64 body (216 characters) and as PEM text.
   const std::string& PublicKeyBase64() const { return publicBase64_; }
@@ -55,6 +95,17 @@ class FakePayGate : public RecordingFake {
   struct Keys;
   Reply answer(const std::string& path, const Received& r);
 
+  Json tradeAnswer(const std::string& path, const Json& request, std::string& outerCode,
+                   std::string& outerMsg);
+  Reply refund(const Received& r);
+  void age(FakeTrade& t);
+
+  std::string keyIndex_;
+  Buyer buyer_ = Buyer::AtOnce;
+  int confirmQueries_ = 0;
+  std::chrono::milliseconds closeAfter_{0};
+  std::map<std::string, FakeTrade> trades_;
+  int tradeSeq_ = 0;
   Keys* keys_;
   std::string publicBase64_, publicPem_;
   std::map<std::string, nlohmann::ordered_json> accounts_;

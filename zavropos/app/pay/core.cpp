@@ -35,11 +35,13 @@ class PaymentCoreImpl final : public sale::IPaymentCore {
 // The online channels while they are missing: nothing is charged.
 class NoChannels final : public IChannels {
  public:
-  Outcome Pay(const std::string& payWay, const CallFuncParam&, float) override {
-    return Outcome::Fail(NotBuilt(payWay));
+  ChannelTender Pay(const std::string& payWay, const CallFuncParam&, float) override {
+    ChannelTender t;
+    t.Msg = NotBuilt(payWay);
+    return t;
   }
   Outcome BankInput(CallFuncParam&) override { return Outcome::Fail(NotBuilt("bank")); }
-  void CancelMobilePay() override {}
+  model::ResultData CancelMobilePay(const std::string&) override { return {0, "", nullptr}; }
 };
 
 // The completion while it is missing: the figures are refreshed; a covered bill cannot be
@@ -90,11 +92,13 @@ webshell::Methods BoundMethods() {
         return result(out);
       }};
   m["GetPayUIData"] = webshell::Method{{}, [result](const Json&) { return result(PayUIData()); }};
-  // The page names the pay way of the running payment; one payment runs at a time.
-  m["CancelMobilePay"] = webshell::Method{{ArgType::String}, [result](const Json&) {
-                                            Channels->CancelMobilePay();
-                                            return result({200, "", nullptr});
-                                          }};
+  m["CancelMobilePay"] = webshell::Method{
+      {ArgType::String}, [result](const Json& args) {
+        model::ResultData out{400, "传入参数错误!", nullptr};
+        const std::string code = args[0].is_string() ? args[0].get<std::string>() : "";
+        sale::SharedFuncs->CatchPanic(0, [&] { out = Channels->CancelMobilePay(code); });
+        return result(out);
+      }};
   return m;
 }
 

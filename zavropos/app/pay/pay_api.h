@@ -102,16 +102,25 @@ class ICompletion {
   virtual void RowsChanged() {}
 };
 
+// What an online channel's tender gives the payment row.
+struct ChannelTender {
+  bool Paid = false;     // the row is due (tender state 1)
+  bool Dropped = false;  // the bill was dropped while the channel waited: no row, no completion
+  std::string Msg;       // the refusal or failure
+  std::string PayWay, PayName, Memo;
+};
+
 // The online channels (own, bank, WeChat and Alipay relays) and the bank scan dialog.
 class IChannels {
  public:
   virtual ~IChannels() = default;
-  // Takes the tender of `payWay` (upper case) for `amount`; false with the reason when it is
-  // not taken.
-  virtual Outcome Pay(const std::string& payWay, const CallFuncParam& call, float amount) = 0;
+  // Takes the tender of `payWay` (upper case) for `amount`; blocks until the channel settled it
+  // or the cashier cancelled.
+  virtual ChannelTender Pay(const std::string& payWay, const CallFuncParam& call, float amount) = 0;
   virtual Outcome BankInput(CallFuncParam& call) = 0;
-  // Releases a running wait.
-  virtual void CancelMobilePay() = 0;
+  // Releases the running wait of the channel the dialog code names; 400 "传入参数错误!" for a
+  // code that names none, else code 0.
+  virtual model::ResultData CancelMobilePay(const std::string& dialogCode) = 0;
 };
 
 class PayMainImpl;

@@ -33,13 +33,15 @@ class SpyCompletion : public ICompletion {
 
 class SpyChannels : public IChannels {
  public:
-  Outcome Pay(const std::string& payWay, const CallFuncParam& call, float amount) override {
+  ChannelTender Pay(const std::string& payWay, const CallFuncParam& call, float amount) override {
     std::lock_guard lock(mu);
     paid.push_back({payWay, call.Input, amount});
-    return Outcome::Fail("channel " + payWay);
+    ChannelTender t;
+    t.Msg = "channel " + payWay;
+    return t;
   }
   Outcome BankInput(CallFuncParam&) override { return Outcome::Fail("no bank"); }
-  void CancelMobilePay() override {}
+  model::ResultData CancelMobilePay(const std::string&) override { return {0, "", nullptr}; }
   struct Paid {
     std::string way, input;
     float amount;

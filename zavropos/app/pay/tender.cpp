@@ -611,8 +611,16 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
       t.v.Chg = static_cast<float>(FromCents(Cents(convAmt) + t.paid - t.remainAbs));
     } else if (IsOwnChannel(t.payWay) || IsBankChannel(t.payWay) || t.payWay == "WXF" ||
                t.payWay == "ZFB") {
-      Outcome o = Channels->Pay(t.payWay, c, payAmt);
-      if (!o.ok) t.fail(o.msg);
+      ChannelTender o = Channels->Pay(t.payWay, c, payAmt);
+      if (o.Dropped) return Outcome::Fail(o.Msg);
+      if (!o.Paid) {
+        t.fail(o.Msg);
+      } else {
+        t.v.PayWay = o.PayWay;
+        t.v.PayName = o.PayName;
+        t.v.Memo = o.Memo;
+        t.accept(payAmt, rate);
+      }
     } else if (t.payWay == "SAV") {
       storedValueTender(t, c);
     } else if (t.payWay == "SHP") {

@@ -1,0 +1,81 @@
+// The gateway envelope of the online channels: building requests, checking answers.
+#include "zavropos/app/pay/online/gateway.h"
+
+#include "platform/base/json.h"
+#include "zavropos/app/common/model/json_codec.h"
+#include "zavropos/app/common/utils/crypto/crypto.h"
+
+namespace zavropos::pay::online {
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  const size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  const size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+Result<std::string> BuildGatewayRequest(const gfunc::PayEnvelopeKeys& keys,
+                                        const std::string& keyIndex, std::string_view publicKey,
+                                        const Json& business, Json outer) {
+  auto sealed = gfunc::SealPayKeyRecord(keys, publicKey);
+  if (!sealed.ok()) return sealed.status();
+  std::string plain;
+  try {
+    plain = business.dump();
+  } catch (const Json::exception& e) {
+    return Status::Error(e.what());
+  }
+  auto data = crypto::AesEncrypt(plain, keys.K, keys.V);
+  if (!data.ok()) return data.status();
+  outer["req_rsa_index"] = keyIndex;
+  outer["req_rsa_data"] = *sealed;
+  outer["req_aes_data"] = *data;
+  try {
+    return outer.dump();
+  } catch (const Json::exception& e) {
+    return Status::Error(e.what());
+  }
+}
+
+GatewayAnswer CheckGatewayAnswer(const Result<std::string>& body, bool create,
+                                 const gfunc::PayEnvelopeKeys& keys, std::string_view publicKey) {
+  GatewayAnswer a;
+  auto unknown = [&](std::string text) {
+    a.verdict = Verdict::Unknown;
+    a.text = std::move(text);
+    return a;
+  };
+  auto refused = [&](std::string text) {
+    a.verdict = Verdict::Refused;
+    a.text = std::move(text);
+    return a;
+  };
+  if (!body.ok()) return unknown("网络通讯出错!");
+  auto reply = gfunc::ReadPayReply(*body);
+  if (!reply.ok()) return unknown("数据解析出错!");
+  if (create && reply->code == "FAIL" && !reply->msg.empty()) return refused(reply->msg);
+  auto plain = gfunc::OpenPayReply(*reply, keys);
+  if (!plain.ok() || plain->empty()) return unknown("");
+  Json inner = base::ParseJson<Json>(*plain);
+  if (!inner.is_object() || !model::FromJson(inner, a.inner).ok()) {
+    a.inner = {};
+    return unknown("数据解析出错!");
+  }
+  a.innerRead = true;
+  const std::string failText = a.inner.Msg.empty() ? reply->msg : a.inner.Msg;
+  if (!create && a.inner.Code == "FAIL") return refused(failText);
+  if (reply->sign.empty()) return unknown("数据不全!");
+  if (create && a.inner.Code == "FAIL") return refused(failText);
+  if (!gfunc::VerifyPayReply(*reply, publicKey).ok()) return unknown("数据错误!");
+  if (a.inner.RandomStrA != keys.A || a.inner.RandomStrB != keys.B) return unknown("数据错误!");
+  a.verdict = Verdict::Authentic;
+  a.text.clear();
+  return a;
+}
+
+}  // namespace zavropos::pay::online
