@@ -140,8 +140,8 @@ Outcome PayCommonImpl::RefreshPayData() {
       f = ScreenFigures(*gvar::PaySaleData, *gvar::PayPayData);
       for (const auto& c : SelectedCoupons) {
         const double v = CouponNumber(c, "Discountmoney");
-        f->RemainAmt = static_cast<float>(gfunc::MoneyDiff(f->RemainAmt, v));
-        f->DctAmt = static_cast<float>(gfunc::FromCents(gfunc::Cents(f->DctAmt) + gfunc::Cents(v)));
+        f->RemainAmt = gfunc::MoneyDiff(f->RemainAmt, v);
+        f->DctAmt = gfunc::FromCents(gfunc::Cents(f->DctAmt) + gfunc::Cents(v));
       }
     }
   }
