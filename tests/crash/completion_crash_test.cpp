@@ -215,6 +215,37 @@ TEST_F(CompletionKilled, AKillAtEveryPointOfEveryBillLeavesItOnceInSaleDbAndNoMo
   }
 }
 
+TEST_F(CompletionKilled, ABillAbandonedAfterAFailedStageIsNotBackAfterARestartUnlessItOwesMoney) {
+  const fs::path base = fs::current_path() / "abandoned";
+  fs::remove_all(base);
+  for (const std::string kind : {"leave", "drop", "hold"}) {
+    SCOPED_TRACE(kind);
+    services_.Clear();
+    After a = Run(base / kind, {kind, {}, 0, {}, ""}, "none");
+    ASSERT_FALSE(a.killed);
+    EXPECT_TRUE(a.resumed) << readAll(base / kind / "ResumesTheTill.txt");
+    EXPECT_TRUE(a.rows.empty()) << "no bill saved";
+    EXPECT_TRUE(a.journalEmpty) << "no record left to replay";
+    EXPECT_THAT(a.shown, ::testing::Not(::testing::HasSubstr("上次未完成结算")));
+    auto conn = db::Database::Open((base / kind / "sale_RunsTheBill" / "sale.db").string());
+    ASSERT_TRUE(conn.ok());
+    auto held = (*conn)->QueryValue("select count(*) from t_rm_hungbill");
+    ASSERT_TRUE(held.ok());
+    EXPECT_EQ(std::get<int64_t>(*held), kind == "hold" ? 1 : 0) << "held once, never restored";
+  }
+  // A recharge whose booking began is kept and finished after the restart, booked once.
+  services_.Clear();
+  services_.SetFault(FakeBillServices::kRecharge, {fakes::Fault::ErrorStatus, 500, {}, 1});
+  After a = Run(base / "recharge-kept", {"recharge-kept", {}, 0, {}, ""}, "none");
+  ASSERT_FALSE(a.killed);
+  EXPECT_TRUE(a.resumed) << readAll(base / "recharge-kept" / "ResumesTheTill.txt");
+  ASSERT_EQ(a.rows.size(), 1u);
+  EXPECT_TRUE(a.journalEmpty);
+  EXPECT_EQ(services_.Applied(FakeBillServices::kRecharge, a.rows.begin()->first), 1);
+  EXPECT_THAT(a.shown, ::testing::HasSubstr("上次未完成结算"));
+  services_.SetFault(FakeBillServices::kRecharge, fakes::Fault::None);
+}
+
 // Under ThreadSanitizer every run of the instrumented driver is many times slower: a quarter of
 // the runs there keeps the test within its time while each kind of bill is still killed often.
 #if defined(__SANITIZE_THREAD__)

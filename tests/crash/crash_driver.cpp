@@ -4,7 +4,9 @@
 // bill need. Its member service and cloud commit send each movement, with the bill's flow number,
 // to the recording fake the test runs (ZAVRO_CRASH_SERVICES).
 //
-// Environment: ZAVRO_CRASH_KIND (cash, member-sav, recharge, cloud-sav, return),
+// Environment: ZAVRO_CRASH_KIND (cash, member-sav, recharge, cloud-sav, return; and the abandoned
+// bills: leave, drop, hold, each a cash bill whose hourly logs fail and whose row is then deleted,
+// and recharge-kept, a recharge whose booking the fake refuses once and whose row is deleted),
 // ZAVRO_CRASH_POINT and ZAVRO_CRASH_NTH (killed at that occurrence of the point, 1 by default),
 // ZAVRO_CRASH_SERVICES (the fake's base address). The till's folder is "sale_RunsTheBill" in the
 // working folder; the resumed run appends what the cashier was shown to "shown.txt" there.
@@ -14,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "zavropos/app/common/gfunc/flowno.h"
 #include "zavropos/app/common/model/sql_text.h"
@@ -109,7 +112,12 @@ class NoPrinter : public IReceiptPrinter {
 
 bool cloudKind(const std::string& kind) { return kind == "cloud-sav" || kind == "return"; }
 // Kinds finished by the completion called at once (no tender key of their own here).
-bool directKind(const std::string& kind) { return kind == "recharge" || kind == "return"; }
+bool directKind(const std::string& kind) {
+  return kind == "recharge" || kind == "return" || kind == "recharge-kept";
+}
+bool abandonKind(const std::string& kind) {
+  return kind == "leave" || kind == "drop" || kind == "hold";
+}
 
 class CrashDriver : public PayTest {
  protected:
@@ -135,7 +143,9 @@ class CrashDriver : public PayTest {
   // The two tables of sale.db as the program makes them (the column added later included).
   static bool makeTables() {
     if (!db::SaleDb()->Exec(model::CreateTableSql<model::TRmSaleflow>()).ok() ||
-        !db::SaleDb()->Exec(model::CreateTableSql<model::TRmPayflow>()).ok())
+        !db::SaleDb()->Exec(model::CreateTableSql<model::TRmPayflow>()).ok() ||
+        !db::SaleDb()->Exec(model::CreateTableSql<model::TRmHungbill>()).ok() ||
+        !db::SaleDb()->Exec(model::CreateTableSql<model::TRmHungflow>()).ok())
       return false;
     auto has = db::SaleDb()->QueryValue(
         "select count(*) from pragma_table_info('t_rm_payflow') where name = 'voucher_hexid'");
@@ -172,9 +182,24 @@ class CrashDriver : public PayTest {
     const model::PayData& p = *gvar::PayPayData;
     return p.Caller == 1 ? p.SavCardAddAmtInfo.FlowNO : p.FlowNo;
   }
-  void CompleteNow() {
+  void CompleteNow(bool ok = true) {
     Outcome done = Completion->Complete({2, 0, FlowNo(), true, "", "rmb"});
-    EXPECT_TRUE(done.ok) << done.msg;
+    EXPECT_EQ(done.ok, ok) << done.msg;
+  }
+  void Recharge() {
+    BillOf(10);
+    WithPayment([](InPayment p) {
+      p.Pay.Caller = 1;
+      p.Pay.SavCardAddAmtInfo.FlowNO = p.Pay.FlowNo;
+      p.Pay.SavCardAddAmtInfo.CardNo = "C77";
+      p.Pay.SavCardAddAmtInfo.PayAmt = 10;
+    });
+  }
+  // The hourly logs' folder made unwritable (a file where it should be), and mended.
+  static void BreakLogs(bool broken) {
+    const fs::path bak = fs::path(gvar::DataBakDir()).parent_path();
+    fs::remove_all(bak);
+    if (broken) std::ofstream(bak) << "x";
   }
 
   std::string kind_;
@@ -198,15 +223,35 @@ TEST_F(CrashDriver, RunsTheBill) {
     AcceptRow("SAV", 4);
     ASSERT_EQ(PayKey("rmb", "10").Code, 200);
   } else if (kind_ == "recharge") {
-    BillOf(10);
-    WithPayment([](InPayment p) {
-      p.Pay.Caller = 1;
-      p.Pay.SavCardAddAmtInfo.FlowNO = p.Pay.FlowNo;
-      p.Pay.SavCardAddAmtInfo.CardNo = "C77";
-      p.Pay.SavCardAddAmtInfo.PayAmt = 10;
-    });
+    Recharge();
     AcceptRow("RMB", 10);
     CompleteNow();
+  } else if (abandonKind(kind_)) {
+    // A stage fails, the cashier deletes the row and leaves, drops or holds the bill.
+    Total();
+    BreakLogs(true);
+    EXPECT_NE(PayKey("rmb", "20").Code, 200);
+    BreakLogs(false);
+    ASSERT_TRUE(PayMain->delPay().ok);
+    if (kind_ == "drop") {
+      model::ResultData r = PayKey("aca");
+      EXPECT_EQ(r.Code, 200) << r.Msg;
+    } else {
+      model::ResultData r = PayKey("exit");
+      EXPECT_EQ(r.Code, 200) << r.Msg;
+      if (kind_ == "hold") {
+        model::ResultData held = Key("gdj");
+        EXPECT_EQ(held.Code, 200) << held.Msg;
+      }
+    }
+  } else if (kind_ == "recharge-kept") {
+    // The booking is refused once (the test's fault): its record stays, the bill cannot be left.
+    Recharge();
+    AcceptRow("RMB", 10);
+    CompleteNow(false);
+    ASSERT_TRUE(PayMain->delPay().ok);
+    EXPECT_NE(PayKey("exit").Code, 200);
+    EXPECT_NE(PayKey("aca").Code, 200);
   } else if (kind_ == "return") {
     BillOf(10, "B");
     Member();
@@ -244,7 +289,10 @@ TEST_F(CrashDriver, ResumesTheTill) {
     WithPayment([&](InPayment p) {
       rest = static_cast<float>(gfunc::MoneyDiff(p.Pay.TotalRemainAmt, p.Pay.PaedAmt));
     });
-    if (directKind(kind_)) {
+    if (kind_ == "recharge-kept") {
+      AcceptRow("RMB", 10);  // paid again: its row was deleted before the stop
+      CompleteNow();
+    } else if (directKind(kind_)) {
       CompleteNow();
     } else {
       model::ResultData r = PayKey("rmb", rest > 0 ? logger::Format("%.2f", rest) : "");

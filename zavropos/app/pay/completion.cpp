@@ -4,6 +4,7 @@
 // start without moving money twice.
 #include "zavropos/app/pay/completion.h"
 
+#include <atomic>
 #include <future>
 #include <map>
 #include <thread>
@@ -211,7 +212,8 @@ void cloudIds(std::vector<model::SaleFlow>& lines) {
 
 class CompletionImpl final : public ICompletion {
  public:
-  void RowsChanged() override { JournalRows(); }
+  bool RowsChanged() override { return JournalRows(); }
+  Outcome Abandoned(const std::string& action) override { return EndAbandonedRecord(action); }
 
   Outcome Complete(const TenderEnd& end) override {
     if (end.State != 2) return closing(end, Outcome{end.Ok, end.Msg});
@@ -523,6 +525,9 @@ class PackagePrinter final : public IReceiptPrinter {
     com::PrintCommon(printType, req);
   }
   void OpenCashBox() override { (void)cashbox::OpenCashBox(); }
+  void OpenCashBoxIf(const std::function<bool()>& stillWanted) override {
+    (void)cashbox::OpenCashBox(stillWanted);
+  }
 };
 
 class NoBillMembers final : public IBillMembers {
@@ -609,22 +614,35 @@ void PrintOrder(model::SaleData bill, model::PayData pay) {
   }
   job->bill = std::move(bill);
   job->pay = std::move(pay);
-  auto done = std::make_shared<std::promise<void>>();
-  std::future<void> finished = done->get_future();
-  // The printer may never answer: the job owns its records, and the completion waits only so long.
-  std::thread([job, done, printer, cash] {
+  auto printedSignal = std::make_shared<std::promise<void>>();
+  auto drawerSignal = std::make_shared<std::promise<void>>();
+  std::future<void> printed = printedSignal->get_future();
+  std::future<void> drawer = drawerSignal->get_future();
+  // Still waited for: cleared when the completion goes on without the drawer.
+  auto wanted = std::make_shared<std::atomic<bool>>(true);
+  // The printer may never answer, nor a supervisor asked for the drawer's right: the job owns its
+  // records, and the completion waits only so long.
+  std::thread([job, printedSignal, drawerSignal, printer, cash, wanted] {
     if (job->print) {
       if (job->recharge)
         printer->PrintCommon(job->type, nullptr, nullptr, &*job->recharge);
       else
         printer->PrintCommon(job->type, &job->bill, &job->pay, nullptr);
     }
-    if (cash) printer->OpenCashBox();
-    done->set_value();
+    printedSignal->set_value();
+    if (cash) printer->OpenCashBoxIf([wanted] { return wanted->load(); });
+    drawerSignal->set_value();
   }).detach();
-  if (finished.wait_for(PrintWait) != std::future_status::ready) {
+  const auto deadline = std::chrono::steady_clock::now() + PrintWait;
+  if (printed.wait_until(deadline) != std::future_status::ready) {
+    // The drawer still follows the receipt when the printer answers late.
     logger::Error("单号[%s]小票打印超时", job->pay.FlowNo);
     show("小票打印超时,请检查打印机!");
+    return;
+  }
+  if (drawer.wait_until(deadline) != std::future_status::ready) {
+    wanted->store(false);
+    logger::Info("单号[%s]开钱箱未获授权,本单不开钱箱", job->pay.FlowNo);
   }
 }
 
@@ -655,6 +673,10 @@ void ReplayPending() {
     if (r.Finished) {
       logger::Info("单号[%s]启动时保存到sale.db", r.FlowNo);
       Writer().Enqueue(r.Bill, r.Pay);
+    } else if (r.Pay.PayList.empty() && !MoneyStageBegun(r.Marks)) {
+      // Left with no payment and nothing moved outside: the bill was abandoned, not cut off.
+      logger::Info("单号[%s]无付款记录,不再恢复", r.FlowNo);
+      RemovePending(r.FlowNo);
     } else {
       logger::Info("单号[%s]未结算完成,待销售界面启动时恢复", r.FlowNo);
       unfinished.push_back(r.FlowNo);
@@ -717,27 +739,54 @@ bool ResumePending() {
   return true;
 }
 
-void JournalRows() {
+bool MoneyStageBegun(const StageMarks& m) { return m.RechargeBegun || m.CommitBegun; }
+
+bool JournalRows() {
   PendingBill rec;
   {
     std::lock_guard lock(gvar::BillLock);
-    if (!gvar::PaySaleData || !gvar::PayPayData || gvar::PayPayData->PayFinished) return;
+    if (!gvar::PaySaleData || !gvar::PayPayData || gvar::PayPayData->PayFinished) return true;
     const model::PayData& pay = *gvar::PayPayData;
     rec.FlowNo = pay.Caller == 1 ? pay.SavCardAddAmtInfo.FlowNO : pay.FlowNo;
-    if (rec.FlowNo.empty()) return;
+    if (rec.FlowNo.empty()) return true;
     rec.Bill = *gvar::PaySaleData;
     rec.Pay = pay;
   }
   if (auto old = ReadPending(rec.FlowNo)) rec.Marks = old->Marks;
-  const StageMarks& m = rec.Marks;
-  const bool begun = m.LogsBegun || m.PointsBegun || m.RechargeBegun || m.CommitBegun;
-  Status st = rec.Pay.PayList.empty() && !begun ? RemovePending(rec.FlowNo) : WritePending(rec);
+  // Hourly logs and points written for a bill whose rows are all gone owe nothing: the record
+  // goes with its last row. A begun money stage keeps it until the bill is finished.
+  Status st = rec.Pay.PayList.empty() && !MoneyStageBegun(rec.Marks) ? RemovePending(rec.FlowNo)
+                                                                     : WritePending(rec);
   if (!st.ok()) {
     logger::Error("单号[%s]写入待保存记录出错:%+v", rec.FlowNo, st);
     show(logger::Format("单号[%s]写入待保存记录失败!", rec.FlowNo));
-    return;
+    return false;
   }
   Fault("tender-row");
+  return true;
+}
+
+Outcome EndAbandonedRecord(const std::string& action) {
+  std::string flowNo;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    if (!gvar::PayPayData) return Outcome::Ok();
+    const model::PayData& pay = *gvar::PayPayData;
+    flowNo = pay.Caller == 1 ? pay.SavCardAddAmtInfo.FlowNO : pay.FlowNo;
+  }
+  if (flowNo.empty()) return Outcome::Ok();
+  std::optional<PendingBill> rec = ReadPending(flowNo);
+  if (rec && !rec->Finished && MoneyStageBegun(rec->Marks)) {
+    const std::string text =
+        logger::Format("单号[%s]已开始会员充值或云平台提交,不能%s,请完成结算!", flowNo, action);
+    logger::Info("%s", text);
+    return Outcome::Fail(text);
+  }
+  if (Status st = RemovePending(flowNo); !st.ok()) {
+    // The replay restores no record without rows or money stage: the bill still stays away.
+    logger::Error("单号[%s]删除待保存记录出错:%+v", flowNo, st);
+  }
+  return Outcome::Ok();
 }
 
 }  // namespace zavropos::pay

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zavropos/app/common/model/pay_data.h"
@@ -54,7 +55,7 @@ struct CyCommitPayRequestItem {
   int64_t MemberId = 0;
   int64_t PaymentId = 0;
   std::string PaymentCode;
-  float Amount = 0;
+  double Amount = 0;
   std::string PayCardNo;
 };
 struct CommitReturnPayBySourceOrderRequestSaleItem {
@@ -81,6 +82,12 @@ class IReceiptPrinter {
   virtual void PrintCommon(const std::string& printType, model::SaleData* bill, model::PayData* pay,
                            model::BillPayFlowItem* recharge) = 0;
   virtual void OpenCashBox() = 0;
+  // The drawer of a completion, which stops waiting for it after a while: opens only when
+  // `stillWanted` answers true once the operator's right is granted (a supervisor's grant that
+  // comes after the wait opens nothing).
+  virtual void OpenCashBoxIf(const std::function<bool()>& stillWanted) {
+    if (stillWanted()) OpenCashBox();
+  }
 };
 
 inline gvar::Role<IBillMembers> BillMembers;
@@ -115,8 +122,13 @@ Status WritePending(const PendingBill& record);
 std::optional<PendingBill> ReadPending(const std::string& flowNo);
 // Removes the record (and syncs the folder); no record is no failure.
 Status RemovePending(const std::string& flowNo);
-// Every record, oldest flow number first. Unreadable files are logged and left in place.
+// Every record, oldest flow number first. A file that is no readable record of the bill it names
+// (no JSON, nested too deep, not a bill) is moved to "pending-unreadable" beside the folder and
+// logged once with its name, so one bad file never stops the till.
 std::vector<PendingBill> ListPending();
+// A record's text read back (through the nesting limit of outside JSON); nullopt with the reason
+// in `why` when it is none.
+std::optional<PendingBill> ParsePending(std::string_view text, std::string* why = nullptr);
 // The flow numbers of every record in the folder.
 std::set<std::string> PendingFlowNos();
 // Removes the temporary files of writes a crash cut off (the records they replace are whole).
@@ -177,8 +189,10 @@ std::string PayFlowLogText(const model::PayData& pay);
 Outcome SaveSaleOrderToFile(const model::SaleData& bill, const model::PayData& pay);
 
 // The receipt of a finished bill and the drawer for a cash row, through ReceiptPrinter. The
-// wait for both is bounded by PrintWait; past it the completion goes on and says so. Nothing
-// while the sale screen has receipts switched off, nor in training mode.
+// wait for both is bounded by PrintWait: a printer that does not answer within it is told to the
+// cashier ("小票打印超时"); a drawer still waiting then (for a supervisor's grant of right 9) is
+// skipped, and only the drawer. Nothing while the sale screen has receipts switched off, nor in
+// training mode.
 void PrintOrder(model::SaleData bill, model::PayData pay);
 inline std::chrono::milliseconds PrintWait{30000};
 
@@ -200,7 +214,8 @@ inline void Fault(const char* point) {
 void BindCompletion();
 
 // After sale.db is open: records of bills already in sale.db are removed, finished ones saved,
-// unfinished ones kept for the sale screen (RestorePending). Waits for the saves.
+// unfinished ones that can still owe money (payment rows, or a money stage begun) kept for the
+// sale screen (RestorePending), the others (abandoned bills) removed. Waits for the saves.
 void ReplayPending();
 // The oldest unfinished record left at start (by ReplayPending), made the bill in payment (its
 // payment screen state cleared, ordinary pay mode); false when there is none.
@@ -210,8 +225,18 @@ bool RestorePending();
 // finished. False when there is none.
 bool ResumePending();
 
+// A stage that moves money outside the till began: the recharge booking or the cloud commit. Its
+// record must be finished, never dropped nor replayed silently.
+bool MoneyStageBegun(const StageMarks& marks);
+
 // The row step's write: the bill in payment and its rows as they stand now, into the bill's
-// record (its stage marks kept); the record is removed when no row is left and no stage began.
-void JournalRows();
+// record (its stage marks kept); the record is removed when no row is left and no money stage
+// began. False when the record could not be written or removed (logged, the cashier told).
+bool JournalRows();
+
+// The bill in payment is left ("退出") or dropped ("整单取消") with no payment row: its record is
+// removed, so the bill does not come back at the next start. When a money stage began the record
+// is kept and the leaving refused with the text that says so.
+Outcome EndAbandonedRecord(const std::string& action);
 
 }  // namespace zavropos::pay

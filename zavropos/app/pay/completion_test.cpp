@@ -37,6 +37,33 @@ class FakePrinter : public IReceiptPrinter {
                     recharge ? recharge->PayName : ""});
     cv.wait(lock, [&] { return !hang; });
   }
+  // The right check of the drawer: waits while `grantHangs` (no supervisor answers), then opens
+  // only when the completion still wants it.
+  void OpenCashBoxIf(const std::function<bool()>& stillWanted) override {
+    {
+      std::unique_lock lock(mu);
+      ++asked;
+      cv.notify_all();
+      cv.wait(lock, [&] { return !grantHangs; });
+    }
+    if (stillWanted()) OpenCashBox();
+    std::lock_guard lock(mu);
+    ++answered;
+    cv.notify_all();
+  }
+  void WaitAnswered(int n) {
+    std::unique_lock lock(mu);
+    cv.wait(lock, [&] { return answered >= n; });
+  }
+  void Grant() {
+    {
+      std::lock_guard lock(mu);
+      grantHangs = false;
+    }
+    cv.notify_all();
+  }
+  bool grantHangs = false;
+  int asked = 0, answered = 0;
   void OpenCashBox() override {
     if (tap) tap("drawer");
     // Notified under the lock: the waiter cannot go on before this call is done with the printer.
@@ -126,6 +153,7 @@ class CompletionTest : public CompletionTestBase {
   }
   void TearDown() override {
     printer_->Release();
+    printer_->Grant();
     CompletionTestBase::TearDown();
   }
 
@@ -556,6 +584,75 @@ TEST_F(CompletionTest, APrinterThatNeverReturnsDoesNotHoldTheNextBill) {
   printer_->WaitDrawer(1);
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.back(), "小票打印超时,请检查打印机!");
+}
+
+TEST_F(CompletionTest, ADrawerRightNoSupervisorGrantsSkipsOnlyTheDrawer) {
+  PrintWait = std::chrono::milliseconds(200);
+  printer_->grantHangs = true;
+  BillOf(10);
+  model::ResultData done = PayKey("rmb", "10");
+  EXPECT_EQ(done.Code, 200) << done.Msg;
+  EXPECT_TRUE(Payment().PayFinished);
+  EXPECT_EQ(printer_->jobs.size(), 1u) << "the receipt printed";
+  for (const std::string& s : Shown()) EXPECT_EQ(s.find("小票打印超时"), std::string::npos) << s;
+  printer_->Grant();  // the supervisor answers after the wait
+  printer_->WaitAnswered(1);
+  EXPECT_EQ(printer_->drawer, 0) << "a grant after the wait opens nothing";
+  Writer().Drain();
+  EXPECT_EQ(Count("t_rm_payflow", Payment().PayList[0].FlowNo), 1);
+}
+
+TEST_F(CompletionTest, LargeCashAmountsKeepTheirCentsInRowsFiguresAndSaleDb) {
+  Settings({}, {{"pos_chg_sav", "1"}, {"pos_max_givchg", "100000000"}});
+  pages_->defaultBoxAnswer = "Yes";  // above 99999 the cashier confirms
+  int n = 0;
+  for (const char* typed : {"131072.01", "170000.07", "16777216.01", "99999999.99"}) {
+    SCOPED_TRACE(typed);
+    const int64_t cents = *gfunc::ParseCents(typed);
+    const std::string flowNo = "BIG" + std::to_string(++n);
+    BillOf(1);
+    WithPayment([&](InPayment p) { p.Pay.FlowNo = flowNo; });
+    model::ResultData done = PayKey("rmb", typed);
+    EXPECT_EQ(done.Code, 200) << done.Msg;
+    const model::PayData p = Payment();
+    ASSERT_EQ(p.PayList.size(), 2u);
+    EXPECT_EQ(Cents(p.PayList[0].PayAmount), cents) << "the cash row";
+    EXPECT_EQ(Cents(p.PayList[0].ConvertAmt), cents);
+    EXPECT_EQ(Cents(p.PayList[1].PayAmount), cents - 100) << "the change row";
+    EXPECT_EQ(Cents(p.PaedAmt), cents);
+    EXPECT_EQ(Cents(p.ChgAmt), cents - 100);
+    Writer().Drain();
+    EXPECT_EQ(Count("t_rm_payflow", flowNo), 2) << "saved once";
+    auto stored = db::SaleDb()->QueryValue(
+        "select pay_amount from t_rm_payflow where flow_no = ? and flow_id = 1", {flowNo});
+    ASSERT_TRUE(stored.ok());
+    ASSERT_TRUE(std::holds_alternative<double>(*stored) ||
+                std::holds_alternative<int64_t>(*stored));
+    const double back = std::holds_alternative<double>(*stored)
+                            ? std::get<double>(*stored)
+                            : static_cast<double>(std::get<int64_t>(*stored));
+    EXPECT_EQ(Cents(back), cents) << "sale.db keeps the cents";
+  }
+}
+
+TEST_F(CompletionTest, APartPaymentWhoseRecordCannotBeWrittenIsRefusedAndNotKept) {
+  BillOf(10);
+  // A file where the journal's folder should be: no record can be written.
+  std::filesystem::remove_all(PendingDir());
+  std::ofstream(std::filesystem::path(PendingDir()).parent_path()) << "x";
+  model::ResultData refused = PayKey("rmb", "4");
+  const std::string text = "单号[000101260101]写入待保存记录失败!";
+  EXPECT_EQ(refused.Code, 400);
+  EXPECT_EQ(refused.Msg, text);
+  EXPECT_TRUE(Payment().PayList.empty()) << "the row is not kept";
+  EXPECT_EQ(Cents(Payment().RemainAmt), 1000);
+  ASSERT_FALSE(Shown().empty());
+  EXPECT_EQ(Shown().back(), text) << "the cashier is told";
+  std::filesystem::remove(std::filesystem::path(PendingDir()).parent_path());
+  model::ResultData paid = PayKey("rmb", "4");
+  EXPECT_EQ(paid.Code, 200) << paid.Msg;
+  EXPECT_EQ(Payment().PayList.size(), 1u);
+  ASSERT_TRUE(ReadPending("000101260101").has_value());
 }
 
 TEST_F(CompletionTest, PrintOrderTable) {

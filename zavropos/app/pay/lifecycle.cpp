@@ -236,6 +236,9 @@ Outcome PayMainImpl::exitPay(const std::string&) {
     return Outcome::Fail("正在准备结算数据,不能退出!");
   }
   if (rows) return Outcome::Fail("已存在付款记录,不能退出!");
+  if (Completion) {
+    if (Outcome kept = Completion->Abandoned("退出"); !kept.ok) return kept;
+  }
   Outcome closed = PayCommon->closePayUI();
   bool parked = false;
   {
@@ -274,6 +277,9 @@ Outcome PayMainImpl::cancelPay() {
   if (!grant.granted) {
     // A refused right is a refusal: the page keeps the payment screen and shows why.
     return Outcome::Fail(grant.msg);
+  }
+  if (Completion) {
+    if (Outcome kept = Completion->Abandoned("整单取消"); !kept.ok) return counted(kept);
   }
   Outcome closed = PayCommon->closePayUI();
   if (!closed.ok) return counted(closed);

@@ -86,7 +86,7 @@ inline IPayCommon::~IPayCommon() = default;
 // and the tender's own result.
 struct TenderEnd {
   float State = 0;
-  float Chg = 0;
+  double Chg = 0;
   std::string FlowNo;
   bool Ok = true;
   std::string Msg;
@@ -99,7 +99,14 @@ class ICompletion {
   virtual ~ICompletion() = default;
   virtual Outcome Complete(const TenderEnd& end) = 0;
   // The payment rows changed (a row written or deleted): kept where a crash cannot lose them.
-  virtual void RowsChanged() {}
+  // False when they could not be kept (the cashier has been told).
+  virtual bool RowsChanged() { return true; }
+  // The bill in payment is being left or dropped ("退出", "整单取消") with no row: what it left
+  // behind is ended, or the leaving refused with the reason.
+  virtual Outcome Abandoned(const std::string& action) {
+    (void)action;
+    return Outcome::Ok();
+  }
 };
 
 // What an online channel's tender gives the payment row.

@@ -49,31 +49,32 @@ void CalcPayAmounts(const model::SaleData& bill, model::PayData& pay, const Figu
       paid += Cents(static_cast<double>(row.ConvertAmt) + static_cast<double>(row.ChgAmt));
     }
   }
-  pay.PaedAmt = static_cast<float>(FromCents(paid));
+  pay.PaedAmt = FromCents(paid);
   if (pay.Caller != 1) {
-    pay.RealBalancePayAmt = bill.TotalAmt;
-    pay.BalancePayAmt = SaleAmountPosDctMax(pay.RealBalancePayAmt, pay.IsWPayed, rules.RoundStep);
+    pay.RealBalancePayAmt = gfunc::Widen(bill.TotalAmt);
+    pay.BalancePayAmt =
+        gfunc::Widen(SaleAmountPosDctMax(bill.TotalAmt, pay.IsWPayed, rules.RoundStep));
     int64_t dct = 0;
     for (const auto& l : bill.SaleList) {
       if (l.SalePrice == l.SourcePrice) continue;
       const int64_t d = Cents((static_cast<double>(l.SourcePrice) - l.SalePrice) * l.SaleQnty);
       dct += l.SellWay == "B" ? -d : d;
     }
-    pay.DctAmt = static_cast<float>(FromCents(dct));
+    pay.DctAmt = FromCents(dct);
   }
-  const float due = pay.RealAmtPay ? pay.RealBalancePayAmt : pay.BalancePayAmt;
+  const double due = pay.RealAmtPay ? pay.RealBalancePayAmt : pay.BalancePayAmt;
   const int64_t dueCents = Cents(due);
-  pay.TotalRemainAmt = static_cast<float>(FromCents(dueCents));
+  pay.TotalRemainAmt = FromCents(dueCents);
   const int64_t absDue = std::llabs(dueCents);
   if (absDue > paid) {
     const bool magnitude = bill.CurSaleWay == "B" && rules.PromotionGoods && dueCents < 0;
-    pay.RemainAmt = static_cast<float>(FromCents((magnitude ? absDue : dueCents) - paid));
+    pay.RemainAmt = FromCents((magnitude ? absDue : dueCents) - paid);
     pay.ChgAmt = 0;
   } else {
     pay.RemainAmt = 0;
     int64_t chg = paid - absDue;
     if (lev > 0 && lev <= chg) chg -= lev;
-    pay.ChgAmt = static_cast<float>(FromCents(chg));
+    pay.ChgAmt = FromCents(chg);
   }
 }
 
@@ -87,12 +88,6 @@ int PiecesOf(const model::SaleData& bill) {
     }
   }
   return n;
-}
-
-std::optional<float> ParseTypedAmount(const std::string& text) {
-  static const std::regex amount(R"(^[0-9]+(\.[0-9]{1,2})?$)");
-  if (text.size() > 15 || !std::regex_match(text, amount)) return std::nullopt;
-  return std::strtof(text.c_str(), nullptr);
 }
 
 bool IsOwnChannel(const std::string& w) {
@@ -144,7 +139,7 @@ void WriteTenderRows(const model::SaleData& bill, model::PayData& pay, const Ten
   row.CoinNo = t.Rate == 1.0f ? "RMB" : t.PayWay;
   row.CoinRate = t.Rate;
   row.PayAmount = t.Amount;
-  row.ConvertAmt = t.Amount * t.Rate;
+  row.ConvertAmt = t.Amount * gfunc::Widen(t.Rate);
   row.CardNo = member ? vip.CardNo : vip.CardId;
   if (member) {
     row.CardId = vip.CardId;
@@ -183,12 +178,12 @@ void WriteTenderRows(const model::SaleData& bill, model::PayData& pay, const Ten
       change.PayWay = way;
       change.CoinNo = "RMB";
       change.CoinRate = rate;
-      change.PayAmount = rate == 1.0f ? t.Chg : gfunc::Round(t.Chg / rate, 2);
+      change.PayAmount = rate == 1.0f ? t.Chg : gfunc::Round64(t.Chg / gfunc::Widen(rate), 2);
     };
     if (row.PayWay == "SHP") {
       if (!rules.GetNumGwj) {
-        row.PayAmount = static_cast<float>(dueRest);
-        row.ConvertAmt = static_cast<float>(dueRest);
+        row.PayAmount = dueRest;
+        row.ConvertAmt = dueRest;
       } else if (rules.ChgSav) {
         changeRow(row.PayName, 1, "SHP");
       }
@@ -202,10 +197,9 @@ void WriteTenderRows(const model::SaleData& bill, model::PayData& pay, const Ten
         changeRow("", 1, "RMB");
       }
     } else {
-      row.PayAmount = row.CoinRate == 0
-                          ? static_cast<float>(dueRest)
-                          : gfunc::Round(static_cast<float>(dueRest) / row.CoinRate, 2);
-      row.ConvertAmt = static_cast<float>(dueRest);
+      row.PayAmount =
+          row.CoinRate == 0 ? dueRest : gfunc::Round64(dueRest / gfunc::Widen(row.CoinRate), 2);
+      row.ConvertAmt = dueRest;
       row.ChgAmt = t.Chg;
     }
   }
@@ -219,7 +213,7 @@ void WriteTenderRows(const model::SaleData& bill, model::PayData& pay, const Ten
     off.SellWay = bill.CurSaleWay;
     off.CoinNo = "RMB";
     off.CoinRate = 1;
-    off.PayAmount = static_cast<float>(gfunc::MoneyDiff(pay.RealBalancePayAmt, pay.TotalRemainAmt));
+    off.PayAmount = gfunc::MoneyDiff(pay.RealBalancePayAmt, pay.TotalRemainAmt);
     append(pay, std::move(off));
   }
 }

@@ -1,5 +1,5 @@
 // The payment's own arithmetic, without locks or calls out: the figures of a bill in payment,
-// the till's total rounding, the pieces count, typed amounts, the classification of a tender, the
+// the till's total rounding, the pieces count, the classification of a tender, the
 // payment rows a tender writes, and the routing of a scanned payment code. Every comparison,
 // sum and limit of money is made on integer cents (gfunc/money.h). The payment core runs these
 // under BillLock.
@@ -33,10 +33,6 @@ void CalcPayAmounts(const model::SaleData& bill, model::PayData& pay, const Figu
 // The pieces of the bill: 1 per weighed line, else its quantity rounded up.
 int PiecesOf(const model::SaleData& bill);
 
-// A typed amount: digits with at most two decimals ("12", "12.5", "12.34"); nullopt for
-// anything else ("-5", "1e3", "nan", "12.345", "").
-std::optional<float> ParseTypedAmount(const std::string& text);
-
 // The tender's pay-way groups (codes upper case).
 bool IsOwnChannel(const std::string& payWay);   // QWX QZF QUP QPAY
 bool IsBankChannel(const std::string& payWay);  // CRD YLA YLB YLC
@@ -55,9 +51,9 @@ struct TenderValues {
   std::string VoucherId;
   std::string OrderNo;  // micro-order number, else the row takes ReturnSrcFlowNo
   std::string FlowNo;
-  float Amount = 0;  // in the tender's own currency
+  double Amount = 0;  // in the tender's own currency, a whole number of cents
   float Rate = 1;
-  float Chg = 0;  // overpayment: paid + converted tender - |due|
+  double Chg = 0;  // overpayment: paid + converted tender - |due|
 };
 
 // The settings of the row step and who writes the row.

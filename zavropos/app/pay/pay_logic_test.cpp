@@ -203,34 +203,6 @@ TEST(PiecesTest, WeighedLinesCountOne) {
   EXPECT_EQ(PiecesOf(b), 4);
 }
 
-TEST(TypedAmountTest, OnlyPlainDecimalsWithTwoPlaces) {
-  struct Row {
-    const char* text;
-    bool ok;
-    float value;
-  } rows[] = {{"12", true, 12},
-              {"12.5", true, 12.5f},
-              {"12.34", true, 12.34f},
-              {"0", true, 0},
-              {"-5", false, 0},
-              {"1e3", false, 0},
-              {"nan", false, 0},
-              {"12.345", false, 0},
-              {"", false, 0},
-              {" 12", false, 0},
-              {"12.", false, 0},
-              {"inf", false, 0},
-              {"1234567890123456", false, 0}};
-  for (const auto& r : rows) {
-    SCOPED_TRACE(r.text);
-    auto v = ParseTypedAmount(r.text);
-    EXPECT_EQ(v.has_value(), r.ok);
-    if (v) {
-      EXPECT_EQ(Cents(*v), Cents(r.value));
-    }
-  }
-}
-
 struct RowCase {
   const char* name;
   std::string way = "A";

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/base/json.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/model/json_codec.h"
 #include "zavropos/app/common/utils/logger/logger.h"
@@ -81,7 +82,7 @@ Json workJson(const PendingBill& r) {
 void takeWork(const Json& work, PendingBill& r) {
   if (!work.is_object()) return;
   auto num = [](const Json& o, const char* k) {
-    return o.contains(k) && o[k].is_number() ? o[k].get<float>() : 0.0f;
+    return o.contains(k) && o[k].is_number() ? o[k].get<double>() : 0.0;
   };
   auto text = [](const Json& o, const char* k) {
     return o.contains(k) && o[k].is_string() ? o[k].get<std::string>() : std::string();
@@ -109,32 +110,63 @@ void takeWork(const Json& work, PendingBill& r) {
   }
 }
 
-std::optional<PendingBill> readFile(const std::string& path) {
+std::optional<PendingBill> readFile(const std::string& path, std::string* why = nullptr) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  if (!in) {
+    if (why) *why = "cannot open";
+    return std::nullopt;
+  }
   std::stringstream ss;
   ss << in.rdbuf();
-  Json j = Json::parse(ss.str(), nullptr, false);
-  if (j.is_discarded() || !j.is_object() || !j.contains("flow_no") || !j["flow_no"].is_string() ||
-      !j.contains("bill") || !j.contains("pay")) {
-    logger::Error("待保存单据[%s]无法读取", path);
-    return std::nullopt;
+  return ParsePending(ss.str(), why);
+}
+
+// Where the start moves a record it cannot read: beside the journal, never read again by it.
+std::string asideDir() { return gvar::AppDir() + "pending-unreadable/"; }
+
+// Moves the unreadable record `name` aside (a name already there gets a numbered suffix); the
+// folder the record left is synced so the move survives a power cut.
+Status moveAside(const std::string& name) {
+  const std::string dir = asideDir();
+  std::error_code ec;
+  const bool made = fs::create_directories(dir, ec);
+  if (ec) return Status::Error("create " + dir + ": " + ec.message());
+  if (made) {
+    if (Status st = syncFolder(gvar::AppDir()); !st.ok()) return st;
   }
-  PendingBill r;
-  r.FlowNo = j["flow_no"].get<std::string>();
-  r.Finished = j.value("finished", false);
-  r.Marks = marksOf(j.contains("marks") ? j["marks"] : Json());
-  Status a = model::FromJson(j["bill"], r.Bill);
-  Status b = model::FromJson(j["pay"], r.Pay);
-  if (!a.ok() || !b.ok()) {
-    logger::Error("待保存单据[%s]内容错误:%s", path, !a.ok() ? a.message() : b.message());
-    return std::nullopt;
-  }
-  if (j.contains("work")) takeWork(j["work"], r);
-  return r;
+  std::string target = dir + name;
+  for (int n = 1; fs::exists(target, ec) && n < 1000; ++n)
+    target = dir + name + "." + std::to_string(n);
+  if (::rename((PendingDir() + name).c_str(), target.c_str()) != 0)
+    return Status::Error("rename " + name + ": " + std::strerror(errno));
+  if (Status st = syncFolder(dir); !st.ok()) return st;
+  return syncFolder(PendingDir());
 }
 
 }  // namespace
+
+std::optional<PendingBill> ParsePending(std::string_view text, std::string* why) {
+  auto refuse = [&](std::string reason) -> std::optional<PendingBill> {
+    if (why) *why = std::move(reason);
+    return std::nullopt;
+  };
+  std::string parseWhy;
+  Json j = base::ParseJson(text, &parseWhy);
+  if (j.is_discarded()) return refuse(parseWhy);
+  if (!j.is_object() || !j.contains("flow_no") || !j["flow_no"].is_string() ||
+      !safeName(j["flow_no"].get<std::string>()) || !j.contains("bill") || !j["bill"].is_object() ||
+      !j.contains("pay") || !j["pay"].is_object())
+    return refuse("not a bill's record");
+  PendingBill r;
+  r.FlowNo = j["flow_no"].get<std::string>();
+  r.Finished = j.contains("finished") && j["finished"].is_boolean() && j["finished"].get<bool>();
+  r.Marks = marksOf(j.contains("marks") ? j["marks"] : Json());
+  Status a = model::FromJson(j["bill"], r.Bill);
+  Status b = model::FromJson(j["pay"], r.Pay);
+  if (!a.ok() || !b.ok()) return refuse(!a.ok() ? a.message() : b.message());
+  if (j.contains("work")) takeWork(j["work"], r);
+  return r;
+}
 
 std::string PendingDir() { return gvar::AppDir() + "pending/"; }
 
@@ -186,7 +218,9 @@ Status WritePending(const PendingBill& record) {
 
 std::optional<PendingBill> ReadPending(const std::string& flowNo) {
   if (!safeName(flowNo)) return std::nullopt;
-  return readFile(pathOf(flowNo));
+  auto r = readFile(pathOf(flowNo));
+  if (r && r->FlowNo != flowNo) return std::nullopt;
+  return r;
 }
 
 Status RemovePending(const std::string& flowNo) {
@@ -225,7 +259,25 @@ void RemoveStaleWrites() {
 std::vector<PendingBill> ListPending() {
   std::vector<PendingBill> out;
   for (const std::string& flowNo : PendingFlowNos()) {
-    if (auto r = readFile(pathOf(flowNo))) out.push_back(std::move(*r));
+    std::string why;
+    std::optional<PendingBill> r =
+        safeName(flowNo) ? readFile(pathOf(flowNo), &why) : std::optional<PendingBill>();
+    if (!safeName(flowNo)) why = "not a flow number";
+    if (r && r->FlowNo != flowNo) {
+      why = "holds the bill " + base::Excerpt(r->FlowNo, 64);
+      r.reset();
+    }
+    if (r) {
+      out.push_back(std::move(*r));
+      continue;
+    }
+    // One bad file must not stop the till: it goes aside, named once in the log.
+    const std::string name = flowNo + ".json";
+    Status moved = moveAside(name);
+    if (moved.ok())
+      logger::Error("待保存单据[%s]无法读取(%s),已移到%s", name, why, asideDir());
+    else
+      logger::Error("待保存单据[%s]无法读取(%s),移出失败:%+v", name, why, moved);
   }
   return out;
 }

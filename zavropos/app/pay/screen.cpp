@@ -116,8 +116,8 @@ std::optional<model::RefreshAmtParam> figuresWithCoupons() {
     f = ScreenFigures(*gvar::PaySaleData, *gvar::PayPayData);
     for (const auto& c : SelectedCoupons) {
       const double v = CouponNumber(c, "Discountmoney");
-      f->RemainAmt = static_cast<float>(gfunc::MoneyDiff(f->RemainAmt, v));
-      f->DctAmt = static_cast<float>(gfunc::FromCents(gfunc::Cents(f->DctAmt) + gfunc::Cents(v)));
+      f->RemainAmt = gfunc::MoneyDiff(f->RemainAmt, v);
+      f->DctAmt = gfunc::FromCents(gfunc::Cents(f->DctAmt) + gfunc::Cents(v));
     }
   }
   return f;

@@ -3,7 +3,9 @@
 // hand-over to the completion. Bill records are read and changed under BillLock only; every page
 // call and every member-service call runs with it released.
 #include <algorithm>
+#include <cmath>
 
+#include "platform/webshell/json.h"
 #include "zavropos/app/common/gfunc/flowno.h"
 #include "zavropos/app/common/gfunc/money.h"
 #include "zavropos/app/common/gfunc/numbers.h"
@@ -45,13 +47,41 @@ struct Tender {
     msg = std::move(text);
     if (shown && !msg.empty()) sale::Pages->ShowMessage(msg);
   }
-  void accept(float amount, float rate) {
+  void accept(double amount, float rate) {
     v.Amount = amount;
     v.Rate = rate;
-    v.Chg = static_cast<float>(FromCents(paid + Cents(amount) - remainAbs));
+    v.Chg = FromCents(paid + Cents(amount) - remainAbs);
     state = 1;
   }
 };
+
+// An amount a dialog answered: the text as the cashier typed it, or a number by its shortest
+// decimal. Only a positive, whole number of cents is an amount ("12.345", "1e308", "NaN", "-10",
+// "0" and "" are not); its cents.
+std::optional<int64_t> dialogCents(const Json* value) {
+  if (!value) return std::nullopt;
+  std::string text;
+  if (value->is_string()) {
+    text = value->get<std::string>();
+  } else if (value->is_number_float()) {
+    const double d = value->get<double>();
+    if (!std::isfinite(d)) return std::nullopt;
+    text = gfunc::DoubleText(d);
+  } else if (value->is_number()) {
+    text = value->dump();
+  } else {
+    return std::nullopt;
+  }
+  std::optional<int64_t> cents = gfunc::ParseCents(text);
+  if (!cents || *cents <= 0) return std::nullopt;
+  return cents;
+}
+
+// Logs a refused typed amount (a long text masked like a payment code).
+void badAmount(const std::string& text) {
+  const std::string shown = text.size() > 15 ? sale::MaskCode(text) : text;
+  logger::Error("支付金额[%s]错误:%+v", shown, "不是金额");
+}
 
 std::optional<model::TBdPaymentInfo> payWayRow(const std::string& way) {
   for (const auto& w : gfunc::PayWayList.Get())
@@ -125,7 +155,7 @@ void couponAccepted(Tender& t, const Json& coupon, const model::TBdPaymentInfo& 
   t.v.PayCard = std::move(card);
   t.v.Memo = std::move(memo);
   t.v.VoucherId = CouponText(coupon, "Voucherid");
-  t.accept(static_cast<float>(CouponNumber(coupon, "Discountmoney")), rate);
+  t.accept(CouponNumber(coupon, "Discountmoney"), rate);
 }
 
 // Selected coupons: the batch of the online ones once per key press, then the first coupon.
@@ -332,14 +362,19 @@ void storedValueTender(Tender& t, const CallFuncParam& c) {
     return;
   }
   if (c.TData.empty()) return t.fail("");
-  const float amount = static_cast<float>(t.sav.PayAmt);
-  if (Cents(amount) == 0) {
+  const double amount = t.sav.PayAmt;
+  if (amount == 0) {
     if (!couponsSelected()) return t.fail("会员付款金额不能为0", true);
     Outcome o = payCouponsFirst();
     t.msg = o.msg;
     t.ok = o.ok;
     t.state = -2;  // the coupon tender wrote its rows and reached the completion itself
     return;
+  }
+  const Json typed = amount;
+  if (!dialogCents(&typed)) {
+    badAmount(gfunc::DoubleText(amount));
+    return t.fail("支付金额错误!");
   }
   t.v.PayWay = "SAV";
   t.v.PayName = row->PayName;
@@ -354,10 +389,8 @@ void otherTender(Tender& t, const CallFuncParam& c) {
     if (!row) return t.fail("付款方式数据不完整!");
     t.v.PayWay = upper(row->PayWay);
     t.v.PayName = row->PayName;
-    const float amount = t.v.Amount;
-    t.v.Amount = amount;
     t.v.Rate = row->Rate;
-    t.v.Chg = static_cast<float>(FromCents(t.paid + Cents(row->Rate * amount) - t.remainAbs));
+    t.v.Chg = FromCents(t.paid + Cents(gfunc::Widen(row->Rate) * t.v.Amount) - t.remainAbs);
     t.state = 1;
     return;
   }
@@ -367,8 +400,7 @@ void otherTender(Tender& t, const CallFuncParam& c) {
   double coupons = 0;
   WithPayment([&](InPayment p) {
     req.Amount = p.Pay.RemainAmt;
-    for (const auto& cpn : SelectedCoupons)
-      coupons += static_cast<float>(CouponNumber(cpn, "Discountmoney"));
+    for (const auto& cpn : SelectedCoupons) coupons += CouponNumber(cpn, "Discountmoney");
   });
   sale::PageAnswer a =
       sale::Pages->CallUIFunc("OtherPay", "CallCommonFunc", model::ToJson(req), true);
@@ -377,15 +409,25 @@ void otherTender(Tender& t, const CallFuncParam& c) {
   if (ans.DialogResult == "Cancel") return t.fail("");
   auto row = otherWayRow(ans.PayWay);
   if (!row) return t.fail("付款方式数据不完整!");
-  if (gfunc::Cents(ans.Amount) > gfunc::Cents(req.Amount) - gfunc::Cents(coupons)) {
+  // The amount as the cashier typed it: refused before anything is written when it is no amount.
+  const Json* typed = a.Data.is_object() ? webshell::Member(a.Data, "amount") : nullptr;
+  const std::optional<int64_t> cents = dialogCents(typed);
+  if (!cents) {
+    badAmount(typed ? (typed->is_string() ? typed->get<std::string>() : typed->dump()) : "");
+    return t.fail("支付金额错误!");
+  }
+  const double amount = FromCents(*cents);
+  // A foreign currency pays its converted amount: that is what must not pass what is due.
+  const int64_t converted = Cents(amount * gfunc::Widen(row->Rate));
+  if (converted > gfunc::Cents(req.Amount) - gfunc::Cents(coupons)) {
     sale::Pages->ShowMessage("付款金额不能大于应收金额!");
     return t.fail("");
   }
   t.v.PayWay = upper(row->PayWay);
   t.v.PayName = row->PayName;
-  t.v.Amount = ans.Amount;
+  t.v.Amount = amount;
   t.v.Rate = row->Rate;
-  t.v.Chg = static_cast<float>(FromCents(t.paid + Cents(row->Rate * ans.Amount) - t.remainAbs));
+  t.v.Chg = FromCents(t.paid + converted - t.remainAbs);
   t.state = 1;
   const float limit = gfunc::CurSaleParams.Load()->pos_max_givchg;
   if (gfunc::MoneyExceeds(t.v.Chg, limit))
@@ -442,7 +484,7 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
   const bool allPayWay = SysParam("allpayway") == "1";
   auto s = gfunc::CurSaleParams.Load();
   bool listEmpty = true, wPayed = false, wrd = false, realDiffers = false;
-  float totalRemain = 0;
+  double totalRemain = 0;
   WithPayment([&](InPayment p) {
     if (p.Pay.FlowNo.empty() && p.Pay.Caller != 1) p.Pay.FlowNo = fresh;
     t.v.FlowNo = p.Pay.Caller == 1 ? p.Pay.SavCardAddAmtInfo.FlowNO : p.Pay.FlowNo;
@@ -482,23 +524,23 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
     t.savCharged = Cents(t.sav.PayAmt) > 0;
   }
 
-  float payAmt = 0, convAmt = 0;
+  double payAmt = 0, convAmt = 0;
   if (t.state > -1 && t.state < 2) {
     if (t.payWay == "RMB") {
-      std::optional<float> amount = ParseTypedAmount(c.Input);
+      // Read as decimal text straight into cents: no binary float loses a cent on the way.
+      const std::optional<int64_t> amount = gfunc::ParseCents(c.Input);
       if (!amount) {
-        const std::string shown = c.Input.size() > 15 ? sale::MaskCode(c.Input) : c.Input;
-        logger::Error("支付金额[%s]错误:%+v", shown, "不是金额");
+        badAmount(c.Input);
         t.msg = "支付金额错误!";
-      } else if (Cents(*amount) == 0 && t.remainAbs != 0) {
+      } else if (*amount == 0 && t.remainAbs != 0) {
         if (couponsSelected())
           t.state = 0;
         else
           t.msg = "支付金额不能为0!";
       } else {
-        payAmt = *amount;
+        payAmt = FromCents(*amount);
         bool go = true;
-        if (gfunc::MoneyExceeds(payAmt, 99999)) {
+        if (*amount > 9999900) {
           const std::string q =
               "当前单支付金额大于99999，请问是否继续？\r\n【是】：继续录入\r\n【否】：取消本次录入";
           if (sale::Pages->MsgBox(q, "Yes|No", "No") != "Yes") {
@@ -509,9 +551,9 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
         }
         if (go) {
           if (t.bySheet) payAmt = std::min(t.source.PayAmount, totalRemain);
-          convAmt = gfunc::Round(rate * payAmt, 2);
+          convAmt = gfunc::Round64(gfunc::Widen(rate) * payAmt, 2);
           const int64_t chg = t.paid + Cents(convAmt) - t.remainAbs;
-          t.v.Chg = static_cast<float>(FromCents(chg));
+          t.v.Chg = FromCents(chg);
           if (t.returnBill && chg > 0) {
             t.msg = Format("退款金额不能大于剩余金额[%.2f]", FromCents(t.remainAbs - t.paid));
           } else if (gfunc::MoneyExceeds(t.v.Chg, s->pos_max_givchg)) {
@@ -567,7 +609,7 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
         }
       }
       convAmt = payAmt;
-      t.v.Chg = static_cast<float>(FromCents(t.paid + Cents(payAmt) - t.remainAbs));
+      t.v.Chg = FromCents(t.paid + Cents(payAmt) - t.remainAbs);
     } else {
       if (allPayWay && !t.returnBill && !wPayed && listEmpty && realDiffers &&
           (IsOnlineOrAccount(t.payWay) || t.payWay == "SHP")) {
@@ -584,7 +626,7 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
         t.srcMemo = t.source.Memo;
         t.srcCardNo = t.source.CardNo;
       } else if (IsOnlineOrAccount(t.payWay) || t.payWay == "SHP") {
-        payAmt = static_cast<float>(FromCents(Cents(totalRemain) - t.paid));
+        payAmt = FromCents(Cents(totalRemain) - t.paid);
       }
       convAmt = payAmt;
     }
@@ -592,7 +634,7 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
   t.v.Amount = payAmt;
   t.v.Rate = rate;
   if (t.payWay == "RMB" && t.state != -1)
-    t.v.Chg = static_cast<float>(FromCents(t.paid + Cents(convAmt) - t.remainAbs));
+    t.v.Chg = FromCents(t.paid + Cents(convAmt) - t.remainAbs);
   if (t.state == 1.1f && Cents(payAmt) == 0 &&
       (IsOwnChannel(t.payWay) || IsBankChannel(t.payWay) || t.payWay == "WXF" ||
        t.payWay == "ZFB" || t.payWay == "SAV" || t.payWay == "SHP")) {
@@ -608,7 +650,7 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
         if (o.ok && covered()) return o;
         reread(t);
       }
-      t.v.Chg = static_cast<float>(FromCents(Cents(convAmt) + t.paid - t.remainAbs));
+      t.v.Chg = FromCents(Cents(convAmt) + t.paid - t.remainAbs);
     } else if (IsOwnChannel(t.payWay) || IsBankChannel(t.payWay) || t.payWay == "WXF" ||
                t.payWay == "ZFB") {
       ChannelTender o = Channels->Pay(t.payWay, c, payAmt);
@@ -633,16 +675,36 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
   }
   if (t.state == -2) return Outcome{t.ok, t.msg};
 
+  bool rowKept = false;
   if (t.state == 1 || t.state == 1.1f) {
     RowRules rules{s->pos_chg_sav, s->pos_getnum_gwj, OperId(), OperPkId()};
     const FigureRules figures = CurrentFigureRules();
+    std::vector<model::TRmPayflow> before;
+    std::string memoBefore;
     WithPayment([&](InPayment p) {
+      before = p.Pay.PayList;
+      memoBefore = p.Pay.OtherPayMemo;
       CalcPayAmounts(p.Bill, p.Pay, figures);
       WriteTenderRows(p.Bill, p.Pay, t.v, rules);
     });
-    if (Completion) Completion->RowsChanged();
-    t.state = 2;
-  } else if (t.savCharged) {
+    if (!Completion || Completion->RowsChanged()) {
+      t.state = 2;
+      rowKept = true;
+    } else {
+      // A row a crash could lose is no payment: refused like a covering bill whose record cannot
+      // be written. A written-off coupon stays, since dropping its row would lose the coupon.
+      if (t.v.PayWay != "SHP") {
+        WithPayment([&](InPayment p) {
+          p.Pay.PayList = before;
+          p.Pay.OtherPayMemo = memoBefore;
+          CalcPayAmounts(p.Bill, p.Pay, figures);
+        });
+        PayCommon->RefreshPayData();
+      }
+      t.fail(logger::Format("单号[%s]写入待保存记录失败!", t.v.FlowNo));
+    }
+  }
+  if (!rowKept && t.savCharged) {
     // The card was charged by the stored-value dialog but no row records it: give it back.
     auto [answer, number] =
         vip::iVipPay->PaySavCancel(t.sav.CardNo.empty() ? t.sav.CardId : t.sav.CardNo, t.sav.PayAmt,
@@ -741,10 +803,8 @@ std::pair<Outcome, model::SelectSAVReq> PayCommonImpl::SavInput(const CallFuncPa
     req.RefreshAmtParam = ScreenFigures(p.Bill, p.Pay);
     for (const auto& c : SelectedCoupons) {
       const double v = CouponNumber(c, "Discountmoney");
-      req.RefreshAmtParam.RemainAmt =
-          static_cast<float>(gfunc::MoneyDiff(req.RefreshAmtParam.RemainAmt, v));
-      req.RefreshAmtParam.DctAmt =
-          static_cast<float>(FromCents(Cents(req.RefreshAmtParam.DctAmt) + Cents(v)));
+      req.RefreshAmtParam.RemainAmt = gfunc::MoneyDiff(req.RefreshAmtParam.RemainAmt, v);
+      req.RefreshAmtParam.DctAmt = FromCents(Cents(req.RefreshAmtParam.DctAmt) + Cents(v));
     }
   });
   sale::PageAnswer a = sale::Pages->CallUIFunc("SAV", "CallPayFunc", model::ToJson(req), true);

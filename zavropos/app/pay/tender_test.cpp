@@ -1,5 +1,7 @@
 // The payment's life and its tenders: the start, cash and its rows, stored value, coupons, other
 // pay ways, the whole-bill price and discount, leaving and dropping the bill.
+#include <limits>
+
 #include "zavropos/app/common/gfunc/money.h"
 #include "zavropos/app/pay/pay_test_support.h"
 
@@ -177,6 +179,82 @@ TEST_F(TenderTest, OtherPayWays) {
       EXPECT_EQ(p.PayList[0].CoinNo, "USD");
       EXPECT_EQ(Cents(p.PayList[0].ConvertAmt), 1400);
       EXPECT_EQ(Cents(p.RemainAmt), 2600);
+    }
+  }
+}
+
+// The rows the figures count, in cents: what the bill has been paid.
+int64_t countedCents(const model::PayData& p) {
+  int64_t paid = 0;
+  for (const auto& r : p.PayList)
+    if (r.SellWay != "D") paid += Cents(r.ConvertAmt + r.ChgAmt);
+  return paid;
+}
+
+TEST_F(TenderTest, OnlyAPositiveWholeNumberOfCentsPaysAndTheRowsAlwaysAgreeWithTheDue) {
+  model::TBdPaymentInfo kmk, eur;
+  kmk.PayWay = "KMK";
+  kmk.PayName = "卡";
+  kmk.Rate = 1;
+  eur.PayWay = "EUR";
+  eur.PayName = "欧元";
+  eur.Rate = 0.92f;
+  gfunc::OtherPayWayList.Set({kmk, eur});
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Row {
+    const char* name;
+    std::string way;  // "" cash typed, else the other pay way answered by the dialog
+    Json amount;
+    float due;
+    std::string msg;
+    int64_t paid;  // cents the bill holds afterwards
+  } rows[] = {
+      {"cash -10", "", "-10", 20, "支付金额错误!", 0},
+      {"cash 0", "", "0", 20, "支付金额不能为0!", 0},
+      {"cash empty", "", "", 20, "支付金额错误!", 0},
+      {"cash letters", "", "abc", 20, "支付金额错误!", 0},
+      {"cash 12.345", "", "12.345", 20, "支付金额错误!", 0},
+      {"cash 1e308", "", "1e308", 20, "支付金额错误!", 0},
+      {"cash NaN", "", "NaN", 20, "支付金额错误!", 0},
+      {"cash 10.00", "", "10.00", 20, "", 1000},
+      {"other -10", "KMK", -10, 20, "支付金额错误!", 0},
+      {"other -10 typed", "KMK", "-10", 20, "支付金额错误!", 0},
+      {"other 0", "KMK", 0, 20, "支付金额错误!", 0},
+      {"other empty", "KMK", "", 20, "支付金额错误!", 0},
+      {"other letters", "KMK", "abc", 20, "支付金额错误!", 0},
+      {"other 12.345", "KMK", 12.345, 20, "支付金额错误!", 0},
+      {"other 12.345 typed", "KMK", "12.345", 20, "支付金额错误!", 0},
+      {"other 1e308", "KMK", 1e308, 20, "支付金额错误!", 0},
+      {"other 1e308 typed", "KMK", "1e308", 20, "支付金额错误!", 0},
+      {"other NaN", "KMK", nan, 20, "支付金额错误!", 0},
+      {"other NaN typed", "KMK", "NaN", 20, "支付金额错误!", 0},
+      {"other no amount", "KMK", nullptr, 20, "支付金额错误!", 0},
+      {"other 10.00 typed", "KMK", "10.00", 20, "", 1000},
+      {"other 10", "KMK", 10, 20, "", 1000},
+      {"100 of a currency at 0.92 pays 92.00 due", "EUR", "100", 92, "completed", 9200},
+      {"101 of it is more than 92.00 due", "EUR", "101", 92, "", 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    BillOf(r.due);
+    model::ResultData got;
+    if (r.way.empty()) {
+      got = PayKey("rmb", r.amount.get<std::string>());
+    } else {
+      Json answer{{"pay_way", r.way}, {"dialog_result", "OK"}};
+      if (!r.amount.is_null()) answer["amount"] = r.amount;
+      pages_->Answer("OtherPay", answer);
+      got = PayKey(r.way, "", "Other");
+    }
+    EXPECT_EQ(got.Msg, r.msg);
+    model::PayData p = Payment();
+    EXPECT_EQ(countedCents(p), r.paid);
+    EXPECT_EQ(Cents(p.PaedAmt), r.paid) << "the figures count the rows";
+    if (r.paid < Cents(r.due)) {
+      EXPECT_EQ(Cents(p.RemainAmt), Cents(r.due) - r.paid) << "the due less what the rows paid";
+    }
+    if (r.paid == 0) {
+      EXPECT_TRUE(p.PayList.empty()) << "a refused amount writes no row";
     }
   }
 }

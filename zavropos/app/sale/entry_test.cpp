@@ -9,6 +9,7 @@
 #include <future>
 #include <thread>
 
+#include "zavropos/app/common/gfunc/money.h"
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/sale/sale_test_support.h"
 
@@ -312,7 +313,9 @@ TEST_F(EntryTest, ZeroPriceOpensThePriceDialog) {
   Settings({{"pos_show_num_notweight", "1"}});
   pages_->Answer("num", Json{{"number", 3}, {"dialog_result", "OK"}});
   ASSERT_EQ(Scan("Z1").Code, 200);
-  EXPECT_FLOAT_EQ(Bill().SaleList.at(0).SalePrice, 3.33f);  // a total of 10 for 3
+  // A total of 10 for 3 is the line's amount: its price keeps four decimals.
+  EXPECT_FLOAT_EQ(Bill().SaleList.at(0).SalePrice, 3.3333f);
+  EXPECT_EQ(gfunc::Cents(Bill().SaleList.at(0).SaleMoney), 1000);
   pages_->Answer("prc", Json{{"price", 0}, {"dialog_result", "OK"}});
   EXPECT_EQ(Scan("Z1").Msg, "售价为0,不允许销售!");
   Settings({{"pos_show_num_notweight", "1"}}, {{"pos_prc_zero_sale", "1"}});
@@ -327,6 +330,27 @@ TEST_F(EntryTest, ZeroPriceOpensThePriceDialog) {
   EXPECT_EQ(pages_->LastBox(), "请正确输入价格(不能超过9999999)");
   pages_->Answer("prc", Json{{"dialog_result", "Cancel"}});
   EXPECT_EQ(Scan("Z1").Msg, "取消输入价格!");
+}
+
+TEST_F(EntryTest, AnAmountTypedInTheZeroPriceDialogIsTheLinesAmount) {
+  Catalogue({{"Z1", "零价", 0}});
+  Settings({{"pos_show_num_notweight", "1"}});
+  struct Row {
+    float qty, amount, price;
+  } rows[] = {{3, 10, 3.3333f}, {7, 10, 1.4286f}, {6, 100, 16.6667f}};
+  int64_t sum = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.qty);
+    pages_->Answer("num", Json{{"number", r.qty}, {"dialog_result", "OK"}});
+    pages_->Answer("prc", Json{{"price", r.amount}, {"price_type", 1}, {"dialog_result", "OK"}});
+    ASSERT_EQ(Scan("Z1").Code, 200);
+    const model::SaleFlow l = Bill().SaleList.back();
+    EXPECT_FLOAT_EQ(l.SalePrice, r.price);
+    EXPECT_EQ(gfunc::Cents(l.SaleMoney), gfunc::Cents(r.amount));
+    EXPECT_EQ(gfunc::Cents(l.PrefAmt), 0);
+    sum += gfunc::Cents(r.amount);
+  }
+  EXPECT_EQ(gfunc::Cents(Bill().TotalAmt), sum) << "the bill's total is the typed amounts' sum";
 }
 
 TEST_F(EntryTest, LinesOfLaterPartsAreRefusedNotSoldUnchecked) {

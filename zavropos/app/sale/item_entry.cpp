@@ -335,8 +335,14 @@ Entry::Stop Entry::checkLine() {
 
 void Entry::appendLine() {
   // Amounts, the append and the per-line promotions.
-  line_.SaleMoney = iSaleCommon->saleMoneyHandel(Times(line_.SalePrice, line_.SaleQnty));
-  line_.SourceMoney = gfunc::Round(Times(line_.SourcePrice, line_.SaleQnty), 2);
+  // An amount typed in the zero-price dialog is the line's amount, not price x quantity again.
+  line_.SaleMoney = line_.TypedMoney != 0
+                        ? line_.TypedMoney
+                        : iSaleCommon->saleMoneyHandel(Times(line_.SalePrice, line_.SaleQnty));
+  line_.SourceMoney = line_.TypedMoney != 0
+                          ? line_.TypedMoney
+                          : gfunc::Round(Times(line_.SourcePrice, line_.SaleQnty), 2);
+  line_.TypedMoney = 0;  // used once: later changes of the line price it again
   line_.PrefAmt = SavingOf(line_.SourceMoney, line_.SaleMoney);
   const bool code18 = parsed_.IsFreshCode && parsed_.BarcodeType == 3;
   const bool barcodePrice = s_->pos_plu18_apply_barcode_price && code18;

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 
+#include "zavropos/app/common/gfunc/money.h"
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/gfunc/sale_params.h"
 #include "zavropos/app/common/gvar/gvar.h"
@@ -37,6 +38,7 @@ struct Prepared {
   int decimals = kPriceDecimals;
   float newPrice = 0;
   float rate = 0;
+  std::optional<int64_t> amountCents;  // the line amount typed, kept as the line's amount
 };
 
 std::mutex slotsMu;
@@ -114,8 +116,9 @@ ResultData applyPrepared(std::optional<Prepared>& slot,
 }
 
 void prepare(std::optional<Prepared>& slot, const BillPtr& bill, const SaleFlow& line,
-             float newPrice, float rate) {
+             float newPrice, float rate, std::optional<int64_t> amountCents = std::nullopt) {
   Prepared p;
+  p.amountCents = amountCents;
   p.bill = bill;
   p.flowId = line.FlowId;
   p.itemNo = line.ItemNo;
@@ -164,11 +167,13 @@ ResultData SaleInputPriceImpl::checkParams(const SaveDetailReq& req) {
   if (CompareAtPrice(p, 0) == 0 && !SysFlag("pos_prc_zero_sale"))
     return refuse("修改价格失败!\\r\\n后台[分店销售]->[销售设置]已经设置不允许销售售价为0的商品!");
   if (CompareAtPrice(p, 0) < 0) return refuse(Format("商品[%s]价格不能为负数!", no));
+  std::optional<int64_t> typed;
   if (req.PriceType == 1) {
     if (line.SaleQnty == 0) return refuse("当前选中商品异常，请切换商品后重新操作！");
-    p = gfunc::Round(
-        static_cast<float>(model::FloatAsDecimal(p) / model::FloatAsDecimal(line.SaleQnty)),
-        qtyDec);
+    // The typed amount stays the line's amount: the unit price keeps the price decimals and what
+    // price x quantity misses of the amount goes into the saving when the change is made.
+    typed = gfunc::Cents(p);
+    p = gfunc::LineAmountAsTyped(line.SourcePrice, line.SaleQnty, *typed, kPriceDecimals).SalePrice;
   }
   const float m = minPrice(no);
   if (m > 0 && CompareAtPrice(p, m) < 0)
@@ -214,19 +219,27 @@ ResultData SaleInputPriceImpl::checkParams(const SaveDetailReq& req) {
   if (SysFlag("low_sale_price") && CompareAtPrice(p, line.SourcePrice) > 0)
     return refuse(Format("商品[%s]价格不能价格不能高于原售价%s,请输入新的价格!", no,
                          model::FloatText(gfunc::Round(line.SourcePrice, qtyDec))));
-  prepare(PendingPrcCheck, bill, line, p, 0);
+  prepare(PendingPrcCheck, bill, line, p, 0, typed);
   return ok();
 }
 
 ResultData SaleInputPriceImpl::Save(const SaveDetailReq&, const SaleFlow&) {
   return applyPrepared(PendingPrcCheck, [](SaleFlow& line, const Prepared& p) {
-    line.SalePrice = gfunc::Round(p.newPrice, p.decimals);
-    line.SaleMoney = iSaleCommon->saleMoneyHandel(Times(line.SaleQnty, line.SalePrice));
     line.SpecFlag = "pc";
-    line.PrefAmt = gfunc::Round(Times(static_cast<float>(model::FloatAsDecimal(line.SourcePrice) -
-                                                         model::FloatAsDecimal(line.SalePrice)),
-                                      line.SaleQnty),
-                                kPriceDecimals);
+    if (p.amountCents) {
+      const gfunc::TypedLineAmount a =
+          gfunc::LineAmountAsTyped(line.SourcePrice, line.SaleQnty, *p.amountCents, p.decimals);
+      line.SalePrice = a.SalePrice;
+      line.SaleMoney = a.SaleMoney;
+      line.PrefAmt = a.PrefAmt;
+    } else {
+      line.SalePrice = gfunc::Round(p.newPrice, p.decimals);
+      line.SaleMoney = iSaleCommon->saleMoneyHandel(Times(line.SaleQnty, line.SalePrice));
+      line.PrefAmt = gfunc::Round(Times(static_cast<float>(model::FloatAsDecimal(line.SourcePrice) -
+                                                           model::FloatAsDecimal(line.SalePrice)),
+                                        line.SaleQnty),
+                                  kPriceDecimals);
+    }
     logger::Info("[%s]PRC单笔议价:由[%v]改为[%v]", line.ItemNo, line.SourcePrice, line.SalePrice);
   });
 }

@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include "zavropos/app/common/gfunc/money.h"
 #include "zavropos/app/sale/sale_test_support.h"
 
 namespace zavropos::sale::testing {
@@ -150,6 +151,50 @@ TEST_F(LineChangeTest, PriceAndAmountChanges) {
     EXPECT_EQ(l.SpecFlag, "pc");
     EXPECT_EQ(iSaveInputPrice->Save(row.req, Line()).Msg, "无效修改");
   }
+}
+
+TEST_F(LineChangeTest, ATypedLineAmountIsKeptAndTheBillsTotalIsTheirSum) {
+  struct Row {
+    float qty, price, amount, newPrice;
+  } rows[] = {
+      {3, 5, 10, 3.3333f}, {7, 5, 10, 1.4286f}, {6, 20, 100, 16.6667f}, {0.456f, 25, 10, 21.9298f}};
+  {
+    std::lock_guard lock(gvar::BillLock);
+    gvar::CurSaleData = NewBill();
+    float id = 0;
+    for (const Row& r : rows) {
+      model::SaleFlow l;
+      l.FlowId = ++id;
+      l.ItemNo = "6901234567892";
+      l.SaleQnty = r.qty;
+      l.SalePrice = l.SourcePrice = r.price;
+      l.SaleMoney = r.qty * r.price;
+      l.SellWay = "A";
+      l.AllowChgPrice = "1";
+      gvar::CurSaleData->SaleList.push_back(l);
+    }
+  }
+  int64_t sum = 0;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const Row& r = rows[i];
+    SCOPED_TRACE(r.qty);
+    {
+      std::lock_guard lock(gvar::BillLock);
+      gvar::CurSaleData->RowIndex = static_cast<int>(i);
+    }
+    ResultData c = iSaveInputPrice->checkParams(Price(r.amount, 1));
+    ASSERT_EQ(c.Code, 200) << c.Msg;
+    ResultData s = iSaveInputPrice->Save(Price(r.amount, 1), Bill().SaleList.at(i));
+    ASSERT_EQ(s.Code, 200) << s.Msg;
+    const model::SaleFlow l = Bill().SaleList.at(i);
+    EXPECT_FLOAT_EQ(l.SalePrice, r.newPrice);
+    EXPECT_EQ(gfunc::Cents(l.SaleMoney), gfunc::Cents(r.amount)) << "the typed amount";
+    EXPECT_EQ(gfunc::Cents(l.PrefAmt),
+              gfunc::Cents(static_cast<double>(r.qty) * r.price) - gfunc::Cents(r.amount))
+        << "what price x quantity misses is saving";
+    sum += gfunc::Cents(r.amount);
+  }
+  EXPECT_EQ(gfunc::Cents(Bill().TotalAmt), sum);
 }
 
 TEST_F(LineChangeTest, DiscountRangeAndChange) {

@@ -3,6 +3,7 @@
 // the cashier's discount limits.
 #include <mutex>
 
+#include "zavropos/app/common/gfunc/money.h"
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/gfunc/sale_params.h"
 #include "zavropos/app/common/gvar/gvar.h"
@@ -48,11 +49,15 @@ Outcome SaleGoodImpl::checkZeroSalePrice(SaleFlow& line) {
     return Outcome::Fail("");
   }
   float price = answer.Price;
+  line.TypedMoney = 0;
   // A total entered for a line without quantity cannot be divided: it is taken as the price.
-  if (answer.PriceType == 1 && line.SaleQnty != 0)
-    price = gfunc::RoundToDecimalPlace(static_cast<float>(model::FloatAsDecimal(answer.Price) /
-                                                          model::FloatAsDecimal(line.SaleQnty)),
-                                       s->QtyDecimals);
+  // Otherwise the total is the line's amount, its unit price kept at the price decimals.
+  if (answer.PriceType == 1 && line.SaleQnty != 0) {
+    const gfunc::TypedLineAmount a =
+        gfunc::LineAmountAsTyped(0, line.SaleQnty, gfunc::Cents(answer.Price), kPriceDecimals);
+    price = a.SalePrice;
+    line.TypedMoney = a.SaleMoney;
+  }
   line.SourcePrice = price;
   line.SalePrice = price;
   if (way == "A") {

@@ -332,7 +332,7 @@ describe('payment dialog pages', () => {
     expect(bridge.answers(rec.CallBackName)).toEqual([{ Code: 200, Msg: '支付核销', Data: '' }]);
   });
 
-  it('other tender: the amount of the named pay way', async () => {
+  it.each(['2', '12.345', 'abc', ''])('other tender: the amount of the named pay way, sent as typed (%j)', async (typed) => {
     await start();
     await openPay();
     const rec = await openDialog('OtherPay', {
@@ -341,11 +341,11 @@ describe('payment dialog pages', () => {
       amount: 16.8,
     }, '/customPay');
     expect($('.page-title').textContent).toBe('美元');
-    await typeInto($('.custom-field'), '2');
+    await typeInto($('.custom-field'), typed);
     pressKey('Enter');
     await flushPromises();
     expect(bridge.answers(rec.CallBackName)).toEqual([
-      { Code: 200, Msg: '美元付款', Data: { pay_way: 'USD', amount: 2, dialog_result: 'OK' } },
+      { Code: 200, Msg: '美元付款', Data: { pay_way: 'USD', amount: typed, dialog_result: 'OK' } },
     ]);
   });
 });

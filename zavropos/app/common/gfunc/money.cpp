@@ -2,7 +2,11 @@
 #include "zavropos/app/common/gfunc/money.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
+
+#include "zavropos/app/common/gfunc/numbers.h"
 
 namespace zavropos::gfunc {
 
@@ -32,5 +36,44 @@ int64_t SumCents(std::initializer_list<double> amounts) {
 }
 
 double MoneyDiff(double a, double b) { return FromCents(Cents(a) - Cents(b)); }
+
+std::optional<int64_t> ParseCents(std::string_view text) {
+  // 15 characters hold at most 10^15 - 1 units: their cents fit an int64 with room to spare.
+  if (text.size() > 15) return std::nullopt;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  size_t i = 0;
+  int64_t units = 0;
+  while (i < text.size() && digit(text[i])) {
+    units = units * 10 + (text[i] - '0');
+    ++i;
+  }
+  if (i == 0) return std::nullopt;
+  int64_t cents = units * 100;
+  if (i == text.size()) return cents;
+  if (text[i] != '.') return std::nullopt;
+  const std::string_view decimals = text.substr(i + 1);
+  if (decimals.empty() || decimals.size() > 2) return std::nullopt;
+  for (char c : decimals)
+    if (!digit(c)) return std::nullopt;
+  cents += (decimals[0] - '0') * 10;
+  if (decimals.size() == 2) cents += decimals[1] - '0';
+  return cents;
+}
+
+TypedLineAmount LineAmountAsTyped(float sourcePrice, float qty, int64_t amountCents,
+                                  int priceDecimals) {
+  const double amount = FromCents(amountCents);
+  const double q = Widen(qty);
+  TypedLineAmount r;
+  r.SaleMoney = static_cast<float>(amount);
+  r.SalePrice = q == 0 ? r.SaleMoney : static_cast<float>(Round64(amount / q, priceDecimals));
+  r.PrefAmt = static_cast<float>(Round64(Widen(sourcePrice) * q - amount, priceDecimals));
+  return r;
+}
+
+double Widen(float v) {
+  if (!std::isfinite(v)) return v;
+  return std::strtod(FloatText(v).c_str(), nullptr);
+}
 
 }  // namespace zavropos::gfunc

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
+#include <string_view>
 
 namespace zavropos::gfunc {
 
@@ -33,5 +35,27 @@ int64_t SumCents(std::initializer_list<double> amounts);
 
 // What is still to pay or to give back: cents of a minus cents of b, as yuan.
 double MoneyDiff(double a, double b);
+
+// A typed amount as the cashier wrote it: digits, then optionally a point and one or two
+// decimals ("12", "12.5", "12.34", "131072.01"), at most 15 characters, read straight into whole
+// cents without passing through a binary float, so no cent is lost however large the amount.
+// nullopt for anything else ("-5", "1e3", "nan", "12.345", "", " 12", ".5").
+std::optional<int64_t> ParseCents(std::string_view text);
+
+// A line whose amount the cashier typed: the amount is the line's amount, the unit price the
+// amount over the quantity at `priceDecimals`, and the saving what the line costs at its original
+// price less the amount (so the gap between price x quantity and the amount is in the saving, and
+// the bill's total is the sum of the typed amounts). A quantity of 0 takes the amount as price.
+struct TypedLineAmount {
+  float SalePrice = 0;
+  float SaleMoney = 0;
+  float PrefAmt = 0;
+};
+TypedLineAmount LineAmountAsTyped(float sourcePrice, float qty, int64_t amountCents,
+                                  int priceDecimals);
+
+// A float's value as the decimal it stands for (its shortest decimal text read as a double:
+// 0.92f -> 0.92, not 0.920000016...), for arithmetic in double on values kept as floats.
+double Widen(float v);
 
 }  // namespace zavropos::gfunc

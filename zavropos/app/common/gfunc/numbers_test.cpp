@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 #include "zavropos/app/common/gfunc/money.h"
 
@@ -200,6 +201,71 @@ TEST(Money, ComparisonsOnCents) {
   EXPECT_EQ(MoneyDiff(20.0f, 11.06f), 8.94);
   EXPECT_EQ(Cents(-12.345f), -1235);
   EXPECT_EQ(Cents(std::numeric_limits<double>::quiet_NaN()), 0);
+}
+
+TEST(Money, TypedAmountsAreReadStraightIntoCents) {
+  struct Row {
+    const char* text;
+    std::optional<int64_t> cents;
+  } rows[] = {
+      {"12", 1200},
+      {"12.5", 1250},
+      {"12.34", 1234},
+      {"0", 0},
+      {"0.01", 1},
+      {"131072.01", 13107201},  // a float holds 131072.015625 here
+      {"170000.07", 17000007},
+      {"16777216.01", 1677721601},
+      {"99999999.99", 9999999999},
+      {"512345678901", 51234567890100},
+      {"999999999999999", 99999999999999900},
+      {"1000000000000000", std::nullopt},  // 16 characters
+      {"12345678901234567890", std::nullopt},
+      {"-5", std::nullopt},
+      {"+5", std::nullopt},
+      {"1e3", std::nullopt},
+      {"nan", std::nullopt},
+      {"NaN", std::nullopt},
+      {"inf", std::nullopt},
+      {"12.345", std::nullopt},
+      {"12.", std::nullopt},
+      {".5", std::nullopt},
+      {"", std::nullopt},
+      {" 12", std::nullopt},
+      {"12 ", std::nullopt},
+      {"1,5", std::nullopt},
+      {"abc", std::nullopt},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    EXPECT_EQ(ParseCents(r.text), r.cents);
+  }
+}
+
+TEST(Money, AFloatWidensToTheDecimalItStandsFor) {
+  EXPECT_EQ(Widen(0.92f), 0.92);
+  EXPECT_EQ(Widen(7.0f), 7.0);
+  EXPECT_EQ(Cents(100 * Widen(0.92f)), 9200);
+  EXPECT_EQ(Widen(-12.37f), -12.37);
+}
+
+TEST(Money, ATypedLineAmountIsTheLineAmountAndItsGapIsSaving) {
+  struct Row {
+    float source, qty;
+    int64_t typed;
+    float price;  // at four decimals
+  } rows[] = {{5, 3, 1000, 3.3333f},
+              {5, 7, 1000, 1.4286f},
+              {20, 6, 10000, 16.6667f},
+              {25, 0.456f, 1000, 21.9298f},
+              {5, 0, 1000, 10}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.typed);
+    TypedLineAmount a = LineAmountAsTyped(r.source, r.qty, r.typed, 4);
+    EXPECT_EQ(Cents(a.SaleMoney), r.typed);
+    EXPECT_FLOAT_EQ(a.SalePrice, r.price);
+    EXPECT_EQ(Cents(a.PrefAmt), Cents(Widen(r.source) * Widen(r.qty)) - r.typed);
+  }
 }
 
 TEST(Ean, CheckDigits) {

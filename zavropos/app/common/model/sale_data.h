@@ -166,6 +166,7 @@ struct SaleFlow : TRmSaleflow {
   bool Plu18Price = false;
   int32_t ComInt = 0;
   std::string AllowVipDiscount;
+  float TypedMoney = 0;  // working field: the amount typed in the zero-price dialog, kept by entry
 };
 
 template <>

@@ -168,12 +168,12 @@ struct TRmPayflow {  // "t_rm_payflow"
   float FlowId = 0;
   std::string BranchNo;
   std::string SellWay;
-  float SaleAmount = 0;
+  double SaleAmount = 0;
   std::string PayWay;
   std::string PayCard;
   std::string CoinNo;
   float CoinRate = 0;
-  float PayAmount = 0;
+  double PayAmount = 0;
   std::string CardId;
   std::string CardNo;
   std::string OperDate;
@@ -198,13 +198,13 @@ struct TRmPayflow {  // "t_rm_payflow"
   int64_t OperPkId = 0;
   std::string AccFlag;
   std::string VoucherHexId;
-  float ConvertAmt = 0;     // working field, not in JSON
-  float ChgAmt = 0;         // working field, not in JSON
+  double ConvertAmt = 0;    // working field, not in JSON
+  double ChgAmt = 0;        // working field, not in JSON
   std::string PayName;      // working field, JSON only
   std::string VipNo;        // working field, not in JSON
   std::string PosId;        // working field, not in JSON
   std::string PayCardName;  // working field, not in JSON
-  float RemainMoney = 0;    // working field, not in JSON
+  double RemainMoney = 0;   // working field, not in JSON
   std::string Voucherid;    // working field, not in JSON
   std::string PayCardType;  // working field, JSON only
 };

@@ -22,11 +22,11 @@ using CouponJson = Json;
 
 // The payment screen's figures ("RefreshAmt"); keys equal the field names.
 struct RefreshAmtParam {
-  float TotalRemainAmt = 0;
-  float RemainAmt = 0;
-  float DctAmt = 0;
-  float PaedAmt = 0;
-  float ChgAmt = 0;
+  double TotalRemainAmt = 0;
+  double RemainAmt = 0;
+  double DctAmt = 0;
+  double PaedAmt = 0;
+  double ChgAmt = 0;
   int32_t Qty = 0;  // pieces
   int32_t Status = 0;
   bool OtherScan = false;
@@ -193,7 +193,7 @@ struct Describe<MobilePayHXParam> {
 struct OtherPayResp {
   std::vector<TBdPaymentInfo> PaymentInfoNoList;
   std::string FuncId;
-  float Amount = 0;
+  double Amount = 0;
 };
 
 template <>
@@ -209,7 +209,7 @@ struct Describe<OtherPayResp> {
 // The answer of the other-pay-way dialog.
 struct OtherPayReq {
   std::string PayWay;
-  float Amount = 0;
+  double Amount = 0;  // the payment core reads the answer's text itself
   std::string DialogResult;
 };
 

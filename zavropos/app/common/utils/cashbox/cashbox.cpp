@@ -61,6 +61,10 @@ void SetGrantCheck(std::function<gfunc::GrantOutcome(const std::string&, int)> c
 }
 
 Status OpenCashBox() {
+  return OpenCashBox([] { return true; });
+}
+
+Status OpenCashBox(const std::function<bool()>& stillWanted) {
   std::function<gfunc::GrantOutcome(const std::string&, int)> check;
   {
     std::lock_guard lock(checkMutex);
@@ -69,6 +73,7 @@ Status OpenCashBox() {
   const gfunc::GrantOutcome grant =
       check ? check(gvar::CurOperId.Get(), 9) : gfunc::PosCheckGrant(gvar::CurOperId.Get(), 9);
   if (!grant.Granted) return Status::Error(grant.Msg);
+  if (stillWanted && !stillWanted()) return Status::Error("钱箱已跳过");
   auto s = gfunc::CurPrintParams.Load();
   if (s->select_win_print && s->win_print_cashbox == "1") {
     const std::string text =

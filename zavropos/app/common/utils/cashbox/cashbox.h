@@ -19,6 +19,11 @@ namespace zavropos::cashbox {
 // com::DeviceLock while it kicks.
 Status OpenCashBox();
 
+// The same, but the drawer opens only when `stillWanted` answers true once the right is granted:
+// a caller that stopped waiting for a supervisor's grant has the late grant open nothing (the
+// error "钱箱已跳过").
+Status OpenCashBox(const std::function<bool()>& stillWanted);
+
 // Writes the command (decimal byte values separated by commas; a part that is not a plain
 // number counts 0, each value's lowest 8 bits) in one write, then a line feed. The count is 0.
 std::pair<int, Status> SendCashBox(const std::string& command, com::PrinterPort& port);

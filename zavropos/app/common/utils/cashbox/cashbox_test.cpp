@@ -82,6 +82,13 @@ TEST_F(Drawer, WithoutADrawerPortOrRightNothingIsWritten) {
   EXPECT_EQ(pty_.ReadAvailable(), "");
 }
 
+TEST_F(Drawer, AGrantThatCameTooLateOpensNothing) {
+  EXPECT_EQ(OpenCashBox([] { return false; }).message(), "钱箱已跳过");
+  EXPECT_EQ(pty_.ReadAvailable(), "");
+  EXPECT_TRUE(OpenCashBox([] { return true; }).ok());
+  EXPECT_EQ(pty_.ReadAvailable(), std::string("\x1b\x70\x00\x80\x80\x0a", 6));
+}
+
 TEST_F(Drawer, AMissingPortGivesItsErrorText) {
   settings().drawer = "/dev/zavro-no-drawer";
   publish();

@@ -89,8 +89,9 @@ struct Widths {
   bool operator==(const Widths&) const = default;
 };
 
-// The value with 0, 1, 3 or 4 decimals (any other count 2), exact binary halves to even.
-std::string format(int decimals, float value);
+// The value with 0, 1, 3 or 4 decimals (any other count 2), exact binary halves to even. A float
+// widens exactly; the payment's amounts are doubles and keep their cents however large.
+std::string format(int decimals, double value);
 
 // The text wrapped to `width` columns, appended to `lines` (the rest last, also when empty).
 void PrintIn(Lines& lines, int width, std::string_view text);

@@ -103,10 +103,10 @@ void SetFooterPictures(FooterPictures pictures) {
   footerPictures = pictures;
 }
 
-std::string format(int decimals, float value) {
+std::string format(int decimals, double value) {
   if (decimals != 0 && decimals != 1 && decimals != 3 && decimals != 4) decimals = 2;
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, static_cast<double>(value));
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
   return buf;
 }
 

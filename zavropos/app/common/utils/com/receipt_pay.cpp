@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "zavropos/app/common/gfunc/money.h"
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/utils/com/composer.h"
 #include "zavropos/app/common/utils/com/layout_text.h"
@@ -73,12 +74,12 @@ Lines Composer::PrintPayInfo(bool skipBalances, bool skipMemos, model::SaleData&
   if (weighed && qd < 3) qd = 3;
   float total = bill.TotalAmt;
   const std::string lastWay = pay.PayList.back().PayWay;
-  float base =
+  double base =
       env_.sale->allpayway && std::string_view("/CHQ/CRD/SAV/ZFB/WXF/QUP/QWX/QZF").find(lastWay) !=
                                   std::string_view::npos
           ? pay.RealBalancePayAmt
           : pay.BalancePayAmt;
-  float received = pay.BIsPrintAgaint ? pay.PayList.front().SaleAmount : base;
+  double received = pay.BIsPrintAgaint ? pay.PayList.front().SaleAmount : base;
   float fullPre = pay.SaleTotalPreAmt;
   if (ret) {
     total = -std::fabs(bill.TotalAmt);
@@ -110,7 +111,7 @@ Lines Composer::PrintPayInfo(bool skipBalances, bool skipMemos, model::SaleData&
 
   std::string label = ret ? "退款:" : "付款:";
   std::string changeLine;
-  float change = 0;
+  double change = 0;
   bool lastWasSav = false, anyGzh = false;
   const auto& member = bill.CurVipData;
   for (auto& row : pay.PayList) {
@@ -136,7 +137,7 @@ Lines Composer::PrintPayInfo(bool skipBalances, bool skipMemos, model::SaleData&
     }
     if (row.ChgAmt > 0 && s.pos_prn_chg == "1") {
       std::string name = Trim(ReplaceAll(row.PayName, "人民币", "RMB"));
-      std::string amount = format(d, row.ChgAmt / rateOf(row));
+      std::string amount = format(d, row.ChgAmt / gfunc::Widen(rateOf(row)));
       if (s.pos_prn_other_zl == "1") {
         name = Left("RMB现金", n2);
         amount = format(d, row.ChgAmt);
@@ -148,8 +149,8 @@ Lines Composer::PrintPayInfo(bool skipBalances, bool skipMemos, model::SaleData&
     std::string name = Trim(ReplaceAll(row.PayName, "人民币", "RMB"));
     if (name == "美团支付" || name == "饿了么") name += "(含配送费)";
     if (sav && s.pos_sav_prnname && name == "储值卡") name += member.VipName;
-    float amount = row.PayAmount;
-    if (s.pos_prn_chg == "1") amount += gfunc::Round(row.ChgAmt / rateOf(row), 2);
+    double amount = row.PayAmount;
+    if (s.pos_prn_chg == "1") amount += gfunc::Round64(row.ChgAmt / gfunc::Widen(rateOf(row)), 2);
     const std::string left = label + Left(name, n);
     const std::string right = Right(format(d, amount), a);
     const int w = W(left) + W(right);

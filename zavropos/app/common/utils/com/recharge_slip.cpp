@@ -35,7 +35,7 @@ Lines Composer::PrintSAV(const model::BillPayFlowItem& item) {
   } else {
     out.push_back("付款方式: ");
     for (const auto& row : item.PayInfo) {
-      const float amount = row.SellWay == "B" ? gfunc::Round(-row.PayAmount, 2) : row.PayAmount;
+      const double amount = row.SellWay == "B" ? gfunc::Round64(-row.PayAmount, 2) : row.PayAmount;
       const std::string text = gfunc::FloatText(amount);
       if (row.PayName.empty() && row.PayWay == "RMB")
         out.push_back("  现金:" + text);
