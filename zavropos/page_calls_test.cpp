@@ -83,9 +83,6 @@ std::string sourcesOf(const std::string& name,
   return dir.string();
 }
 
-// Mended elsewhere: the scale settings' driver download sends no arguments yet.
-const std::set<std::string> kKnownFaults = {"initialize.App.BalDownloadDll"};
-
 TEST(PageCalls, EveryCallOfThePagesNamesABoundMethodAndSendsTheArgumentsItTakes) {
   Json read = readPageCalls(std::string(ZAVRO_PAGES_DIR) + "/src");
   ASSERT_TRUE(read.is_object()) << "the pages' reader failed";
@@ -98,13 +95,7 @@ TEST(PageCalls, EveryCallOfThePagesNamesABoundMethodAndSendsTheArgumentsItTakes)
                                        "initialize.App.SaveShiftNo"}));
   EXPECT_GT(read["calls"].size(), 80u);
 
-  std::vector<std::string> found;
-  for (const auto& f : faults(read, programRegistry())) {
-    bool known = false;
-    for (const auto& k : kKnownFaults) known = known || f.find(" " + k + ":") != std::string::npos;
-    if (!known) found.push_back(f);
-  }
-  EXPECT_THAT(found, ::testing::IsEmpty());
+  EXPECT_THAT(faults(read, programRegistry()), ::testing::IsEmpty());
 }
 
 // The faults the reading catches, each in a small page of its own against the program's registry.
