@@ -581,6 +581,7 @@ TEST(RunningProgram, TheSaleScreenStartsTheDisplayWhichEndsWithTheTillOrItsExit)
     EXPECT_TRUE(eventually([&] { return display::displaysOf(work).empty(); }))
         << "the login's exit closes the display: " << bye.dump();
   }
+}
 
 // The rows of sale.db's t_rm_payflow as "pay_way memo" texts.
 std::vector<std::string> savedRows(const std::string& work) {

@@ -212,8 +212,9 @@ bool attachToPending(const online::PendingOrder& trade, const ZvpRetInfo& inner)
   auto b = ReadPending(trade.FlowNo);
   if (!b || b->Finished || b->Bill.CurSaleWay != "A") return false;
   const std::string amountText = online::OpenAmount(trade.TotalAmount);
-  std::optional<float> amount = ParseTypedAmount(amountText);
-  if (!amount) return false;
+  std::optional<int64_t> cents = gfunc::ParseCents(amountText);
+  if (!cents || *cents <= 0) return false;
+  const double amount = gfunc::FromCents(*cents);
   const std::string word = inner.PayWay.empty() ? trade.PayWay : inner.PayWay;
   const std::string code = word == "WX"         ? "QWX"
                            : word == "ALI"      ? "QZF"
@@ -229,10 +230,10 @@ bool attachToPending(const online::PendingOrder& trade, const ZvpRetInfo& inner)
   v.Memo =
       inner.OutTradeNo + "/" + (inner.TradeTime.empty() ? inner.OrgTradeTime : inner.TradeTime);
   v.FlowNo = trade.FlowNo;
-  v.Amount = *amount;
+  v.Amount = amount;
   v.Rate = 1;
-  v.Chg = static_cast<float>(gfunc::FromCents(gfunc::Cents(b->Pay.PaedAmt) + gfunc::Cents(*amount) -
-                                              std::llabs(gfunc::Cents(b->Pay.TotalRemainAmt))));
+  v.Chg = gfunc::FromCents(gfunc::Cents(b->Pay.PaedAmt) + *cents -
+                           std::llabs(gfunc::Cents(b->Pay.TotalRemainAmt)));
   auto s = gfunc::CurSaleParams.Load();
   WriteTenderRows(b->Bill, b->Pay, v,
                   RowRules{s->pos_chg_sav, s->pos_getnum_gwj, OperId(), OperPkId()});
