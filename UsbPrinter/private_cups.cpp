@@ -1,6 +1,7 @@
 // The private CUPS scheduler of the tests: its folder, configuration and queue, started in the
 // foreground as a child and ended with the fixture.
 #include "UsbPrinter/private_cups.h"
+#include "tests/free_port.h"
 
 #include <arpa/inet.h>
 #include <cups/cups.h>
@@ -43,22 +44,6 @@ std::string readText(const fs::path& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-// A loopback port nobody listens on now.
-int freePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-    port = ntohs(addr.sin_port);
-  }
-  ::close(fd);
-  return port;
 }
 
 bool accepts(int port) {
@@ -148,7 +133,7 @@ bool PrivateCups::launch(std::string* why) {
     fs::create_directories(root / sub, ec);
     ::chmod((root / sub).c_str(), 0755);
   }
-  port_ = freePort();
+  port_ = zavropos::testing::FreeLoopbackPort();
   output_ = (root / "out" / "receipt.pdf").string();
   const std::string r = root_;
   bool written =

@@ -19,25 +19,13 @@
 #include "zavropos/app/initialize/oriaView/envelope.h"
 #include "zavropos/app/initialize/oriaView/keyfile.h"
 #include "zavropos/app/initialize/oriaView/rpc.h"
+#include "tests/free_port.h"
 
 namespace zavropos::oriaview {
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-// A loopback port nobody listens on (bound once, then released).
-int freePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-  socklen_t len = sizeof sa;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-  ::close(fd);
-  return ntohs(sa.sin_port);
-}
 
 std::string readAll(const fs::path& p) {
   std::ifstream in(p);
@@ -60,7 +48,7 @@ class OriaviewProgram : public ::testing::Test {
     auto till = os::StartProgram((dir_ / "till").string(), {"300"}, work_);
     ASSERT_TRUE(till.ok());
     till_ = till.value;
-    port_ = std::to_string(freePort());
+    port_ = std::to_string(zavropos::testing::FreeLoopbackPort());
   }
   void TearDown() override {
     for (int pid : {till_, display_}) {

@@ -22,6 +22,7 @@
 #include "tests/program/running_program.h"
 #include "zavropos/app.h"
 #include "zavropos/app/common/utils/db/database.h"
+#include "tests/free_port.h"
 
 namespace zavropos::testing {
 namespace {
@@ -519,19 +520,6 @@ std::vector<int> displaysOf(const std::string& work) {
   return out;
 }
 
-// A free loopback port for the display's service.
-int freePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-  socklen_t len = sizeof sa;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-  ::close(fd);
-  return ntohs(sa.sin_port);
-}
-
 std::string displayTrace(const std::string& work) {
   std::string all;
   std::error_code ec;
@@ -544,7 +532,7 @@ std::string displayTrace(const std::string& work) {
 
 TEST(RunningProgram, TheSaleScreenStartsTheDisplayWhichEndsWithTheTillOrItsExit) {
   SampleBackOffice bo;
-  const std::string work = newTill(bo, {{"OriaviewPort", std::to_string(display::freePort())}});
+  const std::string work = newTill(bo, {{"OriaviewPort", std::to_string(zavropos::testing::FreeLoopbackPort())}});
   WriteFile(fs::path(work) / "pos.json", Json{{"pos",
                                                {{"pos_theme_mode", "2"},
                                                 {"touchmode", "0"},

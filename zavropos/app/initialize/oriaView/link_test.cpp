@@ -23,25 +23,13 @@
 #include "zavropos/app/initialize/oriaView/envelope.h"
 #include "zavropos/app/initialize/oriaView/keyfile.h"
 #include "zavropos/app/initialize/oriaView/rpc.h"
+#include "tests/free_port.h"
 
 namespace zavropos::oriaView {
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-// A loopback port nobody listens on (bound once, then released).
-int freePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-  socklen_t len = sizeof sa;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-  ::close(fd);
-  return ntohs(sa.sin_port);
-}
 
 bool alive(int pid) { return pid > 0 && ::kill(pid, 0) == 0; }
 
@@ -50,7 +38,7 @@ class LinkTest : public gfunc::ServicesTest {
   void SetUp() override {
     gfunc::ServicesTest::SetUp();
     fs::copy_file(FAKE_ORIAVIEW, dir_ / "Oriaview");
-    port_ = freePort();
+    port_ = zavropos::testing::FreeLoopbackPort();
     options_.workDir = dir_.string() + "/";
     options_.port = std::to_string(port_);
     options_.connectTimeout = 300ms;
