@@ -2,16 +2,17 @@
 // them for a cashier who holds the settings right, a POS switch survives leaving and coming
 // back and lands in pos.json, the drawer test opens the program's test drawer (which posts the
 // drawer settings it saw to the address in "e2e-drawer-url") with the command being edited, the
-// preset goods take an item found by its code with a key, and a cashier without the right is
-// refused.
+// preset goods take an item found by its code with a key, a cashier without the right is
+// refused, and "下载秤组件" fetches the edited PC scale's driver from the maker's service.
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
-import { readFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
-import { startStoreTill } from './fakes.mjs';
+import { startMaker, startStoreTill } from './fakes.mjs';
 import { logIn, openLogin } from './saleScreen.mjs';
 
 const browser = () => context().browser;
@@ -59,8 +60,8 @@ async function noticeText(page, text) {
 }
 
 /** The login page with the account fields shown and filled. */
-async function fillLogin(page, account, password) {
-  await openLogin(page, program);
+async function fillLogin(page, account, password, till = program) {
+  await openLogin(page, till);
   if (!(await page.locator('.account-field').isVisible())) await page.keyboard.press('F2');
   await page.locator('.account-field').fill(account);
   await page.locator('.password-field').fill(password);
@@ -68,8 +69,8 @@ async function fillLogin(page, account, password) {
   if (!(await box.isChecked())) await box.check();
 }
 
-async function openSettings(page) {
-  await fillLogin(page, '1001', '1234');
+async function openSettings(page, till = program) {
+  await fillLogin(page, '1001', '1234', till);
   await page.keyboard.press('F1');
   await page.waitForURL(/\/setting$/, { timeout: limits.navigation });
 }
@@ -180,4 +181,40 @@ pageTest('the sale screen opens the settings with its key, and leaving them retu
   await page.locator('[data-field="random_num"]').waitFor();
   await page.keyboard.press('Escape');
   await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
+});
+
+pageTest("下载秤组件 installs the edited PC scale's driver under the name the scale binder loads", browser, async (page) => {
+  // The maker lists the FreshWay driver under another letter case than the binder loads it.
+  const dir = mkdtempSync(join(tmpdir(), 'zavro-driver-'));
+  const listed = join(dir, 'Pos_ad_dll.dll');
+  writeFileSync(listed, 'freshway driver bytes');
+  const maker = await startMaker(context().binary, ['--scale-driver', listed]);
+  let till;
+  try {
+    till = await startStoreTill(context().binary, {}, maker.settings);
+    await openSettings(page, till);
+    await page.locator('[data-section="scale"]').click();
+    await page.locator('[data-tab="pcscale"]').click();
+    const model = page.locator('[data-field="pc_scalestype"] select');
+    await model.waitFor();
+    await model.selectOption('辉宏HR31、HR33系列PC秤');
+    await page.locator('.action-download').click();
+    const dialog = page.locator('.common-dialog');
+    await dialog.waitFor({ timeout: limits.action });
+    assert.match(await dialog.textContent(), /\[辉宏HR31、HR33系列PC秤\]秤组件不存在，是否下载？/);
+    await page.keyboard.press('y');
+    const popup = page.locator('.download-popup');
+    await popup.waitFor({ timeout: limits.action });
+    await popup.locator('.download-msg', { hasText: '下载秤组件结束' }).waitFor({ timeout: limits.navigation });
+    const installed = join(till.workdir, 'Posdll', 'pos_ad_dll.dll');
+    assert.ok(existsSync(installed), 'the driver was not installed');
+    assert.equal(readFileSync(installed, 'utf8'), 'freshway driver bytes');
+    assert.ok(!existsSync(join(till.workdir, 'Posdll', 'Pos_ad_dll.dll')));
+    await page.keyboard.press('Escape');
+    await popup.waitFor({ state: 'detached', timeout: limits.action });
+  } finally {
+    if (till) await till.stop();
+    await maker.stop();
+    rmSync(dir, { recursive: true, force: true });
+  }
 });
