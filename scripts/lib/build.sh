@@ -2,8 +2,9 @@
 # build that tries once more with fewer jobs when the first try fails (a compiler killed for
 # memory leaves no message; a real compile error fails the second try too).
 
-# One job per core, but no more than one per 3 GB of the memory this process may use: the
-# smaller of the machine's available memory and its control group's limit.
+# One job per core, but no more than one per 1.5 GB of the memory this process may use: the
+# smaller of the machine's available memory and its control group's limit. (Most compilations
+# here take well under 1 GB; a compiler killed for memory is retried with fewer jobs below.)
 zavro_jobs() {
   local kb limit cores jobs
   kb=$(awk '/MemAvailable/ {print $2}' /proc/meminfo)
@@ -12,7 +13,7 @@ zavro_jobs() {
     if [ "$limit" != max ] && (( limit / 1024 < kb )); then kb=$(( limit / 1024 )); fi
   fi
   cores=$(nproc)
-  jobs=$(( kb / 3145728 ))
+  jobs=$(( kb / 1572864 ))
   (( jobs < cores )) || jobs=$cores
   (( jobs > 0 )) || jobs=1
   echo "$jobs"
