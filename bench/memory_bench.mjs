@@ -11,7 +11,8 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { backofficeBinary, startBackoffice } from '../tests/e2e/fakes.mjs';
-import { freePort, launchBrowser, newPage, repoRoot, startProgram } from '../tests/e2e/harness.mjs';
+import { startSampleTill } from './sample_till.mjs';
+import { launchBrowser, newPage, repoRoot } from '../tests/e2e/harness.mjs';
 
 const quick = process.env.ZAVRO_BENCH_QUICK && process.env.ZAVRO_BENCH_QUICK !== '0';
 const items = quick ? 2000 : 100000;
@@ -43,13 +44,7 @@ const runtimeDir = mkdtempSync(join(tmpdir(), 'zavro-bench-'));
 let failed = false;
 try {
   const t0 = performance.now();
-  const program = await startProgram(binary, {
-    files: {
-      'config.json': JSON.stringify({ ServiceUrl: office.url, BranchNo: '0001', BranchName: '样例门店', PosId: '1001', ProductType: '1' }),
-      'pos.json': JSON.stringify({ pos: { pos_theme_mode: '2', touchmode: '0', login_qr_status: '0' } }),
-    },
-    env: { ZAVRO_PORT: String(await freePort()), XDG_RUNTIME_DIR: runtimeDir },
-  });
+  const program = await startSampleTill(binary, office.url, runtimeDir);
   const page = await newPage(browser);
   try {
     await page.goto(program.url);

@@ -12,7 +12,8 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { backofficeBinary, startBackoffice } from '../tests/e2e/fakes.mjs';
-import { freePort, launchBrowser, limits, newPage, repoRoot, startProgram } from '../tests/e2e/harness.mjs';
+import { startSampleTill } from './sample_till.mjs';
+import { launchBrowser, limits, newPage, repoRoot } from '../tests/e2e/harness.mjs';
 
 // The quick mode (ZAVRO_BENCH_QUICK=1, as CI runs every benchmark) starts once.
 const runs = process.env.ZAVRO_BENCH_QUICK && process.env.ZAVRO_BENCH_QUICK !== "0" ? 1 : 5;
@@ -58,13 +59,7 @@ const waited = [];
 try {
   for (let i = 0; i < runs; ++i) {
     const t0 = performance.now();
-    const program = await startProgram(binary, {
-      files: {
-        'config.json': JSON.stringify({ ServiceUrl: office.url, BranchNo: '0001', BranchName: '样例门店', PosId: '1001', ProductType: '1' }),
-        'pos.json': JSON.stringify({ pos: { pos_theme_mode: '2', touchmode: '0', login_qr_status: '0' } }),
-      },
-      env: { ZAVRO_PORT: String(await freePort()), XDG_RUNTIME_DIR: runtimeDir },
-    });
+    const program = await startSampleTill(binary, office.url, runtimeDir);
     const page = await newPage(browser);
     await page.addInitScript(noteTitle);
     // The start-up checks the pages wait for: from the first call out to the last answer in.
