@@ -234,9 +234,10 @@ Status Conn::Transaction(const std::function<Status(Conn&)>& fn) {
 namespace {
 
 // The commit counters of the files open in this process, by their absolute path; they live as
-// long as the process.
+// long as the process (never destroyed: a connection may still count a commit during exit).
 std::mutex countersMu;
-std::map<std::string, std::atomic<uint64_t>*> counters;
+std::map<std::string, std::atomic<uint64_t>*>& counters =
+    *new std::map<std::string, std::atomic<uint64_t>*>();
 
 std::atomic<uint64_t>* counterOf(const std::string& path) {
   std::error_code ec;
