@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "tests/fakes/bill_services.h"
+#include "tests/sanitized.h"
 #include "zavropos/app/common/utils/db/database.h"
 
 extern char** environ;
@@ -246,13 +247,8 @@ TEST_F(CompletionKilled, ABillAbandonedAfterAFailedStageIsNotBackAfterARestartUn
   services_.SetFault(FakeBillServices::kRecharge, fakes::Fault::None);
 }
 
-// Under ThreadSanitizer every run of the instrumented driver is many times slower: a quarter of
-// the runs there keeps the test within its time while each kind of bill is still killed often.
-#if defined(__SANITIZE_THREAD__)
-constexpr int kRandomRuns = 50;
-#else
-constexpr int kRandomRuns = 200;
-#endif
+// Fewer under a sanitizer (tests/sanitized.h), each kind of bill still killed often.
+constexpr int kRandomRuns = zavropos::testing::KillRunsHere(200);
 
 TEST_F(CompletionKilled, KillsAtRandomMomentsOverTwoHundredRunsNeverPartOrDoubleABill) {
   const fs::path base = fs::current_path() / "random";

@@ -12,6 +12,7 @@
 
 #include "tests/fakes/maker_service.h"
 #include "tests/program/running_program.h"
+#include "tests/sanitized.h"
 #include "zavropos/app/common/utils/crypto/crypto.h"
 #include "zavropos/app/common/utils/zip/zip.h"
 
@@ -147,7 +148,7 @@ TEST_F(QuietRelease, AReleaseThatCannotStartIsUndoneAtTheNextStart) {
 }
 
 // A power cut at any moment of the install: kills spread over the whole update, ten to a test
-// (20 in all) so that each test stays within its time.
+// (20 in all; fewer under a sanitizer) so that each test stays within its time.
 class KilledInstall : public QuietRelease {
  protected:
   void KillRuns(unsigned seed, int runs) {
@@ -178,10 +179,10 @@ class KilledInstall : public QuietRelease {
 };
 
 TEST_F(KilledInstall, AnInstallKilledAtAnyMomentLeavesAWholeProgramAndTheTillStarts) {
-  KillRuns(20261227, 10);
+  KillRuns(20261227, KillRunsHere(10));
 }
 
-TEST_F(KilledInstall, TenMoreKillsAtOtherMomentsLeaveAWholeProgramToo) { KillRuns(1227, 10); }
+TEST_F(KilledInstall, TenMoreKillsAtOtherMomentsLeaveAWholeProgramToo) { KillRuns(1227, KillRunsHere(10)); }
 
 }  // namespace
 }  // namespace zavropos::testing

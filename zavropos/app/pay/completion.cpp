@@ -673,8 +673,10 @@ void ReplayPending() {
     if (r.Finished) {
       logger::Info("单号[%s]启动时保存到sale.db", r.FlowNo);
       Writer().Enqueue(r.Bill, r.Pay);
-    } else if (r.Pay.PayList.empty() && !MoneyStageBegun(r.Marks)) {
-      // Left with no payment and nothing moved outside: the bill was abandoned, not cut off.
+    } else if (r.Pay.PayList.empty() && !MoneyStageBegun(r.Marks) &&
+               !(OnlineTradeOpen && OnlineTradeOpen(r.FlowNo))) {
+      // Left with no payment, nothing moved outside and no online trade the buyer may have paid:
+      // the bill was abandoned, not cut off.
       logger::Info("单号[%s]无付款记录,不再恢复", r.FlowNo);
       RemovePending(r.FlowNo);
     } else {

@@ -225,6 +225,10 @@ bool RestorePending();
 // finished. False when there is none.
 bool ResumePending();
 
+// Set by the online channels: true when an online trade of the flow number is still open or paid
+// and not yet recorded in the bill, so a bill without payment rows is not abandoned at start.
+inline std::function<bool(const std::string& flowNo)> OnlineTradeOpen;
+
 // A stage that moves money outside the till began: the recharge booking or the cloud commit. Its
 // record must be finished, never dropped nor replayed silently.
 bool MoneyStageBegun(const StageMarks& marks);

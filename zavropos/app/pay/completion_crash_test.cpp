@@ -14,6 +14,7 @@
 #include <random>
 #include <thread>
 
+#include "tests/sanitized.h"
 #include "zavropos/app/pay/completion_test_support.h"
 
 namespace zavropos::pay::testing {
@@ -242,7 +243,7 @@ TEST_F(CompletionCrash, KillsAtRandomMomentsNeverLeaveAPartialOrDoubledBill) {
       std::chrono::steady_clock::now() - start);
   std::mt19937 random(20261219);
   std::uniform_int_distribution<int64_t> moment(0, whole.count());
-  for (int run = 0; run < 200; ++run) {
+  for (int run = 0; run < zavropos::testing::KillRunsHere(200); ++run) {
     SCOPED_TRACE(run);
     const fs::path root = dir_ / ("random-" + std::to_string(run));
     killAfter_ = std::chrono::microseconds(moment(random));

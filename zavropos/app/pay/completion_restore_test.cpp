@@ -199,8 +199,13 @@ TEST_F(RestoreTest, TheReplayEndsARecordWithoutRowsOrMoneyStageAndKeepsOneThatOw
   logs.LogsBegun = logs.LogsDone = logs.PointsBegun = true;
   commit.LogsBegun = commit.LogsDone = commit.CommitBegun = true;
   recharge.RechargeBegun = true;
-  for (const Case& c : {Case{"N1", false, logs, false}, Case{"N2", true, logs, true},
-                        Case{"N3", false, commit, true}, Case{"N4", false, recharge, true}}) {
+  // N5 has no row yet, but an online trade the buyer may have paid since: its record waits for
+  // the trade to be asked after.
+  OnlineTradeOpen = [](const std::string& flowNo) { return flowNo == "N5"; };
+  for (const Case& c :
+       {Case{"N1", false, logs, false}, Case{"N2", true, logs, true},
+        Case{"N3", false, commit, true}, Case{"N4", false, recharge, true},
+        Case{"N5", false, StageMarks{}, true}, Case{"N6", false, StageMarks{}, false}}) {
     SCOPED_TRACE(c.flowNo);
     BillOf(10);
     std::lock_guard lock(gvar::BillLock);
@@ -215,7 +220,8 @@ TEST_F(RestoreTest, TheReplayEndsARecordWithoutRowsOrMoneyStageAndKeepsOneThatOw
         WritePending({c.flowNo, *gvar::PaySaleData, *gvar::PayPayData, c.marks, false}).ok());
   }
   Restart();
-  EXPECT_EQ(PendingFlowNos(), (std::set<std::string>{"N2", "N3", "N4"}));
+  OnlineTradeOpen = nullptr;
+  EXPECT_EQ(PendingFlowNos(), (std::set<std::string>{"N2", "N3", "N4", "N5"}));
   ASSERT_TRUE(ResumePending());
   EXPECT_EQ(Payment().FlowNo, "N2");
 }

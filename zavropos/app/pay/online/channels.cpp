@@ -267,7 +267,10 @@ class ChannelsImpl final : public IChannels {
 
 }  // namespace
 
-void BindChannels() { Channels.Set(std::make_unique<ChannelsImpl>()); }
+void BindChannels() {
+  Channels.Set(std::make_unique<ChannelsImpl>());
+  OnlineTradeOpen = [](const std::string& flowNo) { return online::BillHasOpenTrade(flowNo); };
+}
 
 void ResumeWithTrades() {
   online::RecoverZvpTrades(attachToPending, os::Now() + std::chrono::seconds(15));

@@ -160,6 +160,16 @@ bool TradeNoKnown(const std::string& outTradeNo) {
   return false;
 }
 
+bool BillHasOpenTrade(const std::string& flowNo) {
+  for (const Place& p : kPlaces) {
+    for (const PendingOrder& o : LatestOrders(p.code)) {
+      const bool refund = !o.RefundNo.empty() && o.RefundNo == o.OutTradeNo;
+      if (o.FlowNo == flowNo && !refund && (o.State.empty() || o.State == "paid")) return true;
+    }
+  }
+  return false;
+}
+
 std::string SealAmount(const std::string& amountText) {
   auto sealed = crypto::AesEncrypt(amountText, amountKey(), kAmountIv);
   return sealed.ok() ? *sealed : "";

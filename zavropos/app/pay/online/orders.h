@@ -31,6 +31,10 @@ std::vector<PendingOrder> LatestOrders(const std::string& code);
 // True when the number appears in any channel's files of today or yesterday.
 bool TradeNoKnown(const std::string& outTradeNo);
 
+// True when a trade of the bill's flow number is open or paid in any channel's files of today or
+// yesterday (a return's refund record is no such trade): the buyer's money may be on its way.
+bool BillHasOpenTrade(const std::string& flowNo);
+
 // The amount text encrypted under the merchant code and the setting's 8-character piece, and
 // back ("" when it cannot be decrypted).
 std::string SealAmount(const std::string& amountText);
