@@ -64,9 +64,17 @@ PanicDialog dialog;
 std::function<void(int)> processEnd;
 int reportSeconds = kReportSeconds;
 
-std::mutex tasksMutex;
-std::condition_variable tasksIdle;
-int tasksRunning = 0;
+// A guarded task runs on a detached thread that may still be ending when the process exits: its
+// count, lock and condition are never destroyed, so no exit handler pulls them from under it.
+struct GuardedTasks {
+  std::mutex mutex;
+  std::condition_variable idle;
+  int running = 0;
+};
+GuardedTasks& tasks() {
+  static GuardedTasks* t = new GuardedTasks;
+  return *t;
+}
 
 template <class T>
 T hook(const T& h) {
@@ -276,20 +284,20 @@ std::string MaskedText(std::string text) {
 
 void GoGuarded(std::function<void()> task, int kind) {
   {
-    std::lock_guard lock(tasksMutex);
-    ++tasksRunning;
+    std::lock_guard lock(tasks().mutex);
+    ++tasks().running;
   }
   std::thread([task = std::move(task), kind]() mutable {
     CatchPanic(kind, task);
     task = nullptr;  // its captures go before the task counts as ended
-    std::lock_guard lock(tasksMutex);
-    if (--tasksRunning == 0) tasksIdle.notify_all();
+    std::lock_guard lock(tasks().mutex);
+    if (--tasks().running == 0) tasks().idle.notify_all();
   }).detach();
 }
 
 void WaitGuardedTasks() {
-  std::unique_lock lock(tasksMutex);
-  tasksIdle.wait(lock, [] { return tasksRunning == 0; });
+  std::unique_lock lock(tasks().mutex);
+  tasks().idle.wait(lock, [] { return tasks().running == 0; });
 }
 
 void SetCrashReportTransport(CrashReportTransport t) {
