@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -47,6 +48,24 @@ template <class... T, class F>
 void forEach(std::type_identity<std::tuple<T...>>, F&& fn) {
   (fn(std::type_identity<T>{}), ...);
 }
+
+// forEach over the types at positions [Begin, End) only: a long list's checks split over
+// translation units that compile side by side.
+template <size_t Begin, size_t End, class... T, class F>
+void forEachIn(std::type_identity<std::tuple<T...>>, F&& fn) {
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    (
+        [&] {
+          if constexpr (I >= Begin && I < End) fn(std::type_identity<T>{});
+        }(),
+        ...);
+  }
+  (std::index_sequence_for<T...>{});
+}
+
+// Where the item.db list is split between its two round-trip files: the goods, prices, till and
+// operator tables before, the promotion, member and gift tables from here.
+inline constexpr size_t kFirstPlanTable = 30;
 
 class SchemaTest : public ::testing::Test {
  protected:
