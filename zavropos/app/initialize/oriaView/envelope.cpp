@@ -6,6 +6,7 @@
 #include <openssl/rsa.h>
 
 #include <memory>
+#include <mutex>
 
 #include "platform/base/json.h"
 #include "zavropos/app/common/model/json_codec.h"
@@ -70,14 +71,40 @@ Data Encrypt(std::string_view payload, std::string_view publicKeyPem) {
   return out;
 }
 
+namespace {
+
+// The private key read from its text. Reading a PEM key costs milliseconds, more than the
+// decryption itself, and every message of a session is opened with the same key: the key last
+// read is kept (a read key is never changed, so threads may share it).
+std::shared_ptr<EVP_PKEY> readPrivateKey(std::string_view privateKey) {
+  struct Last {
+    std::mutex mutex;
+    std::string text;
+    std::shared_ptr<EVP_PKEY> key;
+  };
+  static Last* last = new Last;  // never destroyed: a detached thread may open a message at exit
+  {
+    std::lock_guard lock(last->mutex);
+    if (last->key && last->text == privateKey) return last->key;
+  }
+  const std::string pem = privatePem(privateKey);
+  std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+  if (!bio) return nullptr;
+  std::shared_ptr<EVP_PKEY> key(
+      PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, const_cast<char*>("")), PkeyFree{});
+  if (!key || EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA) return key;
+  std::lock_guard lock(last->mutex);
+  last->text = std::string(privateKey);
+  last->key = key;
+  return key;
+}
+
+}  // namespace
+
 Result<std::string> RsaDecrypt(std::string_view privateKey, std::string_view data) {
   auto cipher = crypto::Base64Decode(data);
   if (!cipher.ok()) return cipher.status();
-  const std::string pem = privatePem(privateKey);
-  std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
-  if (!bio) return Status::Error("key error");
-  std::unique_ptr<EVP_PKEY, PkeyFree> key(
-      PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, const_cast<char*>("")));
+  std::shared_ptr<EVP_PKEY> key = readPrivateKey(privateKey);
   if (!key) return Status::Error("key error");
   if (EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA) return Status::Error("key is not RSA");
   std::unique_ptr<EVP_PKEY_CTX, CtxFree> ctx(EVP_PKEY_CTX_new(key.get(), nullptr));

@@ -53,6 +53,25 @@ TEST_F(EnvelopeTest, ASealedPayloadOpensBackWithThreeFreshRandomPiecesEachTime) 
   EXPECT_EQ(pieces.size(), 9u) << "no piece repeats within or across envelopes";
 }
 
+// The key last read is kept for the next message: a message opened with another key reads that
+// key, and each key opens only what was sealed for it, however the two alternate.
+TEST_F(EnvelopeTest, TwoKeysUsedInTurnEachOpenOnlyTheirOwnEnvelopes) {
+  auto first = EnsureDisplayKey(Dir());
+  std::filesystem::create_directories(dir_ / "second");
+  auto second = EnsureDisplayKey(dir_.string() + "/second/");
+  ASSERT_TRUE(first.ok() && second.ok());
+  const std::string forFirst = model::ToJsonText(Encrypt("[1]", *PublicKeyOf(*first)));
+  const std::string forSecond = model::ToJsonText(Encrypt("[2]", *PublicKeyOf(*second)));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(Decrypt(forFirst, *first), "[1]");
+    EXPECT_EQ(Decrypt(forSecond, *first), "");
+    EXPECT_EQ(Decrypt(forSecond, *second), "[2]");
+    EXPECT_EQ(Decrypt(forFirst, *second), "");
+  }
+  EXPECT_FALSE(RsaDecrypt("not a key", Encrypt("[1]", *PublicKeyOf(*first)).RsaStr).ok());
+}
+
 TEST_F(EnvelopeTest, EnvelopesThatCannotBeOpenedGiveNothingAndSayWhy) {
   auto priv = EnsureDisplayKey(Dir());
   ASSERT_TRUE(priv.ok());
