@@ -161,9 +161,70 @@ std::string AesDecrypt(std::string_view data, std::string_view key, std::string_
   return plain;
 }
 
+namespace {
+
+// The envelope as the till writes it: one object of the two fields, each a text of printable
+// ASCII without escapes (base64). Read by hand, since the general reader takes longer over the
+// long texts than the decryption itself; anything else is left to the general reader, which
+// gives the same record for what this accepts.
+bool readPlainEnvelope(std::string_view text, Data& out) {
+  size_t i = 0;
+  auto blanks = [&] {
+    while (i < text.size() &&
+           (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'))
+      ++i;
+  };
+  auto plainText = [&](std::string_view& value) {
+    if (i >= text.size() || text[i] != '"') return false;
+    const size_t from = ++i;
+    while (i < text.size() && text[i] != '"') {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (c < 0x20 || c > 0x7e || c == '\\') return false;
+      ++i;
+    }
+    if (i >= text.size()) return false;
+    value = text.substr(from, i++ - from);
+    return true;
+  };
+  bool seenAes = false, seenRsa = false;
+  blanks();
+  if (i >= text.size() || text[i++] != '{') return false;
+  for (;;) {
+    std::string_view name, value;
+    blanks();
+    if (!plainText(name)) return false;
+    blanks();
+    if (i >= text.size() || text[i++] != ':') return false;
+    blanks();
+    if (!plainText(value)) return false;
+    if (name == "AesStr" && !seenAes) {
+      seenAes = true;
+      out.AesStr = value;
+    } else if (name == "RsaStr" && !seenRsa) {
+      seenRsa = true;
+      out.RsaStr = value;
+    } else {
+      return false;
+    }
+    blanks();
+    if (i >= text.size()) return false;
+    const char next = text[i++];
+    if (next == '}') break;
+    if (next != ',') return false;
+  }
+  blanks();
+  return i == text.size();
+}
+
+}  // namespace
+
 std::string Decrypt(std::string_view text, std::string_view privateKey) {
   Data envelope;
-  Status parsed = model::FromJsonText(text, envelope);
+  Status parsed;
+  if (!readPlainEnvelope(text, envelope)) {
+    envelope = Data{};
+    parsed = model::FromJsonText(text, envelope);
+  }
   if (!parsed.ok()) {
     logger::Error("解密数据错误1,%s", parsed.message());
     return "";

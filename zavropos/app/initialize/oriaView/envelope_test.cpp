@@ -53,6 +53,39 @@ TEST_F(EnvelopeTest, ASealedPayloadOpensBackWithThreeFreshRandomPiecesEachTime) 
   EXPECT_EQ(pieces.size(), 9u) << "no piece repeats within or across envelopes";
 }
 
+// However the sender writes the envelope's JSON (order, blanks, escaped slashes, the names' case,
+// a field more), it opens to the same payload; a field given twice or not closed is refused.
+TEST_F(EnvelopeTest, EveryWayOfWritingTheEnvelopeOpensTheSamePayload) {
+  auto priv = EnsureDisplayKey(Dir());
+  ASSERT_TRUE(priv.ok());
+  const std::string payload = R"({"TotalAmt":"12.50"})";
+  Data sealed = Encrypt(payload, *PublicKeyOf(*priv));
+  auto escaped = [](std::string b64) {
+    std::string out;
+    for (char c : b64) out += c == '/' ? std::string("\\/") : std::string(1, c);
+    return out;
+  };
+  const std::string& a = sealed.AesStr;
+  const std::string& r = sealed.RsaStr;
+  struct Case {
+    std::string name, text;
+    bool opens;
+  } cases[] = {
+      {"as the till writes it", model::ToJsonText(sealed), true},
+      {"other order, blanks", " {\n \"RsaStr\" : \"" + r + "\",\t\"AesStr\":\"" + a + "\" }\r\n",
+       true},
+      {"escaped slashes", R"({"AesStr":")" + escaped(a) + R"(","RsaStr":")" + escaped(r) + R"("})",
+       true},
+      {"names in another case", R"({"aesstr":")" + a + R"(","RSASTR":")" + r + R"("})", true},
+      {"a field more", R"({"AesStr":")" + a + R"(","x":1,"RsaStr":")" + r + R"("})", true},
+      {"not closed", R"({"AesStr":")" + a + R"(","RsaStr":")" + r + R"(")", false},
+      {"text after it", model::ToJsonText(sealed) + "x", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Decrypt(c.text, *priv), c.opens ? payload : "") << c.name;
+  }
+}
+
 // The key last read is kept for the next message: a message opened with another key reads that
 // key, and each key opens only what was sealed for it, however the two alternate.
 TEST_F(EnvelopeTest, TwoKeysUsedInTurnEachOpenOnlyTheirOwnEnvelopes) {

@@ -14,14 +14,16 @@ namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int decodeChar(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
+// Each byte's value in the alphabet, 64 for a byte outside it.
+constexpr std::array<unsigned char, 256> kDecode = [] {
+  std::array<unsigned char, 256> t{};
+  t.fill(64);
+  for (unsigned i = 0; i < 64; ++i)
+    t[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
+  return t;
+}();
+
+int decodeChar(unsigned char c) { return kDecode[c] < 64 ? kDecode[c] : -1; }
 
 std::string digest(const EVP_MD* md, std::string_view bytes, bool upper) {
   unsigned char out[EVP_MAX_MD_SIZE];
@@ -69,7 +71,19 @@ Result<std::string> Base64Decode(std::string_view text) {
   auto fail = [](size_t pos) {
     return Status::Error(logger::Format("illegal base64 data at input byte %d", pos));
   };
+  auto at = [&](size_t k) { return kDecode[static_cast<unsigned char>(text[k])]; };
   for (size_t i = 0; i < text.size(); ++i) {
+    // Whole groups of four alphabet characters (nearly all of a long text) go at once.
+    while (n == 0 && i + 4 <= text.size()) {
+      const unsigned a = at(i), b = at(i + 1), c = at(i + 2), d = at(i + 3);
+      if ((a | b | c | d) & 64) break;
+      const unsigned v = (a << 18) | (b << 12) | (c << 6) | d;
+      const char bytes[3] = {static_cast<char>(v >> 16), static_cast<char>((v >> 8) & 0xff),
+                             static_cast<char>(v & 0xff)};
+      out.append(bytes, 3);
+      i += 4;
+    }
+    if (i >= text.size()) break;
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == '\r' || c == '\n') continue;
     if (c == '=') {
