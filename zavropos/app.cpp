@@ -41,6 +41,8 @@
 #include "zavropos/app/common/utils/com/test_receipt.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/common/utils/logger/stack.h"
+#include "zavropos/app/initialize/ai/ai.h"
+#include "zavropos/app/initialize/ai/bound.h"
 #include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/initialize/dataexchange/exchange_control.h"
 #include "zavropos/app/initialize/dataexchange/initdb.h"
@@ -424,6 +426,8 @@ std::vector<webshell::BoundObject> BoundObjects(App& app) {
   // The component downloads and the receipt test are their own packages' (bound after the
   // settings, whose stand-ins for them they replace).
   upgrade::BindComponentMethods(conf);
+  ai::BindAiConfMethods(conf);
+  ai::BindAiMethods(ai);
   conf["TestSalePrint"] = webshell::Method{{webshell::ArgType::Object}, [](const Json& args) {
                                              model::TestPrintReQ request;
                                              Status st = model::FromJson(args[0], request);
@@ -480,13 +484,44 @@ void installUpdateServices() {
   hooks.Exit = [](int) { login::loginServices().EndProgram(); };
   hooks.DisplayUsed = [] { return initialize::DoubleModule.load(); };
   hooks.Display = [](bool on) { oriaView::OriaviewAction(on); };
-  // The exit of both login flavours closes the customer display (while it is switched on).
-  login::loginServices().CloseDevices = [] { oriaView::OriaviewAction(false); };
+  // The exit of both login flavours closes the customer display (while it is switched on) and
+  // the recognition program this run started.
+  login::loginServices().CloseDevices = [] {
+    oriaView::OriaviewAction(false);
+    ai::CloseAi();
+  };
+  // The recognition program's new files replace the old ones only once it has stopped.
+  upgrade::componentHooks().CloseAiProgram = [] {
+    if (auto adapter = ai::CurAiBalance()) (void)adapter->CloseSdk();
+  };
+  initialize::services().StartAi = [] { ai::StartAi(); };
   hooks.AiBalanceType = [] { return initialize::AiBalanceType.Get(); };
 }
 namespace {
 
 // The sale core's display neighbour: the customer display program's link, and the voice.
+// The sale core's recognition neighbour: the facade and the adapter in use.
+class AiRecognition final : public sale::IAi {
+ public:
+  bool Enabled() override { return ai::State().enabled; }
+  bool Initialised() override { return ai::State().initDone; }
+  bool Ready() override { return ai::State().ready; }
+  bool Recognising() override { return ai::State().busy; }
+  std::string LastRecognition() override { return ai::RequestId(); }
+  model::ResultData AiMark(int kind, const std::string& itemNo, const std::string& itemName,
+                           bool notWeighed) override {
+    auto adapter = ai::CurAiBalance();
+    if (!adapter) return model::ResultData::Fail(400, "请选择Ai识别类型");
+    return adapter->AiMark(kind, {itemNo, itemName}, notWeighed ? 1 : 0);
+  }
+  model::ResultData AiMatching() override { return ai::AiMatching(); }
+  model::ResultData AiStudy() override { return ai::AiStudy(); }
+  model::ResultData AiCorrectStudy() override { return ai::AiCorrectStudy(); }
+  void SyncItemInfo(const std::vector<model::TBdItemInfo>& items) override {
+    if (auto adapter = ai::CurAiBalance()) (void)adapter->SyncItemInfo(items);
+  }
+};
+
 class OriaviewDisplay final : public sale::IDisplay {
  public:
   void OriaviewAction(bool on) override { oriaView::OriaviewAction(on); }
@@ -511,6 +546,7 @@ void InstallServices() {
   };
   services().GetPosType = [] { return gfunc::GetPosType(); };
   sale::Exchange.SetIfUnset(std::make_unique<ProgramExchange>());
+  sale::Ai.SetIfUnset(std::make_unique<AiRecognition>());
   dataexchange::SetExchangeMarksReset([] {
     std::lock_guard lock(sale::RefreshFlagsLock);
     sale::DownloadDoneMark = 0;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -656,6 +657,75 @@ TEST(RunningProgram, AWeChatPaymentConfirmedWhileTheTillWasDownIsItsBillsRowAfte
   EXPECT_EQ(gate.Trades().size(), 1u);
   EXPECT_EQ(gate.RefundedCents(), 0);
   EXPECT_GT(gate.ChargedCents(), 0);
+}
+
+}  // namespace
+}  // namespace zavropos::testing
+
+namespace zavropos::testing {
+namespace {
+
+// The lines the fake recognition program journalled in its folder.
+std::vector<Json> aiJournal(const std::string& folder) {
+  std::vector<Json> out;
+  std::istringstream in(ReadFile(fs::path(folder) / "aijournal.jsonl"));
+  std::string line;
+  while (std::getline(in, line)) {
+    Json j = Json::parse(line, nullptr, false);
+    if (j.is_object()) out.push_back(j);
+  }
+  return out;
+}
+
+size_t aiRequests(const std::string& folder, const std::string& path) {
+  size_t n = 0;
+  for (const auto& j : aiJournal(folder))
+    if (j.value("path", "") == path) ++n;
+  return n;
+}
+
+// This test's recognition programs still running (the fake's file in this folder).
+size_t aiProgramsOf(const std::string& exe) {
+  auto list = os::ListProcesses();
+  size_t n = 0;
+  for (const auto& p : list.value)
+    if (p.exePath == exe && p.ownerUid == static_cast<int>(::getuid())) ++n;
+  return n;
+}
+
+TEST(RunningProgram, TheRecognitionProgramStartsWithTheTillSyncsTheItemsAndStopsAtExit) {
+  SampleBackOffice bo;
+  const std::string work = newTill(bo);
+  const int port = FreeLoopbackPort();
+  WriteFile(fs::path(work) / "pos.json", Json{{"pos",
+                                               {{"pos_theme_mode", "2"},
+                                                {"touchmode", "0"},
+                                                {"login_qr_status", "0"},
+                                                {"ai_balance_type", "YY:由图智能识别"},
+                                                {"ai_matchrange", "1:所有商品"},
+                                                {"ai_yy_port", std::to_string(port)}}}}
+                                             .dump());
+  const fs::path sdk = fs::path(work) / "sdk";
+  fs::create_directories(sdk);
+  fs::copy_file(FAKE_AIPROGRAM, sdk / "yutooaisdk.exe");
+  const std::string exe = fs::canonical(sdk / "yutooaisdk.exe").string();
+  RunningProgram till(work);
+  ASSERT_TRUE(loggedIn(till, bo));
+  ASSERT_TRUE(eventually([&] { return aiRequests(sdk.string(), "/grpc/init") == 1; }))
+      << "the start-up starts the program and initialises it";
+  auto journal = aiJournal(sdk.string());
+  ASSERT_FALSE(journal.empty());
+  EXPECT_EQ(journal[0]["args"], Json({"-p", std::to_string(port), "-c", "ZAVRO"}));
+  EXPECT_EQ(journal[0]["cwd"], fs::canonical(sdk).string());
+  ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));
+  openSaleScreen(till);
+  EXPECT_TRUE(eventually([&] { return aiRequests(sdk.string(), "/grpc/plu/sync") >= 1; }))
+      << "the sale screen hands the items to the program";
+  EXPECT_EQ(aiProgramsOf(exe), 1u);
+  Json bye = till.Call("initialize.App.ExitApp", Json::array());
+  EXPECT_TRUE(eventually([&] { return aiProgramsOf(exe) == 0; }))
+      << "the login's exit stops the program: " << bye.dump();
+  EXPECT_EQ(aiRequests(sdk.string(), "/grpc/uninit"), 1u);
 }
 
 }  // namespace

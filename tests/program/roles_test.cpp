@@ -39,9 +39,7 @@ const std::set<std::string> kAllowedPlaceholders = {
     "pay.CloudCommit=NoCloudCommit",  // the cloud platform
     "sale.Cloud=NoCloud",             // the cloud platform
     "sale.Queries=NoQueries",         // queries, stock and settlement
-    "sale.Ai=NoAi",                   // the AI recognition
     "initialize.CyInitBaseData",      // the cloud platform's start-up
-    "initialize.StartAi",             // the AI recognition
 };
 
 std::string className(const std::type_info& type) {

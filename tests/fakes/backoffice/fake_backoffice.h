@@ -69,6 +69,14 @@ class FakeBackOffice : public RecordingFake {
   // While stalled, these four answer nothing until the fake stops.
   void StallStockQueries(bool stalled);
 
+  // --- aistudy.cpp: POST api/ZavroPos/GetAiPosStudyDataList?posId=, GET /AiStudyData/<name>,
+  //     POST api/Pos/UploadAiStudyData?branchNo=&posId=&studyDataMD5=&last_time=&zipFileName=
+  // The list's JSON text in the given form ("" until set), a file's bytes (404 for others), the
+  // upload's answer ({"success":true} until set).
+  void SetStudyList(const std::string& jsonText, TextForm form = TextForm::Bare);
+  void SetStudyFile(const std::string& name, std::string bytes);
+  void SetStudyUploadAnswer(std::string body);
+
  private:
   void addConnectionRoutes();
   void addSaleManRoutes();
@@ -76,6 +84,7 @@ class FakeBackOffice : public RecordingFake {
   void addGiftRoutes();
   void addCashierRoutes();
   void addStockRoutes();
+  void addStudyRoutes();
 
   // connection.cpp
   std::string connectionBody_ = "true";
@@ -95,6 +104,10 @@ class FakeBackOffice : public RecordingFake {
   // stock.cpp: keyed by "branch|item|batch", item, "item|sn|flow", flow
   std::map<std::string, std::string> stock_, batches_, soldSn_, deposits_;
   TextForm depositForm_ = TextForm::Bare;
+  // aistudy.cpp
+  std::string studyList_;
+  std::map<std::string, std::string> studyFiles_;
+  std::string studyUploadAnswer_ = R"({"success":true,"message":""})";
 };
 
 }  // namespace zavropos::fakes

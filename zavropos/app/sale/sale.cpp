@@ -185,7 +185,13 @@ const std::map<std::string, Handler>& keyTable() {
       {"setting", [](CallFuncParam&) { return Config->OpenSetting(); }},
       {"AiStudy", [](CallFuncParam&) { return Ai->AiStudy(); }},
       {"AiCorrectStudy", [](CallFuncParam&) { return Ai->AiCorrectStudy(); }},
-      {"aimatch", [](CallFuncParam&) { return Ai->AiMatching(); }},
+      {"aimatch",
+       [](CallFuncParam&) {
+         // The key's candidates go to the page as the matching task's do.
+         ResultData r = Ai->AiMatching();
+         if (r.Code == 200) (void)Pages->CallUIFunc("AiMatching", "CallFunc", r.Data, false);
+         return r;
+       }},
       {"chs", [](CallFuncParam&) { return refuse(""); }},
       {"logq", [](CallFuncParam&) { return refuse(""); }},
   };

@@ -41,6 +41,8 @@ import { balanceOf } from './weighConfirm.js';
  *   openAddGood(rec)   the new-item dialog ("/addGood") for the proposal (it answers the call);
  *   showBalance(b)     the scale reading (the record of balanceOf);
  *   setAiMatches(list) the goods the AI recognition found (the class "aimatch");
+ *   openAiLearn(goods) the AI learning page ("/AiLearn") for the bill's goods;
+ *   openAiRectify()    the AI correction page ("/AiRectify");
  *   openWeighConfirm(rec)     opens the weight confirmation for the "weight" call (it answers it).
  */
 export function createSaleCalls(screen) {
@@ -114,6 +116,8 @@ export function createSaleCalls(screen) {
     stq: released((rec) => screen.openStock(rec.Data === true || rec.Data === 'true')),
     RefreshBalance: released((rec) => screen.showBalance(balanceOf(rec.Data))),
     AiMatching: released((rec) => screen.setAiMatches(goodsList(rec.Data))),
+    AiStudy: released((rec) => screen.openAiLearn(goodsList(rec.Data))),
+    AiCorrectStudy: released(() => screen.openAiRectify()),
     weight: guarded(
       () => cancelFormFor('weight'),
       (rec) => screen.openWeighConfirm(rec),

@@ -198,6 +198,23 @@ export const SECTIONS = [
         ],
       },
       {
+        // The recognition type is switched at once (its program started) when picked; the tools
+        // act on the type in use.
+        id: 'ai',
+        title: 'AI识别',
+        load: 'LoadAiParm',
+        save: 'SaveAiParm',
+        aiTools: true,
+        fields: [
+          sel('ai_balance_type', 'Ai识别类型', 'AiTypeList', { onPick: 'AiTypeSelected' }),
+          sel('ai_maxnum', '识别数量', 'AiMatchNumList'),
+          sel('ai_matchrange', '识别范围', 'MatchRangeList'),
+          inp('ai_clsrange', '识别类别(如01/02)'),
+          sw('ai_nopic', '无图片商品不显示'),
+          sw('ai_downloadpicall', '重新下载全部图片'),
+        ],
+      },
+      {
         id: 'business',
         title: '业务设置',
         load: 'LoadScaleParam',

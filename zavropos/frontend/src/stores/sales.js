@@ -52,6 +52,8 @@ export const useSalesStore = defineStore('sales', {
     balance: null,
     // The goods the AI recognition last found (the class "aimatch").
     aiMatchList: [],
+    // The bill's goods handed to the AI learning page.
+    aiLearnGoods: [],
     // The bill as the sale core last sent it ("RefreshSaleData").
     saleData: emptyBill(),
   }),

@@ -1,0 +1,136 @@
+// The YY program's link against the fake program: its start, its requests byte for byte, its
+// empty replies, a late start and its stop.
+#include "zavropos/app/initialize/ai/program_fixture.h"
+
+namespace zavropos::ai {
+namespace {
+
+using nlohmann::json;
+
+class YyLink : public ProgramTest {
+ protected:
+  void SetUp() override { Install("sdk/yutooaisdk.exe", "YY:由图智能识别"); }
+  std::shared_ptr<IAiBalance> Started() {
+    EXPECT_EQ(AiTypeSelected("YY:由图智能识别").Code, 200);
+    return CurAiBalance();
+  }
+};
+
+TEST_F(YyLink, TheTypeChoiceStartsTheProgramWithItsArgumentsInItsFolderAndInitialisesIt) {
+  ResultData r = AiTypeSelected("yy:由图智能识别");
+  EXPECT_EQ(r.Code, 200) << r.Msg;
+  auto journal = Journal();
+  ASSERT_FALSE(journal.empty());
+  EXPECT_EQ(journal[0]["args"], json({"-p", std::to_string(port_), "-c", "ZAVRO"}));
+  EXPECT_EQ(journal[0]["cwd"], std::filesystem::canonical(folder_).string());
+  EXPECT_EQ(Received("/grpc/init"), std::vector<std::string>{"{}"});
+  EXPECT_TRUE(State().initDone);
+  EXPECT_EQ(gfunc::FindPosParam("ai_use").value_or(""), "1");
+  EXPECT_EQ(gfunc::FindPosParam("ai_balance_type").value_or(""), "YY:由图智能识别");
+}
+
+TEST_F(YyLink, EachRequestIsSentByteForByte) {
+  auto yy = Started();
+  Script({{"replies",
+           {{"/grpc/ai/matching",
+             {{"status", {{"code", 1}, {"msg", ""}}},
+              {"identifyID", "R1"},
+              {"pluList", {{{"code", "1001"}, {"name", "苹果"}}}}}}}}});
+  ResultData m = yy->AiMatching();
+  ASSERT_EQ(m.Code, 200) << m.Msg;
+  EXPECT_EQ(m.Data.dump(), R"([{"code":"1001","name":"苹果"}])");
+  EXPECT_EQ(RequestId(), "R1");
+  EXPECT_EQ(yy->AiMark(4, {"1001", "苹果"}, 1).Code, 200);
+  EXPECT_EQ(RequestId(), "");
+  EXPECT_EQ(yy->StudyModeMark("1001", "苹果", {"a", "b"}).Code, 200);
+  EXPECT_EQ(yy->CorrectStudyData({{"1002", "梨"}}).Code, 200);
+  EXPECT_EQ(yy->SetStudyData("data", "m5", 1).Code, 200);
+  EXPECT_EQ(Received("/grpc/ai/matching"),
+            std::vector<std::string>{R"({"maxNum":10,"weight":20,"stable":1,"matchType":1})"});
+  EXPECT_EQ(Received("/grpc/ai/mark"),
+            std::vector<std::string>{
+                R"({"identifyID":"R1","markType":4,"plu":{"code":"1001","name":"苹果"},)"
+                R"("pluSaleInfo":{"sales":0,"priceUnit":1,"price":0,"salePrice":0,"amount":0,)"
+                R"("barCode":""}})"});
+  EXPECT_EQ(Received("/grpc/study/mode/mark"),
+            std::vector<std::string>{
+                R"({"identifyIDList":["a","b"],"imgList":null,"plu":{"code":"1001","name":""},)"
+                R"("pluSaleInfo":{"sales":0,"priceUnit":0,"price":0,"salePrice":0,"amount":0,)"
+                R"("barCode":""}})"});
+  EXPECT_EQ(
+      Received("/grpc/correct/study/data"),
+      std::vector<std::string>{R"({"identifyID":"","pluList":[{"code":"1002","name":"梨"}]})"});
+  EXPECT_EQ(Received("/grpc/study/data"),
+            std::vector<std::string>{R"({"mode":1,"studyData":"data","studyDataMd5":"m5"})"});
+}
+
+TEST_F(YyLink, AnEmptyReplyTakesEachOperationsUnreadablePath) {
+  auto yy = Started();
+  SetRequestId("KEEP");
+  Script({{"fail",
+           {"/grpc/ai/matching", "/grpc/ai/mark", "/grpc/plu/match", "/grpc/correct/study/data",
+            "/grpc/study/mode/mark", "/grpc/delete/plu/study/data", "/grpc/uninit",
+            "/grpc/version"}}});
+  struct Case {
+    const char* what;
+    ResultData got;
+    int code;
+    const char* msg;
+  } cases[] = {
+      {"recognition", yy->AiMatching(), 400, "Ai识别错误"},
+      {"mark", yy->AiMark(4, {"1", "a"}, 0), 400, "点选标记出错"},
+      {"match", yy->PluMatch({{"1", "a"}}), 400, "商品信息匹配错误"},
+      {"correct", yy->CorrectStudyData({{"1", "a"}}), 400, "矫正学习出错"},
+      {"study mark", yy->StudyModeMark("1", "a", {"x"}), 400, "学习模式[保存]出错"},
+      {"remove", yy->RemovePluStudyData({{"1", "a"}}), 400, "移除指定商品的学习数据出错"},
+      {"release", yy->UnInit(), 200, ""},
+      {"version", yy->GetVersion(), 200, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.got.Code, c.code) << c.what;
+    EXPECT_EQ(c.got.Msg, c.msg) << c.what;
+  }
+  EXPECT_EQ(RequestId(), "KEEP");  // an unreadable reply names no recognition
+  EXPECT_FALSE(State().busy);
+}
+
+TEST_F(YyLink, AProgramThatListensOnlyAfterTwoSecondsIsStillInitialised) {
+  Script({{"lateStartMs", 2000}});
+  ResultData r = AiTypeSelected("YY:由图智能识别");
+  EXPECT_EQ(r.Code, 200) << r.Msg;
+  EXPECT_TRUE(State().ready);
+  EXPECT_TRUE(State().initDone);
+}
+
+TEST_F(YyLink, ARecognitionThatNeverAnswersEndsWithinItsWaitAndFreesTheMark) {
+  auto yy = Started();
+  Script({{"silent", {"/grpc/ai/matching"}}});
+  const auto start = std::chrono::steady_clock::now();
+  ResultData r = yy->AiMatching();
+  EXPECT_EQ(r.Code, 400);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_FALSE(State().busy);
+}
+
+TEST_F(YyLink, ARestartedProgramIsInitialisedAgainAndTheCloseStopsIt) {
+  auto yy = Started();
+  EXPECT_EQ(yy->OpenSdk().Code, 200);
+  EXPECT_EQ(Received("/grpc/init").size(), 2u);
+  EXPECT_NE(ProgramProcess::Running(program_), 0);
+  EXPECT_EQ(yy->CloseSdk().Code, 200);
+  EXPECT_EQ(Received("/grpc/uninit").size(), 1u);
+  EXPECT_EQ(ProgramProcess::Running(program_), 0);
+  ResultData after = yy->AiMatching();
+  EXPECT_EQ(after.Msg, "识别错误，Ai识别服务未启动");
+}
+
+TEST_F(YyLink, AMissingProgramAsksForItsDownload) {
+  std::filesystem::remove(program_);
+  ResultData r = AiTypeSelected("YY:由图智能识别");
+  // No pages answer the question here: the missing program is reported.
+  EXPECT_EQ(r.Code, 300);
+  EXPECT_EQ(r.Msg, "Ai识别程序不存在!");
+}
+
+}  // namespace
+}  // namespace zavropos::ai
