@@ -36,11 +36,8 @@ namespace {
 const std::set<std::string> kAllowedPlaceholders = {
     "sale.Membership=NoMembers",      // membership
     "pay.BillMembers=NoBillMembers",  // membership
-    "pay.CloudCommit=NoCloudCommit",  // the cloud platform
-    "sale.Cloud=NoCloud",             // the cloud platform
     "sale.Queries=NoQueries",         // queries, stock and settlement
     "sale.Ai=NoAi",                   // the AI recognition
-    "initialize.CyInitBaseData",      // the cloud platform's start-up
     "initialize.StartAi",             // the AI recognition
 };
 
