@@ -22,6 +22,7 @@
 #include "platform/webshell/shell.h"
 #include "zavro_embed/pages.h"
 #include "zavro_embed/webshell_js.h"
+#include "zavropos/app/cloud/bind.h"
 #include "zavropos/app/common/gfunc/bankinfo.h"
 #include "zavropos/app/common/gfunc/bound.h"
 #include "zavropos/app/common/gfunc/dialogs.h"
@@ -560,6 +561,9 @@ void InstallServices() {
   BindScaleReader();
   // The sale core prices its lines through the promotion engine.
   sale::Promotions.Set(promote::NewPromotions());
+  // The cloud platform's session, bill commits and start-up, for every flavour: the back-office
+  // flavour never reaches them.
+  cloud::BindCloud();
   // The settings: the till-parameter save behind the bank settings, the sale core's
   // configuration neighbour, and the device roles, which the shell's drawer test uses too.
   gfunc::SetSavePosParam(setting::SavePosParam);

@@ -42,6 +42,10 @@ bool RecordingFake::takeFault(const std::string& path, FaultMode& out) {
   std::lock_guard lock(mutex_);
   auto it = faults_.find(path);
   if (it == faults_.end()) return false;
+  if (it->second.skip > 0) {
+    --it->second.skip;
+    return false;
+  }
   out = it->second;
   if (it->second.times > 0 && --it->second.times == 0) faults_.erase(it);
   return true;

@@ -52,6 +52,7 @@ struct FaultMode {
   int status = 500;                       // for Fault::ErrorStatus
   std::chrono::milliseconds delay{3000};  // for Fault::Timeout
   int times = -1;                         // requests it applies to; -1 every one
+  int skip = 0;                           // requests answered normally before it applies
 };
 
 class RecordingFake {

@@ -36,10 +36,7 @@ namespace {
 const std::set<std::string> kAllowedPlaceholders = {
     "sale.Membership=NoMembers",      // membership
     "pay.BillMembers=NoBillMembers",  // membership
-    "pay.CloudCommit=NoCloudCommit",  // the cloud platform
-    "sale.Cloud=NoCloud",             // the cloud platform
     "sale.Queries=NoQueries",         // queries, stock and settlement
-    "initialize.CyInitBaseData",      // the cloud platform's start-up
 };
 
 std::string className(const std::type_info& type) {

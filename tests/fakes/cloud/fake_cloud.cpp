@@ -11,7 +11,9 @@
 namespace zavropos::fakes {
 namespace {
 
+using OJson = nlohmann::ordered_json;
 constexpr const char* kPath = "/api/v1/clientpos/post";
+constexpr const char* kExpired = R"({"Code":103,"Message":"会话已失效,请重新登录"})";
 
 bool unbase64(const std::string& in, std::string& out) {
   out.assign(in.size(), '\0');
@@ -27,6 +29,19 @@ bool unbase64(const std::string& in, std::string& out) {
   return ok;
 }
 
+std::string md5Upper(const std::string& text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_Digest(text.data(), text.size(), digest, &len, EVP_md5(), nullptr);
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned int i = 0; i < len; ++i) {
+    out += hex[digest[i] >> 4];
+    out += hex[digest[i] & 15];
+  }
+  return out;
+}
+
 std::vector<std::string> split(const std::string& s, char sep) {
   std::vector<std::string> parts(1);
   for (char c : s) {
@@ -38,9 +53,41 @@ std::vector<std::string> split(const std::string& s, char sep) {
   return parts;
 }
 
-std::string text(const nlohmann::ordered_json& j, const char* key) {
+std::string text(const OJson& j, const char* key) {
   return j.is_object() && j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : "";
 }
+
+// The platform's own reading of a signed value: texts raw, numbers and nested values as their
+// compact JSON, nothing for null, an empty text or {}.
+std::string signedText(const OJson& v) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_null()) return "";
+  std::string t = v.dump();
+  return t == "{}" ? "" : t;
+}
+
+std::string canonical(const OJson& body, const std::map<std::string, std::string>& headers,
+                      const std::string& action) {
+  std::map<std::string, std::string> upper, rest;
+  for (const char* h : {"apptoken", "timestamp", "noncestr", "appkey"})
+    if (auto it = headers.find(h); it != headers.end()) rest[h] = it->second;
+  rest["action"] = action;
+  if (body.is_object()) {
+    for (auto it = body.begin(); it != body.end(); ++it) {
+      std::string v = signedText(it.value());
+      if (v.empty()) continue;
+      char first = it.key().empty() ? 0 : it.key()[0];
+      (first >= 'A' && first <= 'Z' ? upper : rest)[it.key()] = v;
+    }
+  }
+  std::string out;
+  for (auto* m : {&upper, &rest})
+    for (const auto& [k, v] : *m) out += k + "=" + v + "&";
+  out.pop_back();
+  return out;
+}
+
+Reply json(const OJson& j) { return Reply{200, j.dump(), "application/json"}; }
 
 }  // namespace
 
@@ -50,22 +97,114 @@ struct FakeCloudPlatform::Keys {
 
 FakeCloudPlatform::FakeCloudPlatform() : keys_(new Keys) {
   publicPem_ = PublicPem(keys_->pair.get());
-
-  Route("POST", kPath, [this](const Received& r) {
-    CloudRequest seen = open(r);
-    std::lock_guard lock(DataMutex());
-    std::string body = R"({"ErrorCode":"","ModifyTime":"","Code":0,"Message":"","Data":null})";
-    if (auto it = replies_.find(seen.action); it != replies_.end() && !it->second.empty()) {
-      body = it->second.front();
-      if (it->second.size() > 1) it->second.erase(it->second.begin());
-    }
-    opened_.push_back(std::move(seen));
-    return Reply{200, body, "application/json"};
-  });
+  Route("POST", kPath, [this](const Received& r) { return action(r); });
+  Route("POST", "/platform/api/clientsystem/shakehands",
+        [this](const Received& r) { return shakehands(r); });
+  Route("POST", "/client/clientsystem/login", [this](const Received& r) { return login(r); });
+  Route("POST", "/authorization/client/token", [this](const Received& r) { return token(r); });
   Start();
 }
 
 FakeCloudPlatform::~FakeCloudPlatform() { Stop(); }
+
+Reply FakeCloudPlatform::action(const Received& r) {
+  CloudRequest seen = open(r);
+  std::lock_guard lock(DataMutex());
+  const std::string name = seen.action;
+  const bool current =
+      seen.headers["apptoken"] == token_ && !token_.empty() && seen.headers["appkey"] == appKey_;
+  const OJson body = seen.body;
+  opened_.push_back(std::move(seen));
+  if (requireSession_ && !current) return Reply{200, kExpired, "application/json"};
+  if (auto it = replies_.find(name); it != replies_.end() && !it->second.empty()) {
+    std::string reply = it->second.front();
+    if (it->second.size() > 1) it->second.erase(it->second.begin());
+    return Reply{200, reply, "application/json"};
+  }
+  const std::string billNo = text(body, "BillNo");
+  if (name == "bill/commitpay") {
+    // Keyed by the bill: a commit sent again after a lost answer charges nothing more.
+    if (charges_[billNo] == 0) charges_[billNo] = 1;
+    return json({{"Code", 0}, {"Message", ""}, {"Data", OJson::array()}});
+  }
+  if (name == "bill/confirmpay") {
+    if (charges_[billNo] == 0)
+      return json({{"Code", 1}, {"Message", "单据未提交支付"}, {"Data", nullptr}});
+    confirmations_[billNo] = 1;
+    return json({{"Code", 0}, {"Message", ""}, {"Data", nullptr}});
+  }
+  return Reply{200, R"({"ErrorCode":"","ModifyTime":"","Code":0,"Message":"","Data":null})",
+               "application/json"};
+}
+
+Reply FakeCloudPlatform::shakehands(const Received& r) {
+  CloudRequest seen = open(r);
+  seen.action = "shakehands";
+  std::lock_guard lock(DataMutex());
+  const std::string key = seen.requestKey, merchant = seen.merchantId;
+  const std::string tenantError = seen.tenantError;
+  opened_.push_back(std::move(seen));
+  if (!tenantError.empty()) return json({{"Code", 2}, {"Message", tenantError}});
+  if (merchant != merchantId_) return json({{"Code", 1}, {"Message", "商户号不存在"}});
+  auto account = crypto::AesEncrypt(appId_ + "\t" + appKey_, key, key);
+  std::string host = BaseUrl();
+  host.pop_back();  // the till appends the "/"
+  return json({{"Shakehands", "sh-" + key},
+               {"HostName", host},
+               {"LoginHostName", "http://office.cuiyu.example/"},
+               {"ProductType", productType_},
+               {"TenantId", tenantId_},
+               {"TokenAccount", account.ok() ? *account : ""},
+               {"Code", 0},
+               {"Message", ""}});
+}
+
+Reply FakeCloudPlatform::login(const Received& r) {
+  CloudRequest seen = open(r);
+  seen.action = "login";
+  std::lock_guard lock(DataMutex());
+  auto oper = crypto::AesDecrypt(text(seen.body, "OperatorCode"), seen.requestKey, seen.requestKey);
+  auto pass = crypto::AesDecrypt(text(seen.body, "Password"), seen.requestKey, seen.requestKey);
+  if (oper.ok()) seen.operatorCode = *oper;
+  if (pass.ok()) seen.password = *pass;
+  const std::string code = seen.operatorCode, password = seen.password;
+  const std::string key = seen.requestKey;
+  opened_.push_back(std::move(seen));
+  auto it = operators_.find(code);
+  if (it == operators_.end() || it->second != password)
+    return json({{"Code", 5}, {"Message", "用户名或密码错误"}});
+  auto mall = crypto::AesEncrypt("", key, key);
+  return json({{"TenantKey", tenantKey_},
+               {"TenantName", "翠屿测试商户"},
+               {"TenantId", tenantId_},
+               {"BranchId", 11},
+               {"BranchCode", "0001"},
+               {"BranchName", "翠屿一店"},
+               {"OperatorCode", code},
+               {"PosClientId", 3},
+               {"WechatMallCodeInfo", mall.ok() ? *mall : ""},
+               {"Code", 0},
+               {"Message", ""}});
+}
+
+Reply FakeCloudPlatform::token(const Received& r) {
+  CloudRequest seen = open(r);
+  seen.action = "token";
+  std::lock_guard lock(DataMutex());
+  auto param = [&](const char* k) {
+    auto it = r.params.find(k);
+    return it == r.params.end() ? std::string() : it->second;
+  };
+  seen.signText = "appid=" + param("appId") + "&appkey=" + appKey_ +
+                  "&noncestr=" + param("noncestr") + "&timestamp=" + param("timestamp");
+  seen.signOk = md5Upper(seen.signText) == param("sign");
+  const bool ok =
+      seen.signOk && param("appId") == appId_ && text(seen.body, "SessionKey") == tenantKey_;
+  opened_.push_back(std::move(seen));
+  if (!ok) return json({{"Code", 7}, {"Message", "令牌签名不符"}});
+  token_ = "token-" + std::to_string(++tokens_);
+  return json({{"Code", 0}, {"Message", ""}, {"Data", {{"Token", token_}, {"ExpireIn", 7200}}}});
+}
 
 void FakeCloudPlatform::Answer(const std::string& action, std::string body) {
   std::lock_guard lock(DataMutex());
@@ -89,6 +228,46 @@ std::vector<CloudRequest> FakeCloudPlatform::OpenedOf(const std::string& action)
   return out;
 }
 
+void FakeCloudPlatform::SetMerchant(const std::string& merchantId, int productType,
+                                    int64_t tenantId) {
+  std::lock_guard lock(DataMutex());
+  merchantId_ = merchantId;
+  productType_ = productType;
+  tenantId_ = tenantId;
+}
+
+void FakeCloudPlatform::AddOperator(const std::string& code, const std::string& password) {
+  std::lock_guard lock(DataMutex());
+  operators_[code] = password;
+}
+
+void FakeCloudPlatform::RequireSession(bool on) {
+  std::lock_guard lock(DataMutex());
+  requireSession_ = on;
+}
+
+void FakeCloudPlatform::ExpireToken() {
+  std::lock_guard lock(DataMutex());
+  token_ = "expired-" + token_;
+}
+
+std::string FakeCloudPlatform::CurrentToken() const {
+  std::lock_guard lock(DataMutex());
+  return token_;
+}
+
+int FakeCloudPlatform::Charges(const std::string& billNo) const {
+  std::lock_guard lock(DataMutex());
+  auto it = charges_.find(billNo);
+  return it == charges_.end() ? 0 : it->second;
+}
+
+int FakeCloudPlatform::Confirmations(const std::string& billNo) const {
+  std::lock_guard lock(DataMutex());
+  auto it = confirmations_.find(billNo);
+  return it == confirmations_.end() ? 0 : it->second;
+}
+
 CloudRequest FakeCloudPlatform::open(const Received& r) const {
   CloudRequest c;
   if (auto it = r.params.find("action"); it != r.params.end()) c.action = it->second;
@@ -97,7 +276,11 @@ CloudRequest FakeCloudPlatform::open(const Received& r) const {
     for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     c.headers[lower] = value;
   }
-  c.body = nlohmann::ordered_json::parse(r.body, nullptr, false);
+  c.body = OJson::parse(r.body, nullptr, false);
+  if (c.headers.count("sign")) {
+    c.signText = canonical(c.body, c.headers, c.action);
+    c.signOk = md5Upper(c.signText) == c.headers["sign"];
+  }
   std::string sealed;
   if (!unbase64(text(c.body, "TenantCode"), sealed) || sealed.empty()) {
     c.tenantError = "TenantCode is not base64";

@@ -1,9 +1,16 @@
-// FakeCloudPlatform: the cloud retail platform's client API ("api/v1/clientpos/post?action=").
+// FakeCloudPlatform: the cloud retail platform as the till meets it. The handshake endpoint
+// ("platform/api/clientsystem/shakehands"), the operator login ("client/clientsystem/login"), the
+// token ("authorization/client/token") and the client API ("api/v1/clientpos/post?action=").
 // It holds an RSA-2048 key pair made when it is constructed (the till is given the public half),
 // opens each request's TenantCode with the private half (merchant number, request key, time),
-// decrypts the password fields of "system/upadateoperpassword" under that key, records every
-// request so opened, and answers each action with the replies a test queues for it (the last one
-// stays), else {"Code":0} with empty data.
+// decrypts the AES fields under that key (passwords, the operator code), rebuilds each action's
+// sign from the raw body and the headers, and records every request so opened.
+//
+// With RequireSession, an action whose apptoken or appkey is not the current session's is
+// answered with code 103. The actions answer what a test queues for them (the last one stays);
+// without a queued reply "bill/commitpay" and "bill/confirmpay" keep the charges per BillNo (a
+// bill is charged once however often it is sent), the item library answers its items, and any
+// other action {"Code":0} with empty data.
 #pragma once
 
 #include <map>
@@ -17,12 +24,15 @@
 namespace zavropos::fakes {
 
 struct CloudRequest {
-  std::string action;
+  std::string action;  // of the client API; "shakehands", "login", "token" for the session steps
   std::map<std::string, std::string> headers;  // names in lower case
   nlohmann::ordered_json body;                 // discarded when the body is no JSON
   std::string merchantId, requestKey, time;    // the fields of TenantCode
   std::string tenantError;                     // why TenantCode could not be opened
   std::string oldPass, newPass;                // decrypted under the request key
+  std::string operatorCode, password;          // of a login, decrypted
+  std::string signText;                        // the canonical text the fake rebuilt
+  bool signOk = false;                         // the sign header is the MD5 of it
 };
 
 class FakeCloudPlatform : public RecordingFake {
@@ -31,6 +41,9 @@ class FakeCloudPlatform : public RecordingFake {
   ~FakeCloudPlatform() override;
 
   const std::string& PublicKeyPem() const { return publicPem_; }
+  // "http://127.0.0.1:<port>/platform/api/clientsystem/shakehands".
+  std::string HandshakeUrl() const { return BaseUrl() + "platform/api/clientsystem/shakehands"; }
+
   // Queues a reply body for `action`; the last queued one answers every later request.
   void Answer(const std::string& action, std::string body);
   // Forgets the replies queued for `action` and answers it with `body` from now on.
@@ -39,13 +52,42 @@ class FakeCloudPlatform : public RecordingFake {
   std::vector<CloudRequest> Opened() const;
   std::vector<CloudRequest> OpenedOf(const std::string& action) const;
 
+  // The merchant the handshake knows, its application's id and key, tenant and product type.
+  void SetMerchant(const std::string& merchantId, int productType = 3, int64_t tenantId = 501);
+  // An operator the login accepts.
+  void AddOperator(const std::string& code, const std::string& password);
+  // Answers actions whose apptoken or appkey is not the current session's with code 103.
+  void RequireSession(bool on);
+  // Makes the current token invalid, as the platform does when a session ends.
+  void ExpireToken();
+  // The token the last token request handed out.
+  std::string CurrentToken() const;
+  const std::string& AppKey() const { return appKey_; }
+
+  // How often a bill was charged by "bill/commitpay", and confirmed.
+  int Charges(const std::string& billNo) const;
+  int Confirmations(const std::string& billNo) const;
+
  private:
   struct Keys;
   CloudRequest open(const Received& r) const;
+  Reply action(const Received& r);
+  Reply shakehands(const Received& r);
+  Reply login(const Received& r);
+  Reply token(const Received& r);
   std::string publicPem_;
   std::unique_ptr<Keys> keys_;
   std::map<std::string, std::vector<std::string>> replies_;
   std::vector<CloudRequest> opened_;
+  std::string merchantId_ = "M42";
+  int productType_ = 3;
+  int64_t tenantId_ = 501;
+  std::string appId_ = "app-7", appKey_ = "key-7f3a", tenantKey_ = "tenant-key-9";
+  std::map<std::string, std::string> operators_;
+  bool requireSession_ = false;
+  std::string token_;
+  int tokens_ = 0;
+  std::map<std::string, int> charges_, confirmations_;
 };
 
 }  // namespace zavropos::fakes

@@ -28,6 +28,7 @@ class CloudAt final : public ICloud {
   std::optional<CloudSession> Session() override {
     return CloudSession{base_, "http://office.example", "key", "token"};
   }
+  void Renew(bool) override {}
   std::string SignText(const Json&, const std::vector<std::pair<std::string, std::string>>&,
                        const std::string&) override {
     return "text";

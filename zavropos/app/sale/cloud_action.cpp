@@ -1,3 +1,5 @@
+// The sender of the cloud platform's actions: the request built per attempt from one session
+// snapshot, signed and posted, the reply read into its kind, and the one resend after code 103.
 #include "zavropos/app/sale/cloud_action.h"
 
 #include <chrono>
@@ -5,6 +7,7 @@
 
 #include "platform/base/json.h"
 #include "platform/os/clock.h"
+#include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/gfunc/sale_params.h"
 #include "zavropos/app/common/gfunc/text.h"
 #include "zavropos/app/common/gvar/gvar.h"
@@ -20,7 +23,57 @@ std::string unixSeconds() {
       std::chrono::duration_cast<std::chrono::seconds>(os::Now().time_since_epoch()).count());
 }
 
+void writeJson(const Json& v, std::string& out) {
+  switch (v.type()) {
+    case Json::value_t::object: {
+      out += '{';
+      bool first = true;
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        if (!first) out += ',';
+        first = false;
+        out += Json(it.key()).dump(-1, ' ', false, Json::error_handler_t::replace);
+        out += ':';
+        writeJson(it.value(), out);
+      }
+      out += '}';
+      return;
+    }
+    case Json::value_t::array: {
+      out += '[';
+      for (size_t i = 0; i < v.size(); ++i) {
+        if (i) out += ',';
+        writeJson(v[i], out);
+      }
+      out += ']';
+      return;
+    }
+    case Json::value_t::number_float:
+      // The records hold a 32-bit amount as the double of its shortest decimal, so the double's
+      // shortest decimal is the amount's own text.
+      out += gfunc::DoubleText(v.get<double>());
+      return;
+    default:
+      out += v.dump(-1, ' ', false, Json::error_handler_t::replace);
+      return;
+  }
+}
+
+CloudReply notSent(Status why) {
+  CloudReply r;
+  r.kind = CloudReply::Kind::Transport;
+  r.message = why.message();
+  r.error = std::move(why);
+  r.sent = false;
+  return r;
+}
+
 }  // namespace
+
+std::string CloudJsonText(const Json& value) {
+  std::string out;
+  writeJson(value, out);
+  return out;
+}
 
 Result<TenantCode> MakeTenantCode(const CloudSession& session) {
   TenantCode t;
@@ -46,12 +99,13 @@ CloudReply PostCloudAction(const CloudSession& session, const std::string& actio
                                                               {"appkey", session.AppKey}};
   headers.push_back({"sign", Upper(gfunc::Md5Utf8(Cloud->SignText(record, headers, action)))});
   std::map<std::string, std::string> table(headers.begin(), headers.end());
-  auto body = http::PostJsonSetHeaders(session.ApiBase + "api/v1/clientpos/post?action=" + action,
-                                       gfunc::CurSaleParams.Load()->HttpProxy, record.dump(), table,
-                                       timeoutSeconds);
   CloudReply r;
+  auto body = http::PostJsonSetHeaders(session.ApiBase + "api/v1/clientpos/post?action=" + action,
+                                       gfunc::CurSaleParams.Load()->HttpProxy,
+                                       CloudJsonText(record), table, timeoutSeconds, &r.transport);
   if (!body.ok()) {
     r.kind = CloudReply::Kind::Transport;
+    if (r.transport == http::TransportKind::None) r.transport = http::TransportKind::Other;
     r.message = body.status().message();
     r.error = body.status();
     return r;
@@ -77,6 +131,21 @@ CloudReply PostCloudAction(const CloudSession& session, const std::string& actio
   }
   r.kind = CloudReply::Kind::Accepted;
   r.data = j.contains("Data") ? j["Data"] : Json();
+  return r;
+}
+
+CloudReply PostCloudAction(const std::string& action, const CloudRecordBuilder& build,
+                           int timeoutSeconds, bool renew) {
+  CloudReply r;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (renew) Cloud->Renew(attempt == 0);
+    std::optional<CloudSession> session = Cloud->Session();
+    if (!session) return notSent(Status::Error("云平台未登录"));
+    Result<Json> record = build(*session);
+    if (!record.ok()) return notSent(record.status());
+    r = PostCloudAction(*session, action, *record, timeoutSeconds);
+    if (!(renew && r.kind == CloudReply::Kind::Refused && r.code == kSessionExpired)) break;
+  }
   return r;
 }
 

@@ -236,8 +236,13 @@ struct CloudSession {
 class ICloud {
  public:
   virtual ~ICloud() = default;
-  // The session of the handshake, absent before any.
+  // The session of the handshake, absent before any: one snapshot taken under the session's
+  // lock, so its token and key belong to the same session.
   virtual std::optional<CloudSession> Session() = 0;
+  // Renews the session: with `check`, only what is due (the login after a day, the token after
+  // 100 minutes); without, all of it. Waits while another task renews; failures show up in the
+  // next request's answer.
+  virtual void Renew(bool check) = 0;
   // The canonical text to sign of a request (CyGetSing).
   virtual std::string SignText(const Json& body,
                                const std::vector<std::pair<std::string, std::string>>& headers,

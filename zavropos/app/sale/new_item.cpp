@@ -6,6 +6,7 @@
 #include "zavropos/app/sale/new_item.h"
 
 #include <cmath>
+#include <functional>
 #include <span>
 
 #include "zavropos/app/common/gfunc/params.h"
@@ -75,16 +76,31 @@ const Json& member(const Json& j, const char* key) {
   return j.is_object() && j.contains(key) ? j[key] : none;
 }
 
-ItemLibraryAnswer send(const CloudSession& session, const std::string& action, Json record,
+// Sends one item-library action with the session's renewal and the one resend after code 103;
+// each attempt carries a TenantCode of its own after `fields` (the record's fields before
+// SessionVersion and TenantCode, of the attempt's session).
+ItemLibraryAnswer send(const std::string& action,
+                       const std::function<Json(const CloudSession&)>& fields,
                        const ActionTexts& texts) {
-  auto tenant = MakeTenantCode(session);
-  if (!tenant.ok()) {
-    logger::Error("%s%+v", "rsa加密出错!", WithStack(tenant.status()));
+  bool sealFailed = false;
+  CloudReply r = PostCloudAction(
+      action,
+      [&](const CloudSession& session) -> Result<Json> {
+        auto tenant = MakeTenantCode(session);
+        if (!tenant.ok()) {
+          sealFailed = true;
+          return tenant.status();
+        }
+        Json record = fields(session);
+        record["SessionVersion"] = 1;
+        record["TenantCode"] = tenant->code;
+        return record;
+      },
+      15, true);
+  if (!r.sent && sealFailed) {
+    logger::Error("%s%+v", "rsa加密出错!", WithStack(r.error));
     return {false, "rsa加密出错!", Json()};
   }
-  record["SessionVersion"] = 1;
-  record["TenantCode"] = tenant->code;
-  CloudReply r = PostCloudAction(session, action, record, 15);
   // A record is expected in Data; anything but a record (or nothing) is not the action's reply.
   if (r.kind == CloudReply::Kind::Accepted && !r.data.is_null() && !r.data.is_object()) {
     r.kind = CloudReply::Kind::Undecodable;
@@ -146,28 +162,36 @@ Status storeItem(const model::TBdItemInfo& item) {
 
 }  // namespace
 
-ItemLibraryAnswer CyGetCloudItemQuery(const CloudSession& session, const std::string& code) {
-  Json record{{"ItemCode", code}, {"SalePrice", 0}};
-  record.update(CloudRecord(session));
+ItemLibraryAnswer CyGetCloudItemQuery(const std::string& code) {
   return send(
-      session, "item/clouditemquery", std::move(record),
+      "item/clouditemquery",
+      [&](const CloudSession& session) {
+        Json record{{"ItemCode", code}, {"SalePrice", 0}};
+        record.update(CloudRecord(session));
+        return record;
+      },
       {"获取云端商品异常：", "获取云端商品异常:返回信息为空", "获取云端商品json反序列化出错"});
 }
 
-ItemLibraryAnswer CyGetItemDefaultValues(const CloudSession& session) {
-  return send(session, "item/defaultvalues", CloudRecord(session),
+ItemLibraryAnswer CyGetItemDefaultValues() {
+  return send("item/defaultvalues", CloudRecord,
               {"获取新品默认值异常：", "获取新品默认值异常:返回信息为空",
                "获取新品默认值json反序列化出错"});
 }
 
-ItemLibraryAnswer CyGetItemCreate(const CloudSession& session, const Json& defaults) {
-  Json record = CloudRecord(session);
-  record["SessionVersion"] = 1;
-  record["TenantCode"] = "";
-  record["Item"] = member(defaults, "Item").is_object() ? member(defaults, "Item") : Json::object();
-  record["ItemVendor"] = nullptr;
+ItemLibraryAnswer CyGetItemCreate(const Json& defaults) {
+  const Json item =
+      member(defaults, "Item").is_object() ? member(defaults, "Item") : Json::object();
   ItemLibraryAnswer a =
-      send(session, "item/itemcreate", std::move(record),
+      send("item/itemcreate",
+           [&](const CloudSession& session) {
+             Json record = CloudRecord(session);
+             record["SessionVersion"] = 1;
+             record["TenantCode"] = "";
+             record["Item"] = item;
+             record["ItemVendor"] = nullptr;
+             return record;
+           },
            {"创建商品异常：", "创建商品异常:返回信息为空", "创建商品json反序列化出错"});
   if (a.ok)
     a.data =
@@ -192,12 +216,12 @@ std::pair<bool, std::string> SaleGoodImpl::itemNotExistTips(const std::string& c
 
   const std::vector<model::TbdItemCls> classes = allClasses();
   Json known = Json::object();
-  if (auto q = CyGetCloudItemQuery(*session, itemNo); q.ok)
+  if (auto q = CyGetCloudItemQuery(itemNo); q.ok)
     known = member(q.data, "CreatedItem");
   else
     logger::Error("获取云端商品错误,%s", q.message);
   Json defaults = Json::object();
-  if (auto d = CyGetItemDefaultValues(*session); d.ok)
+  if (auto d = CyGetItemDefaultValues(); d.ok)
     defaults = d.data;
   else
     logger::Error("获取新品默认值错误,%s", d.message);
@@ -251,7 +275,7 @@ std::pair<bool, std::string> SaleGoodImpl::itemNotExistTips(const std::string& c
     if (fresh) item["MeasureFlag"] = "Z";
     if (textOf(member(item, "Status")).empty()) item["Status"] = "0";
 
-    ItemLibraryAnswer created = CyGetItemCreate(*session, defaults);
+    ItemLibraryAnswer created = CyGetItemCreate(defaults);
     if (created.ok) {
       row.PkId = wholeOf(member(created.data, "Id"));
       row.SalePrice = floatOf(member(created.data, "SalePrice"));

@@ -15,11 +15,14 @@ struct ItemLibraryAnswer {
   Json data;
 };
 
+// Each action is sent under the Cloud role's session with its renewal and the one resend after
+// code 103, a TenantCode of its own per attempt; a TenantCode that does not encrypt answers
+// "rsa加密出错!" with nothing sent.
 // "item/clouditemquery": the platform's record for the code (CyItemCreateResponse).
-ItemLibraryAnswer CyGetCloudItemQuery(const CloudSession& session, const std::string& code);
+ItemLibraryAnswer CyGetCloudItemQuery(const std::string& code);
 // "item/defaultvalues": the defaults of a new item (CyItemDefaultData).
-ItemLibraryAnswer CyGetItemDefaultValues(const CloudSession& session);
+ItemLibraryAnswer CyGetItemDefaultValues();
 // "item/itemcreate" with the defaults' Item: the created item (CyItem).
-ItemLibraryAnswer CyGetItemCreate(const CloudSession& session, const Json& defaults);
+ItemLibraryAnswer CyGetItemCreate(const Json& defaults);
 
 }  // namespace zavropos::sale

@@ -317,31 +317,48 @@ TEST_F(NewItemTest, TheItemLibrarysFailures) {
       {"Data a list", R"({"Code":0,"Data":[]})", "获取云端商品json反序列化出错",
        "获取新品默认值json反序列化出错", "创建商品json反序列化出错"},
   };
-  CloudOnFake cloud(platform_);
-  const CloudSession session = *cloud.Session();
+  auto* cloud = static_cast<CloudOnFake*>(Cloud.Get());
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     for (const char* action : {"item/clouditemquery", "item/defaultvalues", "item/itemcreate"})
       platform_.Replace(action, row.reply);
-    ItemLibraryAnswer q = CyGetCloudItemQuery(session, "1");
-    ItemLibraryAnswer d = CyGetItemDefaultValues(session);
-    ItemLibraryAnswer c = CyGetItemCreate(session, Json::object());
+    ItemLibraryAnswer q = CyGetCloudItemQuery("1");
+    ItemLibraryAnswer d = CyGetItemDefaultValues();
+    ItemLibraryAnswer c = CyGetItemCreate(Json::object());
     for (auto [a, want] : {std::pair{&q, &row.query}, {&d, &row.defaults}, {&c, &row.create}}) {
       EXPECT_FALSE(a->ok);
       EXPECT_THAT(a->message, ::testing::StartsWith(*want));
     }
   }
-  CloudSession away = session;
-  away.ApiBase = "http://127.0.0.1:1/";
-  EXPECT_THAT(CyGetCloudItemQuery(away, "1").message, ::testing::StartsWith("获取云端商品异常："));
-  EXPECT_THAT(CyGetItemDefaultValues(away).message, ::testing::StartsWith("获取新品默认值异常："));
-  EXPECT_THAT(CyGetItemCreate(away, Json::object()).message,
-              ::testing::StartsWith("创建商品异常："));
-  CloudSession keyless = session;
-  keyless.PublicKey = "not a key";
+  const CloudSession session = cloud->session;
+  cloud->session.ApiBase = "http://127.0.0.1:1/";
+  EXPECT_THAT(CyGetCloudItemQuery("1").message, ::testing::StartsWith("获取云端商品异常："));
+  EXPECT_THAT(CyGetItemDefaultValues().message, ::testing::StartsWith("获取新品默认值异常："));
+  EXPECT_THAT(CyGetItemCreate(Json::object()).message, ::testing::StartsWith("创建商品异常："));
+  cloud->session = session;
+  cloud->session.PublicKey = "not a key";
   const size_t before = platform_.Opened().size();
-  EXPECT_EQ(CyGetCloudItemQuery(keyless, "1").message, "rsa加密出错!");
+  EXPECT_EQ(CyGetCloudItemQuery("1").message, "rsa加密出错!");
   EXPECT_EQ(platform_.Opened().size(), before);
+}
+
+TEST_F(NewItemTest, EachActionRenewsWhenDueAndIsRebuiltAndResentOnceAfterTheSessionExpired) {
+  auto* cloud = static_cast<CloudOnFake*>(Cloud.Get());
+  platform_.Replace("item/clouditemquery", R"({"Code":103,"Message":"会话失效"})");
+  platform_.Answer("item/clouditemquery", R"({"Code":0,"Data":{"ItemType":"0"}})");
+  ItemLibraryAnswer q = CyGetCloudItemQuery("1");
+  EXPECT_TRUE(q.ok);
+  EXPECT_EQ(cloud->renewals, (std::vector<bool>{true, false}));
+  auto sent = platform_.OpenedOf("item/clouditemquery");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_NE(sent[0].requestKey, sent[1].requestKey);
+  EXPECT_NE(sent[0].headers.at("noncestr"), sent[1].headers.at("noncestr"));
+
+  cloud->renewals.clear();
+  platform_.Replace("item/defaultvalues", R"({"Code":103,"Message":"会话仍失效"})");
+  EXPECT_EQ(CyGetItemDefaultValues().message, "会话仍失效");
+  EXPECT_EQ(platform_.OpenedOf("item/defaultvalues").size(), 2u);
+  EXPECT_EQ(cloud->renewals, (std::vector<bool>{true, false}));
 }
 
 TEST_F(NewItemTest, FailedLookUpsStillOfferTheDialog) {

@@ -82,6 +82,7 @@ class NoExchange final : public IExchange {
 class NoCloud final : public ICloud {
  public:
   std::optional<CloudSession> Session() override { return std::nullopt; }
+  void Renew(bool) override {}
   std::string SignText(const Json&, const std::vector<std::pair<std::string, std::string>>&,
                        const std::string&) override {
     return "";

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -93,6 +94,13 @@ inline std::atomic<bool> IsRestarting{false};
 // into the pages and every window command of the program goes through it.
 inline std::atomic<webshell::Host*> WindowContext{nullptr};
 inline std::atomic<bool> IsOnline{false};
+// The cloud platform: the till's client number there, and the online mall's access values the
+// platform's login hands over (read by the mall coupons, online orders and deliveries).
+inline std::atomic<int64_t> CurClientId{0};
+inline Shared<std::string> MallShopId;
+inline Shared<std::string> MallKey;
+inline Shared<std::string> MallIv;
+inline Shared<std::string> MallApiUrl;
 inline std::atomic<bool> IsShiftCtrl{false};
 
 // The current-bill records. Every read or write of these pointers, and of the records behind

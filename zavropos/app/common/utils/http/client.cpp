@@ -301,6 +301,9 @@ Outcome Perform(const Request& request) {
     out.error = Status::Error(logger::Format("%s %q: %s", method, urlForMessage(request.url), why));
     out.stoppedByCaller = t.stopped;
     out.timedOut = rc == CURLE_OPERATION_TIMEDOUT && request.totalSeconds > 0;
+    out.noConnection = rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST ||
+                       rc == CURLE_COULDNT_RESOLVE_PROXY || rc == CURLE_SEND_ERROR ||
+                       rc == CURLE_RECV_ERROR || rc == CURLE_GOT_NOTHING;
   } else {
     long code = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);

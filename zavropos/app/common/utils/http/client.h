@@ -44,6 +44,9 @@ struct Outcome {
   Status error;
   bool stoppedByCaller = false;
   bool timedOut = false;  // the exchange outlasted totalSeconds
+  // No connection was made, or it broke before an answer came (refused, name not resolved,
+  // reset, closed without a reply).
+  bool noConnection = false;
   Response response;
 };
 

@@ -26,6 +26,12 @@ void addAuthorization(Headers& h, const std::string& authorization) {
   if (!authorization.empty()) detail::SetHeader(h, "Authorization", authorization);
 }
 
+TransportKind kindOf(const detail::Outcome& out) {
+  if (out.error.ok()) return TransportKind::None;
+  if (out.timedOut) return TransportKind::TimeOut;
+  return out.noConnection ? TransportKind::NoConnection : TransportKind::Other;
+}
+
 Result<std::string> bodyOf(const detail::Outcome& out) {
   if (!out.error.ok()) return out.error;
   return out.response.body;
@@ -154,12 +160,14 @@ Result<std::string> PostJson(const std::string& url, const std::string& proxy,
 }
 
 Result<std::string> PostJsonString(const std::string& url, const std::string& proxy,
-                                   const std::string& json, int seconds) {
+                                   const std::string& json, int seconds, TransportKind* kind) {
+  if (kind) *kind = TransportKind::None;
   if (json.empty()) return Status::Error("POST数据不能为空");
   Headers h = baseHeaders();
   h.emplace_back("Content-Type", "application/json");
   h.emplace_back("Charset", "utf-8");
   auto out = detail::Perform(post(url, proxy, json, std::move(h), seconds));
+  if (kind) *kind = kindOf(out);
   if (!out.error.ok()) return out.error;
   if (out.response.code != 200) {
     return Status::Error("网络连接异常,请检查网络：" + out.response.status);
@@ -180,12 +188,15 @@ Result<std::string> PostJsonStringA(const std::string& url, const std::string& p
 Result<std::string> PostJsonSetHeaders(const std::string& url, const std::string& proxy,
                                        const std::string& json,
                                        const std::map<std::string, std::string>& headers,
-                                       int seconds) {
+                                       int seconds, TransportKind* kind) {
+  if (kind) *kind = TransportKind::None;
   if (json.empty()) return Status::Error("POST数据不能为空");
   Headers h = baseHeaders();
   h.emplace_back("Content-Type", "application/json");
   for (const auto& [name, value] : headers) detail::SetHeader(h, name, value);
-  return bodyOf(detail::Perform(post(url, proxy, json, std::move(h), seconds)));
+  auto out = detail::Perform(post(url, proxy, json, std::move(h), seconds));
+  if (kind) *kind = kindOf(out);
+  return bodyOf(out);
 }
 
 Result<std::string> Post(const std::string& url, const std::string& body) {

@@ -40,6 +40,11 @@ Result<std::string> Get(const std::string& url, const std::string& authorization
 Result<std::string> GetJson(const std::string& url, const std::string& authorization,
                             const std::string& proxy, int seconds);
 
+// How a transport failure came about, for callers whose message depends on it (the libcurl
+// texts are no contract): the time-out passed, no connection (none made, or it broke before an
+// answer), or anything else.
+enum class TransportKind { None, TimeOut, NoConnection, Other };
+
 // The value written as JSON, then PostJsonString with 15 s. A null value: "POST数据不能为nil".
 Result<std::string> PostJson(const std::string& url, const std::string& proxy,
                              const nlohmann::ordered_json& value);
@@ -47,8 +52,10 @@ Result<std::string> PostJson(const std::string& url, const std::string& proxy,
 // POST of the JSON text with the base and JSON headers; the body only for status 200, else
 // "网络连接异常,请检查网络：" and the status text ("404 Not Found"). Empty text:
 // "POST数据不能为空", nothing sent.
+// `kind`, when given, receives how a transport failure came about (None otherwise).
 Result<std::string> PostJsonString(const std::string& url, const std::string& proxy,
-                                   const std::string& json, int seconds);
+                                   const std::string& json, int seconds,
+                                   TransportKind* kind = nullptr);
 
 // POST with the base headers, "Content-Type: application/json" (no "Charset") and the
 // authorization; the body whatever the status. Empty text: "POST数据不能为空".
@@ -58,10 +65,11 @@ Result<std::string> PostJsonStringA(const std::string& url, const std::string& p
 
 // POST with the base headers, "Content-Type: application/json", then each entry of the map
 // (names in canonical form), replacing a header of the same name; the body whatever the status.
+// `kind`, when given, receives how a transport failure came about (None otherwise).
 Result<std::string> PostJsonSetHeaders(const std::string& url, const std::string& proxy,
                                        const std::string& json,
                                        const std::map<std::string, std::string>& headers,
-                                       int seconds);
+                                       int seconds, TransportKind* kind = nullptr);
 
 // POST of the text with only "Content-Type: application/json", through HttpProxy; connect 10 s,
 // whole exchange 60 s. The body whatever the status.

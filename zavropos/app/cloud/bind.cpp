@@ -1,0 +1,73 @@
+// The cloud platform's client bound into the program, and its start-up.
+#include "zavropos/app/cloud/bind.h"
+
+#include <memory>
+
+#include "platform/webshell/tasks.h"
+#include "zavropos/app/cloud/bills.h"
+#include "zavropos/app/cloud/session.h"
+#include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/initialize/config/config.h"
+#include "zavropos/app/initialize/initialize.h"
+#include "zavropos/app/initialize/startup_steps.h"
+
+namespace zavropos::cloud {
+namespace {
+
+webshell::Tasks& tasks() {
+  static webshell::Tasks t;
+  return t;
+}
+
+std::string setting(const char* key) {
+  auto local = config::LocalConfig();
+  return local ? local->GetString(key) : "";
+}
+
+int64_t wholeOf(const std::string& text) {
+  try {
+    size_t used = 0;
+    long long n = std::stoll(text, &used);
+    return used == text.size() ? n : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+std::pair<bool, std::string> CyInitBaseData() {
+  namespace steps = initialize::steps;
+  gvar::CurServiceUrl.Set(HandshakeUrl());
+  gvar::CurClientId = wholeOf(setting("PosClientId"));
+  gvar::CurMerchantId.Set(setting("MerchantId"));
+  const std::string productId = setting("ProductID");
+  gvar::CurProductID.Set(productId);
+  if (!productId.empty()) gvar::ProductName.Set(initialize::EditionLabel(productId));
+  gvar::CurBranchNo.Set(setting("BranchNo"));
+  gvar::CurPosStore.Set(setting("BranchNo"));
+  gvar::CurPosNo.Set(setting("PosId"));
+  gvar::CurTenantName.Set(setting("TenantName"));
+  tasks().Spawn([] { steps::CatchPanic(3, [] { steps::TestConnection(); }); });
+  if (Status st = steps::OpenItemDb(); !st.ok()) {
+    logger::Error("打开数据库item.db错误!,%s %s", gvar::ItemDbPath(), st);
+    return {false, "打开数据库item.db错误!"};
+  }
+  if (Status st = steps::OpenSaleDb(); !st.ok()) {
+    logger::Error("打开数据库sale.db错误!,%s %s", gvar::SaleDbPath(), st);
+    return {false, "打开数据库sale.db错误!"};
+  }
+  steps::InitHotKey();
+  steps::LoadBankInfo();
+  tasks().Spawn([] { steps::CatchPanic(3, [] { initialize::services().StartAi(); }); });
+  return {true, ""};
+}
+
+void BindCloud() {
+  sale::Cloud.Set(std::make_unique<PlatformCloud>());
+  pay::CloudCommit.Set(std::make_unique<PlatformCommit>());
+  initialize::services().CyInitBaseData = CyInitBaseData;
+}
+
+}  // namespace zavropos::cloud
