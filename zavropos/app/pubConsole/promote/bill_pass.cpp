@@ -245,7 +245,9 @@ std::pair<Lines, std::vector<model::TRmPlanGift>> FullAmtTOT(EngineState& st,
   if (rows.empty()) return {std::move(lines), std::move(gifts)};
   Plans plans = GetPlanMaster(rows, "1", branch, {}, s);
   if (plans.empty()) return {std::move(lines), std::move(gifts)};
-  plans = GetConditionPlan(std::move(plans), lines, plusFlag, s);
+  // The plans reorder the places of the lines; the lines move into that order once, at the end.
+  LineOrder order = OrderOf(lines);
+  plans = GetConditionPlan(std::move(plans), order, plusFlag, s);
   reduceTiers(plans);
   if (plans.empty()) return {std::move(lines), std::move(gifts)};
   orderPlans(plans, s);
@@ -259,15 +261,16 @@ std::pair<Lines, std::vector<model::TRmPlanGift>> FullAmtTOT(EngineState& st,
     if (handled) {
       // Evaluated again on the lines the earlier plans changed, for the same member.
       again.push_back(p);
-      again = GetConditionPlan(std::move(again), lines, plusFlag, s);
+      again = GetConditionPlan(std::move(again), order, plusFlag, s);
       if (again.empty()) continue;
       rec = &again.front();
     }
     const std::string& k = rec->RuleNo;
-    if (k == "FR" || k == "FS" || k == "MR" || k == "MS") ExecResultFR(lines, *rec, s);
+    if (k == "FR" || k == "FS" || k == "MR" || k == "MS") ExecResultFR(order, *rec, s);
     gifts.insert(gifts.end(), rec->GiftList.begin(), rec->GiftList.end());
     handled = true;
   }
+  PutInOrder(lines, order);
   if (std::any_of(lines.begin(), lines.end(), [](const SaleFlow& l) { return l.SpecFlag == "fh"; }))
     SumItem(lines, s);
   return {std::move(lines), std::move(gifts)};

@@ -43,14 +43,28 @@ std::pair<Lines, std::vector<model::TRmPlanGift>> FullAmtTOT(EngineState& st,
 // Merges each line an executor split off (FlowId 0) into an equal line of the bill.
 void SumItem(Lines& lines, const Settings& s);
 
+// The bill's lines in an order of their own: the whole-bill plans reorder the places, and the
+// lines (large records) move once, at the end, into that order.
+using LineOrder = std::vector<SaleFlow*>;
+
+// The lines in their order in `lines` (which must outlive the answer and not grow meanwhile).
+LineOrder OrderOf(Lines& lines);
+
+// Moves the lines of `lines` into `order`, a reordering of OrderOf(lines); nothing moves when
+// the order is the lines' own.
+void PutInOrder(Lines& lines, const LineOrder& order);
+
 // The plans the bill meets, with their sums; the overridden tiers and gift plans that ask an
 // added payment removed. Writes PromotePlan and IsPrefer on the lines.
 Plans GetConditionPlan(Plans plans, Lines& lines, const std::string& plusFlag, const Settings& s);
+Plans GetConditionPlan(Plans plans, const LineOrder& lines, const std::string& plusFlag,
+                       const Settings& s);
 
 // Takes the gift plans out; `chosen` is false when nothing else is left.
 std::pair<bool, Plans> PromoteSel(Plans plans, const model::TRmVipInfo& member);
 
 // One FR, FS, MR or MS reduction spread over the lines in its range; those lines first.
 void ExecResultFR(Lines& lines, const PlanMaster& plan, const Settings& s);
+void ExecResultFR(LineOrder& lines, const PlanMaster& plan, const Settings& s);
 
 }  // namespace zavropos::promote

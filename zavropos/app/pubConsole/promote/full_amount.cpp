@@ -132,10 +132,16 @@ void splitCloudPlans(Plans& plans) {
 }  // namespace
 
 Plans GetConditionPlan(Plans plans, Lines& lines, const std::string& plusFlag, const Settings& s) {
+  return GetConditionPlan(std::move(plans), OrderOf(lines), plusFlag, s);
+}
+
+Plans GetConditionPlan(Plans plans, const LineOrder& order, const std::string& plusFlag,
+                       const Settings& s) {
   for (auto& p : plans) {
     cloudItemLists(p, s);
     float all = 0, amt = 0, qty = 0, src = 0;
-    for (auto& l : lines) {
+    for (SaleFlow* line : order) {
+      SaleFlow& l = *line;
       if (l.SellWay == "C") continue;
       if (s.FlReturnExclude && p.RuleNo == "FL" && l.SellWay == "B") continue;
       if (!p.OnlItems.empty() && !inList(p.OnlItems, l.ItemNo)) continue;
@@ -153,7 +159,8 @@ Plans GetConditionPlan(Plans plans, Lines& lines, const std::string& plusFlag, c
       bool source =
           (p.PubFlag == "1" && s.pos_amt_on_source) || (p.PubFlag != "1" && p.OrgiCond == "1");
       if (p.PubFlag == "1" && s.ext_gi_pm_1 && (k == "FL" || k == "ML")) source = false;
-      l.PromotePlan += p.PlanNo + "|";
+      l.PromotePlan += p.PlanNo;
+      l.PromotePlan += '|';
       all += source ? l.SourceMoney : l.SaleMoney;
       qty += l.SaleQnty;
       amt += l.SaleMoney;
@@ -194,18 +201,23 @@ Plans GetConditionPlan(Plans plans, Lines& lines, const std::string& plusFlag, c
   return plans;
 }
 
-void ExecResultFR(Lines& lines, const PlanMaster& given, const Settings& s) {
+void ExecResultFR(Lines& lines, const PlanMaster& plan, const Settings& s) {
+  LineOrder order = OrderOf(lines);
+  ExecResultFR(order, plan, s);
+  PutInOrder(lines, order);
+}
+
+void ExecResultFR(LineOrder& lines, const PlanMaster& given, const Settings& s) {
   // No reduction changes nothing (its ratio would be 1 or more); said before the lines are
   // looked at.
   if (!(given.ResultPrice > 0)) return;
   PlanMaster plan = given;
   cloudItemLists(plan, s);
-  // The plan's lines by position: a bill line is a large record, so lines are moved, not copied,
-  // and only once the reduction applies.
+  // The plan's lines by position in the order.
   std::vector<size_t> own;
   float sourceTotal = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
-    const SaleFlow& l = lines[i];
+    const SaleFlow& l = *lines[i];
     bool other =
         l.SellWay == "C" || l.IsSaleGift ||
         (!s.JoinFull && !s.pos_cx_ma_sepcitemex && l.IsPrefer && l.SalePrice < l.SourcePrice) ||
@@ -232,7 +244,7 @@ void ExecResultFR(Lines& lines, const PlanMaster& given, const Settings& s) {
   const std::string mark = Lower(plan.RuleNo);
   float applied = 0;
   for (size_t i : own) {
-    SaleFlow& l = lines[i];
+    SaleFlow& l = *lines[i];
     if (l.SellWay == "B") continue;
     const float old = saleBasis ? l.SaleMoney : l.SourceMoney;
     SetResultToSaleflow(l, (saleBasis ? l.SalePrice : l.SourcePrice) * ratio, plan.PlanNo, s);
@@ -244,7 +256,7 @@ void ExecResultFR(Lines& lines, const PlanMaster& given, const Settings& s) {
   float rest = gfunc::RoundToDecimalPlace(reduction - applied, s.AmtDecimals);
   if (std::fabs(rest) >= 0.005f) {
     for (size_t i : own) {
-      SaleFlow& l = lines[i];
+      SaleFlow& l = *lines[i];
       if (l.SellWay == "B") continue;
       if (rest < l.SaleMoney) {
         l.SaleMoney = gfunc::RoundToDecimalPlace(l.SaleMoney - rest, s.AmtDecimals);
@@ -263,15 +275,33 @@ void ExecResultFR(Lines& lines, const PlanMaster& given, const Settings& s) {
       if (rest <= 0) break;
     }
   }
-  Lines ordered;
+  // The plan's lines first, each part in its order: only the places move, never a line.
+  LineOrder ordered;
   ordered.reserve(lines.size());
   std::vector<bool> taken(lines.size(), false);
   for (size_t i : own) {
-    ordered.push_back(std::move(lines[i]));
+    ordered.push_back(lines[i]);
     taken[i] = true;
   }
   for (size_t i = 0; i < lines.size(); ++i)
-    if (!taken[i]) ordered.push_back(std::move(lines[i]));
+    if (!taken[i]) ordered.push_back(lines[i]);
+  lines = std::move(ordered);
+}
+
+LineOrder OrderOf(Lines& lines) {
+  LineOrder order;
+  order.reserve(lines.size());
+  for (auto& l : lines) order.push_back(&l);
+  return order;
+}
+
+void PutInOrder(Lines& lines, const LineOrder& order) {
+  bool same = order.size() == lines.size();
+  for (size_t i = 0; same && i < order.size(); ++i) same = order[i] == &lines[i];
+  if (same) return;
+  Lines ordered;
+  ordered.reserve(order.size());
+  for (SaleFlow* l : order) ordered.push_back(std::move(*l));
   lines = std::move(ordered);
 }
 
