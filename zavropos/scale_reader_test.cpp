@@ -21,6 +21,7 @@
 #include "zavropos/app.h"
 #include "zavropos/app/common/gfunc/params.h"
 #include "zavropos/app/common/gfunc/print_params.h"
+#include "zavropos/app/common/gfunc/sale_params.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/initialize/setting/setting.h"
@@ -189,7 +190,7 @@ TEST_F(ProgramScale, TheSaleScreenKeepsTheLastWeightWhileTheScaleSendsGarbledFie
   scale.Answer("P", {"1.23X"});
   sale::iSaleCommon->SetBalance();
   EXPECT_EQ(seen->waitFor(1)[0]["balanceWeight"], 1.23f);
-  for (const char* field : {"999999", "1.0e38", "nan"}) {
+  for (const char* field : {"999999", "1.0e38", "nan", "abcdef"}) {
     const size_t before = seen->waitFor(0).size();
     scale.Answer("P", {std::string(field) + "X"});
     auto after = seen->waitFor(before + 3);  // several garbled readings in a row
@@ -204,6 +205,33 @@ TEST_F(ProgramScale, TheSaleScreenKeepsTheLastWeightWhileTheScaleSendsGarbledFie
   }
   sale::EndScaleTasks();
   sale::Pages.Set(nullptr);
+}
+
+// A till counting in jin shows twice the kilograms read. While garbled fields come, the reader
+// falls back to the kilograms it last gave, so the weight shown stays what it was instead of
+// doubling again at every fallback.
+TEST_F(ProgramScale, InJinTheWeightKeptThroughGarbledFieldsIsNotDoubledAgain) {
+  gfunc::SaleSettings jin;
+  jin.pos_qty_to_kg = true;
+  gfunc::CurSaleParams.Store(jin);
+  (void)sale::NewSale();
+  auto pages = std::make_unique<RecordingPages>();
+  RecordingPages* seen = pages.get();
+  sale::Pages.Set(std::move(pages));
+  useScale("ACS_318", "COM3");
+  sale::ScaleConfigured = true;
+  sale::StopScaleTasks = false;
+  scale.Answer("P", {"0.25X"});
+  sale::iSaleCommon->SetBalance();
+  EXPECT_EQ(seen->waitFor(1)[0]["balanceWeight"], 0.5f);
+  const size_t before = seen->waitFor(0).size();
+  scale.Answer("P", {"999999X"});
+  auto after = seen->waitFor(before + 4);
+  for (size_t i = before + 1; i < after.size(); ++i) EXPECT_EQ(after[i]["balanceWeight"], 0.5f);
+  EXPECT_FLOAT_EQ(sale::ScaleWeight, 0.5f);
+  sale::EndScaleTasks();
+  sale::Pages.Set(nullptr);
+  gfunc::CurSaleParams.Store(gfunc::SaleSettings{});
 }
 
 TEST_F(ProgramScale, TheSaleCoresPollingReadsThePortAndStopsOnAnUnknownModel) {

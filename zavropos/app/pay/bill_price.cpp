@@ -354,8 +354,8 @@ Outcome PayMainImpl::callPrcOrDct(const std::string& key) {
       num += g.SaleQnty;
       payload.GoodsList.push_back(g);
     }
-    payload.TotalAmt = static_cast<float>(FromCents(amt));
-    payload.TotalDiscount = static_cast<float>(FromCents(pref));
+    payload.TotalAmt = FromCents(amt);
+    payload.TotalDiscount = FromCents(pref);
     payload.TotalNum = static_cast<float>(num);
   }
   sale::PageAnswer a = sale::Pages->CallUIFunc(key, "CallPayFunc", model::ToJson(payload), true);

@@ -19,6 +19,7 @@
 #include "zavropos/app/common/model/sql_text.h"
 #include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/pay/completion_test_support.h"
+#include "zavropos/app/sale/bill_logic.h"
 
 namespace zavropos::pay::testing {
 namespace {
@@ -632,6 +633,65 @@ TEST_F(CompletionTest, LargeCashAmountsKeepTheirCentsInRowsFiguresAndSaleDb) {
                             ? std::get<double>(*stored)
                             : static_cast<double>(std::get<int64_t>(*stored));
     EXPECT_EQ(Cents(back), cents) << "sale.db keeps the cents";
+  }
+}
+
+// A bill of many lines whose total no float holds to the cent, though every line does: the due,
+// the cash row, the bill's lines and its payment row in sale.db are all to the cent, saved once.
+TEST_F(CompletionTest, AManyLineBillPastAFloatsCentsIsDueAndPaidToTheCent) {
+  Settings({}, {{"pos_max_givchg", "100000000"}});
+  pages_->defaultBoxAnswer = "Yes";  // above 99999 the cashier confirms
+  struct Case {
+    int lines;
+    float amount;  // of each line
+    const char* total;
+  } cases[] = {{3, 65536.67f, "196610.01"}, {201, 99999.99f, "20099997.99"}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.total);
+    const int64_t cents = *gfunc::ParseCents(c.total);
+    const std::string flowNo = "MANY" + std::to_string(++n);
+    {
+      std::lock_guard lock(gvar::BillLock);
+      auto b = sale::NewBill();
+      b->PosState = "PAY";
+      for (int i = 0; i < c.lines; ++i) {
+        model::SaleFlow l;
+        l.FlowNo = flowNo;
+        l.FlowId = static_cast<float>(i + 1);
+        l.ItemNo = "I" + std::to_string(i);
+        l.SellWay = "A";
+        l.SaleQnty = 1;
+        l.SourcePrice = l.SalePrice = l.SaleMoney = c.amount;
+        b->SaleList.push_back(l);
+      }
+      sale::ComputeTotals(*b);
+      auto p = sale::NewPayState();
+      p->FlowNo = flowNo;
+      gvar::CurSaleData = gvar::PaySaleData = b;
+      gvar::CurPayData = gvar::PayPayData = p;
+      CalcPayAmounts(*b, *p, CurrentFigureRules());
+    }
+    EXPECT_EQ(Cents(Payment().RemainAmt), cents) << "the due";
+    model::ResultData done = PayKey("rmb", c.total);
+    EXPECT_EQ(done.Code, 200) << done.Msg;
+    const model::PayData p = Payment();
+    EXPECT_TRUE(p.PayFinished);
+    ASSERT_EQ(p.PayList.size(), 1u) << "no change";
+    EXPECT_EQ(Cents(p.PayList[0].PayAmount), cents);
+    EXPECT_EQ(Cents(p.PaedAmt), cents);
+    Writer().Drain();
+    EXPECT_EQ(Count("t_rm_payflow", flowNo), 1) << "saved once";
+    EXPECT_EQ(Count("t_rm_saleflow", flowNo), c.lines) << "saved once";
+    auto paid = db::SaleDb()->QueryValue(
+        "select cast(round(sum(pay_amount) * 100) as integer) from t_rm_payflow where flow_no = ?",
+        {flowNo});
+    auto sold = db::SaleDb()->QueryValue(
+        "select sum(cast(round(sale_money * 100) as integer)) from t_rm_saleflow where flow_no = ?",
+        {flowNo});
+    ASSERT_TRUE(paid.ok() && sold.ok());
+    EXPECT_EQ(std::get<int64_t>(*paid), cents) << "sale.db keeps the cents";
+    EXPECT_EQ(std::get<int64_t>(*sold), cents);
   }
 }
 

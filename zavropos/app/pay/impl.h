@@ -47,7 +47,7 @@ class PayCommonImpl final : public IPayCommon {
   float GetItemMinSalePrice(const std::string& itemNo) override;
   Outcome OtherScan() override;
   Outcome RefreshPayData() override;
-  float SaleAmountPosDctMax(float amount, bool noRounding) override;
+  double SaleAmountPosDctMax(double amount, bool noRounding) override;
   std::pair<Outcome, model::SelectSAVReq> SavInput(const CallFuncParam& call) override;
   Outcome SendPayDataToPerDevice() override;
   Outcome ShowPayUI() override;

@@ -67,7 +67,7 @@ class IPayCommon {
   virtual Outcome OtherScan() = 0;
   // Sends the figures to the payment screen and the customer display.
   virtual Outcome RefreshPayData() = 0;
-  virtual float SaleAmountPosDctMax(float amount, bool noRounding) = 0;
+  virtual double SaleAmountPosDctMax(double amount, bool noRounding) = 0;
   // The member and stored-value dialogs before a stored-value tender.
   virtual std::pair<Outcome, model::SelectSAVReq> SavInput(const CallFuncParam& call) = 0;
   virtual Outcome SendPayDataToPerDevice() = 0;

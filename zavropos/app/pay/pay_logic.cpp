@@ -14,24 +14,35 @@ namespace zavropos::pay {
 using gfunc::Cents;
 using gfunc::FromCents;
 
-float SaleAmountPosDctMax(float amount, bool noRounding, float step) {
+namespace {
+
+// Rounding to n decimals as the till has always made it: on the float of the amount while a
+// float holds every cent of it (below 131,072), on the double past that.
+double roundTotal(double amount, int n) {
+  if (std::fabs(amount) < 131072) return gfunc::Round(static_cast<float>(amount), n);
+  return gfunc::Round64(amount, n);
+}
+
+}  // namespace
+
+double SaleAmountPosDctMax(double amount, bool noRounding, float step) {
   if (noRounding) return amount;
   const int64_t c = Cents(amount);
   switch (Cents(step)) {
     case 10:
-      return static_cast<float>(FromCents(c - c % 10));
+      return FromCents(c - c % 10);
     case 100:
-      return static_cast<float>(FromCents(c - c % 100));
+      return FromCents(c - c % 100);
     case 5:
-      return gfunc::Round(amount, 1);
+      return roundTotal(amount, 1);
     case 50:
-      return gfunc::Round(amount, 0);
+      return roundTotal(amount, 0);
     case 90: {
       const int64_t r = c % 100;
       const int64_t w = c - r;
-      if (r <= -50) return static_cast<float>(FromCents(w - 50));
-      if (r >= 50) return static_cast<float>(FromCents(w + 50));
-      return static_cast<float>(FromCents(w));
+      if (r <= -50) return FromCents(w - 50);
+      if (r >= 50) return FromCents(w + 50);
+      return FromCents(w);
     }
     default:
       return amount;
@@ -51,9 +62,9 @@ void CalcPayAmounts(const model::SaleData& bill, model::PayData& pay, const Figu
   }
   pay.PaedAmt = FromCents(paid);
   if (pay.Caller != 1) {
-    pay.RealBalancePayAmt = gfunc::Widen(bill.TotalAmt);
+    pay.RealBalancePayAmt = FromCents(Cents(bill.TotalAmt));
     pay.BalancePayAmt =
-        gfunc::Widen(SaleAmountPosDctMax(bill.TotalAmt, pay.IsWPayed, rules.RoundStep));
+        FromCents(Cents(SaleAmountPosDctMax(bill.TotalAmt, pay.IsWPayed, rules.RoundStep)));
     int64_t dct = 0;
     for (const auto& l : bill.SaleList) {
       if (l.SalePrice == l.SourcePrice) continue;

@@ -22,7 +22,7 @@ struct FigureRules {
 // The bill total after the till's total rounding: 0.1 and 1 cut whole cents to the tenth or the
 // unit, 0.05 rounds to one decimal, 0.5 to a unit, 0.9 to the nearest half below or above by
 // the fraction's half (sign kept); any other step, or `noRounding`, leaves it unchanged.
-float SaleAmountPosDctMax(float amount, bool noRounding, float step);
+double SaleAmountPosDctMax(double amount, bool noRounding, float step);
 
 // Recomputes PaedAmt (rows of way "SHC" and change rows "D" skipped; "LEV" rows subtract and are
 // taken off the change when it covers them), RealBalancePayAmt, BalancePayAmt, DctAmt

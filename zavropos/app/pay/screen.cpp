@@ -72,7 +72,7 @@ double CouponNumber(const Json& coupon, const char* key) {
 }
 bool CouponOnline(const Json& coupon) { return CouponText(coupon, "Form") == "线上券"; }
 
-float PayCommonImpl::SaleAmountPosDctMax(float amount, bool noRounding) {
+double PayCommonImpl::SaleAmountPosDctMax(double amount, bool noRounding) {
   return pay::SaleAmountPosDctMax(amount, noRounding, CurrentFigureRules().RoundStep);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -41,8 +42,8 @@ void ComputeTotals(model::SaleData& bill) {
     pref += sign * gfunc::Cents(line.PrefAmt);
     qty += sign * model::FloatAsDecimal(line.SaleQnty);
   }
-  bill.TotalAmt = static_cast<float>(gfunc::FromCents(amt));
-  bill.TotalPreAmt = static_cast<float>(gfunc::FromCents(pref));
+  bill.TotalAmt = gfunc::FromCents(amt);
+  bill.TotalPreAmt = gfunc::FromCents(pref);
   bill.TotalQty = static_cast<float>(qty);
 }
 
@@ -69,10 +70,10 @@ SaleUIData BuildSaleUIData(const model::SaleData& bill, int qtyDecimals) {
   int billQtyDecimals = qtyDecimals;
   if (weighed && kWeightDecimals > qtyDecimals) billQtyDecimals = kWeightDecimals;
   if (bill.CurSaleWay == "B") {
-    ui.TotalAmt = -std::fabs(gfunc::Round(bill.TotalAmt, 2));
+    ui.TotalAmt = -gfunc::FromCents(std::llabs(gfunc::Cents(bill.TotalAmt)));
     ui.TotalQty = -std::fabs(gfunc::Round(bill.TotalQty, billQtyDecimals));
   } else {
-    ui.TotalAmt = bill.TotalAmt;
+    ui.TotalAmt = gfunc::FromCents(gfunc::Cents(bill.TotalAmt));
     ui.TotalQty = gfunc::Round(bill.TotalQty, billQtyDecimals);
   }
   ui.RowIndex = bill.RowIndex;
@@ -82,12 +83,13 @@ SaleUIData BuildSaleUIData(const model::SaleData& bill, int qtyDecimals) {
 
 namespace {
 
-Json number(float v) {
-  const double d = model::FloatAsDecimal(v);
+Json number(double d) {
   if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9007199254740992.0)
     return Json(static_cast<int64_t>(d));
   return Json(d);
 }
+
+Json number(float v) { return number(model::FloatAsDecimal(v)); }
 
 // An object of known size: its pairs reserved up front (an ordered object copies its keys each
 // time it grows), filled in key order.

@@ -107,6 +107,11 @@ ResultData SaleCommonImpl::FunKeyNum(const std::string& input) {
   if (weighedCode && ScaleConfigured) {
     if (s->cz_check_unstable && !ScaleStable) return refuse("当前秤重未稳定,请重试!");
     float weight = ScaleWeight.load();
+    // The weight on screen replaces the quantity unasked: it is held to the line's largest
+    // quantity as item entry holds it, or a garbled reading would be sold.
+    const float maxQty = static_cast<float>(s->pos_max_sale_qty);
+    if (!std::isfinite(weight) || weight >= maxQty)
+      return refuse(Format("请正确读取重量值(0.001 - %.3f)!", maxQty));
     if (weight <= 0) return refuse("请放置商品称重!");
     number = weight;
     type = 4;

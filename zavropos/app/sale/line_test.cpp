@@ -2,6 +2,8 @@
 // delete, the gift key, the refusals of the price keys, the minimise key and the recomputation.
 #include <gmock/gmock.h>
 
+#include <limits>
+
 #include "zavropos/app/sale/sale_test_support.h"
 
 namespace zavropos::sale::testing {
@@ -157,6 +159,29 @@ TEST_F(LineTest, NumKey) {
   ScaleWeight = 0.512f;
   EXPECT_EQ(Key("num", "1").Code, 200);
   EXPECT_FLOAT_EQ(Bill().SaleList[0].SaleQnty, 0.512f);
+}
+
+// The number key on a weighed line puts the weight on screen on it unasked: a weight past the
+// line's largest quantity (a garbled reading) is refused as item entry refuses it, and the line
+// keeps its quantity.
+TEST_F(LineTest, TheNumberKeyRefusesAScaleWeightPastTheLargestQuantity) {
+  auto fresh = L("W", 0.3f, 10, "1");
+  fresh.IsFreshItem = true;
+  Settings({}, {{"pos_scalqty_modify", "1"}});
+  ScaleConfigured = true;
+  for (float weight : {1000.0f, 999999.0f, std::numeric_limits<float>::infinity(),
+                       std::numeric_limits<float>::quiet_NaN()}) {
+    SCOPED_TRACE(weight);
+    Lines({fresh});
+    ScaleWeight = weight;
+    ResultData r = Key("num", "1");
+    EXPECT_EQ(r.Code, 400);
+    EXPECT_EQ(r.Msg, "请正确读取重量值(0.001 - 1000.000)!");
+    EXPECT_FLOAT_EQ(Bill().SaleList.at(0).SaleQnty, 0.3f);
+  }
+  ScaleWeight = 999.999f;
+  ASSERT_EQ(Key("num", "1").Code, 200);
+  EXPECT_FLOAT_EQ(Bill().SaleList.at(0).SaleQnty, 999.999f);
 }
 
 TEST_F(LineTest, DetailDialogAnswers) {

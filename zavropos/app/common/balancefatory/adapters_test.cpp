@@ -2,6 +2,8 @@
 // that change it, and the TCP models against the weighing-service fakes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@ using testing::ScaleSettings;
 
 const std::string kTimeout = "超时,未取到数据！";
 const std::string kNoise(6400, 'x');
+// The weight of a field of letters: no number at all, which the reader takes as a garbled field.
+const float kLetters = std::numeric_limits<float>::quiet_NaN();
 
 struct Case {
   std::string code;
@@ -47,7 +51,11 @@ void check(const std::vector<Case>& cases) {
     ASSERT_NE(a, nullptr) << c.code;
     BalanceData d = a->GetData(c.text);
     std::string shown = c.text.size() > 60 ? c.text.substr(c.text.size() - 60) : c.text;
-    EXPECT_FLOAT_EQ(d.Weight, c.weight) << c.code << " [" << shown << "]";
+    if (std::isnan(c.weight)) {
+      EXPECT_TRUE(std::isnan(d.Weight)) << d.Weight << " " << c.code << " [" << shown << "]";
+    } else {
+      EXPECT_FLOAT_EQ(d.Weight, c.weight) << c.code << " [" << shown << "]";
+    }
     EXPECT_EQ(d.Msg, c.msg) << c.code << " [" << shown << "]";
     EXPECT_EQ(d.Ok, c.ok) << c.code << " [" << shown << "]";
   }
@@ -71,7 +79,9 @@ TEST(SerialAdapters, AcsFamily) {
       {"ACS15", "\x02WF1.234kg\r\n0000", 0, "重量溢出！F1.234"},
       // A control character takes two of the field's six places.
       {"ACS15", "\x02W01\x01.234kg\r\n000", 0, ""},
-      {"ACS15", kNoise + "\x02W01.234kg\r\n0000", 0, ""},
+      {"ACS15", kNoise + "\x02W01.234kg\r\n0000", kLetters, ""},
+      {"ACS15", "\x02Wabcdefkg\r\n0000", kLetters, ""},
+      {"ACS15", "\x02W01.2kgg\r\n0000", kLetters, ""},
       {"ACS15Ab", "W\r\n01234\r\n", 1.234f, ""},
       {"ACS15Ab", "W\r\n01234\r\n", 12.34f, "", false, acs100()},
       {"ACS15Ab", "W\r\n0", 0, ""},        // ListenData wants 7 characters and says nothing
@@ -107,6 +117,8 @@ TEST(SerialAdapters, AcsFamily) {
       {"ACS_318", "1.234X\r\n", 1.234f, ""},
       {"ACS_318", "1.2\r\n34X", 1.234f, ""},  // the CR LF pairs go first
       {"ACS_318", "", 0, kTimeout},
+      {"ACS_318", "nanX", std::numeric_limits<float>::infinity(), ""},  // garbled at once
+      {"ACS_318", "-1.5X", -1.5f, ""},
   });
 }
 

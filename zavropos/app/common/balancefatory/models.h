@@ -36,12 +36,19 @@ const BalanceFunc* AdapterOf(std::string_view code);
 // changes nothing. Thread-safe; a reading already running keeps the adapter it chose.
 void SetAdapter(std::string_view code, const BalanceFunc* adapter);
 
+// A serial scale's weight field as a number: ToFloat32 of it, except that a field which reads as
+// no number but holds a letter ("abcdef", "1.2kg") is NaN, the mark of a field that is no weight
+// at all, and a field reading "nan" is +infinity (garbled like any other out-of-range field).
+float ReadWeightField(std::string_view field);
+
 // The rounds of one reading: at most 50 reads of up to 128 bytes (none when `port` is null, with
 // a pause of 100 ms in their place), each followed by GetData over everything collected. A
-// positive weight or Ok ends it with the weight; a weight that is not finite or is past
-// kMaxWeight ends it with End::Garbled; an adapter that gave up, or the `bound` (when not zero)
-// running out before a round, ends it with End::None; so do 50 rounds without a weight.
-// Exceptions pass through.
+// positive weight or Ok ends it with the weight; a weight that is infinite or past kMaxWeight
+// ends it with End::Garbled; a NaN weight (letters where the weight belongs) ends it with
+// End::Garbled once a round brings no new bytes (at once without a port), while a frame still
+// arriving goes on being read; an adapter that gave up, or the `bound` (when not zero) running
+// out before a round, ends it with End::None; so do 50 rounds without a weight, unless the last
+// of them was a NaN weight (End::Garbled). Exceptions pass through.
 Reading CollectRounds(serial::Port* port, const BalanceFunc& adapter,
                       std::chrono::milliseconds bound = std::chrono::milliseconds(0));
 

@@ -1,9 +1,11 @@
 // The registry of the pricing-scale models, one reading and the scale test.
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -138,6 +140,17 @@ std::string WeightText(float weight) { return gfunc::FloatText(weight); }
 // A weight a line can take: finite and within kMaxWeight either way.
 bool isWeight(float w) { return std::isfinite(w) && std::fabs(w) <= kMaxWeight; }
 
+float ReadWeightField(std::string_view field) {
+  const float w = gfunc::ToFloat32(gfunc::Loose(field));
+  if (std::isnan(w)) return std::numeric_limits<float>::infinity();
+  if (w != 0) return w;
+  // A field reading 0 with a letter in it is no number ("1.2kg", "abc"; past a float's range,
+  // "1e39", too).
+  for (char c : field)
+    if (std::isalpha(static_cast<unsigned char>(c))) return std::numeric_limits<float>::quiet_NaN();
+  return w;
+}
+
 int64_t RequestWriteTimeout(size_t bytes, int baud) {
   const int64_t transfer =
       baud > 0 ? static_cast<int64_t>(bytes) * 10 * 1'000'000'000 / baud : int64_t(0);
@@ -149,22 +162,35 @@ Reading CollectRounds(serial::Port* port, const BalanceFunc& adapter,
   adapter.BeginReading();
   const auto deadline = std::chrono::steady_clock::now() + bound;
   std::string collected;
+  bool letters = false;  // the last round found letters where the weight belongs
   for (int round = 0; round < kRounds; ++round) {
     if (bound.count() > 0 && round > 0 && std::chrono::steady_clock::now() >= deadline) break;
+    bool fresh = false;
     if (port) {
       uint8_t buf[kReadBuffer];
       auto got = port->Read(buf);
-      if (got.ok() && got.value > 0) collected.append(reinterpret_cast<char*>(buf), got.value);
+      if (got.ok() && got.value > 0) {
+        collected.append(reinterpret_cast<char*>(buf), got.value);
+        fresh = true;
+      }
     } else {
       std::this_thread::sleep_for(kFirstByteWait);
     }
     BalanceData d = adapter.GetData(collected);
     if (d.GaveUp) break;
+    // Letters where the weight belongs: the head of a frame still arriving can read so ("1.234K"
+    // before its "G"), so only a collection the scale has stopped adding to is a garbled field.
+    letters = std::isnan(d.Weight);
+    if (letters) {
+      if (!fresh) return {Reading::End::Garbled, ""};
+      continue;
+    }
     // A garbled field (999999, 1e38, nan) is no weight a cashier can sell by; the frame stays in
     // the collection, so asking again would find it again.
     if (!isWeight(d.Weight)) return {Reading::End::Garbled, ""};
     if (d.Weight > 0 || d.Ok) return {Reading::End::Weight, WeightText(d.Weight)};
   }
+  if (letters) return {Reading::End::Garbled, ""};
   return {};
 }
 

@@ -290,8 +290,8 @@ TEST_F(Reader, LibraryAndServiceModelsOpenNoPort) {
   EXPECT_EQ(dibal.Requests().size(), 1u);
 }
 
-// A garbled weight field ends the reading at once as no weight: the polling keeps the last weight
-// it showed and a test fails. Letters read as no number, that is as an empty scale.
+// A garbled weight field ends the reading as no weight: the polling keeps the last weight it
+// showed and a test fails. Letters where the weight belongs are such a field, not an empty scale.
 TEST_F(Reader, GarbledWeightFieldsAreNoReading) {
   struct Case {
     std::string field;
@@ -300,7 +300,8 @@ TEST_F(Reader, GarbledWeightFieldsAreNoReading) {
       {"999999", Reading::End::Garbled},  {"1000.5", Reading::End::Garbled},
       {"-1.0e38", Reading::End::Garbled}, {"1.0e38", Reading::End::Garbled},
       {"nan", Reading::End::Garbled},     {"inf", Reading::End::Garbled},
-      {"999.999", Reading::End::Weight},  {"abcdef", Reading::End::None},
+      {"999.999", Reading::End::Weight},  {"abcdef", Reading::End::Garbled},
+      {"1.2kg", Reading::End::Garbled},   {"1e39", Reading::End::Garbled},
   };
   Apply(on("ACS_318"));  // the field is the answer without its last character
   for (const auto& c : cases) {
@@ -320,6 +321,50 @@ TEST_F(Reader, GarbledWeightFieldsAreNoReading) {
   scale.Answer("P", {"1.25X"});
   EXPECT_EQ(ReadBalance().Text, "1.25");  // readings go on
   EXPECT_EQ(stops, 0);
+}
+
+// The head of a frame still arriving reads as letters ("  +1.234K" before its "G"): the reading
+// goes on and takes the whole frame.
+TEST_F(Reader, AFrameWhoseHeadReadsAsLettersIsReadWhole) {
+  Apply(on("ACSAa5a"));
+  auto port = serial::OpenPort({scale.Path(), 9600, 2'000'000'000});
+  ASSERT_TRUE(port.ok()) << port.error;
+  scale.Answer("P", {"  +1.234K", "G\r\n"});
+  const uint8_t p[] = {'P'};
+  ASSERT_TRUE(port.value->Write(p).ok());
+  Counting counting(AdapterOf("ACSAa5a"));
+  Reading r = CollectRounds(port.value.get(), counting);
+  EXPECT_EQ(r.end, Reading::End::Weight);
+  EXPECT_EQ(r.Text, "1.234");
+  ASSERT_GE(counting.texts.size(), 2u);
+  EXPECT_EQ(counting.texts.front(), "  +1.234K");
+}
+
+// A scale that keeps sending letters ends each reading as no weight, and the polling keeps the
+// last weight.
+TEST_F(Reader, AScaleThatKeepsSendingLettersGivesNoReading) {
+  Apply(on("ACSAa5a"));
+  scale.Stream("abcdefghijkl\r\n");
+  EXPECT_EQ(ReadBalance().end, Reading::End::Garbled);
+  EXPECT_EQ(GetBalance(), "1.5");
+  scale.Stream("");
+}
+
+// A negative weight is a reading only where the adapter vouches for the frame (ok): the net weight
+// of a scale whose tare is off its plate is shown as it is, within the weight bound, and item entry
+// refuses it like any weight that is not positive. Without ok it is no reading.
+TEST_F(Reader, ANegativeWeightIsAReadingOnlyWhenTheAdapterVouchesForIt) {
+  Apply(on("OS2X"));
+  scale.Stream("XXS-000.500kg    ");
+  EXPECT_EQ(ReadBalance().Text, "-0.5");
+  scale.Stream("XXS-1000.500kg   ");
+  EXPECT_EQ(ReadBalance().end, Reading::End::Garbled);
+  scale.Stream("");
+  Apply(on("ACS_318"));
+  scale.Answer("P", {"-0.5X"});
+  Reading r = ReadBalance();  // 50 rounds without a positive weight
+  EXPECT_EQ(r.end, Reading::End::None);
+  EXPECT_EQ(r.Text, "");
 }
 
 TEST_F(Reader, AGarbledPcReadingIsNoReading) {

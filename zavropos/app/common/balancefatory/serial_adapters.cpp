@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "zavropos/app/common/balancefatory/models.h"
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/gfunc/params.h"
 #include "zavropos/app/common/gfunc/print_params.h"
@@ -24,17 +25,19 @@ namespace {
 using BD = BalanceData;
 constexpr const char* kTimeout = "超时,未取到数据！";
 
-float read(std::string_view s) { return gfunc::ToFloat32(gfunc::Loose(s)); }
+// A weight field: letters in it are a garbled field, not an empty scale (ReadWeightField).
+float read(std::string_view s) { return ReadWeightField(s); }
 
 size_t byteAt(std::string_view s, int pos);
 
 // read() of every character from position p: Substring keeps them all, and a control or
-// non-ASCII character among them never reads as a number.
-float readRest(std::string_view s, int p) {
+// non-ASCII character among them never reads as a number. `letters` off reads a piece that may
+// hold the frame's marks as plain ToFloat32 (0 for no number), for an adapter that looks further.
+float readRest(std::string_view s, int p, bool letters = true) {
   std::string_view rest = s.substr(byteAt(s, p));
   for (char c : rest)
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) return 0;
-  return read(rest);
+  return letters ? read(rest) : gfunc::ToFloat32(gfunc::Loose(rest));
 }
 int readInt(std::string_view s) { return gfunc::ToInt(gfunc::Loose(s)); }
 std::string sub(std::string_view s, int start, int n) {
@@ -398,7 +401,8 @@ BD os2cx(std::string_view t) {
 
 BD os2x(std::string_view t) {
   if (len(t) < 15) return {0, kTimeout, false};
-  float w = readRest(t, 2);
+  // The frame's marks ("S", "U") make the first read no number; the numbers are looked for below.
+  float w = readRest(t, 2, false);
   if (w != 0) return {w, "", false};
   std::string cut(t);
   for (const char* mark : {"S", "U"}) {

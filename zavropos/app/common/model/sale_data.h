@@ -278,13 +278,14 @@ struct Describe<HungInfo> {
 
 // The bill: its lines, totals, the member on it, return-by-bill state, salesperson, catering
 // fields and the held-bill list. JSON keys are the field names, except `IsGZHK` ("isGzhk").
+// The money totals are doubles holding whole cents (a float keeps no cent past 131,072).
 struct SaleData {
   std::vector<SaleFlow> SaleList;
   std::vector<SaleFlow> BackupSaleList;
   int32_t RowIndex = 0;
-  float TotalAmt = 0;
+  double TotalAmt = 0;
   float TotalQty = 0;
-  float TotalPreAmt = 0;
+  double TotalPreAmt = 0;
   float TotalWeight = 0;
   float CurItemTotalAmt = 0;
   std::string CurSaleWay;

@@ -97,9 +97,9 @@ struct Describe<PrcOrDctGoodsItem> {
 // The payload of the whole-bill price and discount dialog ("prc_pay", "dct_pay").
 struct PrcOrDctResp {
   std::vector<PrcOrDctGoodsItem> GoodsList;
-  float TotalAmt = 0;
+  double TotalAmt = 0;  // whole cents
   float TotalNum = 0;
-  float TotalDiscount = 0;
+  double TotalDiscount = 0;  // whole cents
 };
 
 template <>

@@ -115,7 +115,7 @@ struct Describe<SaleRow> {
 struct SaleUIData {
   std::vector<SaleRow> SaleList;
   int32_t RowIndex = 0;
-  float TotalAmt = 0;
+  double TotalAmt = 0;  // whole cents
   float TotalQty = 0;
   std::string CurSaleWay;  // "A" sale, "B" return
 };

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/utils/com/composer.h"
 #include "zavropos/app/common/utils/com/jobs.h"
 #include "zavropos/app/common/utils/com/testing/members.h"
@@ -327,6 +328,26 @@ TEST(Payment, ZeroCoinRateCountsAsOneAndBadTextStillPrints) {
   }
   EXPECT_TRUE(change);
   EXPECT_TRUE(pay);
+}
+
+// A total no float holds to the cent (a bill of many lines) prints to the cent, with what was paid.
+TEST(Payment, ATotalPastAFloatsCentsPrintsToTheCent) {
+  for (double total : {196610.01, 20099997.99, 99999999.99}) {
+    SCOPED_TRACE(total);
+    ReceiptEnv env = DefaultEnv("40");
+    auto look = testing::SampleLookups();
+    MemberFacts none;
+    SampleBill b = testing::CashSale();
+    b.bill.TotalAmt = total;
+    b.pay.PayList[0].PayAmount = b.pay.PayList[0].ConvertAmt = b.pay.PayList[0].SaleAmount = total;
+    b.pay.PayList[0].ChgAmt = 0;
+    b.pay.BalancePayAmt = b.pay.RealBalancePayAmt = total;
+    const std::string text = gfunc::DoubleText(total);
+    Lines lines = Composer(env, look, none, nullptr).PrintPayInfo(false, false, b.bill, b.pay);
+    bool printed = false;
+    for (const auto& l : lines) printed |= l.find("合计:" + text) != std::string::npos;
+    EXPECT_TRUE(printed) << text;
+  }
 }
 
 TEST(Payment, RemarksDropStoredValueTextsAndNameDeposits) {

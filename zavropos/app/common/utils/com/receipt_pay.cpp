@@ -55,13 +55,13 @@ Lines Composer::PrintPayInfo(bool skipBalances, bool skipMemos, model::SaleData&
     return label + Blanks(p - W(label) - W(value)) + value;
   };
 
-  float given = 0;
+  int64_t given = 0;  // cents
   if (s.pos_prn_sendamt == "1") {
     for (const auto& l : bill.SaleList) {
-      if (l.SellWay == "C" && l.SalePrice == 0) given += l.PrefAmt;
+      if (l.SellWay == "C" && l.SalePrice == 0) given += gfunc::Cents(l.PrefAmt);
     }
   }
-  float saving = bill.TotalPreAmt - given;
+  double saving = gfunc::FromCents(gfunc::Cents(bill.TotalPreAmt) - given);
   if (bill.CurSaleWay == "A" && saving < 0) saving = 0;
   float qty = 0, pieces = 0;
   bool weighed = false;
@@ -72,7 +72,7 @@ Lines Composer::PrintPayInfo(bool skipBalances, bool skipMemos, model::SaleData&
   }
   int qd = s.print_qty_dec_digit;
   if (weighed && qd < 3) qd = 3;
-  float total = bill.TotalAmt;
+  double total = bill.TotalAmt;
   const std::string lastWay = pay.PayList.back().PayWay;
   double base =
       env_.sale->allpayway && std::string_view("/CHQ/CRD/SAV/ZFB/WXF/QUP/QWX/QZF").find(lastWay) !=

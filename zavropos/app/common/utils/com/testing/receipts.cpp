@@ -7,6 +7,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "zavropos/app/common/gfunc/money.h"
 #include "zavropos/app/common/gfunc/params.h"
 #include "zavropos/app/common/gfunc/print_params.h"
 #include "zavropos/app/common/gvar/gvar.h"
@@ -106,8 +107,8 @@ SampleBill CashSale() {
     total += l.SaleMoney;
     pre += (l.SourcePrice - l.SalePrice) * l.SaleQnty;
   }
-  b.bill.TotalAmt = total;
-  b.bill.TotalPreAmt = pre;
+  b.bill.TotalAmt = gfunc::Widen(total);
+  b.bill.TotalPreAmt = gfunc::Widen(pre);
   b.pay.PayList = {payRow("RMB", total, 100 - total)};
   b.pay.BalancePayAmt = 100;
   return b;
