@@ -505,6 +505,7 @@ TEST_F(RelayTest, AnOpenOrderIsWrittenOffOnceWhenItsChecksPass) {
           "values(1, ?, '0001', '1001', ?, ?)",
           {std::string("000101260101"), std::string(c.relay.way), rows(c.relay.way).at(0).Memo});
       ASSERT_TRUE(saved.ok()) << saved.status().message();
+      StopWatchersForTest();  // the first write-off's worker ends after its call was released
       BillOf(c.amount);
       EXPECT_EQ(PayKey(c.relay.key).Msg, "单号已存在,不能核销!");
       EXPECT_TRUE(rows(c.relay.way).empty());
@@ -621,6 +622,23 @@ TEST_F(RelayTest, ATradeThatABillStillWaitsForIsItsRowAfterARestartAndAnyOtherIs
         WriteOrder(o, code);
       }
     }
+  }
+}
+
+TEST_F(RelayTest, ARelayAddressThatIsNotHttpsIsRefusedBeforeTheKeysAreSent) {
+  for (const Relay* r : {&kWx, &kAli}) {
+    SCOPED_TRACE(r->name);
+    ChannelSettings s = online::Settings();
+    (r == &kWx ? s.wxRelayUrl : s.aliRelayUrl) = "http://relay.example/";
+    SetSettingsForTest(s);
+    BillOf(1);
+    model::ResultData res = PayKey("rmb", r->code);
+    EXPECT_NE(res.Msg.find("https"), std::string::npos) << res.Msg;
+    EXPECT_TRUE(fake(*r).Requests().empty());
+    EXPECT_TRUE(ReadOrderFile(r->file, os::Now()).empty());
+    s.wxRelayUrl = wx_.BaseUrl();
+    s.aliRelayUrl = ali_.BaseUrl();
+    SetSettingsForTest(s);
   }
 }
 
