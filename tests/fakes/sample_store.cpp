@@ -365,18 +365,27 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
   c.Put("t_sys_system", {"sys_var_id", "sys_var_value"},
         {{std::string("pos_prn_title1"), branchName},
          {std::string("cashier_all_use"), std::string("1")},
-         {std::string("vrelpay_shopno"), std::string("S0001")}});
+         {std::string("vrelpay_shopno"), std::string("S0001")},
+         // The merchant's accounts at the WeChat Pay and Alipay relays (the relay fakes' own):
+         // their write-off keys settle a pending order through them.
+         {std::string("wzf_appid"), std::string("wx-app")},
+         {std::string("wzf_mch_id"), std::string("wx-mch")},
+         {std::string("wzf_sub_mch_id"), std::string("wx-sub")},
+         {std::string("wzf_paternerkey"), std::string("wx-merchant-key")},
+         {std::string("alipay_appid"), std::string("ali-app")},
+         {std::string("alipay_key"), std::string("ali-private-key-of-some-length")},
+         {std::string("alipay_public_key"), std::string("ali-public-key-of-more-than-16")}});
   // Three shifts around the clock, the night one ending on the next day; the cashier may choose.
   std::vector<std::vector<Cell>> shifts;
-  for (const auto& [id, name, value] : std::vector<std::array<std::string, 3>>{
-           {"shift_ctrl", "班次控制", "1"},
-           {"shift_manual", "手工选择班次", "1"},
-           {"pos_m_starttime", "早班开始", "06:00:001"},
-           {"pos_m_endtime", "早班结束", "14:00:001"},
-           {"pos_a_starttime", "中班开始", "14:00:001"},
-           {"pos_a_endtime", "中班结束", "22:00:001"},
-           {"pos_n_starttime", "晚班开始", "22:00:001"},
-           {"pos_n_endtime", "晚班结束", "06:00:002"}}) {
+  for (const auto& [id, name, value] :
+       std::vector<std::array<std::string, 3>>{{"shift_ctrl", "班次控制", "1"},
+                                               {"shift_manual", "手工选择班次", "1"},
+                                               {"pos_m_starttime", "早班开始", "06:00:001"},
+                                               {"pos_m_endtime", "早班结束", "14:00:001"},
+                                               {"pos_a_starttime", "中班开始", "14:00:001"},
+                                               {"pos_a_endtime", "中班结束", "22:00:001"},
+                                               {"pos_n_starttime", "晚班开始", "22:00:001"},
+                                               {"pos_n_endtime", "晚班结束", "06:00:002"}}) {
     shifts.push_back({branchNo, id, name, value});
   }
   c.Put("t_sys_system_branch_shift", {"branch_no", "sys_var_id", "sys_var_name", "sys_var_value"},

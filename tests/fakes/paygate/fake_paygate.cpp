@@ -63,42 +63,10 @@ FakePayGate::FakePayGate(std::string keyIndex) : keyIndex_(std::move(keyIndex)),
     Route("POST", path, [this, p = std::string(path)](const Received& r) { return answer(p, r); });
   }
   Route("POST", "/vrelpay/v2traderefund", [this](const Received& r) { return refund(r); });
-  // The test's hand on the buyers and its look at the ledger, for tests that run the fake as a
-  // program of its own.
-  Route("POST", "/fake/confirm", [this](const Received&) {
-    return Reply{200, std::to_string(ConfirmAll())};
-  });
-  Route("POST", "/fake/buyer", [this](const Received& r) {
-    auto param = [&](const char* k) {
-      auto it = r.params.find(k);
-      return it == r.params.end() ? std::string() : it->second;
-    };
-    const std::string mode = param("mode");
-    const int queries = param("queries").empty() ? 0 : std::atoi(param("queries").c_str());
-    Buyer b = mode == "onword"  ? Buyer::OnWord
-              : mode == "never" ? Buyer::Never
-              : mode == "after" ? Buyer::AfterQueries
-                                : Buyer::AtOnce;
-    SetBuyer(b, queries);
-    return Reply{200, "ok"};
-  });
-  Route("GET", "/fake/ledger", [this](const Received&) {
-    Json j{{"charged", ChargedCents()},
-           {"refunded", RefundedCents()},
-           {"trades", static_cast<int>(Trades().size())}};
-    return Reply{200, j.dump(), "application/json"};
-  });
   Start();
 }
 
 namespace {
-int64_t cents(const std::string& amount) {
-  try {
-    return std::llround(std::stod(amount) * 100);
-  } catch (const std::exception&) {
-    return -1;
-  }
-}
 std::string now() {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
@@ -114,63 +82,6 @@ std::string FakePayGate::WalletOf(const std::string& code) {
   if (code.size() >= 2 && ((code[0] == '2' && code[1] >= '5') || code.rfind("30", 0) == 0))
     return "ALI";
   return "WX";
-}
-
-void FakePayGate::SetBuyer(Buyer buyer, int queries, std::chrono::milliseconds closeAfter) {
-  std::lock_guard lock(DataMutex());
-  buyer_ = buyer;
-  confirmQueries_ = queries;
-  closeAfter_ = closeAfter;
-}
-
-bool FakePayGate::Confirm(const std::string& no) {
-  std::lock_guard lock(DataMutex());
-  auto it = trades_.find(no);
-  if (it == trades_.end()) return false;
-  age(it->second);
-  if (it->second.state != "WAIT") return false;
-  it->second.state = "PAID";
-  it->second.chargedCents = cents(it->second.amount);
-  return true;
-}
-
-int FakePayGate::ConfirmAll() {
-  std::lock_guard lock(DataMutex());
-  int n = 0;
-  for (auto& [no, t] : trades_) {
-    age(t);
-    if (t.state != "WAIT") continue;
-    t.state = "PAID";
-    t.chargedCents = cents(t.amount);
-    ++n;
-  }
-  return n;
-}
-
-std::map<std::string, FakeTrade> FakePayGate::Trades() const {
-  std::lock_guard lock(DataMutex());
-  return trades_;
-}
-
-int64_t FakePayGate::ChargedCents() const {
-  std::lock_guard lock(DataMutex());
-  int64_t n = 0;
-  for (const auto& [no, t] : trades_) n += t.chargedCents;
-  return n;
-}
-
-int64_t FakePayGate::RefundedCents() const {
-  std::lock_guard lock(DataMutex());
-  int64_t n = 0;
-  for (const auto& [no, t] : trades_) n += t.refundedCents;
-  return n;
-}
-
-void FakePayGate::age(FakeTrade& t) {
-  if (t.state == "WAIT" && closeAfter_.count() > 0 &&
-      std::chrono::steady_clock::now() - t.created > closeAfter_) {
-    t.state = "CLOSED";
-  }
 }
 
 // The inner answer of a trade path (under the data lock).
@@ -191,39 +102,21 @@ Json FakePayGate::tradeAnswer(const std::string& path, const Json& request, std:
                 {"trade_time", t.state == "PAID" ? now() : ""}};
   };
   if (path == "/vrelpay/v3tradepay") {
-    auto it = trades_.find(no);
-    if (it == trades_.end()) {
-      const std::string amount = text(request, "total_amount");
-      if (no.empty() || cents(amount) <= 0) {
-        outerCode = "FAIL";
-        outerMsg = "参数错误";
-        return Json{{"code", "FAIL"}, {"msg", "参数错误"}};
-      }
-      FakeTrade t;
-      t.outTradeNo = no;
-      t.tradeNo = "T" + std::to_string(100000 + ++tradeSeq_);
-      t.amount = amount;
-      t.authCode = text(request, "auth_code");
-      t.wallet = WalletOf(t.authCode);
-      t.state = buyer_ == Buyer::AtOnce ? "PAID" : "WAIT";
-      if (t.state == "PAID") t.chargedCents = cents(amount);
-      t.created = std::chrono::steady_clock::now();
-      it = trades_.emplace(no, t).first;
+    const std::string code = text(request, "auth_code");
+    auto t = book_.Create(no, text(request, "total_amount"), WalletOf(code), code, "T");
+    if (!t) {
+      outerCode = "FAIL";
+      outerMsg = "参数错误";
+      return Json{{"code", "FAIL"}, {"msg", "参数错误"}};
     }
     // A known number is answered with its trade as it stands: nothing is charged again.
-    FakeTrade& t = it->second;
-    return view(t, t.state == "PAID" ? "SUCCESS" : t.state == "WAIT" ? "WAIT_BUYER_PAY" : "FAIL");
+    return view(*t, t->state == "PAID"   ? "SUCCESS"
+                    : t->state == "WAIT" ? "WAIT_BUYER_PAY"
+                                         : "FAIL");
   }
-  auto it = trades_.find(no);
-  if (it == trades_.end()) return Json{{"code", "FAIL"}, {"msg", "交易不存在"}};
-  FakeTrade& t = it->second;
-  age(t);
-  ++t.queries;
-  if (t.state == "WAIT" && buyer_ == Buyer::AfterQueries && t.queries >= confirmQueries_) {
-    t.state = "PAID";
-    t.chargedCents = cents(t.amount);
-  }
-  return view(t, "SUCCESS");
+  auto t = book_.Query(no);
+  if (!t) return Json{{"code", "FAIL"}, {"msg", "交易不存在"}};
+  return view(*t, "SUCCESS");
 }
 
 Reply FakePayGate::refund(const Received& r) {
@@ -237,18 +130,19 @@ Reply FakePayGate::refund(const Received& r) {
   if (!q.is_object() || text(q, "req_rsa_index") != keyIndex_) return Reply{400, "bad envelope"};
   opened_["/vrelpay/v2traderefund"].push_back(q);
   const std::string no = text(q, "out_trade_no"), requestNo = text(q, "out_request_no");
-  auto it = trades_.find(no);
-  if (it == trades_.end()) return answer("FAIL", "交易不存在", Json::object());
-  FakeTrade& t = it->second;
-  Json extra{{"out_trade_no", no}, {"out_request_no", requestNo}, {"trade_no", t.tradeNo}};
-  if (std::find(t.refundNos.begin(), t.refundNos.end(), requestNo) != t.refundNos.end())
-    return answer("SUCCESS", "退款成功", extra);  // the same request again: refunded once
-  const int64_t amount = cents(text(q, "refund_amount"));
-  if (t.state != "PAID" || amount <= 0 || t.refundedCents + amount > t.chargedCents)
-    return answer("FAIL", "退款金额超出可退金额", extra);
-  t.refundedCents += amount;
-  t.refundNos.push_back(requestNo);
-  return answer("SUCCESS", "退款成功", extra);
+  FakeTrade t;
+  switch (book_.Refund(no, requestNo, AmountCents(text(q, "refund_amount")), &t)) {
+    case TradeBook::RefundOutcome::NoTrade:
+      return answer("FAIL", "交易不存在", Json::object());
+    case TradeBook::RefundOutcome::Refused:
+      return answer(
+          "FAIL", "退款金额超出可退金额",
+          Json{{"out_trade_no", no}, {"out_request_no", requestNo}, {"trade_no", t.tradeNo}});
+    default:  // done, or the same request again: refunded once
+      return answer(
+          "SUCCESS", "退款成功",
+          Json{{"out_trade_no", no}, {"out_request_no", requestNo}, {"trade_no", t.tradeNo}});
+  }
 }
 
 FakePayGate::~FakePayGate() {
@@ -279,6 +173,16 @@ void FakePayGate::SetTamper(const std::string& path, Tamper tamper, int times) {
 void FakePayGate::SetAnswerDelay(const std::string& path, std::chrono::milliseconds delay) {
   std::lock_guard lock(DataMutex());
   delays_[path] = delay;
+}
+
+std::optional<Json> FakePayGate::OpenKeyRecord(const std::string& base64) const {
+  auto cipher = crypto::Base64Decode(base64);
+  if (!cipher.ok()) return std::nullopt;
+  std::optional<std::string> plain = RsaDecrypt(keys_->service.get(), *cipher);
+  if (!plain) return std::nullopt;
+  Json record = Json::parse(*plain, nullptr, false);
+  if (!record.is_object()) return std::nullopt;
+  return record;
 }
 
 std::vector<Json> FakePayGate::Opened(const std::string& path) const {

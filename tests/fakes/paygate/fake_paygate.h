@@ -11,10 +11,11 @@
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "tests/fakes/recording_fake.h"
+#include "tests/fakes/paygate/trade_book.h"
 
 namespace zavropos::fakes {
 
@@ -28,25 +29,7 @@ enum class Tamper {
   WrongEchoB,      // random_str_b differs from the request's
 };
 
-// When the buyer of a new trade confirms it.
-enum class Buyer {
-  AtOnce,        // the create is answered paid
-  AfterQueries,  // after the set number of queries
-  OnWord,        // when the test calls Confirm
-  Never,
-};
-
-// One trade in the gateway's book.
-struct FakeTrade {
-  std::string outTradeNo, tradeNo, amount, wallet, authCode;
-  std::string state;  // "WAIT", "PAID", "CLOSED"
-  int queries = 0;
-  int64_t chargedCents = 0, refundedCents = 0;
-  std::vector<std::string> refundNos;
-  std::chrono::steady_clock::time_point created;
-};
-
-class FakePayGate : public RecordingFake {
+class FakePayGate : public TradeFake {
  public:
   // Makes the key pair, registers "vrelpay/GetMchNo", "vrelpay/V3MchBalance",
   // "vrelpay/V3ChargeQr" and the trade paths "vrelpay/v3tradepay", "vrelpay/V3TradeQuery" and
@@ -55,19 +38,6 @@ class FakePayGate : public RecordingFake {
   explicit FakePayGate(std::string keyIndex = "36517051");
   ~FakePayGate() override;
 
-  // How the buyers of new trades behave; `queries` for Buyer::AfterQueries. Unpaid trades close
-  // `closeAfter` after their create (0: never).
-  void SetBuyer(Buyer buyer, int queries = 0,
-                std::chrono::milliseconds closeAfter = std::chrono::milliseconds(0));
-  // The buyer of a waiting trade confirms; false when there is no such waiting trade.
-  bool Confirm(const std::string& outTradeNo);
-  // Confirms every waiting trade; their count.
-  int ConfirmAll();
-  // The book, by out_trade_no.
-  std::map<std::string, FakeTrade> Trades() const;
-  // Money taken and given back over all trades, in cents.
-  int64_t ChargedCents() const;
-  int64_t RefundedCents() const;
   // The wallet word a code's prefix names ("WX", "ALI", "UNIONPAY").
   static std::string WalletOf(const std::string& authCode);
 
@@ -84,6 +54,10 @@ class FakePayGate : public RecordingFake {
 
   // Spoils the next `times` answers of a path ("/vrelpay/GetMchNo"); -1 every answer.
   void SetTamper(const std::string& path, Tamper tamper, int times = -1);
+  // The key record {"k","v","r"} of a request sealed under this gateway's public key; none when
+  // it cannot be opened. The relays of the same key index open their requests with it.
+  std::optional<nlohmann::ordered_json> OpenKeyRecord(const std::string& base64) const;
+
   // Holds every answer of a path back for the delay (after the request was recorded).
   void SetAnswerDelay(const std::string& path, std::chrono::milliseconds delay);
 
@@ -98,14 +72,8 @@ class FakePayGate : public RecordingFake {
   Json tradeAnswer(const std::string& path, const Json& request, std::string& outerCode,
                    std::string& outerMsg);
   Reply refund(const Received& r);
-  void age(FakeTrade& t);
 
   std::string keyIndex_;
-  Buyer buyer_ = Buyer::AtOnce;
-  int confirmQueries_ = 0;
-  std::chrono::milliseconds closeAfter_{0};
-  std::map<std::string, FakeTrade> trades_;
-  int tradeSeq_ = 0;
   Keys* keys_;
   std::string publicBase64_, publicPem_;
   std::map<std::string, nlohmann::ordered_json> accounts_;

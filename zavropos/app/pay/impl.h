@@ -101,6 +101,10 @@ bool CouponOnline(const Json& coupon);
 void RepriceForMember();
 
 // The stand-in of a function whose subsystem is missing.
+// Set by the online channels: true when a refund of the return bill was sent and no answer told
+// its outcome; the bill then takes no other tender until a retry of that refund settles it.
+inline std::function<bool(const std::string& flowNo)> OnlineRefundOpen;
+
 inline std::string NotBuilt(const std::string& name) { return sale::NotBuilt(name); }
 
 }  // namespace zavropos::pay

@@ -3,6 +3,11 @@
 // dialog event; and the cancel of a running wait.
 #include "zavropos/app/pay/online/channels.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
 #include "zavropos/app/common/gfunc/funclists.h"
 #include "zavropos/app/common/gfunc/money.h"
 #include "zavropos/app/common/gfunc/sale_params.h"
@@ -12,6 +17,7 @@
 #include "zavropos/app/pay/impl.h"
 #include "zavropos/app/pay/online/gateway.h"
 #include "zavropos/app/pay/online/orders.h"
+#include "zavropos/app/pay/online/relays.h"
 #include "zavropos/app/pay/online/zvp.h"
 #include "zavropos/app/sale/internal.h"
 
@@ -89,22 +95,226 @@ std::optional<model::TBdPaymentInfo> row(const std::string& way) {
   return found;
 }
 
-// The aggregated channel's tender.
-ChannelTender ownChannel(const CallFuncParam& call, float amount) {
+// "%.0f" of |yuan| x 100 read back: the relays' whole fen.
+float fenOf(double yuan) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.0f", std::fabs(yuan) * 100);
+  return std::strtof(buf, nullptr);
+}
+
+// What a channel's answer means for the payment row.
+struct Answered {
+  std::string rowCode;  // the pay-way row it is stored under; "" when it is no payment
+  std::string memo;     // what a later return by bill reads back
+  std::string failText;
+  std::string outTradeNo;      // our number, for the refund of a paid trade no row takes
+  bool unknownWallet = false;  // paid, under a wallet the till has no row for
+  std::string phrase;
+};
+
+Answered answered(const ZvpRetInfo& a) {
+  Answered r;
+  r.failText = a.Msg;
+  r.outTradeNo = a.OutTradeNo;
+  const std::string& w = a.PayWay;
+  r.rowCode = w == "WX" ? "QWX" : w == "ALI" ? "QZF" : w == "UNIONPAY" ? "QUP" : "";
+  r.unknownWallet = r.rowCode.empty() && !w.empty();
+  r.memo = a.OutTradeNo + "/" + (a.TradeTime.empty() ? a.OrgTradeTime : a.TradeTime);
+  r.phrase = w == "UNIONPAY" ? "云闪付收款" : w == "WX" ? "微信收款" : "支付宝收款";
+  return r;
+}
+Answered answered(const online::WXRspInfo& a) {
+  Answered r;
+  r.failText = a.ErrCodeDes;
+  r.outTradeNo = a.OutTradeNo;
+  if (!a.OutTradeNo.empty()) r.rowCode = "WXF";
+  r.memo = a.OutTradeNo;
+  r.phrase = "微信收款";
+  return r;
+}
+Answered answered(const online::AliPayRspInfo& a) {
+  Answered r;
+  r.failText = a.Response.Msg;
+  r.outTradeNo = a.Response.OutTradeNo;
+  if (!a.Response.TradeNo.empty()) r.rowCode = "ZFB";
+  r.memo = a.Response.TradeNo;
+  r.phrase = "支付宝收款";
+  return r;
+}
+
+// One branch of the channel tender: its texts, rows and the reading of a source payment.
+struct Branch {
+  const char* name;   // in the texts: "澜岳Pay", "微信", "支付宝"
+  const char* event;  // the dialog's PayWay
+  const char* code;   // the channel's pending-file code
+  const char* training;
+  std::function<std::string()> setUp;  // "" when the channel can be used
+  std::vector<std::string> rows;       // the pay-way rows it needs
+  const char* rowsMissing;
+  const char *recharge, *noSource, *notPaid, *mixed, *badSource;
+  // Fills the return fields from a qualifying source payment; false when it does not qualify.
+  std::function<bool(const model::TRmPayflow&, const std::string& payWay, ZvpParam&)> source;
+  bool testAllFields;  // RetTradeNo, RetOrgTradeTime and RetPayWay, else RetTradeNo only
+  // The call: the answer read for the row, the call's message and step.
+  std::function<Answered(const ZvpParam&, std::string& msg, float& step)> call;
+  std::function<void(const std::string& outTradeNo)> refundUnrecorded;
+};
+
+template <class A>
+std::function<Answered(const ZvpParam&, std::string&, float&)> callOf(
+    const online::Protocol<A>& proto) {
+  return [&proto](const ZvpParam& p, std::string& msg, float& step) {
+    A answer{};
+    online::RunChannel(proto, p, answer, msg, step);
+    return answered(answer);
+  };
+}
+template <class A>
+std::function<void(const std::string&)> refundOf(const online::Protocol<A>& proto) {
+  return [&proto](const std::string& no) { online::RefundIfUnrecorded(proto, no); };
+}
+
+bool allSet(std::initializer_list<const char*> ids) {
+  for (const char* id : ids)
+    if (SysParam(id).empty()) return false;
+  return true;
+}
+
+const Branch& ownBranch() {
+  static const Branch b{
+      "澜岳Pay",
+      "ZVP",
+      "ZVP",
+      "培训状态下,澜岳支付功能键无效!",
+      [] { return SysParam("vrelpay_shopno").empty() ? "澜岳支付商户号未设置,请到后台设置!" : ""; },
+      {"QWX", "QZF", "QUP"},
+      "澜岳Pay支付方式数据不完整!",
+      "反充值不能退澜岳Pay!",
+      "非按单退货不能退澜岳Pay!",
+      "原单未使用澜岳Pay支付,不能退澜岳Pay!",
+      "按单退货退澜岳Pay,原单付款方式必须全部为澜岳Pay!",
+      "原单数据错误,不能退澜岳Pay!",
+      [](const model::TRmPayflow& s, const std::string&, ZvpParam& p) {
+        const std::string way = Upper(s.PayWay);
+        if (way != "QWX" && way != "QZF" && way != "QUP") return false;
+        auto parts = split(s.Memo, '/');
+        if (parts.size() >= 2) {
+          p.RetTradeNo = parts[0];
+          p.RetOrgTradeTime = parts[1];
+          p.SrcPayAmt = static_cast<float>(s.PayAmount);
+          p.RetPayWay = way == "QUP" ? "UNIONPAY" : way == "QWX" ? "WX" : "ALI";
+        }
+        return true;
+      },
+      true,
+      callOf(online::ZvpProtocol()),
+      refundOf(online::ZvpProtocol())};
+  return b;
+}
+
+const Branch& wxBranch() {
+  static const Branch b{
+      "微信",
+      "WX",
+      "WX",
+      "培训状态下,微信支付功能键无效!",
+      [] {
+        return allSet({"wzf_appid", "wzf_mch_id", "wzf_sub_mch_id", "wzf_paternerkey"})
+                   ? ""
+                   : "未开通微信支付,请到后台设置!";
+      },
+      {"WXF"},
+      "微信支付方式数据不完整!",
+      "反充值不能退微信!",
+      "非按单退货不能退微信!",
+      "原单未使用微信支付,不能退微信!",
+      "按单退货退微信,原单付款方式必须全部为微信支付!",
+      "原单数据错误,不能退微信!",
+      [](const model::TRmPayflow& s, const std::string& payWay, ZvpParam& p) {
+        if (Upper(s.PayWay) != payWay || s.Memo.empty()) return false;
+        p.RetTradeNo = s.Memo;
+        p.RetOrgTradeTime = s.OperDate;
+        p.SrcPayAmt = fenOf(s.PayAmount);
+        p.RetPayWay = payWay;
+        return true;
+      },
+      false,
+      callOf(online::WxProtocol()),
+      refundOf(online::WxProtocol())};
+  return b;
+}
+
+const Branch& aliBranch() {
+  static const Branch b{"支付宝",
+                        "ZFB",
+                        "ZFB",
+                        "培训状态下,支付宝支付功能键无效!",
+                        [] {
+                          const bool ok =
+                              SysParam("alipay_UseAuthoriza") == "1"
+                                  ? allSet({"alipay_appid"})
+                                  : allSet({"alipay_appid", "alipay_key", "alipay_public_key"});
+                          return ok ? "" : "未开通支付宝支付,请到后台设置!";
+                        },
+                        {"ZFB"},
+                        "支付宝支付方式数据不完整!",
+                        "反充值不能退支付宝!",
+                        "非按单退货不能退支付宝!",
+                        "原单未使用支付宝支付,不能退支付宝!",
+                        "按单退货退支付宝,原单付款方式必须全部为支付宝支付!",
+                        "原单数据错误,不能退支付宝!",
+                        [](const model::TRmPayflow& s, const std::string& payWay, ZvpParam& p) {
+                          if (Upper(s.PayWay) != payWay || s.Memo.empty()) return false;
+                          p.RetTradeNo = s.Memo;
+                          p.RetOrgTradeTime = s.OperDate;
+                          p.SrcPayAmt = static_cast<float>(s.PayAmount);
+                          p.RetPayWay = payWay;
+                          return true;
+                        },
+                        false,
+                        callOf(online::AliProtocol()),
+                        refundOf(online::AliProtocol())};
+  return b;
+}
+
+// The Alipay sale's discountable and undiscountable amounts by alipay_dis_mode.
+void aliAmounts(ZvpParam& p, double amount) {
+  std::string mode = SysParam("alipay_dis_mode");
+  if (mode.empty()) mode = "3";
+  bool firstTender = true, special = false;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    firstTender = !gvar::PayPayData || gvar::PayPayData->PayList.empty();
+    if (gvar::PaySaleData)
+      for (const auto& l : gvar::PaySaleData->SaleList)
+        if (!l.SpecFlag.empty()) special = true;
+  }
+  const std::string all = online::Money2(amount), none = online::Money2(0);
+  bool discountable = false;
+  if (mode == "3") discountable = firstTender;
+  if (mode == "2") discountable = firstTender && !special;
+  p.DisAmt = discountable ? all : none;
+  p.UnDisAmt = discountable ? none : all;
+}
+
+// The tender of an online channel: the checks, the source payment of a return, the call and the
+// payment row's values.
+ChannelTender channelTender(const Branch& br, const std::string& payWay, const CallFuncParam& call,
+                            float amount) {
   ChannelTender out;
   auto refuse = [&](std::string text) {
     out.Msg = std::move(text);
     return out;
   };
-  if (gfunc::CurSaleParams.Load()->studydisplay) return refuse("培训状态下,澜岳支付功能键无效!");
-  if (SysParam("vrelpay_shopno").empty()) return refuse("澜岳支付商户号未设置,请到后台设置!");
+  if (gfunc::CurSaleParams.Load()->studydisplay) return refuse(br.training);
+  if (std::string why = br.setUp(); !why.empty()) return refuse(why);
   if (gfunc::Cents(amount) == 0) return refuse("支付金额为0,无须交易!");
   ZvpParam p;
   bool saleBill = false, recharge = false, returnAll = false;
   std::vector<model::TRmPayflow> sources;
   {
     std::lock_guard lock(gvar::BillLock);
-    if (!gvar::PaySaleData || !gvar::PayPayData) return refuse("支付已取消,如已付款将原路退款!");
+    if (!gvar::PaySaleData || !gvar::PayPayData) return refuse(online::kCancelledText);
     saleBill = gvar::PaySaleData->CurSaleWay == "A";
     recharge = gvar::PayPayData->Caller == 1;
     returnAll = gvar::PaySaleData->ReturnALL;
@@ -112,37 +322,39 @@ ChannelTender ownChannel(const CallFuncParam& call, float amount) {
     p.FlowNo = recharge ? gvar::PayPayData->SavCardAddAmtInfo.FlowNO : gvar::PayPayData->FlowNo;
   }
   if (saleBill && call.Code != "HX" && call.Input.empty()) return refuse("付款码为空!");
-  auto qwx = row("QWX"), qzf = row("QZF"), qup = row("QUP");
-  if (!qwx || !qzf || !qup) return refuse("澜岳Pay支付方式数据不完整!");
+  std::map<std::string, model::TBdPaymentInfo> rows;
+  for (const std::string& code : br.rows) {
+    auto r = row(code);
+    if (!r) return refuse(br.rowsMissing);
+    rows[code] = *r;
+  }
   if (!saleBill) {
-    if (sources.empty())
-      return refuse(recharge ? "反充值不能退澜岳Pay!" : "非按单退货不能退澜岳Pay!");
+    if (sources.empty()) return refuse(recharge ? br.recharge : br.noSource);
     bool paidBy = false, mixed = false;
     for (const auto& s : sources) {
-      const std::string way = Upper(s.PayWay);
-      if (way == "QWX" || way == "QZF" || way == "QUP") {
+      ZvpParam found;
+      if (br.source(s, payWay, found)) {
         paidBy = true;
         if (p.RetTradeNo.empty()) {
-          auto parts = split(s.Memo, '/');
-          if (parts.size() >= 2) {
-            p.RetTradeNo = parts[0];
-            p.RetOrgTradeTime = parts[1];
-            p.SrcPayAmt = s.PayAmount;
-            p.RetPayWay = way == "QUP" ? "UNIONPAY" : way == "QWX" ? "WX" : "ALI";
-          }
+          p.RetTradeNo = found.RetTradeNo;
+          p.RetOrgTradeTime = found.RetOrgTradeTime;
+          p.SrcPayAmt = found.SrcPayAmt;
+          p.RetPayWay = found.RetPayWay;
         }
-      } else if (way != "CHG" && way != "GIF") {
+      } else if (Upper(s.PayWay) != "CHG" && Upper(s.PayWay) != "GIF") {
         mixed = true;
       }
     }
-    if (!paidBy) return refuse("原单未使用澜岳Pay支付,不能退澜岳Pay!");
-    if (mixed && !returnAll) return refuse("按单退货退澜岳Pay,原单付款方式必须全部为澜岳Pay!");
-    if (p.RetTradeNo.empty() || p.RetOrgTradeTime.empty() || p.RetPayWay.empty())
-      return refuse("原单数据错误,不能退澜岳Pay!");
+    if (!paidBy) return refuse(br.notPaid);
+    if (mixed && !returnAll) return refuse(br.mixed);
+    if (p.RetTradeNo.empty() ||
+        (br.testAllFields && (p.RetOrgTradeTime.empty() || p.RetPayWay.empty())))
+      return refuse(br.badSource);
   }
   p.Input = call.Input;
-  p.PayAmt = amount;
+  p.PayAmt = std::string(br.code) == "WX" ? fenOf(amount) : amount;
   p.IsHX = call.Code == "HX";
+  if (std::string(br.code) == "ZFB" && saleBill) aliAmounts(p, amount);
   // The bill is journaled before the trade starts, so that a kill during the payment leaves the
   // bill for the next start to give the paid trade its row in.
   if (saleBill && !ReadPending(p.FlowNo)) {
@@ -164,15 +376,14 @@ ChannelTender ownChannel(const CallFuncParam& call, float amount) {
   }
   float step = 0;
   std::string msg;
-  ZvpRetInfo answer;
-  logger::Trace("澜岳PAY传入参数：step=%.2f,%+v", step,
-                model::ToJsonText(ZvpParam{p.FlowNo, p.PayAmt, sale::MaskCode(p.Input),
-                                           p.RetOrgTradeTime, p.RetPayWay, p.RetTradeNo,
-                                           p.SrcPayAmt, p.IsHX, p.DisAmt, p.UnDisAmt}));
-  online::ZVP(p, answer, msg, step);
-  logger::Trace("澜岳PAY返回参数msg=%s,step=%.2f,zvpRet=%+v", msg, step, model::ToJsonText(answer));
-  const std::string word = answer.PayWay;
-  const bool paidWallet = word == "WX" || word == "ALI" || word == "UNIONPAY";
+  ZvpParam traced = p;
+  traced.Input = sale::MaskCode(p.Input);
+  const std::string traceName = std::string(br.code) == "ZVP" ? "澜岳PAY" : br.name;
+  logger::Trace("%s传入参数：step=%.2f,%+v", traceName, step, model::ToJsonText(traced));
+  Answered a = br.call(p, msg, step);
+  logger::Trace("%s返回参数msg=%s,step=%.2f,row=%s,memo=%s", traceName, msg, step, a.rowCode,
+                a.memo);
+  const bool paid = step != -1 && !a.rowCode.empty();
   bool dropped = false;
   {
     std::lock_guard lock(gvar::BillLock);
@@ -181,54 +392,57 @@ ChannelTender ownChannel(const CallFuncParam& call, float amount) {
   if (dropped) {
     // The record written before the call goes with the bill, unless rows made it the bill's.
     if (auto r = ReadPending(p.FlowNo); r && r->Pay.PayList.empty()) RemovePending(p.FlowNo);
-    if (saleBill && paidWallet) online::RefundIfUnrecorded(answer.OutTradeNo);
+    if (saleBill && (paid || a.unknownWallet)) br.refundUnrecorded(a.outTradeNo);
     out.Dropped = true;
     return refuse(online::kCancelledText);
   }
-  if (!paidWallet) JournalRows();  // no row came: the bill's record goes when it holds none
-  if (step == -1) return refuse(msg);
-  if (paidWallet) {
-    const auto& r = word == "WX" ? *qwx : word == "ALI" ? *qzf : *qup;
+  if (!paid) JournalRows();  // no row came: the bill's record goes when it holds none
+  if (step == -1) {
+    if (std::string(br.code) != "ZVP") speak("收款失败", 0);
+    return refuse(msg);
+  }
+  if (paid) {
+    const auto& r = rows.at(a.rowCode);
     out.Paid = true;
     out.PayWay = Upper(r.PayWay);
     out.PayName = r.PayName;
-    out.Memo = answer.OutTradeNo + "/" +
-               (answer.TradeTime.empty() ? answer.OrgTradeTime : answer.TradeTime);
-    speak(word == "UNIONPAY" ? "云闪付收款" : word == "WX" ? "微信收款" : "支付宝收款", amount);
-    closeDialog("ZVP", true, "");
+    out.Memo = a.memo;
+    speak(a.phrase, amount);
+    closeDialog(br.event, true, "");
     return out;
   }
-  if (!word.empty()) {
-    answer.Msg = "澜岳Pay支付方式数据不完整,不能结算!";
-    if (saleBill) online::RefundIfUnrecorded(answer.OutTradeNo);
+  if (a.unknownWallet) {
+    a.failText = std::string(br.name) + "支付方式数据不完整,不能结算!";
+    if (saleBill) br.refundUnrecorded(a.outTradeNo);
   }
   speak("收款失败", 0);
-  closeDialog("ZVP", false, answer.Msg);
-  return refuse(answer.Msg);
+  closeDialog(br.event, false, a.failText);
+  return refuse(a.failText);
+}
+
+const Branch* branchOf(const std::string& payWay) {
+  if (IsOwnChannel(payWay)) return &ownBranch();
+  if (payWay == "WXF") return &wxBranch();
+  if (payWay == "ZFB") return &aliBranch();
+  return nullptr;
 }
 
 // Gives a paid trade found at start its row in the unfinished bill of its flow number.
-bool attachToPending(const online::PendingOrder& trade, const ZvpRetInfo& inner) {
+bool attachToPending(const online::PendingOrder& trade, const Answered& a) {
   auto b = ReadPending(trade.FlowNo);
   if (!b || b->Finished || b->Bill.CurSaleWay != "A") return false;
   const std::string amountText = online::OpenAmount(trade.TotalAmount);
   std::optional<int64_t> cents = gfunc::ParseCents(amountText);
   if (!cents || *cents <= 0) return false;
   const double amount = gfunc::FromCents(*cents);
-  const std::string word = inner.PayWay.empty() ? trade.PayWay : inner.PayWay;
-  const std::string code = word == "WX"         ? "QWX"
-                           : word == "ALI"      ? "QZF"
-                           : word == "UNIONPAY" ? "QUP"
-                                                : "";
-  auto way = code.empty() ? std::nullopt : row(code);
+  auto way = a.rowCode.empty() ? std::nullopt : row(a.rowCode);
   if (!way) return false;
   const FigureRules figures = CurrentFigureRules();
   CalcPayAmounts(b->Bill, b->Pay, figures);
   TenderValues v;
-  v.PayWay = code;
+  v.PayWay = a.rowCode;
   v.PayName = way->PayName;
-  v.Memo =
-      inner.OutTradeNo + "/" + (inner.TradeTime.empty() ? inner.OrgTradeTime : inner.TradeTime);
+  v.Memo = a.memo;
   v.FlowNo = trade.FlowNo;
   v.Amount = amount;
   v.Rate = 1;
@@ -245,10 +459,18 @@ bool attachToPending(const online::PendingOrder& trade, const ZvpRetInfo& inner)
   return true;
 }
 
+template <class A>
+void recover(const online::Protocol<A>& proto, os::TimePoint deadline) {
+  online::RecoverTrades<A>(
+      proto,
+      [](const online::PendingOrder& t, const A& a) { return attachToPending(t, answered(a)); },
+      deadline);
+}
+
 class ChannelsImpl final : public IChannels {
  public:
   ChannelTender Pay(const std::string& payWay, const CallFuncParam& call, float amount) override {
-    if (IsOwnChannel(payWay)) return ownChannel(call, amount);
+    if (const Branch* br = branchOf(payWay)) return channelTender(*br, payWay, call, amount);
     ChannelTender t;
     t.Msg = NotBuilt(payWay);
     return t;
@@ -270,10 +492,15 @@ class ChannelsImpl final : public IChannels {
 void BindChannels() {
   Channels.Set(std::make_unique<ChannelsImpl>());
   OnlineTradeOpen = [](const std::string& flowNo) { return online::BillHasOpenTrade(flowNo); };
+  OnlineRefundOpen = [](const std::string& flowNo) { return online::BillHasOpenRefund(flowNo); };
 }
 
 void ResumeWithTrades() {
-  online::RecoverZvpTrades(attachToPending, os::Now() + std::chrono::seconds(15));
+  // At most 15 s in all; what is still open then goes to the watchers.
+  const os::TimePoint deadline = os::Now() + std::chrono::seconds(15);
+  recover(online::ZvpProtocol(), deadline);
+  recover(online::WxProtocol(), deadline);
+  recover(online::AliProtocol(), deadline);
   if (!ResumePending()) return;
   bool covered = false;
   TenderEnd end;

@@ -145,6 +145,8 @@ ChannelSlot& Slot(const std::string& code);
 
 // The text a cancelled call gives its tender.
 inline constexpr const char* kCancelledText = "支付已取消,如已付款将原路退款!";
+// The text of a refund whose outcome no answer told: the return bill waits for a retry.
+inline constexpr const char* kRefundUnknownText = "退款结果未确定,请重新退款!";
 
 // Runs one channel call: logs "<label>,异步开始", arms the slot with a new state, starts the
 // worker on a task of its own (under the panic guard that ends the program), blocks until the

@@ -42,6 +42,18 @@ Result<std::string> BuildGatewayRequest(const gfunc::PayEnvelopeKeys& keys,
   }
 }
 
+gfunc::PayEnvelopeKeys NewRelayKeys() {
+  const std::string guid = crypto::RandomText(32, "0123456789abcdef");
+  return {"K" + guid.substr(0, 15), "V" + guid.substr(9, 15), "RA" + guid.substr(0, 16),
+          "RB" + guid.substr(16, 16)};
+}
+
+Result<std::string> BuildRelayRequest(const gfunc::PayEnvelopeKeys& keys,
+                                      std::string_view publicKey, const Json& aesPart, Json outer) {
+  outer["req_rsa_index"] = kZvpKeyIndex;
+  return BuildGatewayRequest(keys, kZvpKeyIndex, publicKey, aesPart, std::move(outer));
+}
+
 GatewayAnswer CheckGatewayAnswer(const Result<std::string>& body, bool create,
                                  const gfunc::PayEnvelopeKeys& keys, std::string_view publicKey) {
   GatewayAnswer a;

@@ -44,6 +44,16 @@ struct GatewayAnswer {
 GatewayAnswer CheckGatewayAnswer(const Result<std::string>& body, bool create,
                                  const gfunc::PayEnvelopeKeys& keys, std::string_view publicKey);
 
+// The relay form. The keys of one request come from one GUID of 32 hex digits: the AES key and
+// vector a letter and 15 digits each (from overlapping stretches), the echoes A and B two letters
+// and the first or last 16 digits.
+gfunc::PayEnvelopeKeys NewRelayKeys();
+
+// The relay's request body: `outer` with "req_rsa_data" and "req_aes_data" filled in place (the
+// key record sealed under the key of index 82348679, `aesPart` under the keys' K and V).
+Result<std::string> BuildRelayRequest(const gfunc::PayEnvelopeKeys& keys,
+                                      std::string_view publicKey, const Json& aesPart, Json outer);
+
 // Upper case of ASCII letters; blanks cut at both ends.
 std::string Upper(std::string s);
 std::string Trim(const std::string& s);

@@ -163,8 +163,17 @@ bool TradeNoKnown(const std::string& outTradeNo) {
 bool BillHasOpenTrade(const std::string& flowNo) {
   for (const Place& p : kPlaces) {
     for (const PendingOrder& o : LatestOrders(p.code)) {
-      const bool refund = !o.RefundNo.empty() && o.RefundNo == o.OutTradeNo;
-      if (o.FlowNo == flowNo && !refund && (o.State.empty() || o.State == "paid")) return true;
+      if (o.FlowNo == flowNo && !IsRefundRecord(o) && (o.State.empty() || o.State == "paid"))
+        return true;
+    }
+  }
+  return false;
+}
+
+bool BillHasOpenRefund(const std::string& flowNo) {
+  for (const Place& p : kPlaces) {
+    for (const PendingOrder& o : LatestOrders(p.code)) {
+      if (o.FlowNo == flowNo && IsRefundRecord(o) && o.State == "refunding") return true;
     }
   }
   return false;

@@ -35,6 +35,10 @@ bool TradeNoKnown(const std::string& outTradeNo);
 // yesterday (a return's refund record is no such trade): the buyer's money may be on its way.
 bool BillHasOpenTrade(const std::string& flowNo);
 
+// True when a refund of the return bill is open in any channel's files: sent, its outcome
+// unknown.
+bool BillHasOpenRefund(const std::string& flowNo);
+
 // The amount text encrypted under the merchant code and the setting's 8-character piece, and
 // back ("" when it cannot be decrypted).
 std::string SealAmount(const std::string& amountText);

@@ -1,0 +1,673 @@
+// The shared life of a channel's trade: payment, waiting loop, watch, refunds, write-off and the
+// recovery at start, over a channel's protocol.
+#include "zavropos/app/pay/online/flow.h"
+
+#include <time.h>
+
+#include <set>
+
+#include "zavropos/app/common/gfunc/sale_params.h"
+#include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/model/json_codec.h"
+#include "zavropos/app/common/model/ui_pay.h"
+#include "zavropos/app/common/utils/db/database.h"
+#include "zavropos/app/common/utils/http/http.h"
+#include "zavropos/app/pay/completion.h"
+#include "zavropos/app/pay/impl.h"
+#include "zavropos/app/pay/online/orders.h"
+#include "zavropos/app/sale/internal.h"
+
+namespace zavropos::pay::online {
+namespace {
+
+std::mutex claimMutex;
+std::set<std::string> claimed;
+
+struct Unclaim {
+  std::string no;
+  ~Unclaim() { ReleaseTrade(no); }
+};
+
+template <class A>
+using StatePtr = std::shared_ptr<CallState<A>>;
+
+template <class A>
+void failWith(const Protocol<A>& proto, const StatePtr<A>& st, const std::string& text) {
+  st->Finish([&](A& out, std::string&, float&) { proto.SetFailText(out, text); });
+}
+template <class A>
+void failStep(const StatePtr<A>& st, const std::string& text) {
+  st->Finish([&](A&, std::string& msg, float& step) {
+    msg = text;
+    step = -1;
+  });
+}
+
+template <class A>
+Result<std::string> post(const Protocol<A>& proto, const char* path, const std::string& body) {
+  const std::string url = proto.Base() + path;
+  if (Status st = CheckAddress(url); !st.ok()) return st;
+  return http::PostJsonString(url, gfunc::CurSaleParams.Load()->HttpProxy, body,
+                              Timing().requestSeconds);
+}
+
+template <class A>
+Step<A> queryOnce(const Protocol<A>& proto, const Request& q, const std::string& what) {
+  logger::Info("%s", std::string(proto.Label()) + what + ",通讯开始");
+  auto resp = post(proto, proto.QueryPath(), q.body);
+  logger::Info("%s", std::string(proto.Label()) + what + ",通讯结束");
+  return proto.ReadQuery(resp, q);
+}
+
+// Whether a payment row names the number: sale.db, the bill in payment, the pending bills.
+enum class Named { No, Yes, DbError };
+Named namedByRow(const std::string& no) {
+  if (no.empty()) return Named::No;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    for (const auto& pay : {gvar::PayPayData, gvar::CurPayData}) {
+      if (!pay) continue;
+      for (const auto& row : pay->PayList)
+        if (row.Memo.find(no) != std::string::npos || row.Other1.find(no) != std::string::npos)
+          return Named::Yes;
+    }
+  }
+  for (const PendingBill& b : ListPending()) {
+    for (const auto& row : b.Pay.PayList)
+      if (row.Memo.find(no) != std::string::npos || row.Other1.find(no) != std::string::npos)
+        return Named::Yes;
+  }
+  auto saleDb = db::SaleDb();
+  if (!saleDb) return Named::DbError;
+  auto have = saleDb->QueryValue(
+      "select flow_no from t_rm_payflow where memo like ? or other1 like ? limit 1",
+      {"%" + no + "%", "%" + no + "%"});
+  if (!have.ok()) {
+    logger::Error("查询单号[%s]的付款记录出错:%+v", no, have.status());
+    return Named::DbError;
+  }
+  if (std::holds_alternative<std::monostate>(*have)) return Named::No;
+  if (auto* s = std::get_if<std::string>(&*have); s && s->empty()) return Named::No;
+  return Named::Yes;
+}
+
+// A trade's row names our number or, for a channel whose rows keep the gateway's number, that.
+bool tradeRecorded(const PendingOrder& trade) {
+  return TradeRecorded(trade.OutTradeNo) ||
+         (!trade.TradeNo.empty() && TradeRecorded(trade.TradeNo));
+}
+
+// A number of our own for a refund: like an out_trade_no, redrawn while any file holds it.
+std::string refundNumber(const std::string& flowNo) {
+  ZvpParam p;
+  p.FlowNo = flowNo;
+  return DeriveValues(p, TradeNoKnown).outTradeNo;
+}
+
+template <class A>
+RefundResult sendRefund(const Protocol<A>& proto, const RefundAsk& ask, A& answer,
+                        std::string& text) {
+  auto req = proto.Refund(ask);
+  if (!req.ok()) {
+    logger::Error("rsa加密出错:%+v", req.status());
+    text = "准备数据出错!";
+    return RefundResult::Unknown;
+  }
+  logger::Info("%s", std::string(proto.Label()) + "退货,通讯开始");
+  auto resp = post(proto, proto.RefundPath(), req->body);
+  logger::Info("%s", std::string(proto.Label()) + "退货,通讯结束");
+  RefundResult r = proto.ReadRefund(resp, answer, text);
+  logger::Info(
+      "%s退货,传入数据[flow_no=%s,out_trade_no=%s,out_request_no=%s,total_amount=%s,"
+      "refund_amount=%s],结果数据[%s]",
+      proto.Label(), ask.flowNo, ask.sourceNo, ask.requestNo, ask.total, ask.amount,
+      resp.ok() ? *resp : "请求出错:" + resp.status().message());
+  return r;
+}
+
+// Sends a refund under its number until it is settled: three rounds a pause apart.
+template <class A>
+RefundResult refundRounds(const Protocol<A>& proto, const RefundAsk& ask, A& answer,
+                          std::string& text) {
+  RefundResult r = RefundResult::Unknown;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (attempt > 0 && !Pause(Timing().roundPause)) break;
+    r = sendRefund(proto, ask, answer, text);
+    if (r != RefundResult::Unknown) break;
+  }
+  return r;
+}
+
+// The trade was paid but no payment row records it: it is given back under a number of its
+// own, written before it is sent, and the cashier is told.
+template <class A>
+void refundUnrecorded(const Protocol<A>& proto, PendingOrder trade) {
+  const std::string code = proto.Code();
+  if (tradeRecorded(trade)) {
+    trade.State = "paid";
+    WriteOrder(trade, code);
+    return;
+  }
+  const std::string yuan = OpenAmount(trade.TotalAmount);
+  if (yuan.empty()) {
+    logger::Error("线上支付[%s]已到账,金额无法解密,不能退款", trade.OutTradeNo);
+    return;
+  }
+  if (proto.RefundSource(trade).empty()) {
+    // The gateway's number is what this channel refunds by: asked for once.
+    auto q = proto.Query(trade, trade.OrderTime);
+    if (q.ok()) {
+      Step<A> s = queryOnce(proto, *q, "退款前查询");
+      if (!s.tradeNo.empty()) trade.TradeNo = s.tradeNo;
+    }
+    if (proto.RefundSource(trade).empty()) {
+      logger::Error("线上支付[%s]已到账,交易号未知,不能退款", trade.OutTradeNo);
+      return;
+    }
+  }
+  if (trade.RefundNo.empty()) trade.RefundNo = refundNumber(trade.FlowNo);
+  trade.State = "refunding";
+  WriteOrder(trade, code);
+  const std::string amount = proto.AmountText(yuan);
+  RefundAsk ask{proto.RefundSource(trade), amount,      amount, trade.RefundNo, trade.PayWay,
+                trade.OrderTime,           trade.FlowNo};
+  A answer{};
+  std::string text;
+  if (refundRounds(proto, ask, answer, text) == RefundResult::Done) {
+    trade.State = "refunded";
+    WriteOrder(trade, code);
+    if (NotifyCashier) NotifyCashier(sale::Format("线上支付[%s]已到账,已原路退款!", yuan));
+    return;
+  }
+  logger::Error("线上支付[%s]已到账,退款未完成:%s", trade.OutTradeNo, text);
+}
+
+template <class A>
+void refundClaimed(const Protocol<A>& proto, const PendingOrder& trade) {
+  gfunc::GoGuarded([&proto, trade] {
+    if (!ClaimTrade(trade.OutTradeNo)) return;
+    Unclaim unclaim{trade.OutTradeNo};
+    refundUnrecorded(proto, trade);
+  });
+}
+
+// Queries the trade until it settles; delivers to the call while it waits; a trade paid after
+// its call ended is refunded. Past the call's end the trade is watched: every round pause, then
+// slower, for at most the watch time.
+template <class A>
+void settle(const Protocol<A>& proto, const StatePtr<A>& st, PendingOrder trade, const Request& q,
+            const std::string& timestamp) {
+  const std::string code = proto.Code();
+  const auto start = os::Now();
+  double n = 1;
+  bool callDone = !st->Paying();
+  for (;;) {
+    Step<A> r = queryOnce(proto, q, sale::Format("创建交易后查询[%.0f]次", n));
+    if (!r.tradeNo.empty()) trade.TradeNo = r.tradeNo;
+    if (r.kind == Step<A>::Paid) {
+      proto.Complete(r.answer, trade, timestamp);
+      if (!callDone && st->Finish([&](A& a, std::string&, float&) { a = r.answer; })) {
+        trade.State = "paid";
+        WriteOrder(trade, code);
+      } else {
+        refundUnrecorded(proto, trade);
+      }
+      return;
+    }
+    if (r.kind == Step<A>::Failed) {
+      if (!callDone) {
+        failWith(proto, st, r.text);
+        callDone = true;
+      }
+      if (r.final) {
+        trade.State = "failed";
+        WriteOrder(trade, code);
+        return;
+      }
+    }
+    if (!callDone && !st->Paying()) callDone = true;
+    const auto elapsed = os::Now() - start;
+    const ChannelTiming t = Timing();
+    if (callDone && elapsed > t.watchFor) {
+      logger::Error("线上支付[%s]48小时内未确定,留待启动时查询", trade.OutTradeNo);
+      return;
+    }
+    const auto pause = callDone && elapsed > t.slowAfter ? t.slowPause : t.roundPause;
+    if (!Pause(pause)) return;
+    if (n < 9999999) n += 1;
+  }
+}
+
+std::string localTime(os::TimePoint t) {
+  std::time_t secs = os::ToTimeT(t);
+  std::tm tm{};
+  localtime_r(&secs, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  return buf;
+}
+
+template <class A>
+void payment(const Protocol<A>& proto, const StatePtr<A>& st, const ZvpParam& p) {
+  const std::string code = proto.Code();
+  CallValues v = DeriveValues(p, TradeNoKnown);
+  if (Status addr = CheckAddress(proto.Base()); !addr.ok()) {
+    logger::Error("%s创建交易,%+v", proto.Label(), addr);
+    failWith(proto, st, addr.message());
+    return;
+  }
+  const std::string dialog = proto.Dialog(p);
+  if (ShowPayDialog(dialog, 1) != 200) {
+    logger::Error("%s", proto.DialogFailText());
+    failStep(st, proto.DialogFailText());
+    return;
+  }
+  auto req = proto.Create(p, v);
+  if (!req.ok()) {
+    logger::Error("rsa加密出错:%+v", req.status());
+    failWith(proto, st, "准备数据出错!");
+    return;
+  }
+  // Written before the create is sent: a kill during the exchange leaves the trade findable.
+  // The aggregated channel keeps the request's China time, the relays the till's local time.
+  const std::string orderTime = code == "ZVP" ? v.timestamp : localTime(os::Now());
+  PendingOrder trade{v.outTradeNo,    "", p.FlowNo, SealAmount(proto.YuanText(p.PayAmt)), orderTime,
+                     proto.Wallet(p), "", ""};
+  WriteOrder(trade, code);
+  if (!ClaimTrade(trade.OutTradeNo)) return;  // a fresh number: cannot be claimed elsewhere
+  Unclaim unclaim{trade.OutTradeNo};
+
+  logger::Info("%s创建交易,通讯开始", proto.Label());
+  auto resp = post(proto, proto.CreatePath(), req->body);
+  logger::Info("%s创建交易,通讯结束", proto.Label());
+  Step<A> a = proto.ReadCreate(resp, *req);
+  logger::Info("%s创建交易,传入数据[flow_no=%s,out_trade_no=%s,payc_ver=%s],结果数据[%s]",
+               proto.Label(), p.FlowNo, v.outTradeNo, v.version,
+               resp.ok() ? model::ToJsonText(a.answer) : "请求出错:" + resp.status().message());
+  bool named = false;
+  if (!a.tradeNo.empty() && a.tradeNo != trade.TradeNo) {
+    trade.TradeNo = a.tradeNo;
+    named = true;
+  }
+  if (!a.payWay.empty() && a.payWay != trade.PayWay) {
+    trade.PayWay = a.payWay;
+    named = true;
+  }
+  if (named) WriteOrder(trade, code);
+  if (a.kind == Step<A>::Paid) {
+    proto.Complete(a.answer, trade, v.timestamp);
+    if (st->Finish([&](A& out, std::string&, float&) { out = a.answer; })) {
+      trade.State = "paid";
+      WriteOrder(trade, code);
+    } else {
+      refundUnrecorded(proto, trade);
+    }
+    return;
+  }
+  if (a.kind == Step<A>::Failed) {
+    trade.State = "failed";
+    WriteOrder(trade, code);
+    failWith(proto, st, a.text);
+    return;
+  }
+  // The buyer has to confirm, or nothing can be told from the answer: the trade is asked about
+  // on the same number.
+  if (st->Paying()) {
+    if (!Pause(Timing().firstPause)) return;
+    ShowPayDialog(dialog, 2);
+  }
+  auto q = proto.Query(trade, v.timestamp);
+  if (!q.ok()) {
+    logger::Error("rsa加密出错:%+v", q.status());
+    failWith(proto, st, "准备数据出错!");
+    return;
+  }
+  settle(proto, st, trade, *q, v.timestamp);
+}
+
+// A refund on a return bill. Its number is drawn once per return bill and source trade and
+// written before the first sending; every attempt reuses it, so the gateway refunds once.
+template <class A>
+void refund(const Protocol<A>& proto, const StatePtr<A>& st, const ZvpParam& p) {
+  const std::string code = proto.Code();
+  CallValues v = DeriveValues(p, TradeNoKnown);
+  if (Status addr = CheckAddress(proto.Base()); !addr.ok()) {
+    failWith(proto, st, addr.message());
+    return;
+  }
+  if (ShowPayDialog(proto.Dialog(p), 1) != 200) {
+    logger::Error("%s", proto.DialogFailText());
+    failStep(st, proto.DialogFailText());
+    return;
+  }
+  PendingOrder r;
+  for (const PendingOrder& o : LatestOrders(code)) {
+    if (IsRefundRecord(o) && o.TradeNo == p.RetTradeNo && o.FlowNo == p.FlowNo) r = o;
+  }
+  if (r.State == "refunded") {
+    const A done = proto.Refunded(p, r, v.timestamp);
+    st->Finish([&](A& out, std::string&, float&) { out = done; });
+    return;
+  }
+  const std::string yuan = proto.YuanText(p.PayAmt);
+  if (r.RefundNo.empty() || r.State == "failed") {
+    // A refused refund gave nothing back: the next attempt is a new request.
+    r = PendingOrder{v.outTradeNo, p.RetTradeNo, p.FlowNo,    SealAmount(yuan),
+                     v.timestamp,  p.RetPayWay,  "refunding", v.outTradeNo};
+    WriteOrder(r, code);
+  }
+  if (!ClaimTrade(p.RetTradeNo)) {
+    failWith(proto, st, "该交易正在处理中,请稍后!");
+    return;
+  }
+  Unclaim unclaim{p.RetTradeNo};
+  RefundAsk ask{p.RetTradeNo,
+                proto.AmountText(proto.YuanText(p.SrcPayAmt)),
+                proto.AmountText(yuan),
+                r.RefundNo,
+                p.RetPayWay,
+                p.RetOrgTradeTime,
+                p.FlowNo};
+  A answer{};
+  std::string text;
+  RefundResult res = refundRounds(proto, ask, answer, text);
+  if (res == RefundResult::Done) {
+    r.State = "refunded";
+    WriteOrder(r, code);
+    proto.Complete(answer,
+                   PendingOrder{p.RetTradeNo, p.RetTradeNo, p.FlowNo, "", v.timestamp, p.RetPayWay,
+                                "", r.RefundNo},
+                   v.timestamp);
+    st->Finish([&](A& out, std::string&, float&) { out = answer; });
+    return;
+  }
+  if (res == RefundResult::Refused) {
+    r.State = "failed";
+    WriteOrder(r, code);
+    failWith(proto, st, text);
+    return;
+  }
+  failWith(proto, st, kRefundUnknownText);
+}
+
+// The order time of a record as a moment: China time for the aggregated channel, the till's
+// local time for the others. Exactly "yyyy-mm-dd hh:mm:ss" with leading zeros.
+std::optional<os::TimePoint> orderMoment(const std::string& text, bool china) {
+  if (text.size() != 19) return std::nullopt;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool sep = i == 4 || i == 7 || i == 10 || i == 13 || i == 16;
+    const char want = i == 10 ? ' ' : (i == 13 || i == 16) ? ':' : '-';
+    if (sep ? c != want : (c < '0' || c > '9')) return std::nullopt;
+  }
+  std::tm tm{};
+  tm.tm_year = std::stoi(text.substr(0, 4)) - 1900;
+  tm.tm_mon = std::stoi(text.substr(5, 2)) - 1;
+  tm.tm_mday = std::stoi(text.substr(8, 2));
+  tm.tm_hour = std::stoi(text.substr(11, 2));
+  tm.tm_min = std::stoi(text.substr(14, 2));
+  tm.tm_sec = std::stoi(text.substr(17, 2));
+  tm.tm_isdst = -1;
+  std::time_t secs = 0;
+  if (china) {
+    secs = timegm(&tm) - 8 * 3600;
+  } else {
+    secs = mktime(&tm);
+  }
+  if (secs == -1) return std::nullopt;
+  return os::FromTimeT(secs);
+}
+
+// The write-off of a pending order the cashier chooses: its age, one query, the amount, the
+// duplicate checks and the cloud check.
+template <class A>
+void writeOff(const Protocol<A>& proto, const StatePtr<A>& st, const ZvpParam& p) {
+  const std::string code = proto.Code();
+  model::MobilePayHXParam hx;
+  hx.PayWay = code;
+  std::vector<PendingOrder> open;
+  for (const PendingOrder& o : LatestOrders(code)) {
+    if (IsRefundRecord(o) || o.State == "failed" || o.State == "refunded" || o.State == "refunding")
+      continue;
+    open.push_back(o);
+  }
+  for (auto it = open.rbegin(); it != open.rend(); ++it) {
+    hx.Orders.push_back({it->OutTradeNo, it->TradeNo, it->FlowNo, OpenAmount(it->TotalAmount),
+                         it->OrderTime, it->PayWay});
+  }
+  sale::PageAnswer page;
+  if (sale::Pages)
+    page = sale::Pages->CallUIFunc("MobilePayHX", "CallCommonFunc", model::ToJson(hx), true);
+  if (!sale::Pages || page.Code != 200) {
+    const std::string text = std::string("显示") + proto.Label() + "核销界面失败!";
+    logger::Error("显示%s核销界面出错:%+v", proto.Label(), page.Msg);
+    failStep(st, text);
+    return;
+  }
+  const std::string chosen = page.Data.is_string() ? page.Data.get<std::string>() : "";
+  const PendingOrder* order = nullptr;
+  for (const PendingOrder& o : open)
+    if (!chosen.empty() && o.OutTradeNo == chosen) order = &o;
+  if (!order) {
+    failStep(st, "");
+    return;
+  }
+  PendingOrder trade = *order;
+  auto at = orderMoment(trade.OrderTime, code == "ZVP");
+  if (!at) {
+    logger::Error("订单创建时间转换出错:%+v", trade.OrderTime);
+    failStep(st, "订单创建时间异常,不能核销!");
+    return;
+  }
+  const double hours = std::chrono::duration<double, std::ratio<3600>>(os::Now() - *at).count();
+  if (hours > 48 || hours < -48) {
+    logger::Info("%s", "订单创建超过48小时,不能核销!");
+    failStep(st, "订单创建超过48小时,不能核销!");
+    return;
+  }
+  if (!ClaimTrade(trade.OutTradeNo)) {
+    failWith(proto, st, "该交易正在处理中,请稍后!");
+    return;
+  }
+  Unclaim unclaim{trade.OutTradeNo};
+  ShowPayDialog(proto.Dialog(p), 2);
+  auto q = proto.Query(trade, trade.OrderTime);
+  if (!q.ok()) {
+    logger::Error("rsa加密出错:%+v", q.status());
+    failWith(proto, st, "准备数据出错!");
+    return;
+  }
+  Step<A> r = queryOnce(proto, *q, "核销查询");
+  if (!r.tradeNo.empty()) trade.TradeNo = r.tradeNo;
+  if (r.kind == Step<A>::Failed) {
+    if (r.final) {
+      trade.State = "failed";
+      WriteOrder(trade, code);
+    }
+    failWith(proto, st, r.text);
+    return;
+  }
+  if (r.kind != Step<A>::Paid) {
+    failWith(proto, st, "");
+    return;
+  }
+  if (!proto.SameAmount(r.answer, p)) {
+    failWith(proto, st, "金额不一致,不能核销!");
+    return;
+  }
+  // Another row, bill or pending record naming the trade: written off or paid already.
+  for (const std::string& no : {trade.OutTradeNo, trade.TradeNo}) {
+    const Named n = namedByRow(no);
+    if (n == Named::DbError) {
+      failWith(proto, st, "数据库查询出错,不能核销!");
+      return;
+    }
+    if (n == Named::Yes) {
+      failWith(proto, st, "单号已存在,不能核销!");
+      return;
+    }
+  }
+  // The back office keeps no record of written-off trades: there the cloud check is not asked.
+  if (gvar::CurProductType.Get() == "3") {
+    WriteOffCheck c = CheckWriteOffBill
+                          ? CheckWriteOffBill(r.tradeNo.empty() ? trade.OutTradeNo : r.tradeNo)
+                          : WriteOffCheck{1, "查询线上核销单出错,请稍候重试！"};
+    if (c.code != 0) {
+      failWith(proto, st, c.msg);
+      return;
+    }
+  }
+  proto.Complete(r.answer, trade, trade.OrderTime);
+  if (st->Finish([&](A& out, std::string&, float&) { out = r.answer; })) {
+    trade.State = "paid";
+    WriteOrder(trade, code);
+  }
+}
+
+template <class A>
+void worker(const Protocol<A>& proto, const StatePtr<A>& st, const ZvpParam& p) {
+  bool sale = false;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    sale = gvar::PaySaleData && gvar::PaySaleData->CurSaleWay == "A";
+  }
+  if (!sale) return refund(proto, st, p);
+  if (p.IsHX) return writeOff(proto, st, p);
+  payment(proto, st, p);
+}
+
+}  // namespace
+
+Identity CurrentIdentity(const std::string& merchantCode) {
+  const std::string version = gvar::AppVersion;
+  return {SysParam("vrelpay_shopno"),
+          gvar::CurPosNo.Get(),
+          gvar::CurOperId.Get(),
+          gvar::CurOperName.Get(),
+          gvar::CurBranchNo.Get(),
+          gvar::CurBranchName.Get(),
+          gvar::ProductName.Get(),
+          merchantCode,
+          gvar::CurProductID.Get(),
+          version.size() > 8 ? version.substr(version.size() - 8) : version};
+}
+
+bool ClaimTrade(const std::string& no) {
+  std::lock_guard lock(claimMutex);
+  return claimed.insert(no).second;
+}
+void ReleaseTrade(const std::string& no) {
+  std::lock_guard lock(claimMutex);
+  claimed.erase(no);
+}
+
+bool TradeRecorded(const std::string& no) { return namedByRow(no) != Named::No; }
+
+bool TransientText(const std::string& msg) {
+  std::string m = msg;
+  for (char& c : m) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return m.find("responseheader") != std::string::npos ||
+         m.find("基础连接已经关闭") != std::string::npos || m.find("超时") != std::string::npos ||
+         (m.find("time") != std::string::npos && m.find("out") != std::string::npos);
+}
+
+Json GoodsLines() {
+  Json list = Json::array();
+  std::lock_guard lock(gvar::BillLock);
+  if (!gvar::PaySaleData) return list;
+  for (const auto& l : gvar::PaySaleData->SaleList) {
+    list.push_back(Json{{"goods_id", l.ItemNo},
+                        {"goods_name", l.ItemName.empty() ? l.ItemNo : l.ItemName},
+                        {"quantity", Money2(l.SaleQnty)},
+                        {"price", Money2(l.SalePrice)},
+                        {"item_subno", l.ItemSubNo}});
+  }
+  return list;
+}
+
+template <class A>
+void RunChannel(const Protocol<A>& proto, const ZvpParam& p, A& answer, std::string& msg,
+                float& step) {
+  RunCall<A>(
+      proto.Label(), proto.Code(), [&proto, p](StatePtr<A> st) { worker(proto, st, p); }, answer,
+      msg, step);
+}
+
+template <class A>
+void RecoverTrades(const Protocol<A>& proto,
+                   const std::function<bool(const PendingOrder&, const A&)>& attach,
+                   os::TimePoint deadline) {
+  const std::string code = proto.Code();
+  for (PendingOrder trade : LatestOrders(code)) {
+    if (IsRefundRecord(trade)) continue;  // a return's refund: resent by its bill's next attempt
+    if (trade.State == "refunding") {
+      refundClaimed(proto, trade);
+      continue;
+    }
+    if (trade.State != "" && trade.State != "paid") continue;
+    if (tradeRecorded(trade)) {
+      if (trade.State.empty()) {
+        trade.State = "paid";
+        WriteOrder(trade, code);
+      }
+      continue;
+    }
+    auto q = proto.Query(trade, trade.OrderTime);
+    if (!q.ok()) continue;
+    Step<A> r;
+    if (os::Now() < deadline) r = queryOnce(proto, *q, "启动时查询");
+    if (!r.tradeNo.empty()) trade.TradeNo = r.tradeNo;
+    if (r.kind == Step<A>::Failed && r.final) {
+      trade.State = "failed";
+      WriteOrder(trade, code);
+      continue;
+    }
+    if (r.kind == Step<A>::Paid || trade.State == "paid") {
+      A paid = r.answer;
+      proto.Complete(paid, trade, trade.OrderTime);
+      if (attach(trade, paid)) {
+        logger::Info("线上支付[%s]已到账,已补入单号[%s]", trade.OutTradeNo, trade.FlowNo);
+        trade.State = "paid";
+        WriteOrder(trade, code);
+        continue;
+      }
+      refundClaimed(proto, trade);
+      continue;
+    }
+    // Still waiting for the buyer, or nothing could be told: watched on.
+    gfunc::GoGuarded([&proto, trade, query = *q] {
+      if (!ClaimTrade(trade.OutTradeNo)) return;
+      Unclaim unclaim{trade.OutTradeNo};
+      auto released = std::make_shared<CallState<A>>();
+      released->Release(false);
+      settle(proto, released, trade, query, trade.OrderTime);
+    });
+  }
+}
+
+template <class A>
+void RefundIfUnrecorded(const Protocol<A>& proto, const std::string& outTradeNo) {
+  gfunc::GoGuarded([&proto, outTradeNo] {
+    if (!ClaimTrade(outTradeNo)) return;
+    Unclaim unclaim{outTradeNo};
+    for (const PendingOrder& o : LatestOrders(proto.Code())) {
+      if (o.OutTradeNo == outTradeNo && !IsRefundRecord(o)) {
+        refundUnrecorded(proto, o);
+        break;
+      }
+    }
+  });
+}
+
+#define ZAVRO_CHANNEL_FLOW(A)                                                                 \
+  template void RunChannel<A>(const Protocol<A>&, const ZvpParam&, A&, std::string&, float&); \
+  template void RecoverTrades<A>(const Protocol<A>&,                                          \
+                                 const std::function<bool(const PendingOrder&, const A&)>&,   \
+                                 os::TimePoint);                                              \
+  template void RefundIfUnrecorded<A>(const Protocol<A>&, const std::string&);
+ZAVRO_CHANNEL_FLOW(ZvpRetInfo)
+ZAVRO_CHANNEL_FLOW(WXRspInfo)
+ZAVRO_CHANNEL_FLOW(AliPayRspInfo)
+#undef ZAVRO_CHANNEL_FLOW
+
+}  // namespace zavropos::pay::online

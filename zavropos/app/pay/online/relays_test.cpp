@@ -1,0 +1,646 @@
+// The WeChat Pay and Alipay relays against their fakes, through the payment core's keys: the
+// request forms the relays check, the answers the channels read (as tables), lost and late
+// answers, the cancel and the trade paid after it, the return by bill and its refund number,
+// and the write-off of a pending order. Every case ends with the relay's ledger.
+#include "zavropos/app/pay/online/relays.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/fakes/paygate/fake_paygate.h"
+#include "tests/fakes/paygate/fake_relays.h"
+#include "zavropos/app/common/model/sql_text.h"
+#include "zavropos/app/pay/completion.h"
+#include "zavropos/app/pay/online/channels.h"
+#include "zavropos/app/pay/online/frame.h"
+#include "zavropos/app/pay/online/orders.h"
+#include "zavropos/app/pay/pay_test_support.h"
+
+namespace zavropos::pay::online {
+namespace {
+
+using namespace std::chrono_literals;
+using fakes::Buyer;
+using fakes::Fault;
+using fakes::FaultMode;
+using gfunc::Cents;
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kWxCode = "134567890123456789";
+constexpr const char* kAliCode = "281234567890123456";
+
+// One relay as a test sees it: its key, pay way, fake and paths.
+struct Relay {
+  const char* name;
+  const char* key;   // the pay-way key ("wxf", "zfb")
+  const char* way;   // the row's pay way
+  const char* code;  // the scanned code
+  const char* file;  // the pending-file code
+  const char* dialog;
+  const char *create, *query, *refund;
+};
+const Relay kWx{
+    "WeChat",       "wxf", "WXF", kWxCode, "WX", "WX", "/api/V2MicroPay", "/api/V2OrderQuery",
+    "/api/V2Refund"};
+const Relay kAli{"Alipay",
+                 "zfb",
+                 "ZFB",
+                 kAliCode,
+                 "ZFB",
+                 "ZFB",
+                 "/api/V2TradePay",
+                 "/api/v2tradeQuery",
+                 "/api/v2traderefund"};
+
+class RelayTest : public pay::testing::PayTest {
+ protected:
+  void SetUp() override {
+    PayTest::SetUp();
+    ASSERT_TRUE(db::SaleDb()->Exec(model::CreateTableSql<model::TRmPayflow>()).ok());
+    ChannelTiming t;
+    t.firstPause = 20ms;
+    t.roundPause = 30ms;
+    t.requestSeconds = 3;
+    t.slowAfter = 300ms;
+    t.slowPause = 60ms;
+    t.watchFor = 20s;
+    SetTimingForTest(t);
+    ChannelSettings s;
+    s.zvpUrl = gate_.BaseUrl();
+    s.zvpKey = gate_.PublicKeyPem();
+    s.wxRelayUrl = wx_.BaseUrl();
+    s.aliRelayUrl = ali_.BaseUrl();
+    s.amountPiece = "q7Rt2mZx";
+    SetSettingsForTest(s);
+    BindChannels();
+    ways_ = gfunc::PayWayList.Get();
+    for (auto [code, name] : {std::pair{"WXF", "微信支付"}, {"ZFB", "支付宝"}}) {
+      model::TBdPaymentInfo w;
+      w.PayWay = code;
+      w.PayName = name;
+      w.Rate = 1;
+      ways_.push_back(w);
+    }
+    Ready();
+    NotifyCashier = [this](const std::string& text) {
+      std::lock_guard lock(noticeMu_);
+      notices_.push_back(text);
+    };
+  }
+  void TearDown() override {
+    StopWatchersForTest();
+    SetSettingsForTest({});
+    NotifyCashier = nullptr;
+    CheckWriteOffBill = nullptr;
+    EXPECT_TRUE(wx_.Violations().empty()) << wx_.Violations().front();
+    EXPECT_TRUE(ali_.Violations().empty()) << ali_.Violations().front();
+    PayTest::TearDown();
+  }
+
+  // Both relays set up; no aggregated channel, so that a scanned code goes to its relay.
+  void Ready() {
+    gfunc::PayWayList.Set(ways_);
+    const fakes::RelayAccount& a = wx_.Account();
+    Settings({}, {{"wzf_appid", a.wxAppId},
+                  {"wzf_mch_id", a.wxMchId},
+                  {"wzf_sub_mch_id", a.wxSubMchId},
+                  {"wzf_paternerkey", a.wxKey},
+                  {"alipay_appid", a.aliAppId},
+                  {"alipay_key", a.aliKey},
+                  {"alipay_public_key", a.aliPublicKey}});
+  }
+
+  fakes::RelayFake& fake(const Relay& r) {
+    return &r == &kWx ? static_cast<fakes::RelayFake&>(wx_) : ali_;
+  }
+
+  std::vector<model::TRmPayflow> rows(const std::string& way) {
+    std::vector<model::TRmPayflow> out;
+    for (const auto& r : Payment().PayList)
+      if (r.PayWay == way) out.push_back(r);
+    return out;
+  }
+  std::vector<std::string> notices() {
+    std::lock_guard lock(noticeMu_);
+    return notices_;
+  }
+  template <class F>
+  bool eventually(F done) {
+    for (int i = 0; i < 400; ++i) {
+      if (done()) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return done();
+  }
+
+  // A return bill of `amount` whose source bill was paid through the relay under `memo`.
+  void ReturnOf(const Relay& r, float amount, const std::string& memo,
+                const std::string& flowNo = "000101260201") {
+    BillOf(amount, "B");
+    std::lock_guard lock(gvar::BillLock);
+    gvar::PayPayData->FlowNo = flowNo;
+    model::TRmPayflow src;
+    src.PayWay = r.way;
+    src.PayAmount = amount;
+    src.Memo = memo;
+    src.OperDate = "2026-01-01 10:00:00";
+    gvar::PayPayData->ReturnSrcPayList = {src};
+  }
+
+  fakes::FakePayGate gate_{"82348679"};
+  fakes::FakeWxRelay wx_{gate_};
+  fakes::FakeAliRelay ali_{gate_};
+  std::vector<model::TBdPaymentInfo> ways_;
+  std::mutex noticeMu_;
+  std::vector<std::string> notices_;
+};
+
+TEST_F(RelayTest, AScannedCodeIsPaidOnceThroughItsRelayAndRecordedUnderItsPayWay) {
+  struct Case {
+    const char* name;
+    const Relay& relay;
+    Buyer buyer;
+    int queries;
+    bool finished;
+  } cases[] = {
+      {"WeChat paid at once", kWx, Buyer::AtOnce, 0, false},
+      {"WeChat confirmed after two queries", kWx, Buyer::AfterQueries, 2, false},
+      {"Alipay paid at once", kAli, Buyer::AtOnce, 0, false},
+      {"Alipay confirmed after three queries", kAli, Buyer::AfterQueries, 3, false},
+      {"Alipay reports the trade finished", kAli, Buyer::AfterQueries, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakes::RelayFake& f = fake(c.relay);
+    f.SetBuyer(c.buyer, c.queries);
+    ali_.SetFinished(c.finished);
+    f.ClearRequests();
+    pages_->calls.clear();
+    BillOf(12.34f);
+    EXPECT_EQ(PayKey("rmb", c.relay.code).Msg, "completed");
+    auto paid = rows(c.relay.way);
+    ASSERT_EQ(paid.size(), 1u);
+    EXPECT_EQ(Cents(paid[0].PayAmount), 1234);
+    EXPECT_EQ(f.RequestsTo(c.relay.create).size(), 1u);
+    EXPECT_EQ(f.RequestsTo(c.relay.query).size(), static_cast<size_t>(c.queries));
+    // The memo is what a return by bill refunds by: our number for WeChat, Alipay's for Alipay.
+    bool found = false;
+    for (const auto& [no, t] : f.Trades()) {
+      if ((&c.relay == &kWx ? t.outTradeNo : t.tradeNo) != paid[0].Memo) continue;
+      found = true;
+      EXPECT_EQ(t.chargedCents, 1234);
+    }
+    EXPECT_TRUE(found) << paid[0].Memo;
+    auto dialogs = pages_->CallsOf("MobilePay");
+    ASSERT_GE(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs.front().data["PayWay"], c.relay.dialog);
+    EXPECT_EQ(dialogs.back().data["PayStatus"], 3);
+  }
+  // WeChat's amounts travel as bare whole fen.
+  auto opened = wx_.Opened("/api/V2MicroPay");
+  ASSERT_FALSE(opened.empty());
+  EXPECT_EQ(opened.back()["total_fee"], 1234);
+  EXPECT_EQ(ali_.Opened("/api/V2TradePay").back()["total_amount"], "12.34");
+  // The scanned codes reach no log whole, nor the merchant's keys.
+  size_t logs = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(gvar::AppDir() + "Log")) {
+    if (!e.is_regular_file() || e.path().extension() != ".log") continue;
+    ++logs;
+    std::ifstream in(e.path(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    for (const std::string& secret : {std::string(kWxCode), std::string(kAliCode),
+                                      wx_.Account().wxKey, ali_.Account().aliKey}) {
+      EXPECT_EQ(text.str().find(secret), std::string::npos) << e.path() << " holds " << secret;
+    }
+  }
+  EXPECT_GT(logs, 0u);
+}
+
+TEST_F(RelayTest, WeChatCreateAnswersEndTheCallOrAreAskedAbout) {
+  const char* kUnknownTrade = "订单不存在,如需支付,请重新扫码!";
+  const Json kOk{{"return_code", "SUCCESS"}, {"result_code", "SUCCESS"}};
+  struct Case {
+    const char* name;
+    Json outer;
+    Json inner;
+    const char* msg;  // the key's answer
+    bool queried;
+  } cases[] = {
+      {"codes compared in upper case: the buyer is paying",
+       Json{{"return_code", "success"}, {"result_code", "fail"}, {"err_code", "userpaying"}},
+       Json{{"return_code", "success"}, {"result_code", "fail"}}, kUnknownTrade, true},
+      {"another error code fails with the relay's text",
+       Json{{"return_code", "SUCCESS"},
+            {"result_code", "FAIL"},
+            {"err_code", "AUTHCODEEXPIRE"},
+            {"err_code_des", "二维码已过期,请刷新再试"}},
+       Json{{"return_code", "SUCCESS"}, {"result_code", "FAIL"}}, "二维码已过期,请刷新再试", false},
+      {"a refusal in clear without its inner part still fails",
+       Json{{"return_code", "FAIL"}, {"return_msg", "签名错误"}}, nullptr, "签名错误", false},
+      {"an amount sent as a number cannot be read: asked about",
+       Json{{"return_code", "SUCCESS"}, {"result_code", "SUCCESS"}, {"total_fee", 1234}}, kOk,
+       kUnknownTrade, true},
+      {"a paid answer is paid", kOk, kOk, "completed", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    wx_.SetBuyer(Buyer::AtOnce);
+    wx_.ClearRequests();
+    BillOf(3);
+    // A scripted create opens no trade in the book: the waiting loop's query then finds none.
+    wx_.Script("/api/V2MicroPay", c.outer, c.inner);
+    EXPECT_EQ(PayKey("rmb", kWxCode).Msg, c.msg);
+    EXPECT_EQ(!wx_.RequestsTo("/api/V2OrderQuery").empty(), c.queried);
+    // Written ahead and again at its end, whatever the answer.
+    auto records = ReadOrderFile("WX", os::Now());
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.front().PayWay, "WXF");
+    EXPECT_EQ(records.front().State, "");
+    PayKey("rmb", "3");  // cash ends the bill where the relay did not
+  }
+  EXPECT_EQ(wx_.ChargedCents(), 0);
+}
+
+TEST_F(RelayTest, QueryAnswersWhileTheBuyerConfirmsSettleTheCallAsTheWalletSays) {
+  struct Case {
+    const char* name;
+    const Relay& relay;
+    Json outer;
+    Json inner;
+    const char* failure;
+  } cases[] = {
+      {"WeChat closed", kWx,
+       Json{{"return_code", "SUCCESS"}, {"result_code", "SUCCESS"}, {"trade_state", "CLOSED"}},
+       Json{{"return_code", "SUCCESS"}, {"result_code", "SUCCESS"}}, "交易已关闭,支付失败!"},
+      {"WeChat revoked", kWx,
+       Json{{"return_code", "SUCCESS"}, {"result_code", "SUCCESS"}, {"trade_state", "REVOKED"}},
+       Json{{"return_code", "SUCCESS"}, {"result_code", "SUCCESS"}}, "交易已被撤销!"},
+      {"WeChat not paid", kWx,
+       Json{{"return_code", "SUCCESS"}, {"result_code", "SUCCESS"}, {"trade_state", "NOTPAY"}},
+       Json{{"return_code", "SUCCESS"}, {"result_code", "SUCCESS"}}, ""},
+      {"WeChat relay refusal", kWx, Json{{"return_code", "FAIL"}, {"return_msg", "商户号错误"}},
+       Json{{"return_code", "FAIL"}, {"result_code", ""}}, "商户号错误"},
+      {"Alipay closed", kAli,
+       Json{{"alipay_trade_query_response", {{"code", "10000"}, {"trade_status", "TRADE_CLOSED"}}}},
+       nullptr, "交易已关闭!"},
+      {"Alipay business failure", kAli,
+       Json{{"alipay_trade_query_response",
+             {{"code", "40004"}, {"msg", "Business Failed"}, {"sub_msg", "买家余额不足"}}}},
+       nullptr, "40004Business Failed买家余额不足"},
+      {"Alipay without a code", kAli, Json{{"alipay_trade_query_response", Json::object()}},
+       nullptr, "未知结果!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakes::RelayFake& f = fake(c.relay);
+    f.SetBuyer(Buyer::Never, 0, 1s);
+    // The first round is lost on the way (asked again), the second answers as the case says.
+    f.SetFault(c.relay.query, FaultMode{Fault::ErrorStatus, 502, 0ms, 1});
+    f.Script(c.relay.query, c.outer, c.inner);
+    BillOf(4);
+    EXPECT_EQ(PayKey("rmb", c.relay.code).Msg, c.failure);
+    EXPECT_TRUE(rows(c.relay.way).empty());
+    PayKey("rmb", "4");
+    StopWatchersForTest();  // the trade's watcher would take the next case's answers
+  }
+  StopWatchersForTest();
+  EXPECT_EQ(wx_.ChargedCents() + ali_.ChargedCents(), 0);
+}
+
+TEST_F(RelayTest, AnAnswerWithAnotherRandomTextIsNotTrustedButAskedAbout) {
+  for (const Relay* r : {&kWx, &kAli}) {
+    SCOPED_TRACE(r->name);
+    fakes::RelayFake& f = fake(*r);
+    f.SetBuyer(Buyer::AtOnce);
+    f.SpoilEcho(r->create, 1);
+    BillOf(6);
+    EXPECT_EQ(PayKey("rmb", r->code).Msg, "completed");
+    EXPECT_EQ(rows(r->way).size(), 1u);
+    EXPECT_GE(f.RequestsTo(r->query).size(), 1u);
+    EXPECT_EQ(f.ChargedCents(), 600);
+  }
+}
+
+TEST_F(RelayTest, LostOrLateCreateAnswersAreAskedAboutAndChargeOnce) {
+  struct Case {
+    const char* name;
+    const Relay& relay;
+    FaultMode fault;
+  } cases[] = {
+      {"WeChat answer lost", kWx, FaultMode{Fault::LostAfter, 500, 0ms, 1}},
+      {"WeChat answer late", kWx, FaultMode{Fault::LateAfter, 500, 3500ms, 1}},
+      {"Alipay answer lost", kAli, FaultMode{Fault::LostAfter, 500, 0ms, 1}},
+      {"Alipay answer late", kAli, FaultMode{Fault::LateAfter, 500, 3500ms, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakes::RelayFake& f = fake(c.relay);
+    f.SetBuyer(Buyer::AtOnce);
+    f.SetFault(c.relay.create, c.fault);
+    const int64_t before = f.ChargedCents();
+    BillOf(5);
+    EXPECT_EQ(PayKey("rmb", c.relay.code).Msg, "completed");
+    EXPECT_EQ(rows(c.relay.way).size(), 1u);
+    EXPECT_EQ(f.ChargedCents() - before, 500);
+    EXPECT_EQ(f.RequestsTo(c.relay.create).size(), 1u);
+    f.ClearRequests();
+  }
+}
+
+TEST_F(RelayTest, ACancelledPaymentThatTheBuyerConfirmsLaterIsRefundedOnce) {
+  for (const Relay* r : {&kWx, &kAli}) {
+    SCOPED_TRACE(r->name);
+    fakes::RelayFake& f = fake(*r);
+    f.SetBuyer(Buyer::OnWord);
+    BillOf(9.9f);
+    model::ResultData res;
+    std::thread tender([&] { res = PayKey("rmb", r->code); });
+    ASSERT_TRUE(eventually([&] { return !f.RequestsTo(r->query).empty(); }));
+    EXPECT_EQ(Channels->CancelMobilePay(r->dialog).Code, 0);
+    tender.join();
+    EXPECT_EQ(res.Msg, kCancelledText);
+    EXPECT_TRUE(rows(r->way).empty());
+    ASSERT_EQ(f.ConfirmAll(), 1);
+    ASSERT_TRUE(eventually([&] { return f.RefundedCents() == 990; }));
+    EXPECT_EQ(f.ChargedCents(), 990);
+    ASSERT_TRUE(eventually([&] { return notices().size() == (r == &kWx ? 1u : 2u); }));
+    EXPECT_EQ(notices().back(), "线上支付[9.90]已到账,已原路退款!");
+    auto latest = LatestOrders(r->file);
+    ASSERT_EQ(latest.size(), 1u);
+    EXPECT_EQ(latest[0].State, "refunded");
+    EXPECT_EQ(PayKey("rmb", "9.9").Msg, "completed");
+  }
+}
+
+TEST_F(RelayTest, AReturnByBillRefundsOnceUnderOneNumberThroughLostAndUnknownAnswers) {
+  for (const Relay* r : {&kWx, &kAli}) {
+    SCOPED_TRACE(r->name);
+    fakes::RelayFake& f = fake(*r);
+    f.SetBuyer(Buyer::AtOnce);
+    BillOf(8);
+    ASSERT_EQ(PayKey("rmb", r->code).Msg, "completed");
+    const std::string memo = rows(r->way).at(0).Memo;
+    // The refund's answer is lost once: resent under the same number, refunded once.
+    ReturnOf(*r, 3, memo);
+    f.SetFault(r->refund, FaultMode{Fault::LostAfter, 500, 0ms, 1});
+    EXPECT_EQ(PayKey(r->key).Msg, "completed");
+    EXPECT_EQ(rows(r->way).size(), 1u);
+    EXPECT_EQ(f.RefundedCents(), 300);
+    auto sent = f.RequestsTo(r->refund);
+    ASSERT_EQ(sent.size(), 2u);
+    // No answer at all: the bill is told the outcome is open, and the retry settles it once.
+    ReturnOf(*r, 2, memo, "000101260202");
+    f.SetFault(r->refund, FaultMode{Fault::LostAfter, 500, 0ms, 3});
+    EXPECT_EQ(PayKey(r->key).Msg, kRefundUnknownText);
+    EXPECT_TRUE(rows(r->way).empty());
+    EXPECT_EQ(f.RefundedCents(), 500);  // the relay did refund: only its answers were lost
+    EXPECT_EQ(PayKey("rmb", "2").Msg, kRefundUnknownText);  // cash would pay it twice
+    EXPECT_TRUE(rows("RMB").empty());
+    EXPECT_EQ(PayKey(r->key).Msg, "completed");
+    EXPECT_EQ(f.RefundedCents(), 500);
+    f.ClearRequests();
+  }
+}
+
+TEST_F(RelayTest, ReturnRefusalsBeforeTheRelaySendNothing) {
+  struct Case {
+    const char* name;
+    const Relay& relay;
+    std::function<void()> arrange;
+    const char* msg;
+  } cases[] = {
+      {"WeChat without a source bill", kWx, [this] { BillOf(2, "B"); }, "非按单退货不能退微信!"},
+      {"Alipay without a source bill", kAli, [this] { BillOf(2, "B"); }, "非按单退货不能退支付宝!"},
+      {"WeChat source paid otherwise", kWx, [this] { ReturnOf(kAli, 2, "2024100001"); },
+       "原单未使用微信支付,不能退微信!"},
+      {"Alipay source without its number", kAli, [this] { ReturnOf(kAli, 2, ""); },
+       "原单未使用支付宝支付,不能退支付宝!"},
+      {"WeChat not set up", kWx,
+       [this] {
+         Settings({}, {{"wzf_appid", "a"}});
+         BillOf(2);
+       },
+       "未开通微信支付,请到后台设置!"},
+      {"Alipay row missing", kAli,
+       [this] {
+         auto ways = ways_;
+         std::erase_if(ways, [](const auto& w) { return w.PayWay == "ZFB"; });
+         gfunc::PayWayList.Set(ways);
+         BillOf(2);
+       },
+       "支付宝支付方式数据不完整!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    CallFuncParam k;
+    k.Input = c.relay.code;
+    ChannelTender t = Channels->Pay(c.relay.way, k, 2);
+    EXPECT_FALSE(t.Paid);
+    EXPECT_EQ(t.Msg, c.msg);
+    Ready();
+  }
+  EXPECT_TRUE(wx_.Requests().empty());
+  EXPECT_TRUE(ali_.Requests().empty());
+}
+
+TEST_F(RelayTest, AnOpenOrderIsWrittenOffOnceWhenItsChecksPass) {
+  struct Case {
+    const char* name;
+    const Relay& relay;
+    const char* product;  // "3" the cloud flavour
+    WriteOffCheck cloud;
+    float amount;
+    bool paid;
+    const char* failure;
+  } cases[] = {
+      {"back office: no cloud check", kWx, "1", {1, "never asked"}, 7, true, ""},
+      {"cloud flavour without a session",
+       kAli,
+       "3",
+       {1, "查询线上核销单出错,请稍候重试！"},
+       7,
+       false,
+       "查询线上核销单出错,请稍候重试！"},
+      {"cloud flavour allows it", kAli, "3", {0, ""}, 7, true, ""},
+      {"another amount", kWx, "1", {0, ""}, 7.01f, false, "金额不一致,不能核销!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakes::RelayFake& f = fake(c.relay);
+    // A trade left open by a cancel, then paid while the cashier took another tender: its
+    // watcher stops with the test's stop, so that the write-off finds it paid and unrecorded.
+    f.SetBuyer(Buyer::OnWord);
+    f.ClearRequests();
+    BillOf(7);
+    std::thread tender([&] { PayKey("rmb", c.relay.code); });
+    ASSERT_TRUE(eventually([&] { return !f.RequestsTo(c.relay.query).empty(); }));
+    EXPECT_EQ(Channels->CancelMobilePay(c.relay.dialog).Code, 0);
+    tender.join();
+    StopWatchersForTest();
+    ASSERT_EQ(f.ConfirmAll(), 1);
+    gvar::CurProductType.Set(c.product);
+    CheckWriteOffBill = [&](const std::string&) { return c.cloud; };
+    const std::string no = LatestOrders(c.relay.file).back().OutTradeNo;
+    pages_->Answer("MobilePayHX", Json(no));
+    BillOf(c.amount);
+    model::ResultData r = PayKey(c.relay.key);
+    EXPECT_EQ(rows(c.relay.way).size(), c.paid ? 1u : 0u);
+    if (!c.paid) {
+      EXPECT_EQ(r.Msg, c.failure);
+    }
+    // The dialog offered the open order.
+    auto hx = pages_->CallsOf("MobilePayHX");
+    ASSERT_FALSE(hx.empty());
+    EXPECT_EQ(hx.back().data["Orders"][0]["out_trade_no"], no);
+    EXPECT_EQ(hx.back().data["Orders"][0]["total_amount"], "7.00");
+    if (c.paid) {
+      // Once its bill is saved, a second write-off of the same trade on the next bill finds
+      // its row.
+      auto saved = db::SaleDb()->Exec(
+          "insert into t_rm_payflow(flow_id, flow_no, branch_no, oper_id, pay_way, memo) "
+          "values(1, ?, '0001', '1001', ?, ?)",
+          {std::string("000101260101"), std::string(c.relay.way), rows(c.relay.way).at(0).Memo});
+      ASSERT_TRUE(saved.ok()) << saved.status().message();
+      StopWatchersForTest();  // the first write-off's worker ends after its call was released
+      BillOf(c.amount);
+      EXPECT_EQ(PayKey(c.relay.key).Msg, "单号已存在,不能核销!");
+      EXPECT_TRUE(rows(c.relay.way).empty());
+      ASSERT_TRUE(db::SaleDb()->Exec("delete from t_rm_payflow").ok());
+    }
+    EXPECT_EQ(f.RefundedCents(), 0);
+    PayKey("rmb", "8");
+    gvar::CurProductType.Set("");
+  }
+}
+
+TEST_F(RelayTest, AnOrderOlderThanTwoDaysOrWithoutItsTimeIsNotWrittenOff) {
+  struct Case {
+    const char* name;
+    const char* orderTime;
+    const char* failure;
+  } cases[] = {
+      {"without leading zeros", "2026-1-01 10:00:00", "订单创建时间异常,不能核销!"},
+      {"49 hours old", nullptr, "订单创建超过48小时,不能核销!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string when = c.orderTime ? c.orderTime : "";
+    if (!c.orderTime) {
+      std::time_t t = os::ToTimeT(os::Now() - std::chrono::hours(49));
+      std::tm tm{};
+      localtime_r(&t, &tm);
+      char buf[32];
+      std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+      when = buf;
+    }
+    PendingOrder o{"00000001" + std::string(c.name).substr(0, 2),
+                   "",
+                   "F1",
+                   SealAmount("7.00"),
+                   when,
+                   "WXF",
+                   "",
+                   ""};
+    ASSERT_TRUE(WriteOrder(o, "WX").ok());
+    pages_->Answer("MobilePayHX", Json(o.OutTradeNo));
+    BillOf(7);
+    EXPECT_EQ(PayKey("wxf").Msg, c.failure);
+    EXPECT_TRUE(wx_.RequestsTo("/api/V2OrderQuery").empty());
+  }
+}
+
+TEST_F(RelayTest, ATradeThatABillStillWaitsForIsItsRowAfterARestartAndAnyOtherIsRefunded) {
+  struct Case {
+    const char* name;
+    const Relay& relay;
+    bool billKept;  // the bill's record outlived the kill
+  } cases[] = {
+      {"WeChat, bill kept", kWx, true},
+      {"Alipay, bill kept", kAli, true},
+      {"WeChat, bill gone", kWx, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakes::RelayFake& f = fake(c.relay);
+    // A payment the cashier gave up on, whose watcher a kill stopped; the buyer then confirms.
+    f.SetBuyer(Buyer::OnWord);
+    f.ClearRequests();
+    const int64_t charged = f.ChargedCents(), refunded = f.RefundedCents();
+    BillOf(6.5f);
+    PendingBill record;
+    {
+      std::lock_guard lock(gvar::BillLock);
+      gvar::PayPayData->FlowNo = "00010126030" + std::to_string(&c - cases);
+      record.FlowNo = gvar::PayPayData->FlowNo;
+      record.Bill = *gvar::PaySaleData;
+      record.Pay = *gvar::PayPayData;
+    }
+    std::thread tender([&] { PayKey("rmb", c.relay.code); });
+    ASSERT_TRUE(eventually([&] { return !f.RequestsTo(c.relay.query).empty(); }));
+    EXPECT_EQ(Channels->CancelMobilePay(c.relay.dialog).Code, 0);
+    tender.join();
+    StopWatchersForTest();
+    ASSERT_EQ(f.ConfirmAll(), 1);
+    if (c.billKept) {
+      ASSERT_TRUE(WritePending(record).ok());
+    }
+    {
+      std::lock_guard lock(gvar::BillLock);
+      gvar::CurSaleData = gvar::PaySaleData = nullptr;
+      gvar::CurPayData = gvar::PayPayData = nullptr;
+    }
+    const size_t noticed = notices().size();
+    ResumeWithTrades();
+    if (c.billKept) {
+      // The row is in the bill's record (and in the bill when it was reopened).
+      std::vector<model::TRmPayflow> paid;
+      if (auto b = ReadPending(record.FlowNo))
+        for (const auto& row : b->Pay.PayList)
+          if (row.PayWay == c.relay.way) paid.push_back(row);
+      ASSERT_EQ(paid.size(), 1u);
+      EXPECT_EQ(Cents(paid[0].PayAmount), 650);
+      EXPECT_EQ(LatestOrders(c.relay.file).back().State, "paid");
+      EXPECT_EQ(f.RefundedCents(), refunded);
+      RemovePending(record.FlowNo);
+    } else {
+      ASSERT_TRUE(eventually([&] { return f.RefundedCents() - refunded == 650; }));
+      ASSERT_TRUE(eventually([&] { return notices().size() == noticed + 1; }));
+      EXPECT_EQ(LatestOrders(c.relay.file).back().State, "refunded");
+    }
+    EXPECT_EQ(f.ChargedCents() - charged, 650);
+    EXPECT_EQ(f.RefundedCents() - refunded, c.billKept ? 0 : 650);
+    StopWatchersForTest();
+    // The next case's trade is the only one left to settle.
+    for (const char* code : {"WX", "ZFB"}) {
+      for (PendingOrder o : LatestOrders(code)) {
+        if (!o.State.empty() && o.State != "paid") continue;
+        o.State = "failed";
+        WriteOrder(o, code);
+      }
+    }
+  }
+}
+
+TEST_F(RelayTest, ARelayAddressThatIsNotHttpsIsRefusedBeforeTheKeysAreSent) {
+  for (const Relay* r : {&kWx, &kAli}) {
+    SCOPED_TRACE(r->name);
+    ChannelSettings s = online::Settings();
+    (r == &kWx ? s.wxRelayUrl : s.aliRelayUrl) = "http://relay.example/";
+    SetSettingsForTest(s);
+    BillOf(1);
+    model::ResultData res = PayKey("rmb", r->code);
+    EXPECT_NE(res.Msg.find("https"), std::string::npos) << res.Msg;
+    EXPECT_TRUE(fake(*r).Requests().empty());
+    EXPECT_TRUE(ReadOrderFile(r->file, os::Now()).empty());
+    s.wxRelayUrl = wx_.BaseUrl();
+    s.aliRelayUrl = ali_.BaseUrl();
+    SetSettingsForTest(s);
+  }
+}
+
+}  // namespace
+}  // namespace zavropos::pay::online
