@@ -13,6 +13,7 @@
 #include <optional>
 #include <thread>
 
+#include "zavropos/app/common/gfunc/funclists.h"
 #include "zavropos/app/common/gfunc/params_rows.h"
 #include "zavropos/app/common/gfunc/print_params.h"
 #include "zavropos/app/common/gfunc/text.h"
@@ -490,6 +491,72 @@ TEST_F(StatementTest, TheCashierStatementSumsThePeriodByPayWayBusinessAndGoods) 
   EXPECT_EQ(ret.ReportSpecialList[0].PayName, "储值卡充值金额");
   EXPECT_EQ(ret.ReportSpecialList[1].PayName, "订金抵用金额");
   EXPECT_EQ(ret.MinOper, "2024-03-18 10:00:00");
+}
+
+// Variants of the fixture, each with the lines it must show and the lines it must not.
+TEST_F(StatementTest, RatesSwitchesAndTheFlavoursPaymentListChangeTheCashierStatementsLines) {
+  struct Case {
+    std::string name;
+    std::function<void()> arrange;
+    std::vector<std::string> shown, notShown;
+  };
+  auto sql = [](std::shared_ptr<db::Database> d, const std::string& text) {
+    ASSERT_TRUE(d->Exec(text).ok()) << text;
+  };
+  auto rounding = [&] { Add(Pay{"0101202403180001", 2, "CHG", "A", 0.5, "2024-03-18 10:00:00"}); };
+  const std::vector<Case> cases = {
+      {"rate 0 makes the card's amounts 0",
+       [&] { sql(db::ItemDb(), "update t_bd_payment_info set rate = 0 where pay_way = 'CRD'"); },
+       {" 银行卡:1笔 0.00元", " 收支合计金额：131.00"},
+       {}},
+      {"rate 1 leaves them",
+       [&] { sql(db::ItemDb(), "update t_bd_payment_info set rate = 1 where pay_way = 'CRD'"); },
+       {" 银行卡:1笔 20.00元", " 收支合计金额：151.00"},
+       {}},
+      {"rounding counts in the total and has a line of its code",
+       rounding,
+       {" CHG:1笔 0.50元", " 收支合计金额：141.50", " 抹零金额:0.50", " 收支合计笔数：6"},
+       {}},
+      {"cbaccount7 keeps rounding out of the total and its code line",
+       [&] {
+         rounding();
+         Settings({{"cbaccount7", "1"}});
+       },
+       {" 收支合计金额：141.00", " 抹零金额:0.50", " 收支合计笔数：6"},
+       {" CHG:1笔 0.50元"}},
+      {"cbaccount7 other than exactly 1 is off",
+       [&] {
+         rounding();
+         Settings({{"cbaccount7", "true"}});
+       },
+       {" CHG:1笔 0.50元", " 收支合计金额：141.50"},
+       {}},
+      {"the cloud flavour reads the loaded payment list",
+       [&] {
+         gvar::CurProductType.Set("3");
+         model::TBdPaymentInfo cash;
+         cash.PayWay = "RMB";
+         cash.PayFlag = "0";
+         cash.PayName = "现金";
+         cash.Rate = 1;
+         gfunc::PayWayList.Set({cash});
+       },
+       {" 现金:3笔 118.00元", " CRD:1笔 20.00元", " 收支合计金额：151.00"},
+       {" 银行卡:1笔 10.00元", " 澜岳Pay:1笔 8.00元"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    c.arrange();
+    model::AccountQueryRet ret;
+    ASSERT_TRUE(AccountReportFromServer(from_, to_, ret).ok());
+    for (const auto& line : c.shown) EXPECT_THAT(ret.PrintList, ::testing::Contains(line));
+    for (const auto& line : c.notShown)
+      EXPECT_THAT(ret.PrintList, ::testing::Not(::testing::Contains(line)));
+    gvar::CurProductType.Set("1");
+    gfunc::PayWayList.Set({});
+  }
 }
 
 TEST_F(StatementTest, ThePaymentWayStatementArrangesTheSamePeriodByKindOfBusiness) {
