@@ -53,6 +53,10 @@ Status ItemAccountStatement(os::TimePoint from, os::TimePoint to, model::Account
 Status ClsAccountStatement(os::TimePoint from, os::TimePoint to, model::AccountQueryRet& ret);
 Status AccountPayWayServer(os::TimePoint from, os::TimePoint to, model::AccountQueryRet& ret);
 
+// The memo class of a pay line's memo: "0" plain, "1" to "77" the special business, or the memo
+// itself for a non-trade item ("…(非交易收入)"); Latin letters compared without case.
+std::string MemoClass(const std::string& memo);
+
 // The text of every query the settlement and the statements run on sale.db (their plans are
 // checked by a test); StatementQueryTexts those of the statements alone.
 std::vector<std::string> AccountQueryTexts();

@@ -387,6 +387,36 @@ TEST_F(AccountTest, TheHistoryListsTheTenNewestSettlementsOfTheTillsBranch) {
   EXPECT_EQ(ten[48], "  对账日期： 2024-03-19 10:01:00");
 }
 
+TEST(MemoClassTest, EachMemoFallsIntoTheFirstClassWhoseTestHolds) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "0"},
+      {"储值项目A", "1"},
+      {"储值卡充值", "2"},
+      {"储值卡退款", "2"},
+      {"储值卡项目充值", "3"},
+      {"会员#挂账回款", "4"},
+      {"挂账回款", "0"},
+      {"收订金", "5"},
+      {"退订金", "6"},
+      {"#订金收取", "50"},
+      {"#订金返还", "60"},
+      {"计次充值10次", "7"},
+      {"套餐充值", "7"},
+      {"计次退单", "8"},
+      {"套餐退单1", "8"},
+      {"券包销售", "9"},
+      {"PLUS会员购买", "10"},
+      {"plus会员购买", "10"},
+      {"房租(非交易收入)", "房租(非交易收入)"},
+      {"(非交易支出)", "(非交易支出)"},
+      {"(非交易", "0"},
+      {"积分兑换", "14"},
+      {"微商城微订单", "77"},
+      {"普通销售", "0"},
+  };
+  for (const auto& [memo, cls] : cases) EXPECT_EQ(MemoClass(memo), cls) << memo;
+}
+
 // The fixture of the statements: the cashier's takings of one morning and their noise.
 class StatementTest : public AccountTest {
  protected:
@@ -671,6 +701,15 @@ TEST_F(StatementTest, TheGoodsAccountParameterOrdersTheItemLines) {
     for (size_t i = 0; i < c.firstNames.size(); ++i)
       EXPECT_EQ(ret.PrintList[11 + i].rfind(c.firstNames[i], 0), 0u) << ret.PrintList[11 + i];
   }
+}
+
+TEST_F(StatementTest, APastSettlementsPeriodAnswersThePaymentWayStatementWithoutIdentity) {
+  model::HistoryReq past{from_, to_};
+  ResultData r = Queries->Forward("DoubleClickHistory", model::ToJson(past));
+  ASSERT_EQ(r.Code, 200) << r.Msg;
+  EXPECT_EQ(r.Data["branchNo"], "");
+  EXPECT_EQ(r.Data["saleMoney"], 0);
+  EXPECT_EQ(r.Data["printList"][12], "  人民币:18.00元");
 }
 
 TEST_F(StatementTest, AnOperatorWithoutAFirstBillGetsTheNoRecordStatement) {
