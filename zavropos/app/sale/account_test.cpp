@@ -703,6 +703,28 @@ TEST_F(StatementTest, TheGoodsAccountParameterOrdersTheItemLines) {
   }
 }
 
+TEST_F(StatementTest, RepaymentsAndCashLikeWaysHaveSectionsOfTheirOwnInThePaymentWayStatement) {
+  PayWay("JCB", "购物卡", 1, "1");
+  Add(Pay{"0101202403180012", 1, "RMB", "A", 25, "2024-03-18 10:55:00", "会员#挂账回款"});
+  Add(Pay{"0101202403180013", 1, "CRD", "A", 40, "2024-03-18 10:56:00", "x挂账回款"});
+  Add(Pay{"0101202403180014", 1, "JCB", "A", 7, "2024-03-18 10:57:00"});
+  model::AccountQueryRet ret;
+  ASSERT_TRUE(AccountPayWayServer(from_, to_, ret).ok());
+  const auto& l = ret.PrintList;
+  auto after = [&](const std::string& heading, size_t n) {
+    auto it = std::find(l.begin(), l.end(), heading);
+    EXPECT_NE(it, l.end()) << heading;
+    if (it == l.end() || l.end() - it <= static_cast<long>(n)) return std::vector<std::string>{};
+    return std::vector<std::string>(it + 1, it + 1 + n);
+  };
+  EXPECT_THAT(l, ::testing::Contains("  银行卡:30.00元"));  // the card's class-0 rows at rate 0.5
+  EXPECT_THAT(after("  [非交易类(人民币)]", 1),
+              ElementsAreArray(std::vector<std::string>{"  购物卡:7.00元"}));
+  EXPECT_THAT(after("  [挂账回款类]", 5), ElementsAreArray(std::vector<std::string>{
+                                              "  银行卡:40.00元", "  人民币:25.00元",
+                                              "  销售:3笔 155.00元", "  退货:1笔 12.00元", rule_}));
+}
+
 TEST_F(StatementTest, APastSettlementsPeriodAnswersThePaymentWayStatementWithoutIdentity) {
   model::HistoryReq past{from_, to_};
   ResultData r = Queries->Forward("DoubleClickHistory", model::ToJson(past));
