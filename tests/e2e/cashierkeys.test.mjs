@@ -2,8 +2,7 @@
 // store: the system key shows and hides the system menu; the "other" key opens the function
 // menu, whose edit mode puts a key on the bottom bar (saved, and shown by the sale screen); the
 // transaction-query key opens the bill query, which asks the program for the period's bills and
-// shows its answer; the reconciliation key is refused by the program's reconciliation check with
-// its notice, and the till stays on the sale screen.
+// shows its answer; the reconciliation key opens the reconciliation with the cashier's statement.
 import assert from 'node:assert/strict';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
@@ -64,10 +63,12 @@ pageTest('the system menu shows and hides; the function menu puts a key on the b
   await page.keyboard.press('Escape');
   await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
 
-  // "caa" (F8): the reconciliation check answers for itself and the screen stays.
+  // "caa" (F8) on the empty bill opens the reconciliation with the statement of a cashier who
+  // took nothing yet; Esc goes back.
   await idle(page);
   await page.keyboard.press('F8');
-  await notified(page, '[收银对账]功能尚未提供!');
-  await idle(page);
-  assert.match(page.url(), /\/sales$/);
+  await page.waitForURL(/\/cashierRecord$/, { timeout: limits.navigation });
+  await page.locator('.record-body', { hasText: '今天无收付款记录' }).waitFor({ timeout: limits.action });
+  await page.keyboard.press('Escape');
+  await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
 });

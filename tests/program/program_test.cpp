@@ -659,6 +659,34 @@ TEST(RunningProgram, AWeChatPaymentConfirmedWhileTheTillWasDownIsItsBillsRowAfte
   EXPECT_GT(gate.ChargedCents(), 0);
 }
 
+// Enter pressed twice on the reconciliation page: both settlements run at once, one finds the
+// period and writes its row, the other finds it settled.
+TEST(RunningProgram, TwoSettlementsAtOnceAfterACashBillWriteOneRow) {
+  SampleBackOffice bo;
+  const std::string work = newTill(bo);
+  RunningProgram till(work);
+  ASSERT_NE(till.OpenPage(), nullptr);
+  CallAnswerer answerer(till.page());
+  toPayment(till, bo);
+  ASSERT_EQ(payKey(till, "rmb", "2")["code"], 200);
+  ASSERT_TRUE(eventually([&] { return savedBills(work).size() == 1; }));
+  Json answers[2];
+  auto settle = [&](int i) { answers[i] = till.Call("sale.Sale.InsertAccountRecord", Json::array()); };
+  std::thread first(settle, 0), second(settle, 1);
+  first.join();
+  second.join();
+  auto conn = db::Database::Open((fs::path(work) / "sale.db").string());
+  ASSERT_TRUE(conn.ok());
+  auto rows = (*conn)->Query("select cashier_id, sale_amt from t_rm_pos_account");
+  ASSERT_TRUE(rows.ok());
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ(db::ValueText(rows->front().at("cashier_id")), bo.store.cashiers.front().id);
+  int refused = 0;
+  for (const Json& a : answers)
+    if (a["code"] == 400 && a["msg"].get<std::string>().rfind("自上次对账(截止:", 0) == 0) ++refused;
+  EXPECT_EQ(refused, 1) << answers[0].dump() << answers[1].dump();
+}
+
 }  // namespace
 }  // namespace zavropos::testing
 

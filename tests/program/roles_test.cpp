@@ -36,7 +36,10 @@ namespace {
 const std::set<std::string> kAllowedPlaceholders = {
     "sale.Membership=NoMembers",      // membership
     "pay.BillMembers=NoBillMembers",  // membership
-    "sale.Queries=NoQueries",         // queries, stock and settlement
+    // The query methods reach their roles through the real IQueries; these two roles wait for
+    // the bill history and for the goods, stock and online-order queries.
+    "sale.BillQueries=NoBillQueries",    // the bill history
+    "sale.OrderQueries=NoOrderQueries",  // goods and stock queries, online orders
 };
 
 std::string className(const std::type_info& type) {
@@ -101,6 +104,8 @@ std::vector<Binding> programBindings() {
       role("sale.Exchange", sale::Exchange),
       role("sale.Cloud", sale::Cloud),
       role("sale.Queries", sale::Queries),
+      role("sale.BillQueries", sale::BillQueries),
+      role("sale.OrderQueries", sale::OrderQueries),
       role("sale.Scale", sale::Scale),
       role("sale.Ai", sale::Ai),
       role("sale.iSaleCommon", sale::iSaleCommon),
@@ -115,6 +120,7 @@ std::vector<Binding> programBindings() {
       role("sale.iSaleEscape", sale::iSaleEscape),
       role("sale.iSaleInputSaler", sale::iSaleInputSaler),
       role("sale.iSaleItemBarCodeMod", sale::iSaleItemBarCodeMod),
+      role("sale.iSaleAccount", sale::iSaleAccount),
       role("login.loginApi", login::loginApi),
       role("login.lockLoginApi", login::lockLoginApi),
       role("dataexchange.TransDataApi", dataexchange::TransDataApi),

@@ -305,16 +305,7 @@ Result<std::vector<SaleFlow>> GetHungBillSaleRow(const std::string& flowNo,
 }
 
 std::string GetCashierName(const std::string& operId) {
-  auto db = ItemDbHandle();
-  Result<db::Value> v =
-      db.ok()
-          ? (*db)->QueryValue("select oper_name from t_sys_operator where oper_id = ?", {operId})
-          : Result<db::Value>(db.status());
-  if (!v.ok()) {
-    logger::Error("查询收银员名称出错!%+v", WithStack(v.status()));
-    return "";
-  }
-  return db::ValueText(*v);
+  return com::DbLookups().CashierName(operId);
 }
 
 Result<int> GetWxOrderNum() {

@@ -267,6 +267,23 @@ class IQueries {
   virtual model::QueryPeriodRet SetQueryPeriod() = 0;
 };
 
+// The bill history's methods (transaction query, bill details, reprint, the bills of a
+// settlement period), reached through IQueries::Forward.
+class IBillQueries {
+ public:
+  virtual ~IBillQueries() = default;
+  virtual model::ResultData Forward(const std::string& method, const Json& arg) = 0;
+};
+
+// The goods and stock queries and the online orders, reached through IQueries.
+class IOrderQueries {
+ public:
+  virtual ~IOrderQueries() = default;
+  virtual model::ResultData ItemQuery(const std::string& code) = 0;
+  virtual float getItemStockQty(const std::string& branchNo, const std::string& itemNo) = 0;
+  virtual model::ResultData Forward(const std::string& method, const Json& arg) = 0;
+};
+
 // The scale reader of the sale screen. The polling task, the weight it keeps and the zero and tare
 // keys are the sale core's own; the reader gives one reading at a time and reaches the adapters.
 class IScale {
@@ -320,6 +337,8 @@ inline gvar::Role<IDisplay> Display;
 inline gvar::Role<IExchange> Exchange;
 inline gvar::Role<ICloud> Cloud;
 inline gvar::Role<IQueries> Queries;
+inline gvar::Role<IBillQueries> BillQueries;
+inline gvar::Role<IOrderQueries> OrderQueries;
 inline gvar::Role<IScale> Scale;
 inline gvar::Role<IAi> Ai;
 
@@ -332,6 +351,9 @@ std::string NotBuilt(const std::string& name);
 // payment core is the payment package's, bound by the entry point.
 // None of them reports a success it did not have.
 void BindUnbuiltNeighbours();
+// The sale screen's query and settlement methods, handed to iSaleAccount, BillQueries and
+// OrderQueries.
+std::unique_ptr<IQueries> NewQueries();
 // The part of it that binds the program's own pages, rights, usage counts, flow numbers and
 // function lists.
 void BindProgramNeighbours();

@@ -130,6 +130,7 @@ void BindProgramNeighbours() {
   Pages.SetIfUnset(std::make_unique<BridgePages>());
   SharedFuncs.SetIfUnset(std::make_unique<SharedFunctions>());
   Config.SetIfUnset(std::make_unique<UnbuiltConfig>());
+  Queries.SetIfUnset(NewQueries());
 }
 
 }  // namespace zavropos::sale

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "zavropos/app/common/gvar/role.h"
+#include "zavropos/app/common/model/account_records.h"
+#include "zavropos/app/common/model/print_records.h"
 #include "zavropos/app/common/model/item_tables.h"
 #include "zavropos/app/common/model/result_data.h"
 #include "zavropos/app/common/model/sale_data.h"
@@ -312,6 +314,27 @@ class ISaleItemBarCodeMod {
   virtual ResultData ItemBarCodeModQuery(const ItemBarCodeModQueryReq& req) = 0;
 };
 
+// The cashier's reconciliation and shift settlement. Each call reads the till's identity and
+// sale.db afresh; the role keeps no state.
+class ISaleAccount {
+ public:
+  virtual ~ISaleAccount() = default;
+  // The statement of `req.Qtype` for the current period: 200 "success" with the record, 400 with
+  // a builder's error text and an empty list.
+  virtual ResultData AccountQuery(const model::AccountQueryReq& req) = 0;
+  // May the cashier reconcile now; false after showing why (payment, right 7, lines, held bills).
+  virtual bool CheckAccount() = 0;
+  // The payment-way statement of a past settlement's period, without identity texts.
+  virtual ResultData DoubleClickHistory(const model::HistoryReq& req) = 0;
+  // Settles the period: one t_rm_pos_account row, written under one lock in one transaction so
+  // that two calls at once write one row. 200 with true; 400 with the reason, nothing written.
+  virtual ResultData InsertAccountRecord() = 0;
+  // Prints the lines (print type "3", the drawer after them when Isopen); waits for the job.
+  virtual ResultData PrintAccount(const model::PrintAccountReq& req) = 0;
+  // The current period with the till's run mode.
+  virtual model::QueryPeriodRet SetQueryPeriod() = 0;
+};
+
 inline gvar::Role<ISaleCommon> iSaleCommon;
 inline gvar::Role<ISaleGood> iSaleGood;
 inline gvar::Role<ISaleDelete> iSaleDelete;
@@ -324,5 +347,6 @@ inline gvar::Role<ISaleHungBill> iSaleHungBill;
 inline gvar::Role<ISaleEscape> iSaleEscape;
 inline gvar::Role<ISaleInputSaler> iSaleInputSaler;
 inline gvar::Role<ISaleItemBarCodeMod> iSaleItemBarCodeMod;
+inline gvar::Role<ISaleAccount> iSaleAccount;
 
 }  // namespace zavropos::sale

@@ -17,6 +17,7 @@
 #include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/sale/batches.h"
 #include "zavropos/app/sale/cloud_action.h"
+#include "zavropos/app/sale/account.h"
 #include "zavropos/app/sale/impl.h"
 #include "zavropos/app/sale/internal.h"
 #include "zavropos/app/sale/lookup.h"
@@ -499,6 +500,7 @@ std::shared_ptr<Sale> NewSale() {
     iSaleEscape.SetIfUnset(std::make_unique<SaleEscapeImpl>());
     iSaleInputSaler.SetIfUnset(std::make_unique<SaleInputSalerImpl>());
     iSaleItemBarCodeMod.SetIfUnset(std::make_unique<SaleItemBarCodeModImpl>());
+    iSaleAccount.SetIfUnset(std::make_unique<SaleAccountImpl>());
     BindUnbuiltNeighbours();
     sale = std::make_shared<Sale>();
   });

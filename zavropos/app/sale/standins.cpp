@@ -90,7 +90,14 @@ class NoCloud final : public ICloud {
   std::string PasswordSalt() override { return ""; }
 };
 
-class NoQueries final : public IQueries {
+class NoBillQueries final : public IBillQueries {
+ public:
+  model::ResultData Forward(const std::string& method, const Json&) override {
+    return {400, NotBuilt(method), nullptr};
+  }
+};
+
+class NoOrderQueries final : public IOrderQueries {
  public:
   model::ResultData ItemQuery(const std::string&) override {
     return {400, NotBuilt("itq"), nullptr};
@@ -104,11 +111,6 @@ class NoQueries final : public IQueries {
   model::ResultData Forward(const std::string& method, const Json&) override {
     return {400, NotBuilt(method), nullptr};
   }
-  bool CheckAccount() override {
-    if (Pages) Pages->ShowMessage(NotBuilt("收银对账"));
-    return false;
-  }
-  model::QueryPeriodRet SetQueryPeriod() override { return {}; }
 };
 
 class NoScale final : public IScale {
@@ -148,7 +150,8 @@ void BindUnbuiltNeighbours() {
   Display.SetIfUnset(std::make_unique<DisplayOff>());
   Exchange.SetIfUnset(std::make_unique<NoExchange>());
   Cloud.SetIfUnset(std::make_unique<NoCloud>());
-  Queries.SetIfUnset(std::make_unique<NoQueries>());
+  BillQueries.SetIfUnset(std::make_unique<NoBillQueries>());
+  OrderQueries.SetIfUnset(std::make_unique<NoOrderQueries>());
   Scale.SetIfUnset(std::make_unique<NoScale>());
   Ai.SetIfUnset(std::make_unique<NoAi>());
 }

@@ -218,17 +218,53 @@ describe('the transaction query page', () => {
 });
 
 describe('the reconciliation page', () => {
-  it('queries the period of the call record', async () => {
-    const bridge = installFakeBridge(readyTill({ 'sale.Sale.AccountQuery': () => ({ code: 200, msg: '', data: ['销售 1'] }) }));
-    const rec = waitingCall('caa', { dtFrom: '2026-01-01T00:00:00Z', dtTo: '2026-01-02T00:00:00Z', hasData: true, PosType: 'R' }, '');
-    const shell = await openForCall('/cashierRecord', rec);
-    pressKey('F8');
+  const statement = {
+    printList: ['收银对帐单', ' 人民币:2笔 30.00元'],
+    printTitle: [' 机构： 样例门店'],
+    saleMoney: 30,
+    saleRmb: 30,
+    saleRmbCount: 2,
+    itemQty: 2,
+    itemAmt: 30,
+    cashierNo: '[1001] 张三',
+  };
+  const rec = () =>
+    waitingCall('caa', { dtFrom: '2026-01-01T00:00:00Z', dtTo: '2026-01-02T00:00:00Z', hasData: true, PosType: 'G' }, '');
+
+  it('reads the statement at once, shows its figures and switches to its lines with F2', async () => {
+    const bridge = installFakeBridge(readyTill({ 'sale.Sale.AccountQuery': () => ({ code: 200, msg: 'success', data: statement }) }));
+    const shell = await openForCall('/cashierRecord', rec());
     await flushPromises();
-    expect(bridge.callsOf('sale.Sale.AccountQuery')[0].args[0]).toEqual({
-      Qtype: '0',
-      ChkAccountQuery: { dtFrom: '2026-01-01T00:00:00Z', dtTo: '2026-01-02T00:00:00Z' },
-    });
-    expect(shell.wrapper.find('.record-statement').text()).toBe('销售 1');
+    expect(bridge.callsOf('sale.Sale.AccountQuery')[0].args[0]).toEqual({ Qtype: '0', ChkAccountQuery: false });
+    expect(shell.wrapper.find('.record-picture').attributes('data-pos-type')).toBe('G');
+    expect(shell.wrapper.find('.record-cash').text()).toBe('30.00');
+    pressKey('F2');
+    await flushPromises();
+    expect(shell.wrapper.find('.record-statement').text()).toBe('收银对帐单\n 人民币:2笔 30.00元');
+    pressKey('F1');
+    await flushPromises();
+    expect(shell.wrapper.find('.record-statement').exists()).toBe(false);
+    shell.wrapper.unmount();
+  });
+
+  it('prints the lines with the drawer switch and shows a refused settlement', async () => {
+    const bridge = installFakeBridge(
+      readyTill({
+        'sale.Sale.AccountQuery': () => ({ code: 200, msg: 'success', data: statement }),
+        'sale.Sale.PrintAccount': () => ({ code: 200, msg: 'success', data: true }),
+        'sale.Sale.InsertAccountRecord': () => ({ code: 400, msg: '自上次对账(截止:2026-01-02 00:00:00)后无收银数据！', data: null }),
+      }),
+    );
+    const shell = await openForCall('/cashierRecord', rec());
+    await flushPromises();
+    pressKey('F5');
+    pressKey('p');
+    await flushPromises();
+    expect(bridge.callsOf('sale.Sale.PrintAccount')[0].args[0]).toEqual({ isOpen: true, listStr: statement.printList });
+    pressKey('Enter');
+    await flushPromises();
+    expect(document.body.textContent).toContain('自上次对账(截止:2026-01-02 00:00:00)后无收银数据！');
+    expect(shell.router.currentRoute.value.path).toBe('/cashierRecord');
     shell.wrapper.unmount();
   });
 });

@@ -79,6 +79,8 @@ struct Describe<TRmSaleflow> {
       // The recent salespersons of the line dialogs: the salespersons in turn, "... where
       // sale_man > ?", and each one's latest line, "select max(oper_date) ... where sale_man = ?".
       Index{"idx_t_rm_saleflow_sale_man_oper_date", "sale_man, oper_date"},
+      // The cashier's goods and gifts of a settlement period: "... where oper_id = ? and ...".
+      Index{"idx_t_rm_saleflow_oper_id_oper_date", "oper_id, oper_date"},
   };
   static constexpr auto fields = Fields(
       Field{"ComNo", &TRmSaleflow::ComNo, "com_no", "integer primary key autoincrement", "com_no",
@@ -215,6 +217,9 @@ struct Describe<TRmPayflow> {
   static constexpr std::array indexes{
       // The payments of one bill, and the flow-number generator's "select max(flow_no) ...".
       Index{"idx_t_rm_payflow_flow_no", "flow_no"},
+      // The cashier's pay lines of a settlement period (the period, the settlement total and the
+      // statements): "... where oper_id = ? and oper_date > ? ...".
+      Index{"idx_t_rm_payflow_oper_id_oper_date", "oper_id, oper_date"},
   };
   static constexpr auto fields = Fields(
       Column{"com_no", "integer primary key autoincrement"},
@@ -537,6 +542,11 @@ struct TRmPosAccount {  // "t_rm_pos_account"
 template <>
 struct Describe<TRmPosAccount> {
   static constexpr std::string_view table = TRmPosAccount::TableName();
+  static constexpr std::array indexes{
+      // The cashier's last settlement and history at a till: "... where branch_no = ? and
+      // pos_no = ? and cashier_id = ?".
+      Index{"idx_t_rm_pos_account_till_cashier", "branch_no, pos_no, cashier_id"},
+  };
   static constexpr auto fields = Fields(
       Field{"FlowId", &TRmPosAccount::FlowId, "flow_id", "integer primary key autoincrement",
             "flow_id", Key | AutoInc},

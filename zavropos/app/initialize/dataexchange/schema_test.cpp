@@ -157,6 +157,14 @@ TEST_F(SchemaTest, TheSaleScreensLookupsUseAnIndex) {
                 "idx_t_rm_saleflow_sale_man_oper_date"},
            Case{true, "select * from t_rm_payflow where flow_no = ?1", "idx_t_rm_payflow_flow_no"},
            Case{true, "select max(flow_no) from t_rm_payflow", "idx_t_rm_payflow_flow_no"},
+           Case{true, "select * from t_rm_payflow where oper_id = ?1 and oper_date > ?2",
+                "idx_t_rm_payflow_oper_id_oper_date"},
+           Case{true, "select * from t_rm_saleflow where oper_id = ?1 and branch_no = ?2",
+                "idx_t_rm_saleflow_oper_id_oper_date"},
+           Case{true,
+                "select max(end_time) from t_rm_pos_account where branch_no = ?1 and pos_no = ?2 "
+                "and cashier_id = ?3",
+                "idx_t_rm_pos_account_till_cashier"},
        }) {
     std::string p = plan(c.sale ? *saleDb : *itemDb, c.sql);
     EXPECT_NE(p.find(c.uses), std::string::npos) << c.sql << "\n" << p;

@@ -1,0 +1,385 @@
+// The settlement role: the period, the preconditions, the statement dispatcher, the settlement
+// row written once per period, its history, the print of a statement and the look-ups the
+// statements share.
+#include "zavropos/app/sale/account.h"
+
+#include <mutex>
+#include <optional>
+
+#include "zavropos/app/common/gfunc/dates.h"
+#include "zavropos/app/common/gfunc/dialogs.h"
+#include "zavropos/app/common/gfunc/params_rows.h"
+#include "zavropos/app/common/gfunc/print_params.h"
+#include "zavropos/app/common/gfunc/text.h"
+#include "zavropos/app/common/gfunc/usage.h"
+#include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/model/sale_tables.h"
+#include "zavropos/app/common/utils/com/composer.h"
+#include "zavropos/app/common/utils/com/jobs.h"
+#include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/sale/hung_bill.h"
+#include "zavropos/app/sale/lookup.h"
+#include "zavropos/app/sale/neighbours.h"
+#include "zavropos/app/sale/state.h"
+
+namespace zavropos::sale {
+namespace {
+
+using logger::Format;
+using std::chrono::seconds;
+
+bool isZero(os::TimePoint t) { return t == os::TimePoint{}; }
+
+// The moment cut to its local clock reading in whole seconds.
+os::TimePoint wholeSeconds(os::TimePoint t) {
+  std::tm tm = os::LocalTime(t);
+  return os::FromLocal(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                       tm.tm_sec);
+}
+
+os::TimePoint midnightOf(os::TimePoint t) {
+  std::tm tm = os::LocalTime(t);
+  return os::FromLocal(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+}
+
+os::TimePoint readStored(const db::Value& v) {
+  if (std::holds_alternative<std::monostate>(v)) return {};
+  return gfunc::paramload::ReadDateTime(db::ValueText(v)).value_or(os::TimePoint{});
+}
+
+// The checks of reconciliation that need no dialog: payment (line 1), lines (3), held bills (4).
+std::string stateRefusal(bool checkPayment, bool checkLines) {
+  bool paying = false, lines = false;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    EnsureBillLocked();
+    paying = gvar::CurSaleData->PosState == "PAY";
+    lines = !gvar::CurSaleData->SaleList.empty();
+  }
+  if (checkPayment && paying) return "当前状态，此功能键无效!";
+  if (checkLines && lines) return "只能在正常销售状态下且无商品销售时才能进行交班操作。";
+  return "";
+}
+
+std::string heldRefusal(const std::string& operId) {
+  if (int held = iSaleHungBill->CheckOperIdHungFlow(operId, ""); held > 0)
+    return Format("存在%v挂单记录，请先对挂单进行处理后再继续", held);
+  return "";
+}
+
+constexpr const char* kLastSettlementSql =
+    "select max(end_time) from t_rm_pos_account where branch_no = ? and pos_no = ? and "
+    "cashier_id = ?";
+#define ZAVRO_PERIOD_SQL                                                                        \
+  "select min(oper_date) as dt_min, max(oper_date) as dt_max, count(*) as n from t_rm_payflow " \
+  "where branch_no like ? and oper_id = ?"
+constexpr const char* kPeriodSql = ZAVRO_PERIOD_SQL;
+constexpr const char* kPeriodAfterSql = ZAVRO_PERIOD_SQL " and oper_date > ?";
+constexpr const char* kTotalSql =
+    "select coalesce(sum(case sell_way when 'A' then pay_amount when 'B' then -pay_amount when "
+    "'D' then -pay_amount else 0 end * coin_rate), 0) from t_rm_payflow where oper_date > ? and "
+    "oper_date <= ? and oper_id = ? and branch_no like ? and coalesce(pay_way, '') not in ('DJF', "
+    "'GZH')";
+constexpr const char* kHistorySql =
+    "select flow_id, cashier_id, oper_date as account_time, start_time, end_time from "
+    "t_rm_pos_account where branch_no = ? and pos_no = ? and cashier_id = ? order by flow_id desc "
+    "limit 10";
+
+// One settlement at a time, so two calls at once cannot both find the period unsettled.
+std::mutex settleMu;
+
+}  // namespace
+
+AccountIdentity CurrentAccountIdentity() {
+  AccountIdentity who;
+  who.branchNo = gvar::CurBranchNo.Get();
+  who.storeNo = SharedFuncs ? SharedFuncs->StockBranchNo() : "";
+  who.posNo = gvar::CurPosNo.Get();
+  if (auto oper = gvar::CurOperator.Get()) {
+    who.operId = oper->OperId;
+    who.operPkId = oper->PkId;
+  }
+  if (who.operId.empty()) who.operId = gvar::CurOperId.Get();
+  return who;
+}
+
+os::TimePoint GetLastAccountTime(db::Conn& c, const AccountIdentity& who) {
+  auto v = c.QueryValue(kLastSettlementSql, {who.branchNo, who.posNo, who.operId});
+  if (!v.ok()) {
+    logger::Error("收银对账查询上一笔对账记录时间出错!%+v", WithStack(v.status()));
+    return {};
+  }
+  return readStored(*v);
+}
+
+AccountPeriod GetQueryPeriod(db::Conn& c, const AccountIdentity& who) {
+  const os::TimePoint now = gfunc::GetDefDateTime();
+  AccountPeriod p{midnightOf(now), now, false};
+  const os::TimePoint last = GetLastAccountTime(c, who);
+  db::Args args{who.branchNo + "%", who.operId};
+  if (!isZero(last)) args.push_back(gfunc::DateTimeText(last));
+  auto rows = c.Query(isZero(last) ? kPeriodSql : kPeriodAfterSql, args);
+  if (!rows.ok()) {
+    logger::Error("%s%+v", "查询对账期间的收银时间始末时间出错1!", WithStack(rows.status()));
+  } else {
+    for (const auto& row : *rows) {
+      auto n = row.find("n");
+      if (n == row.end()) {
+        logger::Error("%s%+v", "查询对账期间的收银时间始末时间出错2!",
+                      WithStack(Status::Error("no count")));
+        continue;
+      }
+      if (db::ValueText(n->second) != "0") {
+        p.from = readStored(row.at("dt_min"));
+        p.to = readStored(row.at("dt_max"));
+        p.hasData = true;
+      } else if (!isZero(last)) {
+        p.from = last;
+      }
+    }
+  }
+  if (isZero(p.from)) {
+    p.from = midnightOf(now);
+    p.hasData = false;
+  }
+  if (isZero(p.to)) {
+    p.to = now;
+    p.hasData = false;
+  }
+  p.from = wholeSeconds(p.from - seconds(1));
+  p.to = wholeSeconds(p.to + seconds(1));
+  return p;
+}
+
+AccountPeriod PutQueryPeriod(db::Conn& c, const AccountIdentity& who) {
+  AccountPeriod p = GetQueryPeriod(c, who);
+  p.to += seconds(2);
+  return p;
+}
+
+namespace {
+
+// The period on a pooled connection of sale.db; the defaults when it is not open.
+AccountPeriod currentPeriod(const AccountIdentity& who) {
+  auto h = SaleDbHandle();
+  Result<AccountPeriod> p =
+      h.ok()
+          ? (*h)->With([&](db::Conn& c) -> Result<AccountPeriod> { return PutQueryPeriod(c, who); })
+          : Result<AccountPeriod>(h.status());
+  if (p.ok()) return *p;
+  logger::Error("%s%+v", "查询对账期间的收银时间始末时间出错1!", WithStack(p.status()));
+  const os::TimePoint now = gfunc::GetDefDateTime();
+  return {wholeSeconds(midnightOf(now) - seconds(1)), wholeSeconds(now + seconds(3)), false};
+}
+
+int printWidth() {
+  return gfunc::paramload::ReadInt32(gfunc::CurPrintParams.Load()->xp_prt_len).value_or(0);
+}
+
+}  // namespace
+
+std::vector<std::string> GetAccountHistoryList(const AccountIdentity& who) {
+  const int width = printWidth();
+  std::vector<model::PosAccount> rows;
+  if (auto h = SaleDbHandle(); h.ok()) {
+    // The till's own branch: the settlement writes the branch number.
+    auto r = (*h)->Select<model::PosAccount>(kHistorySql, {who.branchNo, who.posNo, who.operId});
+    if (r.ok()) {
+      rows = std::move(*r);
+    } else {
+      logger::Error("%s%+v", "查询历史收银对帐记录出错!", WithStack(r.status()));
+    }
+  }
+  if (rows.empty()) return {"收银员(" + who.operId + ")无历史收银对帐记录. "};
+  std::vector<std::string> lines{gfunc::PrintStrAlign("   历史收银对帐记录   ", width, "Center")};
+  const std::string cashier = "  收 银 员： [" + who.operId + "] " + GetCashierName(who.operId);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    lines.push_back("  行    号： " + std::to_string(i + 1));
+    lines.push_back(cashier);
+    lines.push_back("  对账日期： " + rows[i].AccountTime);
+    lines.push_back("  首笔交易： " + rows[i].StartTime);
+    lines.push_back("  末笔交易： " + rows[i].EndTime);
+  }
+  return lines;
+}
+
+std::string GetBranchName(const std::string& branchNo) {
+  return com::DbLookups().BranchName(branchNo);
+}
+
+namespace {
+std::string itemDbText(std::string_view sql, const std::string& key, const char* errorLog) {
+  auto h = ItemDbHandle();
+  Result<db::Value> v = h.ok() ? (*h)->QueryValue(sql, {key}) : Result<db::Value>(h.status());
+  if (!v.ok()) {
+    logger::Error(errorLog, WithStack(v.status()));
+    return "";
+  }
+  return db::ValueText(*v);
+}
+
+std::string trimmed(const std::string& s) {
+  const auto b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+}  // namespace
+
+std::string GetItemName(const std::string& itemNo) {
+  return itemDbText("select item_name from t_bd_item_info where item_no = ?", trimmed(itemNo),
+                    "查询商品名称出错!%+v");
+}
+
+std::string GetClsName(const std::string& itemNo) {
+  return itemDbText(
+      "select c.item_clsname from t_bd_item_info i join t_bd_item_cls c on c.item_clsno = "
+      "substr(i.item_clsno, 1, 2) where i.item_no = ? limit 1",
+      trimmed(itemNo), "查询商品类别名称出错!%+v");
+}
+
+std::vector<model::TBdPaymentInfo> GetPaymentInfo() {
+  auto h = ItemDbHandle();
+  if (!h.ok()) return {};
+  auto r = (*h)->Select<model::TBdPaymentInfo>(
+      "select pay_way, pay_flag, pay_name, rate from t_bd_payment_info where pay_flag in "
+      "('0', '1', '6', '8')");
+  if (!r.ok()) {
+    logger::Error("%s%+v", "查询付款方式出错!", WithStack(r.status()));
+    return {};
+  }
+  return std::move(*r);
+}
+
+std::vector<std::string> AccountQueryTexts() {
+  std::vector<std::string> all = {kLastSettlementSql, kPeriodSql, kPeriodAfterSql, kTotalSql,
+                                  kHistorySql};
+  for (auto& t : StatementQueryTexts()) all.push_back(std::move(t));
+  return all;
+}
+
+bool SaleAccountImpl::CheckAccount() {
+  const std::string operId = CurrentAccountIdentity().operId;
+  if (std::string r = stateRefusal(true, false); !r.empty()) {
+    Pages->ShowMessage(r);
+    return false;
+  }
+  GrantResult grant = SharedFuncs->PosCheckGrant(operId, 7);
+  if (!grant.granted) {
+    Pages->ShowMessage(grant.msg);
+    return false;
+  }
+  std::string r = stateRefusal(false, true);
+  if (r.empty()) r = heldRefusal(operId);
+  if (!r.empty()) {
+    Pages->ShowMessage(r);
+    return false;
+  }
+  return true;
+}
+
+model::QueryPeriodRet SaleAccountImpl::SetQueryPeriod() {
+  AccountPeriod p = currentPeriod(CurrentAccountIdentity());
+  return model::QueryPeriodRet{p.from, p.to, p.hasData, gfunc::GetPosType()};
+}
+
+ResultData SaleAccountImpl::AccountQuery(const model::AccountQueryReq& req) {
+  if (req.ChkAccountQuery)
+    return ResultData{200, "success", model::ToJson(model::AccountQueryRet{})};
+  const AccountIdentity who = CurrentAccountIdentity();
+  const AccountPeriod p = currentPeriod(who);
+  model::AccountQueryRet ret;
+  Status err = AccountReportFromServer(p.from, p.to, ret);
+  ret.BranchNo = GetBranchName(who.branchNo);
+  ret.StoreNo = GetBranchName(who.storeNo);
+  ret.PosId = who.posNo;
+  ret.CashierNo = "[" + who.operId + "] " + GetCashierName(who.operId);
+  ret.AccTime = gfunc::DateTimeText(gfunc::GetDefDateTime());
+  if (req.Qtype == "1") {
+    err = ItemAccountStatement(p.from, p.to, ret);
+  } else if (req.Qtype == "2") {
+    err = ClsAccountStatement(p.from, p.to, ret);
+  } else if (req.Qtype == "3") {
+    err = AccountPayWayServer(p.from, p.to, ret);
+  } else if (req.Qtype == "4") {
+    ret.PrintList = GetAccountHistoryList(who);
+  } else if (req.Qtype != "0") {
+    logger::Error("%s%+v", "未选择要查询的数据模式(收银对账/商品对账/类别对账/付款方式对账)!",
+                  WithStack(err));
+  }
+  return gfunc::ApiFormat(ret, err.ok() ? "" : err.message());
+}
+
+ResultData SaleAccountImpl::DoubleClickHistory(const model::HistoryReq& req) {
+  model::AccountQueryRet ret;
+  Status err = AccountPayWayServer(wholeSeconds(req.DtFrom), wholeSeconds(req.DtTo), ret);
+  return gfunc::ApiFormat(ret, err.ok() ? "" : err.message());
+}
+
+ResultData SaleAccountImpl::InsertAccountRecord() {
+  std::lock_guard settling(settleMu);
+  const AccountIdentity who = CurrentAccountIdentity();
+  // The page calls this directly: the checks that need no dialog are made again.
+  std::string refusal = stateRefusal(true, true);
+  if (refusal.empty()) refusal = heldRefusal(who.operId);
+  if (!refusal.empty()) return ResultData{400, refusal, nullptr};
+
+  auto h = SaleDbHandle();
+  if (!h.ok()) {
+    logger::Error("保存交班记录出错!%+v", WithStack(h.status()));
+    return ResultData{400, "保存交班记录出错!", nullptr};
+  }
+  std::optional<ResultData> answer;
+  Status st = (*h)->Transaction([&](db::Conn& tx) -> Status {
+    const AccountPeriod p = PutQueryPeriod(tx, who);
+    const os::TimePoint last = GetLastAccountTime(tx, who);
+    if (!p.hasData) {
+      answer = ResultData{
+          400,
+          isZero(last) ? std::string("没有收银数据需要对账!")
+                       : Format("自上次对账(截止:%s)后无收银数据！", gfunc::DateTimeText(last)),
+          nullptr};
+      return Status();
+    }
+    auto total = tx.QueryValue(kTotalSql, {gfunc::DateTimeText(p.from), gfunc::DateTimeText(p.to),
+                                           who.operId, gfunc::Substring(who.storeNo, 0, 4) + "%"});
+    if (!total.ok()) {
+      logger::Error("%s%+v", "查询对账总金额出错!", WithStack(total.status()));
+      answer = ResultData{400, "查询对账总金额出错!", nullptr};
+      return Status();
+    }
+    model::TRmPosAccount row;
+    row.BranchNo = who.branchNo;
+    row.PosNo = who.posNo;
+    row.CashierId = who.operId;
+    row.OperDate = gfunc::DateTimeText(gfunc::GetDefDateTime());
+    row.StartTime = gfunc::DateTimeText(p.from);
+    row.EndTime = gfunc::DateTimeText(p.to);
+    const double sum = std::holds_alternative<double>(*total)    ? std::get<double>(*total)
+                       : std::holds_alternative<int64_t>(*total) ? double(std::get<int64_t>(*total))
+                                                                 : 0.0;
+    row.SaleAmt = static_cast<decltype(row.SaleAmt)>(sum);
+    row.HandAmt = 0;
+    row.ComFlag = "0";
+    row.ShiftNo = "";
+    row.Platform = "";
+    row.BranchPkId = who.branchPkId;
+    row.OperPkId = who.operPkId;
+    return tx.Insert(row);
+  });
+  if (!st.ok()) {
+    logger::Error("保存交班记录出错!%+v", WithStack(st));
+    return ResultData{400, "保存交班记录出错!", nullptr};
+  }
+  if (answer) return *answer;
+  return ResultData{200, "success", true};
+}
+
+ResultData SaleAccountImpl::PrintAccount(const model::PrintAccountReq& req) {
+  model::PrintAccountReq lines = req;
+  com::PrintCommonReQ job;
+  job.PrintAccountReq = &lines;
+  com::PrintCommon("3", job);
+  return ResultData{200, "success", true};
+}
+
+}  // namespace zavropos::sale
