@@ -365,7 +365,19 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
   c.Put("t_sys_system", {"sys_var_id", "sys_var_value"},
         {{std::string("pos_prn_title1"), branchName},
          {std::string("cashier_all_use"), std::string("1")},
-         {std::string("vrelpay_shopno"), std::string("S0001")}});
+         {std::string("vrelpay_shopno"), std::string("S0001")},
+         {std::string("pos_vip_dct_item"), std::string("1")},
+         {std::string("Cloud_merchantId_bak"), std::to_string(memberMerchantId)},
+         {std::string("Cloud_privateSecretKey_bak"), memberKey},
+         {std::string("Cloud_privateSecretOffset_bak"), memberIv}});
+  c.Put("t_rm_vip_type", {"type_id", "type_name", "sale_way", "branch_clsno", "acc_flag"},
+        {{std::string("01"), std::string("普通会员"), std::string("1"), std::string("ALL"),
+          std::string("1")},
+         {std::string("02"), std::string("金卡会员"), std::string("1"), std::string("ALL"),
+          std::string("1")}});
+  c.Put("t_rm_vip_reference", {"vip_type", "sys_var_id", "sys_var_value"},
+        {{std::string("01"), std::string("pos_consume_type"), std::string("4")},
+         {std::string("02"), std::string("pos_consume_type"), std::string("4")}});
   // Three shifts around the clock, the night one ending on the next day; the cashier may choose.
   std::vector<std::vector<Cell>> shifts;
   for (const auto& [id, name, value] : std::vector<std::array<std::string, 3>>{

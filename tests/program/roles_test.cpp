@@ -34,8 +34,6 @@ namespace {
 // The placeholders the program may still bind: their subsystems are not part of it yet. A role
 // as "role=Class", a hook as "package.Hook".
 const std::set<std::string> kAllowedPlaceholders = {
-    "sale.Membership=NoMembers",      // membership
-    "pay.BillMembers=NoBillMembers",  // membership
     "pay.CloudCommit=NoCloudCommit",  // the cloud platform
     "sale.Cloud=NoCloud",             // the cloud platform
     "sale.Queries=NoQueries",         // queries, stock and settlement

@@ -10,6 +10,7 @@ FakeBackOffice::FakeBackOffice() {
   addGiftRoutes();
   addCashierRoutes();
   addStockRoutes();
+  addMemberRoutes();
   Start();
 }
 
