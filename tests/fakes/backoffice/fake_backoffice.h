@@ -72,6 +72,9 @@ class FakeBackOffice : public RecordingFake {
   // The JSON text of the goods exchangeable for points (sent quoted); the points records are
   // answered "true" and kept in Requests().
   void SetGoodsByVip(const std::string& jsonText);
+  // api/ZavroPos/GetItemStockQtyForCombineSta?BranchNo=&itemNo=&itemBarcode=: the stock of a
+  // gift as a ResponseDto (Result the quantity; 0 when unset).
+  void SetGiftStock(const std::string& itemNo, double qty);
   // While stalled, these four answer nothing until the fake stops.
   void StallStockQueries(bool stalled);
 
@@ -84,6 +87,7 @@ class FakeBackOffice : public RecordingFake {
   void addStockRoutes();
   void addMemberRoutes();
   std::string goodsByVip_ = "[]";
+  std::map<std::string, double> giftStock_;
 
   // connection.cpp
   std::string connectionBody_ = "true";

@@ -198,6 +198,9 @@ class VipBaseImpl final : public NoVipBase {
                                       const std::string& memo) override;
   model::ResultData VipIntegralOffsetting(const std::string& cardNo, double points,
                                           const std::string& memo) override;
+  model::ResultData GetVipIntegralList(const std::string& cardNo) override;
+  model::ResultData VipIntegralExchange(const std::string& cardNo, const std::string& memo,
+                                        const Json& gifts) override;
 };
 // The cloud platform's member base: no new members or password changes, no points operations.
 class CyVipBaseImpl final : public NoVipBase {

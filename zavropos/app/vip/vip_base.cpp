@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/os/clock.h"
+#include "zavropos/app/common/gfunc/dates.h"
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/gfunc/params.h"
 #include "zavropos/app/common/gfunc/text.h"
@@ -68,7 +69,7 @@ struct PendingRecord {
 std::mutex pendingLock;
 std::map<std::string, PendingRecord> pendingRecords;
 
-std::string pendingKey(const char* kind, const std::string& card, double points,
+std::string pendingKey(const std::string& kind, const std::string& card, double points,
                        const std::string& memo) {
   return Format("%s|%s|%s|%s", kind, card, gfunc::DoubleText(points), memo);
 }
@@ -86,18 +87,18 @@ std::pair<std::optional<ResultData>, model::TRmVipInfo> pointsMember(const std::
 // Posts the points order unless one is pending for the same request, then the record; a failed
 // record keeps the order pending and says that the points order stands.
 ResultData orderThenRecord(
-    const char* kind, const std::string& card, double points, const std::string& memo, int subType,
-    double nowAccNum,
+    const std::string& kind, const std::string& card, double points, const std::string& memo,
+    int subType, double nowAccNum,
     const std::function<std::string(const std::string& orderNo, double nowAccNum)>& recordUrl,
     const std::function<std::string(double nowAccNum)>& recordBody, const std::string& failText,
-    const std::string& failLog) {
+    const std::string& failLog, const std::string& orderPrefix = "") {
   const std::string key = pendingKey(kind, card, points, memo);
   std::optional<PendingRecord> pending;
   {
     std::lock_guard lock(pendingLock);
     if (auto it = pendingRecords.find(key); it != pendingRecords.end()) pending = it->second;
   }
-  PendingRecord rec = pending.value_or(PendingRecord{orderTime(), nowAccNum});
+  PendingRecord rec = pending.value_or(PendingRecord{orderPrefix + orderTime(), nowAccNum});
   if (!pending) {
     YunVipDTOBase o = AddScoredOrder(rec.orderNo, rec.orderNo, card, subType, points, memo, "");
     if (o.Code != 1000) return boxed(400, o.Msg);
@@ -115,7 +116,31 @@ ResultData orderThenRecord(
   }
   std::lock_guard lock(pendingLock);
   pendingRecords.erase(key);
-  return {200, "", nullptr};
+  return {200, "", Json(*posted)};
+}
+
+// A back-office answer that is a JSON text sent inside a JSON string, cleaned for decoding.
+std::string cleanedAnswer(std::string text) {
+  for (size_t at = text.find("\\\""); at != std::string::npos; at = text.find("\\\"", at))
+    text.replace(at, 2, "\"");
+  if (!text.empty() && text[0] == '"')
+    text = text.size() < 2 ? "" : text.substr(1, text.size() - 2);
+  return text;
+}
+
+std::string textOf(const Json& o, const char* k) {
+  if (!o.is_object() || !o.contains(k)) return "";
+  const Json& v = o[k];
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_number()) return v.dump();
+  return "";
+}
+double numberOf(const Json& o, const char* k) {
+  if (!o.is_object() || !o.contains(k)) return 0;
+  const Json& v = o[k];
+  if (v.is_number()) return v.get<double>();
+  if (v.is_string()) return gfunc::ToFloat64(v.get<std::string>());
+  return 0;
 }
 
 }  // namespace
@@ -313,6 +338,130 @@ ResultData VipBaseImpl::VipIntegralOffsetting(const std::string& cardNo, double 
   m.NowAccNum -= points;
   m.DecNum += points;
   return {200, "冲减成功！", model::ToJson(WithoutPassword(m))};
+}
+
+ResultData VipBaseImpl::GetVipIntegralList(const std::string& cardNo) {
+  if (cardNo.empty()) return boxed(400, "请先输入会员！");
+  double points = 0;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    if (gvar::CurSaleData) points = gvar::CurSaleData->CurVipData.NowAccNum;
+  }
+  auto body = http::PostJson(
+      backOffice("api/ZavroPos/GetGoodsByVip?branchNo=" + sale::UrlEscape(gvar::CurBranchNo.Get()) +
+                 "&vipNum=" + gfunc::DoubleText(points)),
+      http::HttpProxy(), Json(""));
+  if (!body.ok()) {
+    const std::string text = "获取兑换礼品信息失败：" + body.status().message();
+    logger::Error("%s%+v", "获取兑换礼品信息失败：", body.status().message());
+    return boxed(400, text);
+  }
+  Json list = Json::parse(cleanedAnswer(*body), nullptr, false);
+  if (list.is_discarded() || !(list.is_array() || list.is_null())) {
+    logger::Error("%s%+v", "json系列化出错", "goods answer unreadable");
+    return boxed(400, "json列化出错");
+  }
+  if (list.is_null()) list = Json::array();
+  static const std::map<std::string, std::string> kinds = {{"0", "普通商品"}, {"1", "捆绑商品"},
+                                                           {"2", "制单拆分"}, {"3", "制单组合"},
+                                                           {"4", "自动转货"}, {"A", "混售商品"}};
+  for (Json& g : list) {
+    if (!g.is_object()) continue;
+    if (auto it = kinds.find(textOf(g, "combine_sta")); it != kinds.end())
+      g["combine_sta"] = it->second;
+    g["item_stock"] = textOf(g, "item_stock") == "1" ? "是" : "否";
+  }
+  return {200, "", list};
+}
+
+ResultData VipBaseImpl::VipIntegralExchange(const std::string& cardNo, const std::string& memo,
+                                            const Json& given) {
+  if (auto refused = refusedRight(23)) return boxed(400, *refused);
+  Json gifts = given.is_array() ? given : Json::array();
+  // A quantity not above 0 or a negative price per unit would lower the points needed.
+  for (const Json& g : gifts) {
+    const double n = numberOf(g, "vg_num"), pts = numberOf(g, "vg_vip_num"),
+                 cash = numberOf(g, "vg_vip_cash");
+    if (!g.is_object() || !(n > 0) || !(pts >= 0) || !(cash >= 0) || !std::isfinite(n) ||
+        !std::isfinite(pts) || !std::isfinite(cash))
+      return boxed(400, "兑换数量必须大于零！");
+  }
+  auto [fail, m] = pointsMember(cardNo);
+  if (fail) return *fail;
+  const std::string note0 = memo.empty() ? "前台积分兑换" : memo;
+  const std::string branch = gvar::CurBranchNo.Get();
+  auto stockRule = gfunc::FindSysParam("pos_non_stock_sale");
+  std::string shortage;
+  for (const Json& g : gifts) {
+    if (!stockRule || *stockRule == "1" || textOf(g, "vg_type") == "礼券") continue;
+    std::string item = textOf(g, "item_no");
+    double factor = 1;
+    if (auto db = db::ItemDb()) {
+      auto rows = db->Query(
+          "select s.comb_item_no as c, s.item_qty as q from t_bd_item_combsplit s join "
+          "t_bd_item_info i on i.item_no = s.comb_item_no where s.item_no = ? and "
+          "i.combine_sta = '4' limit 1",
+          {item});
+      if (!rows.ok()) {
+        logger::Error("自动转货商品查询失败!%+v", rows.status().message());
+        return boxed(400, "自动转货商品查询失败" + rows.status().message());
+      }
+      if (!rows->empty()) {
+        item = db::ValueText(rows->front().at("c"));
+        const double q = gfunc::ToFloat64(db::ValueText(rows->front().at("q")));
+        factor = q == 0 ? 1 : q;
+      }
+    }
+    const std::string given = textOf(g, "item_barcode");
+    const std::string barcode =
+        given == "双击选择" ? "" : (textOf(g, "stock_type") == "P" ? given : "");
+    auto answer = http::PostJson(
+        backOffice("api/ZavroPos/GetItemStockQtyForCombineSta?BranchNo=" + sale::UrlEscape(branch) +
+                   "&itemNo=" + sale::UrlEscape(item) + "&itemBarcode=" + sale::UrlEscape(barcode)),
+        http::HttpProxy(), Json(""));
+    if (!answer.ok()) return {400, "查询礼品库存失败：" + answer.status().message(), nullptr};
+    Json dto = Json::parse(*answer, nullptr, false);
+    if (dto.is_discarded() || !dto.is_object()) {
+      logger::Error("%s%+v", "json系列化出错", "stock answer unreadable");
+      return boxed(400, "json列化出错");
+    }
+    const double stock = numberOf(dto, "Result");
+    if (numberOf(g, "vg_num") / factor > stock) shortage += textOf(g, "item_no") + ",";
+  }
+  if (!shortage.empty()) return boxed(400, "以下礼品[" + shortage + "]当前库存不足不允许兑换!");
+  Json itemNos = Json::array();
+  for (const Json& g : gifts) itemNos.push_back(textOf(g, "item_no"));
+  const std::string today = gfunc::FormatLayout(os::Now(), "%Y-%m-%d") + " 00:00:00";
+  double points = 0, cash = 0;
+  for (Json& g : gifts) {
+    g["itemNos"] = itemNos;
+    if (textOf(g, "valid_date").empty()) g["valid_date"] = today;
+    if (textOf(g, "produce_date").empty()) g["produce_date"] = today;
+    points += numberOf(g, "vg_vip_num") * numberOf(g, "vg_num");
+    cash += numberOf(g, "vg_vip_cash") * numberOf(g, "vg_num");
+  }
+  if (!std::isfinite(points) || !std::isfinite(cash)) return boxed(400, "兑换数量必须大于零！");
+  if (points > m.NowAccNum) return boxed(400, "冲减的积分超过结余积分！");
+  const std::string note = note0.size() > 40 ? gfunc::Substring(note0, 0, 20) : note0;
+  const std::string body = gifts.dump();
+  auto url = [&](const std::string& orderNo, double) {
+    const std::string common =
+        "branchNo=" + sale::UrlEscape(branch) + "&card_id=" + sale::UrlEscape(cardNo) +
+        "&operId=" + sale::UrlEscape(gvar::CurOperId.Get()) + "&adAcc=" + gfunc::DoubleText(points);
+    if (cash > 0)
+      return backOffice("api/ZavroPos/InserGoodsFlowWithMoney?" + common +
+                        "&payType=RMB&payFlowno=" + sale::UrlEscape(orderNo) +
+                        "&cashAmt=" + gfunc::DoubleText(cash) +
+                        "&saleId=" + sale::UrlEscape(gvar::DefaultSaleMan.Get()) +
+                        "&checkdata=cs&memo=" + sale::UrlEscape(note));
+    return backOffice("api/ZavroPos/InserGoodsFlowForPelto5?" + common +
+                      "&memo=" + sale::UrlEscape(note));
+  };
+  ResultData r = orderThenRecord(
+      "exchange|" + body, m.CardNo, points, note, 202, m.NowAccNum, url,
+      [&](double) { return body; }, "礼品兑换保存流水失败：", "礼品兑换保存流水失败：", "0001");
+  if (r.Code != 200) return r;
+  return {200, "", r.Data};
 }
 
 YunVipDTOBase VipPayImpl::AddScored(const std::string& mainOrderNo, const std::string& orderNo,

@@ -62,6 +62,8 @@ class VipTest : public ::testing::Test {
     ASSERT_TRUE(item.ok());
     ASSERT_TRUE((*item)->Exec(model::CreateTableSql<model::TRmVipType>()).ok());
     ASSERT_TRUE((*item)->Exec(model::CreateTableSql<model::TRmVipReference>()).ok());
+    ASSERT_TRUE((*item)->Exec(model::CreateTableSql<model::TBdItemCombsplit>()).ok());
+    ASSERT_TRUE((*item)->Exec(model::CreateTableSql<model::TBdItemInfo>()).ok());
     db::SetItemDb(*item);
 
     auto pages = std::make_unique<sale::testing::FakePages>();
@@ -319,6 +321,61 @@ TEST_F(VipTest, AnOffsetMemoArrivesAsOneValue) {
   EXPECT_EQ(records[0].params.at("memo"), "退 & 换#1");
   EXPECT_EQ(records[0].params.at("card_id"), "V0001");
   EXPECT_DOUBLE_EQ(service_.Points("V0001"), 100);
+}
+
+TEST_F(VipTest, AGiftExchangeChecksQuantitiesAndStockAndRecordsWhereTheCashSays) {
+  auto gift = [](const char* item, double n, double pts, double cash) {
+    return Json{{"item_no", item},     {"vg_num", n},       {"vg_vip_num", pts},
+                {"vg_vip_cash", cash}, {"vg_type", "礼品"}, {"stock_type", ""}};
+  };
+  // Quantities not above 0 and negative prices send nothing.
+  for (const Json& bad : {gift("G1", -1, 10, 0), gift("G1", 0, 10, 0), gift("G1", 1, -10, 0),
+                          gift("G1", 1, 10, -1)}) {
+    EXPECT_EQ(iVipBase->VipIntegralExchange("V0001", "", Json::array({bad})).Msg,
+              "兑换数量必须大于零！")
+        << bad.dump();
+  }
+  EXPECT_TRUE(service_.Requests().empty());
+  // With stock checks on, the second gift is short.
+  gfunc::StoreSysParams({model::TSysSystem{"pos_non_stock_sale", "0"}});
+  office_.SetGiftStock("G1", 5);
+  office_.SetGiftStock("G2", 1);
+  EXPECT_EQ(iVipBase
+                ->VipIntegralExchange("V0001", "",
+                                      Json::array({gift("G1", 2, 10, 0), gift("G2", 2, 5, 0)}))
+                .Msg,
+            "以下礼品[G2,]当前库存不足不允许兑换!");
+  EXPECT_TRUE(service_.Opened(FakeMemberService::kAddScored).empty());
+  // Points only: the record goes to InserGoodsFlowForPelto5; with cash to ...WithMoney.
+  model::ResultData done =
+      iVipBase->VipIntegralExchange("V0001", "", Json::array({gift("G1", 2, 10, 0)}));
+  EXPECT_EQ(done.Code, 200) << done.Msg;
+  EXPECT_EQ(office_.RequestsTo("/api/ZavroPos/InserGoodsFlowForPelto5").size(), 1u);
+  EXPECT_DOUBLE_EQ(service_.Points("V0001"), 100);
+  auto order = service_.Opened(FakeMemberService::kAddScored).at(0)["paramData"];
+  EXPECT_EQ(order["operateSubType"], 202);
+  EXPECT_EQ(order["operateOrderNo"].get<std::string>().substr(0, 4), "0001");
+  EXPECT_EQ(iVipBase->VipIntegralExchange("V0001", "", Json::array({gift("G1", 1, 10, 2.5)})).Code,
+            200);
+  auto withMoney = office_.RequestsTo("/api/ZavroPos/InserGoodsFlowWithMoney");
+  ASSERT_EQ(withMoney.size(), 1u);
+  EXPECT_EQ(withMoney[0].params.at("cashAmt"), "2.5");
+  // More points than the member has: refused before any order.
+  EXPECT_EQ(iVipBase->VipIntegralExchange("V0001", "", Json::array({gift("G1", 1, 1000, 0)})).Msg,
+            "冲减的积分超过结余积分！");
+  EXPECT_EQ(service_.Opened(FakeMemberService::kAddScored).size(), 2u);
+}
+
+TEST_F(VipTest, TheGiftListNamesItsKindsAndStock) {
+  EXPECT_EQ(iVipBase->GetVipIntegralList("").Msg, "请先输入会员！");
+  office_.SetGoodsByVip(R"([{"item_no":"G1","combine_sta":"4","item_stock":"1"},)"
+                        R"({"item_no":"G2","combine_sta":"Z","item_stock":"0"}])");
+  model::ResultData r = iVipBase->GetVipIntegralList("V0001");
+  ASSERT_EQ(r.Code, 200) << r.Msg;
+  EXPECT_EQ(r.Data[0]["combine_sta"], "自动转货");
+  EXPECT_EQ(r.Data[0]["item_stock"], "是");
+  EXPECT_EQ(r.Data[1]["combine_sta"], "Z");
+  EXPECT_EQ(r.Data[1]["item_stock"], "否");
 }
 
 TEST_F(VipTest, APasswordChangeNeedsTheGatesRightAndTheGrantServesOneChange) {
