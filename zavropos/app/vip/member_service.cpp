@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <map>
 
 #include "platform/os/clock.h"
+#include "zavropos/app/common/gfunc/dates.h"
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/gfunc/params.h"
 #include "zavropos/app/common/gfunc/sale_params.h"
@@ -292,6 +294,153 @@ YunVipDTOBase SaveConsumeOrder(const std::string& mainOrderNo, const std::string
   req["status"] = 2;
   req["scoredOrderFlag"] = 1;
   return simple(req, "/member/system-service", "/app/consume/order/saveConsumeOrder");
+}
+
+namespace {
+
+// The finance order with every key in its order; the sending step fills merchant, branch,
+// operator and time.
+Json financeOrder() {
+  Json o;
+  for (const char* k : {"amount",          "branchNo",       "description",    "cardNo",
+                        "merchantId",      "operateBy",      "operateOrderNo", "operateSubType",
+                        "operateTime",     "operateType",    "payWay",         "rebateAmount",
+                        "rebateEndDate",   "rechargeAmount", "status",         "limitQuantityFlag",
+                        "pettyAmount",     "mainOrderNo",    "remark",         "operateName",
+                        "cleanRebateFlag", "refundOrderNo"})
+    o[k] = nullptr;
+  for (const char* k :
+       {"amount", "rebateAmount", "rechargeAmount", "pettyAmount", "merchantId", "operateSubType",
+        "operateType", "payWay", "status", "limitQuantityFlag", "cleanRebateFlag"})
+    o[k] = 0;
+  for (const char* k :
+       {"branchNo", "description", "cardNo", "operateBy", "operateOrderNo", "operateTime",
+        "rebateEndDate", "mainOrderNo", "remark", "operateName", "refundOrderNo"})
+    o[k] = "";
+  return o;
+}
+
+int64_t fen(double yuan) { return gfunc::Amountint64(gfunc::Round64(yuan, 2)); }
+
+}  // namespace
+
+int RechargePayWay(const std::string& w) {
+  static const std::map<std::string, int> ways = {
+      {"RMB", 11}, {"CRD", 13}, {"ZFB", 22}, {"WXP", 23}, {"QUP", 31},
+      {"QZF", 32}, {"QWX", 33}, {"ZZF", 34}, {"ZVP", 4},  {"SHP", 52}};
+  auto it = w.size() == 3 ? ways.find(w) : ways.end();
+  return it == ways.end() ? 53 : it->second;
+}
+
+YunVipDTOBase AddFinanceOrder(Json o) {
+  o["merchantId"] = CurrentMemberService(false).MerchantId;
+  o["branchNo"] = gvar::CurBranchNo.Get();
+  o["operateBy"] = gvar::CurOperId.Get();
+  o["operateName"] = gvar::CurOperName.Get();
+  o["operateTime"] = operateTime();
+  return simple(o, "/member/finance-service", "/app/finance/order/addFinanceOrder");
+}
+
+YunVipDTOBase RefundFinanceOrder(Json o) {
+  o["merchantId"] = CurrentMemberService(false).MerchantId;
+  o["branchNo"] = gvar::CurBranchNo.Get();
+  o["operateBy"] = gvar::CurOperId.Get();
+  o["operateTime"] = operateTime();
+  return simple(o, "/member/finance-service", "/app/finance/order/refundFinanceOrder");
+}
+
+YunVipDTOBase RefundFinanceQueryOrder(const std::string& orderNo) {
+  Json req;
+  req["merchantId"] = CurrentMemberService(false).MerchantId;
+  req["orderNo"] = orderNo;
+  return simple(req, "/member/finance-service", "/app/finance/order/queryOrderByNo");
+}
+
+YunVipDTOBase SavCardAddAmtUpdate(const std::string& orderNo, const std::string& cardNo,
+                                  double credited, double paid, const std::string& payWay,
+                                  int cleanRebateFlag, const std::string& remark, int status) {
+  credited = gfunc::Round64(credited, 2);
+  paid = gfunc::Round64(paid, 2);
+  const double rebate = gfunc::Round64(std::fabs(credited) - std::fabs(paid), 2);
+  Json o = financeOrder();
+  o["amount"] = fen(credited);
+  o["description"] = "储值卡充值";
+  o["cardNo"] = cardNo;
+  o["operateOrderNo"] = orderNo;
+  o["mainOrderNo"] = orderNo;
+  o["operateSubType"] = credited < 0 ? 105 : 102;
+  o["operateType"] = 1;
+  o["payWay"] = RechargePayWay(payWay);
+  o["rebateAmount"] = rebate > 0 ? fen(rebate) : 0;
+  if (rebate > 0)
+    o["rebateEndDate"] = gfunc::FormatLayout(os::Now() + std::chrono::hours(24 * 30), "%Y-%m-%d");
+  o["rechargeAmount"] = fen(paid);
+  o["cleanRebateFlag"] = cleanRebateFlag;
+  o["remark"] = remark;
+  o["status"] = status;
+  return AddFinanceOrder(std::move(o));
+}
+
+YunVipDTOBase SavCardSubAmtUpdate(const std::string& mainOrderNo, const std::string& orderNo,
+                                  const std::string& cardNo, double rechargePart, double rebatePart,
+                                  int limitQuantityFlag, int status) {
+  Json o = financeOrder();
+  o["amount"] = fen(gfunc::Round64(rechargePart + rebatePart, 2));
+  o["rechargeAmount"] = fen(rechargePart);
+  o["rebateAmount"] = fen(rebatePart);
+  o["description"] = "储值卡付款";
+  o["cardNo"] = cardNo;
+  o["operateOrderNo"] = orderNo;
+  o["mainOrderNo"] = mainOrderNo;
+  o["operateSubType"] = 202;
+  o["operateType"] = 2;
+  o["payWay"] = 5;
+  o["limitQuantityFlag"] = limitQuantityFlag;
+  o["status"] = status;
+  return AddFinanceOrder(std::move(o));
+}
+
+std::pair<YunVipDTOBase, double> SavCardAddAmtUpdateRefund(const std::string& mainOrderNo,
+                                                           const std::string& orderNo,
+                                                           const std::string& cardNo,
+                                                           double refunded,
+                                                           const std::string& refundedOrderNo) {
+  YunVipDTOBase q = RefundFinanceQueryOrder(refundedOrderNo);
+  if (q.Code != 1000 || q.Data.is_null()) return {q, 0};
+  if (!q.Data.is_object()) return {localFailure("json: cannot unmarshal FinanceOrderDTO"), 0};
+  auto amountOf = [&](const char* k) {
+    const Json& v = q.Data.contains(k) ? q.Data[k] : Json();
+    if (v.is_number()) return v.get<double>();
+    if (v.is_string()) return gfunc::ToFloat64(v.get<std::string>());
+    return 0.0;
+  };
+  const double rebateRead = amountOf("rebateAmount");
+  const int64_t r = static_cast<int64_t>(std::fabs(rebateRead));
+  const int64_t p = static_cast<int64_t>(std::fabs(amountOf("realAmount")));
+  const int64_t a = static_cast<int64_t>(std::fabs(amountOf("amount")));
+  const int64_t f = fen(refunded);
+  int64_t rebateShare = 0, rechargeShare = 0;
+  if (f == a) {
+    rebateShare = r;
+    rechargeShare = p;
+  } else if (f > r) {
+    rebateShare = r;
+    rechargeShare = f - r;
+  } else {
+    rebateShare = f;
+  }
+  Json o = financeOrder();
+  o["amount"] = f;
+  o["rebateAmount"] = rebateShare;
+  o["rechargeAmount"] = rechargeShare;
+  o["description"] = "储值卡退款";
+  o["cardNo"] = cardNo;
+  o["operateOrderNo"] = orderNo;
+  o["mainOrderNo"] = mainOrderNo;
+  o["refundOrderNo"] = refundedOrderNo;
+  o["operateSubType"] = 302;
+  o["operateType"] = 3;
+  return {RefundFinanceOrder(std::move(o)), rebateRead};
 }
 
 YunVipDTOBase RefundSheetScored(const std::string& srcFlowNo, const std::string& flowNo,

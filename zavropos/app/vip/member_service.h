@@ -65,6 +65,28 @@ YunVipDTOBase AddScoredOrder(const std::string& mainOrderNo, const std::string& 
 YunVipDTOBase SaveConsumeOrder(const std::string& mainOrderNo, const std::string& orderNo,
                                const std::string& cardNo, double amount, double points);
 
+// Finance orders of stored value (amounts in yuan). The service's number of a recharge's pay way
+// (a 3-letter code; anything else 53).
+int RechargePayWay(const std::string& payWay);
+YunVipDTOBase AddFinanceOrder(Json order);
+YunVipDTOBase RefundFinanceOrder(Json order);
+YunVipDTOBase RefundFinanceQueryOrder(const std::string& orderNo);
+// A recharge: `credited` put on the card for `paid`; the difference is a rebate for 30 days.
+YunVipDTOBase SavCardAddAmtUpdate(const std::string& orderNo, const std::string& cardNo,
+                                  double credited, double paid, const std::string& payWay,
+                                  int cleanRebateFlag, const std::string& remark, int status);
+// A stored-value payment of a recharge part and a rebate part.
+YunVipDTOBase SavCardSubAmtUpdate(const std::string& mainOrderNo, const std::string& orderNo,
+                                  const std::string& cardNo, double rechargePart, double rebatePart,
+                                  int limitQuantityFlag, int status);
+// The refund of (part of) a stored-value payment, the rebate share first; with the refunded
+// order's rebate amount as it was read (0 when it could not be).
+std::pair<YunVipDTOBase, double> SavCardAddAmtUpdateRefund(const std::string& mainOrderNo,
+                                                           const std::string& orderNo,
+                                                           const std::string& cardNo,
+                                                           double refunded,
+                                                           const std::string& refundedOrderNo);
+
 // Takes back the points of a returned bill: the source bill's consume order gives the card and
 // the points; a points order (105) under the return bill's number and, on 1000, the points line
 // through `store`. Nothing is posted after the order cannot be read.

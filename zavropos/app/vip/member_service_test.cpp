@@ -181,6 +181,60 @@ TEST_F(MemberServiceTest, PointsOrdersSendTheirKeysInOrderWithWholeFen) {
   EXPECT_DOUBLE_EQ(service_.Points("V0001"), 120 + 2.35 + 3);
 }
 
+TEST_F(MemberServiceTest, ARechargeCreditsItsRebateForThirtyDays) {
+  ASSERT_EQ(SavCardAddAmtUpdate("C1", "V0001", 100, 90, "ZZF", 0, "", 1).Code, 1000);
+  ASSERT_EQ(SavCardAddAmtUpdate("C2", "V0001", 90, 90, "RMB", 0, "", 1).Code, 1000);
+  auto orders = service_.Opened(FakeMemberService::kAddFinance);
+  ASSERT_EQ(orders.size(), 2u);
+  const Json& rebate = orders[0]["paramData"];
+  EXPECT_EQ(keysOf(rebate),
+            (std::vector<std::string>{
+                "amount",          "branchNo",       "description",    "cardNo",
+                "merchantId",      "operateBy",      "operateOrderNo", "operateSubType",
+                "operateTime",     "operateType",    "payWay",         "rebateAmount",
+                "rebateEndDate",   "rechargeAmount", "status",         "limitQuantityFlag",
+                "pettyAmount",     "mainOrderNo",    "remark",         "operateName",
+                "cleanRebateFlag", "refundOrderNo"}));
+  EXPECT_EQ(rebate["amount"], 10000);
+  EXPECT_EQ(rebate["rechargeAmount"], 9000);
+  EXPECT_EQ(rebate["rebateAmount"], 1000);
+  EXPECT_EQ(rebate["payWay"], 34);
+  EXPECT_EQ(rebate["rebateEndDate"].get<std::string>().size(), 10u);
+  const Json& plain = orders[1]["paramData"];
+  EXPECT_EQ(plain["rebateAmount"], 0);
+  EXPECT_EQ(plain["rebateEndDate"], "");
+  EXPECT_EQ(RechargePayWay("ZZF"), 34);
+  EXPECT_EQ(RechargePayWay("ZVP"), 4);
+  EXPECT_EQ(RechargePayWay("ZZFX"), 53);
+  EXPECT_EQ(RechargePayWay("ABC"), 53);
+}
+
+TEST_F(MemberServiceTest, ARefundTakesTheRebateShareFirst) {
+  // A payment of 100.00: 80.00 recharged money and 20.00 rebate.
+  ASSERT_EQ(SavCardSubAmtUpdate("P1", "P1", "V0001", 80, 20, 0, 1).Code, 1000);
+  const struct {
+    const char* no;
+    double refund;
+    int rebate, recharge;
+  } cases[] = {{"R1", 30, 2000, 1000}, {"R2", 15, 1500, 0}, {"R3", 100, 2000, 8000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.no);
+    auto [a, rebateRead] = SavCardAddAmtUpdateRefund("P1", c.no, "V0001", c.refund, "P1");
+    EXPECT_EQ(a.Code, 1000) << a.Msg;
+    EXPECT_DOUBLE_EQ(rebateRead, 2000);
+    const Json r = service_.Opened(FakeMemberService::kRefundFinance).back()["paramData"];
+    EXPECT_EQ(r["rebateAmount"], c.rebate);
+    EXPECT_EQ(r["rechargeAmount"], c.recharge);
+    EXPECT_EQ(r["refundOrderNo"], "P1");
+    EXPECT_EQ(r["operateSubType"], 302);
+  }
+  // An order the service does not know refunds nothing.
+  auto [unknown, none] = SavCardAddAmtUpdateRefund("X", "R9", "V0001", 1, "NOPE");
+  EXPECT_NE(unknown.Code, 1000);
+  EXPECT_EQ(none, 0);
+  EXPECT_EQ(service_.Opened(FakeMemberService::kRefundFinance).size(), 3u);
+}
+
 TEST_F(MemberServiceTest, TheLookupFallsBackToTheSearchOnlyWhenAllowed) {
   FakeMemberService::Member other;
   other.cardNo = "V0002";
