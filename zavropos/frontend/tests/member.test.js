@@ -155,3 +155,19 @@ describe('the member query page', () => {
     wrapper.unmount();
   });
 });
+
+describe('the points exchange sample', () => {
+  afterEach(() => {
+    document.body.innerHTML = '';
+  });
+
+  it('shows its sample gifts and asks for the gift list once, changing nothing', async () => {
+    const bridge = installFakeBridge(readyTill({ 'vip.Vip.GetVipIntegralList': () => ({ code: 200, msg: '', data: [] }) }));
+    const { wrapper } = await openForCall('/integralexchange', {});
+    expect(wrapper.findAll('.gift-row')).toHaveLength(2);
+    expect(wrapper.text()).toContain('礼品列表');
+    expect(bridge.callsOf('vip.Vip.GetVipIntegralList').map((c) => c.args)).toEqual([['0000']]);
+    expect(bridge.calls.filter((c) => c.method.startsWith('vip.') && c.method !== 'vip.Vip.GetVipIntegralList')).toEqual([]);
+    wrapper.unmount();
+  });
+});

@@ -46,7 +46,7 @@ export const pageRoutes = [
     component: () => import('@/pages/PendingOrder.vue') },
   { path: '/member', name: 'member', title: '会员查询', keepAlive: true, placeholder: false,
     component: () => import('@/pages/Member.vue') },
-  { path: '/integralexchange', name: 'integralexchange', title: '积分兑换/冲减', keepAlive: true, placeholder: true,
+  { path: '/integralexchange', name: 'integralexchange', title: '积分兑换/冲减', keepAlive: true, placeholder: false,
     component: () => import('@/pages/IntegralExchange.vue') },
   { path: '/addMember', name: 'addMember', title: '新增会员', keepAlive: false, placeholder: false,
     component: () => import('@/pages/AddMember.vue') },
