@@ -763,5 +763,48 @@ TEST(RunningProgram, TheMemberKeyPutsTheMemberFoundByMobileOnTheBillAtItsMemberP
   EXPECT_EQ(till.Call("vip.Vip.GetVipInfo", Json::array({""}))["msg"], "先录入会员！");
 }
 
+
+TEST(RunningProgram, AScannedMobilePutsTheMemberOnTheBillFromTheSaleAndThePaymentScreen) {
+  SampleBackOffice bo;
+  fakes::FakeMemberService members(bo.store.memberMerchantId, bo.store.memberKey,
+                                   bo.store.memberIv);
+  fakes::FakeMemberService::Member m;
+  m.cardNo = "8800000001";
+  m.mobile = "13800000001";
+  m.name = "王小明";
+  members.AddMember(m);
+  const std::string work = newTill(bo, {{"MemberServiceUrl", members.ServiceBase()}});
+  WriteFile(fs::path(work) / "pos.json", Json{{"pos",
+                                               {{"pos_theme_mode", "2"},
+                                                {"touchmode", "0"},
+                                                {"login_qr_status", "0"},
+                                                {"pos_discern_vip", "1"}}}}
+                                             .dump());
+  RunningProgram till(work);
+  ASSERT_NE(till.OpenPage(), nullptr);
+  CallAnswerer answerer(till.page());
+  logIn(till, bo);
+  openSaleScreen(till);
+  ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));
+  ASSERT_TRUE(eventually([&] { return key(till, "plu", "6900000000001")["code"] == 200; }));
+  auto member = [&] { return till.Call("vip.Vip.GetVipInfo", Json::array({""})); };
+
+  Json scanned = key(till, "plu", "13800000001");
+  EXPECT_EQ(scanned["code"], 200) << scanned.dump();
+  ASSERT_EQ(member()["code"], 200);
+  EXPECT_EQ(member()["data"]["card_no"], "8800000001");
+  ASSERT_FALSE(sent(*till.page(), "CallCommonFunc", "InputVip").empty());
+
+  EXPECT_EQ(till.Call("vip.Vip.VipCancel", Json::array({false}))["code"], 200);
+  ASSERT_EQ(member()["code"], 400);
+  ASSERT_EQ(key(till, "tot")["code"], 200);
+  ASSERT_TRUE(eventually([&] { return !sent(*till.page(), "CallFunc", "ShowPayUI").empty(); }));
+  Json atPayment = payKey(till, "rmb", "13800000001");
+  EXPECT_EQ(atPayment["code"], 200) << atPayment.dump();
+  ASSERT_EQ(member()["code"], 200);
+  EXPECT_EQ(member()["data"]["card_no"], "8800000001");
+  EXPECT_EQ(members.Opened(fakes::FakeMemberService::kQueryMember).size(), 2u);
+}
+
 }  // namespace
 }  // namespace zavropos::testing
