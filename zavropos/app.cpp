@@ -28,6 +28,7 @@
 #include "zavropos/app/common/gfunc/dialogs.h"
 #include "zavropos/app/common/gfunc/flowno.h"
 #include "zavropos/app/common/gfunc/panic.h"
+#include "zavropos/app/common/gfunc/sale_params.h"
 #include "zavropos/app/common/gfunc/usage.h"
 #include "zavropos/app/common/gvar/devices.h"
 #include "zavropos/app/common/gvar/gvar.h"
@@ -380,6 +381,9 @@ void BindFlavours(const std::string& productType) {
   }
   pay::NewPay();
   pay::BindCompletion();
+  // Membership's roles of the sale core and of the completion, before the completion binds what
+  // is still missing.
+  vip::BindMembership();
   pay::BindChannels();
   // The cloud platform takes each saved bill at once; the back office's upload loop takes it later.
   pay::UploadAfterSave = nullptr;
@@ -444,7 +448,7 @@ std::vector<webshell::BoundObject> BoundObjects(App& app) {
       initialize,
       {"sale", "Sale", sale::BoundMethods(sale::NewSale()), {}},
       {"pay", "Pay", pay::BoundMethods(), {}},
-      {"vip", "Vip", vip::UnbuiltVipMethods(), {}}};
+      {"vip", "Vip", vip::VipMethods(), {}}};
   // The shell's own methods arm kind 1 themselves; the operations of the other four get kind 0
   // here, so that none can be bound without it.
   GuardMethods(operations, 0);
@@ -658,6 +662,21 @@ int RunMain(int argc, char** argv) {
     gvar::CurPosType.Set(services().GetPosType());
     BindFlavours(gvar::CurProductType.Get());
 
+    // The cloud member service's and the online mall's addresses are settings of config.json;
+    // a key that is missing keeps the built-in address.
+    {
+      auto local = config::LocalConfig();
+      gfunc::SaleServiceAddresses a = gfunc::GetSaleServiceAddresses();
+      for (auto [key, value] : {std::pair{"MemberServiceUrl", &a.memberProduction},
+                                {"MemberServiceTestUrl", &a.memberTest},
+                                {"MallServiceUrl", &a.mallProduction},
+                                {"MallService88Url", &a.mallProduction88},
+                                {"MallServiceTestUrl", &a.mallTest},
+                                {"MallService88TestUrl", &a.mallTest88}}) {
+        if (std::string v = local->GetString(key); !v.empty()) *value = v;
+      }
+      gfunc::SetSaleServiceAddresses(a);
+    }
     static App app;  // lives as long as the process: background tasks may still use it
     webshell::AppOptions o;
     o.window.title = "ZavroPOS";

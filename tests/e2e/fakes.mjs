@@ -103,6 +103,25 @@ export async function startPaygate(programBinary, args = ['--buyer', 'onword']) 
   };
 }
 
+// The cloud member service's fake with the sample store's two members (13800000001 with a
+// password, stored value and points; 13800000002): resolves with {url, settings: the config.json
+// keys that point a till at it, stop()}.
+export async function startMembers(programBinary) {
+  const dir = mkdtempSync(join(tmpdir(), 'zavro-members-'));
+  const configPath = join(dir, 'config.json');
+  const binary = resolve(dirname(backofficeBinary(programBinary)), 'member_server');
+  const fake = await startBackoffice(binary, ['--config', configPath]);
+  const settings = JSON.parse(readFileSync(configPath, 'utf8'));
+  return {
+    url: fake.url,
+    settings,
+    async stop() {
+      await fake.stop();
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
 // A till set up before (connection, theme, password page) against a back office of its own that
 // serves the sample store, with pages on a port of its own and its own instance lock, beside the
 // till the other tests share. `files` adds files to its working folder, `config` keys to its

@@ -11,6 +11,27 @@ FakeMall::FakeMall() {
                  "application/json; charset=utf-8"};
   });
   Route("GET", "/qr/shop.jpg", [](const Received&) { return Reply{200, Jpeg(), "image/jpeg"}; });
+  Route("POST", "/OperAtion/C", [this](const Received& r) { return payCode(r); });
+  Route("POST", "/mall/OperAtion/C", [this](const Received& r) { return payCode(r); });
+}
+
+void FakeMall::AddPayCode(const std::string& code, const std::string& cardNo) {
+  std::lock_guard lock(DataMutex());
+  payCodes_[code] = cardNo;
+}
+
+Reply FakeMall::payCode(const Received& r) {
+  auto param = [&](const char* k) {
+    auto it = r.params.find(k);
+    return it == r.params.end() ? std::string() : it->second;
+  };
+  if (param("operation") != "getpaycodeinfo") return Reply{404, "unknown operation"};
+  std::lock_guard lock(DataMutex());
+  auto it = payCodes_.find(param("code"));
+  if (it == payCodes_.end()) return Reply{200, "error"};
+  const std::string shop = param("shopid");
+  const bool quoted = shop.rfind("88", 0) == 0 || shop.rfind("5", 0) == 0;
+  return Reply{200, quoted ? InForm(it->second, TextForm::Quoted) : it->second};
 }
 
 void FakeMall::SetQrReply(std::string body) {

@@ -1,8 +1,11 @@
 // The online mall's service as the till uses it: the member QR code of a shop
 // ("mall/api/services/app/VipInfo/GetQRCoderByOffline") and the picture it points to, a small
-// JPEG served under "/qr/<shop>.jpg".
+// JPEG served under "/qr/<shop>.jpg"; and the resolution of a member pay code into a card number
+// ("OperAtion/C?operation=getpaycodeinfo", under "/mall" for shops "88…"), answered as the bare
+// card number or, for shops "88…" and "5…", as a JSON string; "error" for an unknown code.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "tests/fakes/recording_fake.h"
@@ -18,10 +21,14 @@ class FakeMall final : public RecordingFake {
   void SetQrReply(std::string body);
   // The default reply: success with `code` and the address of the picture.
   std::string QrReply(bool success, int code) const;
+  // A member pay code and the card number it stands for.
+  void AddPayCode(const std::string& code, const std::string& cardNo);
   // The picture's bytes (a valid JPEG).
   static std::string Jpeg();
 
  private:
+  Reply payCode(const Received& r);
+  std::map<std::string, std::string> payCodes_;
   std::string reply_;
   bool replySet_ = false;
 };

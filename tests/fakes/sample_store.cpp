@@ -374,7 +374,19 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
          {std::string("wzf_paternerkey"), std::string("wx-merchant-key")},
          {std::string("alipay_appid"), std::string("ali-app")},
          {std::string("alipay_key"), std::string("ali-private-key-of-some-length")},
-         {std::string("alipay_public_key"), std::string("ali-public-key-of-more-than-16")}});
+         {std::string("alipay_public_key"), std::string("ali-public-key-of-more-than-16")},
+         {std::string("pos_vip_dct_item"), std::string("1")},
+         {std::string("Cloud_merchantId_bak"), std::to_string(memberMerchantId)},
+         {std::string("Cloud_privateSecretKey_bak"), memberKey},
+         {std::string("Cloud_privateSecretOffset_bak"), memberIv}});
+  c.Put("t_rm_vip_type", {"type_id", "type_name", "sale_way", "branch_clsno", "acc_flag"},
+        {{std::string("01"), std::string("普通会员"), std::string("1"), std::string("ALL"),
+          std::string("1")},
+         {std::string("02"), std::string("金卡会员"), std::string("1"), std::string("ALL"),
+          std::string("1")}});
+  c.Put("t_rm_vip_reference", {"vip_type", "sys_var_id", "sys_var_value"},
+        {{std::string("01"), std::string("pos_consume_type"), std::string("4")},
+         {std::string("02"), std::string("pos_consume_type"), std::string("4")}});
   // Three shifts around the clock, the night one ending on the next day; the cashier may choose.
   std::vector<std::vector<Cell>> shifts;
   for (const auto& [id, name, value] :

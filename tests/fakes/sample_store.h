@@ -81,6 +81,12 @@ struct SampleStore {
   // Items sold by the piece, each with a barcode and a branch price; past the first 35 every
   // tenth has an extra barcode (a large store for the download's benchmark).
   int items = 35;
+  // The store's account at the cloud member service (system parameters Cloud_merchantId_bak,
+  // Cloud_privateSecretKey_bak, Cloud_privateSecretOffset_bak) and its member types "01"
+  // 普通会员 and "02" 金卡会员, both buying at the items' member prices.
+  int64_t memberMerchantId = 7001;
+  std::string memberKey = "Zv7001MemberKey!";
+  std::string memberIv = "Zv7001MemberIv00";
 
   // Puts every table of the sample store into the catalogue (one change per table).
   void Fill(BaseDataCatalogue& catalogue) const;

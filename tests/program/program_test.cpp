@@ -18,6 +18,7 @@
 #include "platform/os/process.h"
 #include "tests/fakes/backoffice_exchange.h"
 #include "tests/fakes/backoffice_login.h"
+#include "tests/fakes/memberservice/fake_memberservice.h"
 #include "tests/fakes/paygate/fake_paygate.h"
 #include "tests/fakes/sample_store.h"
 #include "tests/program/running_program.h"
@@ -754,6 +755,158 @@ TEST(RunningProgram, TheRecognitionProgramStartsWithTheTillSyncsTheItemsAndStops
   EXPECT_TRUE(eventually([&] { return aiProgramsOf(exe) == 0; }))
       << "the login's exit stops the program: " << bye.dump();
   EXPECT_EQ(aiRequests(sdk.string(), "/grpc/uninit"), 1u);
+}
+
+}  // namespace
+}  // namespace zavropos::testing
+
+namespace zavropos::testing {
+namespace {
+
+// The member dialog as the member page answers it: the cashier types `mobile`, the page searches
+// with the member object's GetVipList and answers the dialog with the member found; every other
+// waiting call is answered at once with "OK".
+class MemberPage {
+ public:
+  MemberPage(RunningProgram& till, std::string mobile) : state_(std::make_shared<State>()) {
+    auto* page = till.page();
+    for (const char* event : {"CallFunc", "CallPayFunc", "CallCommonFunc"}) {
+      page->On(event, [&till, page, mobile, state = state_](const Json& data) {
+        const Json& msg = data.is_array() && !data.empty() ? data[0] : data;
+        std::string answer = msg.is_object() ? msg.value("CallBackName", "") : "";
+        if (answer.empty()) return;
+        const bool dialog = msg.value("FuncId", "") == "vip";
+        std::lock_guard lock(state->mu);
+        if (state->stopped) return;
+        state->threads.emplace_back([&till, page, answer, dialog, mobile] {
+          if (!dialog) {
+            page->Emit(answer, Json::array({{{"Code", 200}, {"Msg", ""}, {"Data", "OK"}}}));
+            return;
+          }
+          Json found = till.Call("vip.Vip.GetVipList", Json::array({mobile}));
+          Json member = found.is_object() && found["data"].is_array() && !found["data"].empty()
+                            ? found["data"][0]
+                            : Json::object();
+          page->Emit(answer, Json::array({{{"Code", 200},
+                                           {"Msg", ""},
+                                           {"Data",
+                                            {{"dialogResult", member.empty() ? "" : "OK"},
+                                             {"trmvipInfo", member},
+                                             {"viptype", "posvip"}}}}}));
+        });
+      });
+    }
+  }
+  ~MemberPage() {
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard lock(state_->mu);
+      state_->stopped = true;
+      threads.swap(state_->threads);
+    }
+    for (auto& t : threads) t.join();
+  }
+
+ private:
+  struct State {
+    std::mutex mu;
+    bool stopped = false;
+    std::vector<std::thread> threads;
+  };
+  std::shared_ptr<State> state_;
+};
+
+TEST(RunningProgram, TheMemberKeyPutsTheMemberFoundByMobileOnTheBillAtItsMemberPrice) {
+  SampleBackOffice bo;
+  fakes::FakeMemberService members(bo.store.memberMerchantId, bo.store.memberKey,
+                                   bo.store.memberIv);
+  fakes::FakeMemberService::Member m;
+  m.cardNo = "8800000001";
+  m.mobile = "13800000001";
+  m.name = "王小明";
+  m.password = "123456";
+  m.points = 1200;
+  members.AddMember(m);
+  const std::string work = newTill(bo, {{"MemberServiceUrl", members.ServiceBase()}});
+  RunningProgram till(work);
+  ASSERT_NE(till.OpenPage(), nullptr);
+  MemberPage page(till, "13800000001");
+  logIn(till, bo);
+  openSaleScreen(till);
+  ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));
+  ASSERT_TRUE(eventually([&] { return key(till, "plu", "6900000000001")["code"] == 200; }));
+  auto lastLine = [&] {
+    auto refreshes = sent(*till.page(), "CallFunc", "RefreshSaleData");
+    return refreshes.empty() || refreshes.back()["SaleList"].empty()
+               ? Json()
+               : refreshes.back()["SaleList"][0];
+  };
+  ASSERT_TRUE(eventually([&] { return !lastLine().is_null(); }));
+  const double price = lastLine()["salePrice"].get<double>();
+
+  Json answer = key(till, "vip");
+  EXPECT_EQ(answer["code"], 200) << answer.dump();
+  Json onBill = till.Call("vip.Vip.GetVipInfo", Json::array({""}));
+  ASSERT_EQ(onBill["code"], 200) << onBill.dump();
+  EXPECT_EQ(onBill["data"]["card_no"], "8800000001");
+  EXPECT_TRUE(eventually([&] { return lastLine()["salePrice"].get<double>() < price; }))
+      << lastLine().dump();
+  EXPECT_NEAR(lastLine()["salePrice"].get<double>(), price * 0.95, 0.011);
+  auto ok = sent(*till.page(), "CallFunc", "OKVip");
+  ASSERT_EQ(ok.size(), 1u);
+  EXPECT_EQ(ok[0]["trmvipInfo"]["mobile"], "13800000001");
+  // The member's payment password reached neither the page nor the logs.
+  for (const auto& [name, data] : till.page()->Events())
+    EXPECT_EQ(data.dump().find("123456"), std::string::npos) << name;
+  EXPECT_EQ(till.Log("Info").find("123456"), std::string::npos);
+
+  // Taking the member off restores the price.
+  Json off = till.Call("vip.Vip.VipCancel", Json::array({true}));
+  EXPECT_EQ(off["msg"], "取消会员成功！") << off.dump();
+  EXPECT_TRUE(eventually([&] { return lastLine()["salePrice"].get<double>() == price; }));
+  EXPECT_EQ(till.Call("vip.Vip.GetVipInfo", Json::array({""}))["msg"], "先录入会员！");
+}
+
+TEST(RunningProgram, AScannedMobilePutsTheMemberOnTheBillFromTheSaleAndThePaymentScreen) {
+  SampleBackOffice bo;
+  fakes::FakeMemberService members(bo.store.memberMerchantId, bo.store.memberKey,
+                                   bo.store.memberIv);
+  fakes::FakeMemberService::Member m;
+  m.cardNo = "8800000001";
+  m.mobile = "13800000001";
+  m.name = "王小明";
+  members.AddMember(m);
+  const std::string work = newTill(bo, {{"MemberServiceUrl", members.ServiceBase()}});
+  WriteFile(fs::path(work) / "pos.json", Json{{"pos",
+                                               {{"pos_theme_mode", "2"},
+                                                {"touchmode", "0"},
+                                                {"login_qr_status", "0"},
+                                                {"pos_discern_vip", "1"}}}}
+                                             .dump());
+  RunningProgram till(work);
+  ASSERT_NE(till.OpenPage(), nullptr);
+  CallAnswerer answerer(till.page());
+  logIn(till, bo);
+  openSaleScreen(till);
+  ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));
+  ASSERT_TRUE(eventually([&] { return key(till, "plu", "6900000000001")["code"] == 200; }));
+  auto member = [&] { return till.Call("vip.Vip.GetVipInfo", Json::array({""})); };
+
+  Json scanned = key(till, "plu", "13800000001");
+  EXPECT_EQ(scanned["code"], 200) << scanned.dump();
+  ASSERT_EQ(member()["code"], 200);
+  EXPECT_EQ(member()["data"]["card_no"], "8800000001");
+  ASSERT_FALSE(sent(*till.page(), "CallCommonFunc", "InputVip").empty());
+
+  EXPECT_EQ(till.Call("vip.Vip.VipCancel", Json::array({false}))["code"], 200);
+  ASSERT_EQ(member()["code"], 400);
+  ASSERT_EQ(key(till, "tot")["code"], 200);
+  ASSERT_TRUE(eventually([&] { return !sent(*till.page(), "CallFunc", "ShowPayUI").empty(); }));
+  Json atPayment = payKey(till, "rmb", "13800000001");
+  EXPECT_EQ(atPayment["code"], 200) << atPayment.dump();
+  ASSERT_EQ(member()["code"], 200);
+  EXPECT_EQ(member()["data"]["card_no"], "8800000001");
+  EXPECT_EQ(members.Opened(fakes::FakeMemberService::kQueryMember).size(), 2u);
 }
 
 }  // namespace

@@ -34,8 +34,6 @@ namespace {
 // The placeholders the program may still bind: their subsystems are not part of it yet. A role
 // as "role=Class", a hook as "package.Hook".
 const std::set<std::string> kAllowedPlaceholders = {
-    "sale.Membership=NoMembers",      // membership
-    "pay.BillMembers=NoBillMembers",  // membership
     // The query methods reach their roles through the real IQueries; these two roles wait for
     // the bill history and for the goods, stock and online-order queries.
     "sale.BillQueries=NoBillQueries",    // the bill history

@@ -11,6 +11,7 @@ FakeBackOffice::FakeBackOffice() {
   addCashierRoutes();
   addStockRoutes();
   addStudyRoutes();
+  addMemberRoutes();
   Start();
 }
 

@@ -66,6 +66,15 @@ class FakeBackOffice : public RecordingFake {
                      const std::string& flowNo, TextForm form = TextForm::Bare);
   void SetDepositedGoods(const std::string& flowNo, const std::string& jsonText,
                          TextForm form = TextForm::Bare);
+  // --- members.cpp: POST api/ZavroPos/GetGoodsByVip?branchNo=&vipNum=,
+  //     api/ZavroPos/AddScore?add_score=, api/ZavroPos/InserGoodsFlowForPelto5?branchNo=
+  //     &card_id=&operId=&adAcc=&memo=, api/ZavroPos/InserGoodsFlowWithMoney?…
+  // The JSON text of the goods exchangeable for points (sent quoted); the points records are
+  // answered "true" and kept in Requests().
+  void SetGoodsByVip(const std::string& jsonText);
+  // api/ZavroPos/GetItemStockQtyForCombineSta?BranchNo=&itemNo=&itemBarcode=: the stock of a
+  // gift as a ResponseDto (Result the quantity; 0 when unset).
+  void SetGiftStock(const std::string& itemNo, double qty);
   // While stalled, these four answer nothing until the fake stops.
   void StallStockQueries(bool stalled);
 
@@ -85,6 +94,9 @@ class FakeBackOffice : public RecordingFake {
   void addCashierRoutes();
   void addStockRoutes();
   void addStudyRoutes();
+  void addMemberRoutes();
+  std::string goodsByVip_ = "[]";
+  std::map<std::string, double> giftStock_;
 
   // connection.cpp
   std::string connectionBody_ = "true";

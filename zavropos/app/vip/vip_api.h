@@ -1,8 +1,9 @@
 // The member roles: members, stored value and points, coupons; one flavour for the back office
-// and one (Cy) for the cloud platform, bound once by the entry point by the product type. These
-// are the operations the payment core calls. Until membership is part of the program both
-// flavours do only what is true without it: no member type is loaded, nothing is charged or
-// refunded, no coupon is found or written off, and each asked operation says "[会员]功能尚未提供!".
+// and one (Cy) for the cloud platform, bound once by the entry point by the product type. The
+// back office's member base and its points orders are real; the slots whose work is not in the
+// program yet (stored value, recharge, points payment, coupons, the cloud platform's members)
+// do only what is true without it: nothing is charged or refunded, no coupon is found or written
+// off, and each asked operation says "[会员]功能尚未提供!".
 // A coupon is kept as the pages and services hand it over (JSON: Form, CouponCode,
 // Discountmoney, Voucherid, IsAvailable, IsAvailableMemo).
 #pragma once
@@ -14,7 +15,11 @@
 
 #include "zavropos/app/common/gvar/role.h"
 #include "zavropos/app/common/model/json_codec.h"
+#include "zavropos/app/common/model/member_tables.h"
+#include "zavropos/app/common/model/pay_data.h"
 #include "zavropos/app/common/model/result_data.h"
+#include "zavropos/app/common/model/sale_data.h"
+#include "zavropos/app/common/model/sale_tables.h"
 
 namespace zavropos::vip {
 
@@ -37,13 +42,62 @@ struct RefundCoupon {
   std::vector<int64_t> Refcoupon;
 };
 
-inline std::string NotBuiltMember() { return "[会员]功能尚未提供!"; }
+// The cloud member service's answer (returnCode, message, dataInfo; 1000 success, 1001 a failure
+// of the till's own). Unknown: the request may have taken effect although no answer was read.
+struct YunVipDTOBase {
+  int Code = 0;
+  std::string Msg;
+  Json Data;
+  bool Unknown = false;
+};
 
+inline std::string NotBuiltMember() { return "[会员]功能尚未提供!"; }
+inline model::ResultData NotBuiltAnswer() { return {400, NotBuiltMember(), nullptr}; }
+
+// The member base. Slots not overridden answer "[会员]功能尚未提供!" (the points of a bill: no
+// points with that text).
 class IVipBase {
  public:
   virtual ~IVipBase() = 0;
-  // Loads the points parameters of the member type.
+  // A new member: mobile, member type, name, sex (1 female, 2 male), birthday "yyyy-mm-dd".
+  virtual model::ResultData BatchCreateVipInfo(const std::string&, const std::string&,
+                                               const std::string&, int, const std::string&) {
+    return NotBuiltAnswer();
+  }
+  // The points the bill in payment earns; the failure text when they cannot be computed.
+  virtual std::pair<float, std::string> GetVipCurConsumeAccPos(const model::SaleData&,
+                                                               const model::PayData&) {
+    return {0, NotBuiltMember()};
+  }
+  // One member by code: Code 200 with the member, else 400 and the service's message.
+  virtual std::pair<YunVipDTOBase, model::TRmVipInfo> GetVipInfo(const std::string&) {
+    return {{400, NotBuiltMember(), nullptr}, {}};
+  }
+  virtual model::ResultData GetVipIntegralList(const std::string&) { return NotBuiltAnswer(); }
+  // The member dialog's search: 200 with a list of members.
+  virtual model::ResultData GetVipList(const std::string&) { return NotBuiltAnswer(); }
+  // Loads (flag set) or resets the points parameters of the member type.
   virtual void GetVipReferParm(const std::string& cardType, bool flag) = 0;
+  // Every member type of t_rm_vip_type.
+  virtual model::ResultData GetVipTypeList() { return NotBuiltAnswer(); }
+  // Stores one points line of a bill; false with the reason when nothing was stored.
+  virtual std::pair<bool, std::string> SaveScroeToSqlite(const model::TRmVipAcclist&) {
+    return {false, ""};
+  }
+  virtual model::ResultData UpdateVipPwd(const std::string&, const std::string&,
+                                         const std::string&) {
+    return NotBuiltAnswer();
+  }
+  virtual model::ResultData VipIntegralExchange(const std::string&, const std::string&,
+                                                const Json&) {
+    return NotBuiltAnswer();
+  }
+  virtual model::ResultData VipIntegralOffsetting(const std::string&, double, const std::string&) {
+    return NotBuiltAnswer();
+  }
+  virtual model::ResultData VipIntegralReward(const std::string&, double, const std::string&) {
+    return NotBuiltAnswer();
+  }
 };
 inline IVipBase::~IVipBase() = default;
 
@@ -56,6 +110,19 @@ class IVipPay {
                                                          const std::string& operOrderNo,
                                                          const std::string& kind,
                                                          const std::string& memo) = 0;
+  // A points order of a bill (sub type `kind`), the consume order that earns a bill's points and
+  // the points taken back with a returned bill, at the member service.
+  virtual YunVipDTOBase AddScored(const std::string&, const std::string&, const std::string&, int,
+                                  double, const std::string&, const std::string&) {
+    return {0, "", nullptr};
+  }
+  virtual YunVipDTOBase SaveScored(const std::string&, const std::string&, const std::string&,
+                                   double, double) {
+    return {0, "", nullptr};
+  }
+  virtual YunVipDTOBase RefundSheetScored(const std::string&, const std::string&) {
+    return {0, "", nullptr};
+  }
 };
 inline IVipPay::~IVipPay() = default;
 
@@ -113,9 +180,66 @@ class NoCoupons : public ICoupon {
   }
 };
 
-class VipBaseImpl final : public NoVipBase {};
-class CyVipBaseImpl final : public NoVipBase {};
-class VipPayImpl final : public NoVipPay {};
+// The back office's member base: members in the cloud member service, points records in the
+// back office (defined in vip_base.cpp).
+class VipBaseImpl final : public NoVipBase {
+ public:
+  model::ResultData BatchCreateVipInfo(const std::string& mobile, const std::string& type,
+                                       const std::string& name, int sex,
+                                       const std::string& birthday) override;
+  std::pair<YunVipDTOBase, model::TRmVipInfo> GetVipInfo(const std::string& code) override;
+  model::ResultData GetVipList(const std::string& key) override;
+  model::ResultData GetVipTypeList() override;
+  void GetVipReferParm(const std::string& cardType, bool flag) override;
+  std::pair<bool, std::string> SaveScroeToSqlite(const model::TRmVipAcclist& row) override;
+  model::ResultData UpdateVipPwd(const std::string& cardNo, const std::string& newPassword,
+                                 const std::string& oldPassword) override;
+  model::ResultData VipIntegralReward(const std::string& cardNo, double points,
+                                      const std::string& memo) override;
+  model::ResultData VipIntegralOffsetting(const std::string& cardNo, double points,
+                                          const std::string& memo) override;
+  model::ResultData GetVipIntegralList(const std::string& cardNo) override;
+  model::ResultData VipIntegralExchange(const std::string& cardNo, const std::string& memo,
+                                        const Json& gifts) override;
+};
+// The cloud platform's member base: no new members or password changes, no points operations.
+class CyVipBaseImpl final : public NoVipBase {
+ public:
+  model::ResultData BatchCreateVipInfo(const std::string&, const std::string&, const std::string&,
+                                       int, const std::string&) override {
+    return {400, "暂不支持新增会员！", nullptr};
+  }
+  std::pair<float, std::string> GetVipCurConsumeAccPos(const model::SaleData&,
+                                                       const model::PayData&) override {
+    return {0, ""};
+  }
+  model::ResultData GetVipIntegralList(const std::string&) override { return {0, "", nullptr}; }
+  model::ResultData GetVipTypeList() override;
+  model::ResultData UpdateVipPwd(const std::string&, const std::string&,
+                                 const std::string&) override {
+    return {400, "暂不支持修改密码！", nullptr};
+  }
+  model::ResultData VipIntegralExchange(const std::string&, const std::string&,
+                                        const Json&) override {
+    return {0, "", nullptr};
+  }
+  model::ResultData VipIntegralOffsetting(const std::string&, double, const std::string&) override {
+    return {0, "", nullptr};
+  }
+  model::ResultData VipIntegralReward(const std::string&, double, const std::string&) override {
+    return {0, "", nullptr};
+  }
+};
+// The back office's member payment: its points orders are the member service's.
+class VipPayImpl final : public NoVipPay {
+ public:
+  YunVipDTOBase AddScored(const std::string& mainOrderNo, const std::string& orderNo,
+                          const std::string& cardNo, int kind, double points,
+                          const std::string& description, const std::string& refundNo) override;
+  YunVipDTOBase SaveScored(const std::string& mainOrderNo, const std::string& orderNo,
+                           const std::string& cardNo, double amount, double points) override;
+  YunVipDTOBase RefundSheetScored(const std::string& srcFlowNo, const std::string& flowNo) override;
+};
 class CyVipPayImpl final : public NoVipPay {};
 class CouponImpl final : public NoCoupons {};
 class CyCouponImpl final : public NoCoupons {};

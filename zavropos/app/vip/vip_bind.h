@@ -1,6 +1,8 @@
-// The methods of "vip.Vip" the pages call, as they stand while membership is missing from the
-// program: no coupon is chosen, and choosing or looking one up, or changing a member's password,
-// says "[会员]功能尚未提供!".
+// The bound member object "vip.Vip" and membership's roles for the sale core and the payment
+// core: the member key and its dialog, taking the member off, the member search and the member
+// of the bill, the password gate, and the member operations passed to the member roles. Stored
+// value, recharge, points payment and coupons are not in the program yet: their methods say
+// "[会员]功能尚未提供!" and no coupon is chosen.
 #pragma once
 
 #include "platform/webshell/registry.h"
@@ -9,22 +11,20 @@
 
 namespace zavropos::vip {
 
-inline webshell::Methods UnbuiltVipMethods() {
-  using webshell::ArgType;
-  webshell::Methods m;
-  auto refuse = [](const Json&) {
-    return Json(model::ResultData{400, NotBuiltMember(), nullptr}.ToJson());
-  };
-  m["GetSelectedCouponList"] =
-      webshell::Method{{}, [](const Json&) {
-                         return Json(model::ResultData{200, "", Json::array()}.ToJson());
-                       }};
-  m["RefreshSAVPayData"] = webshell::Method{{ArgType::Bool, ArgType::Any}, refuse};
-  m["RefreshSAVPayDataList"] = webshell::Method{{ArgType::Bool, ArgType::Any}, refuse};
-  m["GetPayCouponList"] = webshell::Method{{ArgType::String}, refuse};
-  // The password page's member form: card number, new and old password.
-  m["UpdateVipPwd"] = webshell::Method{{ArgType::String, ArgType::String, ArgType::String}, refuse};
-  return m;
-}
+// The methods of "vip.Vip".
+webshell::Methods VipMethods();
+
+// Binds sale::Membership and pay::BillMembers to membership.
+void BindMembership();
+
+// The member key and taking the member off, as the sale core calls them.
+model::ResultData FunKeyVip();
+model::ResultData VipCancel(bool count);
+// The member dialog's search and the member of the bill.
+model::ResultData GetVipList(const std::string& key);
+model::ResultData GetVipInfo();
+model::ResultData ChangeVipPw();
+// Shows the member in the page's member panel ("InputVip"); a member without card sends nothing.
+void InputVipMember(const model::TRmVipInfo& member);
 
 }  // namespace zavropos::vip

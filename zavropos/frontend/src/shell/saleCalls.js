@@ -35,6 +35,9 @@ import { balanceOf } from './weighConfirm.js';
  *   openPassword()     the cashier's password change ("/changePassword");
  *   toggleStyle()      switches the screen style (the quick-code search shown or not);
  *   openSalesman(rec)  opens the salesperson search for the call (it answers it);
+ *   openMember(rec)    opens the member query ("/member") for the member key's call (it answers
+ *                      it);
+ *   setMember(m)       the member the sale core put on the bill (null when none);
  *   setSalesman(text)  the salesperson shown ("" for none);
  *   openBillQuery()    the transaction query ("/salesInquiry");
  *   openCashierRecord(rec)    the cashier's reconciliation ("/cashierRecord") with its period;
@@ -104,6 +107,14 @@ export function createSaleCalls(screen) {
       () => cancelFormFor('dou'),
       (rec) => screen.openSalesman(rec),
     ),
+    vip: guarded(
+      () => cancelFormFor('vip'),
+      (rec) => screen.openMember(rec),
+    ),
+    OKVip: released((rec) => {
+      const m = rec.Data && typeof rec.Data === 'object' ? rec.Data.trmvipInfo : null;
+      screen.setMember(m && typeof m === 'object' && m.card_no ? m : null);
+    }),
     RefreshSaleMan: released((rec) => screen.setSalesman(shownSalesman(rec.Data))),
     SetItemSn: guarded(
       () => cancelFormFor('SetItemSn'),

@@ -35,6 +35,8 @@ export const useBaseStore = defineStore('base', {
     currentRouteName: '',
     // The waiting call a dialog page was opened for: {path, FuncId, CallBackName, Data}.
     routeCall: null,
+    // The mobile number the member query hands to the new-member page.
+    newMemberMobile: '',
   }),
   persist: { loginInfo: 'loginInfo' },
   actions: {

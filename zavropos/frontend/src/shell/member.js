@@ -1,0 +1,107 @@
+// The member pages' rules, free of the pages: the members of a search answer, the masked name,
+// card and mobile the screens show, the answer to the member dialog once a member was chosen, the
+// new member's checks, and the search's 30-second limit.
+
+import { text } from './values.js';
+
+/** The name with only its first and (for three or more characters) last character shown. */
+export function maskName(name) {
+  const chars = Array.from(text(name));
+  if (chars.length === 0) return '';
+  return chars[0] + '**' + (chars.length > 2 ? chars[chars.length - 1] : '');
+}
+
+/** An eleven-digit (or longer) mobile with its 4th to 7th characters hidden; shorter ones keep
+ * their first two characters. */
+export function maskMobile(mobile) {
+  const chars = Array.from(text(mobile));
+  if (chars.length === 0) return '';
+  if (chars.length > 10) return chars.slice(0, 3).join('') + '****' + chars.slice(7).join('');
+  return chars.slice(0, 2).join('') + '*'.repeat(Math.max(chars.length - 2, 0));
+}
+
+/** A card number with all but its first and last four characters hidden. */
+export function maskCard(card) {
+  const chars = Array.from(text(card));
+  if (chars.length <= 8) return chars.length <= 4 ? chars.join('') : chars.slice(0, 2).join('') + '*'.repeat(chars.length - 2);
+  return chars.slice(0, 4).join('') + '*'.repeat(chars.length - 8) + chars.slice(-4).join('');
+}
+
+/** The member rows of a GetVipList answer's data; entries that are no member records dropped. */
+export function memberRows(data) {
+  if (!Array.isArray(data)) return [];
+  return data.filter((r) => !!r && typeof r === 'object' && !Array.isArray(r) && text(r.card_no) !== '');
+}
+
+/** What a row shows: masked name, card and mobile, the member type, points and stored value. */
+export function shownMember(m) {
+  if (!m || typeof m !== 'object') return null;
+  return {
+    card: maskCard(m.card_no),
+    name: maskName(m.vip_name),
+    mobile: maskMobile(m.mobile),
+    type: text(m.CardTypeName || m.card_type),
+    points: Number(m.now_acc_num) || 0,
+    balance: Number(m.residual_amt) || 0,
+    status: text(m.CardStatusName),
+  };
+}
+
+/** The sale screen's member panel: masked name and card ('' without a member). */
+export function memberPanelText(m) {
+  if (!m || typeof m !== 'object' || text(m.card_no) === '') return '';
+  return [maskName(m.vip_name), maskCard(m.card_no)].filter((v) => v !== '').join(' ');
+}
+
+/** Why a member cannot be taken ('' when the card may be used): its status name, or "会员卡无效". */
+export function refusedCard(m) {
+  if (!m || typeof m !== 'object') return '会员卡无效';
+  if (text(m.card_status) === '1') return '';
+  return text(m.CardStatusName) || '会员卡无效';
+}
+
+/** The answer of the member dialog for the chosen member. */
+export function chosenAnswer(m) {
+  return { Code: 200, Msg: '确定', Data: { dialogResult: 'OK', trmvipInfo: m, viptype: 'posvip' } };
+}
+
+/** The new member's refusal of a mobile number ('' when it may be registered). */
+export function refusedMobile(mobile) {
+  const m = text(mobile).trim();
+  if (m === '') return '请先填写手机号！';
+  return /^1[3-9]\d{9}$/.test(m) ? '' : '请输入正确的手机号！';
+}
+
+/** The member search's limit: the notice shown when no answer came within 30 seconds. */
+export const SEARCH_LIMIT_MS = 30000;
+export const SEARCH_TIMEOUT_MSG = '连接超时，请重试';
+
+/**
+ * Runs the search `call` (a promise of the answer) with its limit: resolves to the answer, or
+ * to null after calling `onLate` once the limit passed first.
+ */
+export function withSearchLimit(call, onLate, setTimer = setTimeout, clearTimer = clearTimeout) {
+  return new Promise((resolve) => {
+    let done = false;
+    const timer = setTimer(() => {
+      if (done) return;
+      done = true;
+      onLate(SEARCH_TIMEOUT_MSG);
+      resolve(null);
+    }, SEARCH_LIMIT_MS);
+    Promise.resolve(call).then(
+      (r) => {
+        if (done) return;
+        done = true;
+        clearTimer(timer);
+        resolve(r);
+      },
+      () => {
+        if (done) return;
+        done = true;
+        clearTimer(timer);
+        resolve(null);
+      },
+    );
+  });
+}

@@ -1,0 +1,173 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import {
+  chosenAnswer,
+  maskCard,
+  maskMobile,
+  maskName,
+  memberPanelText,
+  memberRows,
+  refusedCard,
+  refusedMobile,
+  SEARCH_TIMEOUT_MSG,
+  withSearchLimit,
+} from '@/shell/member.js';
+import { createSaleCalls } from '@/shell/saleCalls.js';
+import { flushPromises, installFakeBridge, openForCall, pressKey, readyTill, screenDouble, waitingCall } from './helpers.js';
+
+const found = {
+  card_no: '8800000001',
+  vip_name: '王小明',
+  mobile: '13800000001',
+  card_status: '1',
+  CardStatusName: '正常',
+  now_acc_num: 1200,
+  residual_amt: 500,
+};
+
+describe('what the member screens show', () => {
+  it.each([
+    ['王小明', '王**明'],
+    ['王五', '王**'],
+    ['', ''],
+  ])('masks the name %j as %j', (name, shown) => expect(maskName(name)).toBe(shown));
+
+  it.each([
+    ['13800000001', '138****0001'],
+    ['8800', '88**'],
+    ['', ''],
+  ])('masks the mobile %j as %j', (m, shown) => expect(maskMobile(m)).toBe(shown));
+
+  it.each([
+    ['8800000001', '8800**0001'],
+    ['V001', 'V001'],
+    ['V00123', 'V0****'],
+  ])('masks the card %j as %j', (c, shown) => expect(maskCard(c)).toBe(shown));
+
+  it('shows the bill member masked on the sale screen and nothing without a card', () => {
+    expect(memberPanelText(found)).toBe('王**明 8800**0001');
+    expect(memberPanelText({ vip_name: 'x' })).toBe('');
+    expect(memberPanelText(null)).toBe('');
+  });
+
+  it('lists only member records of an answer', () => {
+    expect(memberRows([found, null, 'x', { card_no: '' }])).toEqual([found]);
+    expect(memberRows({})).toEqual([]);
+  });
+
+  it('refuses a card that is not valid with its status name or "会员卡无效"', () => {
+    expect(refusedCard(found)).toBe('');
+    expect(refusedCard({ ...found, card_status: '2', CardStatusName: '挂失' })).toBe('挂失');
+    expect(refusedCard({ ...found, card_status: '4', CardStatusName: '' })).toBe('会员卡无效');
+  });
+
+  it('answers the dialog with the chosen member', () => {
+    expect(chosenAnswer(found)).toEqual({ Code: 200, Msg: '确定', Data: { dialogResult: 'OK', trmvipInfo: found, viptype: 'posvip' } });
+  });
+});
+
+describe('the new member', () => {
+  it.each([
+    ['', '请先填写手机号！'],
+    ['12800000001', '请输入正确的手机号！'],
+    ['1380000000', '请输入正确的手机号！'],
+    ['138000000012', '请输入正确的手机号！'],
+    ['13800000001', ''],
+    ['19900000001', ''],
+  ])('checks the mobile %j', (m, refusal) => expect(refusedMobile(m)).toBe(refusal));
+});
+
+describe('the member search limit', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it('tells the cashier after 30 seconds without an answer and drops the late answer', async () => {
+    let answer;
+    const late = vi.fn();
+    const result = withSearchLimit(new Promise((r) => (answer = r)), late);
+    vi.advanceTimersByTime(29999);
+    expect(late).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(1);
+    expect(late).toHaveBeenCalledWith(SEARCH_TIMEOUT_MSG);
+    answer({ code: 200 });
+    expect(await result).toBeNull();
+  });
+
+  it('gives the answer that came in time', async () => {
+    const late = vi.fn();
+    const result = withSearchLimit(Promise.resolve({ code: 200, data: [] }), late);
+    expect(await result).toEqual({ code: 200, data: [] });
+    vi.advanceTimersByTime(30000);
+    expect(late).not.toHaveBeenCalled();
+  });
+});
+
+describe('the member key on the sale screen', () => {
+  it('opens the member query for the key and takes the member the sale core confirms', () => {
+    const screen = screenDouble(['openMember', 'setMember']);
+    const calls = createSaleCalls(screen);
+    const rec = waitingCall('vip', { viptype: 'posvip' });
+    calls.vip(rec);
+    expect(screen.openMember).toHaveBeenCalledWith(rec);
+    calls.OKVip({ FuncId: 'OKVip', CallBackName: '', Data: { trmvipInfo: found } });
+    expect(screen.setMember).toHaveBeenCalledWith(found);
+    calls.OKVip({ FuncId: 'OKVip', CallBackName: '', Data: { trmvipInfo: {} } });
+    expect(screen.setMember).toHaveBeenLastCalledWith(null);
+  });
+});
+
+describe('the member query page', () => {
+  afterEach(() => {
+    document.body.innerHTML = '';
+  });
+
+  it('searches the mobile, shows the member masked and answers the dialog with Enter', async () => {
+    const bridge = installFakeBridge(
+      readyTill({ 'vip.Vip.GetVipList': () => ({ code: 200, msg: '', data: [found] }) }),
+    );
+    const rec = waitingCall('vip', { viptype: 'posvip' });
+    const { wrapper } = await openForCall('/member', rec);
+    await wrapper.find('.member-input input').setValue('13800000001');
+    pressKey('Enter');
+    await flushPromises();
+    expect(bridge.callsOf('vip.Vip.GetVipList')[0].args).toEqual(['13800000001']);
+    const current = wrapper.find('.member-current');
+    expect(current.text()).toContain('王**明');
+    expect(current.text()).toContain('138****0001');
+    expect(current.text()).not.toContain('13800000001');
+    pressKey('Enter');
+    await flushPromises();
+    expect(bridge.answers(rec.CallBackName)).toEqual([chosenAnswer(found)]);
+    wrapper.unmount();
+  });
+
+  it('refuses an invalid card for 3 seconds and answers nothing', async () => {
+    const lost = { ...found, card_status: '2', CardStatusName: '挂失' };
+    const bridge = installFakeBridge(readyTill({ 'vip.Vip.GetVipList': () => ({ code: 200, msg: '', data: [lost] }) }));
+    const rec = waitingCall('vip', {});
+    const { wrapper } = await openForCall('/member', rec);
+    await wrapper.find('.member-input input').setValue('8800000001');
+    pressKey('Enter');
+    await flushPromises();
+    pressKey('Enter');
+    await flushPromises();
+    expect(bridge.answers(rec.CallBackName)).toEqual([]);
+    expect(document.body.textContent).toContain('挂失');
+    wrapper.unmount();
+  });
+});
+
+describe('the points exchange sample', () => {
+  afterEach(() => {
+    document.body.innerHTML = '';
+  });
+
+  it('shows its sample gifts and asks for the gift list once, changing nothing', async () => {
+    const bridge = installFakeBridge(readyTill({ 'vip.Vip.GetVipIntegralList': () => ({ code: 200, msg: '', data: [] }) }));
+    const { wrapper } = await openForCall('/integralexchange', {});
+    expect(wrapper.findAll('.gift-row')).toHaveLength(2);
+    expect(wrapper.text()).toContain('礼品列表');
+    expect(bridge.callsOf('vip.Vip.GetVipIntegralList').map((c) => c.args)).toEqual([['0000']]);
+    expect(bridge.calls.filter((c) => c.method.startsWith('vip.') && c.method !== 'vip.Vip.GetVipIntegralList')).toEqual([]);
+    wrapper.unmount();
+  });
+});
