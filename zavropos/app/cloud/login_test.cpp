@@ -10,6 +10,7 @@
 #include "zavropos/app/common/utils/db/access.h"
 #include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/initialize/dataexchange/initdb.h"
+#include "zavropos/app/initialize/login/account.h"
 #include "zavropos/app/initialize/login/attempts.h"
 #include "zavropos/app/initialize/login/login_api.h"
 #include "zavropos/app/initialize/login/services.h"
@@ -159,6 +160,44 @@ TEST_F(CloudLoginTest, AnOperatorOnlyThePlatformKnowsWaitsForTheDownload) {
   model::ResultData r = logIn("1009", "far");
   EXPECT_EQ(r.Code, 400);
   EXPECT_EQ(r.Msg, "必要的基础数据未更新完成,请重新登录!");
+}
+
+TEST_F(CloudLoginTest, OnlyTheOperatorWhoLockedUnlocksAndNobodyLeavesWhileLocked) {
+  ASSERT_EQ(logIn("1001", "secret-pw").Code, 200);
+  login::LockedOperId.Set("1001");
+  login::SetLockMode(true);
+  auto* page = page_.get();
+  page_->On("CallCommonFunc", [page](const Json& args) {
+    if (args[0]["FuncId"] != "ShowDialog") return;
+    page->Answer(args[0]["CallBackName"].get<std::string>(),
+                 Json::array({{{"Code", 200}, {"Msg", ""}, {"Data", "OK"}}}));
+  });
+  bool ended = false;
+  login::loginServices().EndProgram = [&ended] { ended = true; };
+  EXPECT_EQ(login::loginCyImpl().exitApp().Code, 300);
+  EXPECT_FALSE(ended);
+
+  login::lockLoginCyImpl lock;
+  struct Row {
+    const char* name;
+    std::string account, password, message;
+  } rows[] = {
+      {"another operator", "1002", "secret-pw", login::kNotLockedOperatorText},
+      {"no password", "1001", " ", "请输入收银员密码!"},
+      {"a wrong password", "1001", "nope",
+       "密码输入错误！<br>注意：请输入收银员密码，不是后台登录密码。"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    login::LockLoginReq r{row.account, row.password, 0};
+    model::ResultData refused = lock.lockLoginProcess(r);
+    EXPECT_EQ(refused.Code, 400);
+    EXPECT_EQ(refused.Msg, row.message);
+    EXPECT_TRUE(login::IsScreenLocked());
+  }
+  login::Attempts().Succeeded();
+  EXPECT_EQ(lock.lockLoginProcess({"1001", "secret-pw", 0}).Code, 200);
+  EXPECT_FALSE(login::IsScreenLocked());
 }
 
 }  // namespace

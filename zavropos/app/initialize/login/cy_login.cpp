@@ -32,12 +32,6 @@ constexpr const char* kNotUpdated = "必要的基础数据未更新完成,请重
 
 std::string nowText() { return gfunc::DateTimeText(os::Now()); }
 
-std::string salted(const std::string& password) {
-  std::string digest = gfunc::Md5Utf8(password + loginServices().CloudPasswordSalt());
-  for (auto& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return digest;
-}
-
 bool identityComplete(const std::string& lockNo) {
   const std::string merchant = gvar::CurMerchantId.Get();
   return gvar::CurClientId.load() >= 1 && !merchant.empty() && merchant == lockNo &&
@@ -145,6 +139,12 @@ void reverify(const std::string& lockNo, const std::string& account, const std::
 
 }  // namespace
 
+std::string CloudStoredPassword(const std::string& password) {
+  std::string digest = gfunc::Md5Utf8(password + loginServices().CloudPasswordSalt());
+  for (auto& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return digest;
+}
+
 int loginCyImpl::loginCheck(const std::string& account, const std::string& password) {
   gfunc::OperInfo info = FindOperator(account, gvar::CurBranchNo.Get());
   if (!info.Ok || info.Oper.OperId.empty()) return kCheckNoOperator;
@@ -154,7 +154,7 @@ int loginCyImpl::loginCheck(const std::string& account, const std::string& passw
   };
   const std::string line = "CashierNo[" + info.Oper.OperId + "],OperId[" + account + "],BranchNo[" +
                            gvar::CurBranchNo.Get() + "]";
-  if (salted(password) != info.Oper.OperPw) {
+  if (CloudStoredPassword(password) != info.Oper.OperPw) {
     if (CloudLoginType.load() == 1) {
       take();
       logger::Info("loginCheck1:%s", line);

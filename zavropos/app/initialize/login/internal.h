@@ -40,6 +40,8 @@ std::map<std::string, std::string> BranchShiftParams();
 // The end of a successful login of both flavours: the QR state and the lock ended, then 200 with
 // the operator, the till's identity and the shift plan.
 model::ResultData LoginSucceeded(const ShiftPlan& plan, const std::string& titleAll1);
+// The cloud flavour's stored form of a cashier password: the upper-case MD5 of it and the salt.
+std::string CloudStoredPassword(const std::string& password);
 // checkNeedUploadData of both flavours.
 bool CheckUnsentBills();
 // exitApp of the back-office flavour: 300 when the exit does not go on, else the program ends.

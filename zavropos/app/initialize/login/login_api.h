@@ -85,7 +85,8 @@ class loginCyImpl final : public ILoginApi {
  public:
   void addUserAgreement() override {}
   bool checkNeedUploadData() override { return true; }
-  model::ResultData exitApp() override { return model::ResultData::Fail(400, kNotBuiltText); }
+  // Refused (300, after the cashier was told) while the screen is locked.
+  model::ResultData exitApp() override;
   model::ResultData getCommonParams() override;
   int32_t handleShiftTime(const std::string& date, const std::string& time) override;
   // 1 accepted, -1 no such operator, -2 wrong password (the operator is still set while the
@@ -110,9 +111,8 @@ class lockLoginZvImpl final : public ILockLoginApi {
 class lockLoginCyImpl final : public ILockLoginApi {
  public:
   void lockBindAccount(const std::string&) override {}
-  model::ResultData lockLoginProcess(LockLoginReq) override {
-    return model::ResultData::Fail(400, kNotBuiltText);
-  }
+  // Only the operator who locked, by the salted password test of the cloud login.
+  model::ResultData lockLoginProcess(LockLoginReq req) override;
 };
 
 inline gvar::Role<ILoginApi> loginApi;
