@@ -65,6 +65,8 @@ std::pair<bool, std::string> CyInitBaseData() {
   return {true, ""};
 }
 
+void WaitStartupTasksForTest() { tasks().WaitIdle(); }
+
 void BindCloud() {
   auto& login = login::loginServices();
   login.CloudLogin = [](const std::string& merchantId, const std::string& account,

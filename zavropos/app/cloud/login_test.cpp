@@ -200,5 +200,26 @@ TEST_F(CloudLoginTest, OnlyTheOperatorWhoLockedUnlocksAndNobodyLeavesWhileLocked
   EXPECT_FALSE(login::IsScreenLocked());
 }
 
+TEST_F(CloudLoginTest, TheStartUpReadsTheIdentityAndTheHandshakeAddressOfItsPlatform) {
+  db::SetItemDb(nullptr);
+  db::SetSaleDb(nullptr);
+  auto local = config::LocalConfig();
+  ASSERT_TRUE(local
+                  ->SetAndWrite({{"CyTest", "1"},
+                                 {"CyTestHost", "http://127.0.0.1:9/"},
+                                 {"PosClientId", 7},
+                                 {"TenantName", "翠屿测试商户"}})
+                  .ok());
+  auto [ok, message] = CyInitBaseData();
+  WaitStartupTasksForTest();
+  EXPECT_TRUE(ok) << message;
+  EXPECT_EQ(gvar::CurServiceUrl.Get(), "http://127.0.0.1:9/platform/api/clientsystem/shakehands");
+  EXPECT_EQ(gvar::CurClientId.load(), 7);
+  EXPECT_EQ(gvar::CurPosStore.Get(), "0001");
+  EXPECT_EQ(gvar::CurTenantName.Get(), "翠屿测试商户");
+  EXPECT_NE(db::ItemDb(), nullptr);
+  EXPECT_NE(db::SaleDb(), nullptr);
+}
+
 }  // namespace
 }  // namespace zavropos::cloud
