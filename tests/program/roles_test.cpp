@@ -166,7 +166,10 @@ std::vector<Binding> programBindings() {
         hook("login.StartUpload", l.StartUpload, loginDefaults.StartUpload),
         hook("login.CloseDevices", l.CloseDevices, loginDefaults.CloseDevices),
         hook("login.EndProgram", l.EndProgram, loginDefaults.EndProgram),
-        hook("login.SendFunc", l.SendFunc, loginDefaults.SendFunc)})
+        hook("login.SendFunc", l.SendFunc, loginDefaults.SendFunc),
+        hook("login.CloudLogin", l.CloudLogin, loginDefaults.CloudLogin),
+        hook("login.CloudRegister", l.CloudRegister, loginDefaults.CloudRegister),
+        hook("login.CloudPasswordSalt", l.CloudPasswordSalt, loginDefaults.CloudPasswordSalt)})
     all.push_back(b);
   return all;
 }

@@ -172,7 +172,7 @@ Reply FakeCloudPlatform::login(const Received& r) {
   opened_.push_back(std::move(seen));
   auto it = operators_.find(code);
   if (it == operators_.end() || it->second != password)
-    return json({{"Code", 5}, {"Message", "用户名或密码错误"}});
+    return json({{"Code", 5}, {"Message", "用户不存在或密码错误"}});
   auto mall = crypto::AesEncrypt("", key, key);
   return json({{"TenantKey", tenantKey_},
                {"TenantName", "翠屿测试商户"},

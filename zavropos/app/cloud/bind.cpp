@@ -10,6 +10,7 @@
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/initialize/initialize.h"
+#include "zavropos/app/initialize/login/services.h"
 #include "zavropos/app/initialize/startup_steps.h"
 
 namespace zavropos::cloud {
@@ -64,7 +65,20 @@ std::pair<bool, std::string> CyInitBaseData() {
   return {true, ""};
 }
 
+void WaitStartupTasksForTest() { tasks().WaitIdle(); }
+
 void BindCloud() {
+  auto& login = login::loginServices();
+  login.CloudLogin = [](const std::string& merchantId, const std::string& account,
+                        const std::string& password, int loginType) {
+    CyAnswer a = CyGetBaseData(merchantId, account, password, loginType, false);
+    // Later renewals log in as this operator only once the platform accepted them: a mistyped
+    // password never replaces the credentials of the running session.
+    if (a.ok) SetSessionOperator(account, password, loginType, "");
+    return login::LoginServices::CloudAnswer{a.ok, a.message, a.loginReply};
+  };
+  login.CloudRegister = CyRegisterClientinfo;
+  login.CloudPasswordSalt = [] { return Settings().PasswordSalt; };
   sale::Cloud.Set(std::make_unique<PlatformCloud>());
   pay::CloudCommit.Set(std::make_unique<PlatformCommit>());
   initialize::services().CyInitBaseData = CyInitBaseData;

@@ -12,7 +12,11 @@ namespace zavropos::cloud {
 // bank settings and the AI task. Fails with "打开数据库item.db错误!" or "打开数据库sale.db错误!".
 std::pair<bool, std::string> CyInitBaseData();
 
-// Binds the three for every flavour (the back-office flavour never reaches them).
+// Tests: blocks until the tasks the start-up began have ended.
+void WaitStartupTasksForTest();
+
+// Binds the three, and the platform's side of the cloud login, for every flavour (the back-office
+// flavour never reaches them).
 void BindCloud();
 
 }  // namespace zavropos::cloud

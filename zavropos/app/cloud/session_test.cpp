@@ -131,7 +131,7 @@ TEST_F(SessionTest, AFailedStepKeepsWhatTheSessionHadAndTellsWhy) {
 
   CyAnswer wrong = CyGetBaseData("M42", "1001", "wrong", 0, false);
   EXPECT_FALSE(wrong.ok);
-  EXPECT_EQ(wrong.message, "用户名或密码错误");
+  EXPECT_EQ(wrong.message, "用户不存在或密码错误");
   EXPECT_EQ(wrong.loginReply["Code"], 5);
 
   gvar::CurServiceUrl.Set("http://127.0.0.1:1/platform/api/clientsystem/shakehands");

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include "zavropos/app/common/gfunc/rights.h"
 #include "zavropos/app/common/model/result_data.h"
 #include "zavropos/app/initialize/login/services.h"
+#include "zavropos/app/initialize/login/shift.h"
 
 namespace zavropos::login {
 
@@ -33,6 +35,13 @@ model::ResultData SaveShift(const std::string& date, const std::string& shift);
 model::ResultData CommonParams();
 // addUserAgreement of both flavours: posts the record when the service's address is set.
 void RecordUserAgreement();
+// The branch's shift parameters (t_sys_system_branch_shift), rows with an empty id left out.
+std::map<std::string, std::string> BranchShiftParams();
+// The end of a successful login of both flavours: the QR state and the lock ended, then 200 with
+// the operator, the till's identity and the shift plan.
+model::ResultData LoginSucceeded(const ShiftPlan& plan, const std::string& titleAll1);
+// The cloud flavour's stored form of a cashier password: the upper-case MD5 of it and the salt.
+std::string CloudStoredPassword(const std::string& password);
 // checkNeedUploadData of both flavours.
 bool CheckUnsentBills();
 // exitApp of the back-office flavour: 300 when the exit does not go on, else the program ends.

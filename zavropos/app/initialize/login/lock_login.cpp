@@ -1,5 +1,9 @@
-// The password unlock of the screen lock, and the cloud flavour's shared operations.
+// The password unlock of the screen lock in both flavours, the cloud flavour's exit and its
+// operations shared with the back-office flavour.
+#include <functional>
+
 #include "platform/os/clock.h"
+#include "zavropos/app/common/gfunc/dialogs.h"
 #include "zavropos/app/common/gfunc/rights.h"
 #include "zavropos/app/common/gfunc/text.h"
 #include "zavropos/app/common/gvar/gvar.h"
@@ -13,7 +17,14 @@
 
 namespace zavropos::login {
 
-model::ResultData lockLoginZvImpl::lockLoginProcess(LockLoginReq req) {
+namespace {
+
+// The password unlock of both flavours: only the operator who locked, with `matches` as the test
+// of the stored password; the lock and the QR poll end on success.
+model::ResultData unlock(
+    const LockLoginReq& req,
+    const std::function<bool(const std::string& stored, const std::string& password)>& matches,
+    const char* wrongText) {
   const std::string account = TrimBlanks(req.Account);
   const std::string password = TrimBlanks(req.Password);
   if (password.empty()) {
@@ -29,13 +40,41 @@ model::ResultData lockLoginZvImpl::lockLoginProcess(LockLoginReq req) {
   }
   gfunc::OperInfo info = FindOperator(account, gvar::CurBranchNo.Get());
   if (!info.Ok) return model::ResultData::Fail(400, "读取收银员数据失败" + info.Msg);
-  if (info.Oper.OperId.empty() || gfunc::Decrypt(info.Oper.OperPw) != password) {
+  if (info.Oper.OperId.empty() || !matches(info.Oper.OperPw, password)) {
     Attempts().Failed(os::Now());
-    return model::ResultData::Fail(400, "密码输入错误，请重新输入!");
+    return model::ResultData::Fail(400, wrongText);
   }
   Attempts().Succeeded();
   EndQrAndLock();
   return model::ResultData{200, "", nullptr};
+}
+
+}  // namespace
+
+model::ResultData lockLoginZvImpl::lockLoginProcess(LockLoginReq req) {
+  return unlock(
+      req,
+      [](const std::string& stored, const std::string& password) {
+        return gfunc::Decrypt(stored) == password;
+      },
+      "密码输入错误，请重新输入!");
+}
+
+model::ResultData lockLoginCyImpl::lockLoginProcess(LockLoginReq req) {
+  return unlock(
+      req,
+      [](const std::string& stored, const std::string& password) {
+        return CloudStoredPassword(password) == stored;
+      },
+      "密码输入错误！<br>注意：请输入收银员密码，不是后台登录密码。");
+}
+
+model::ResultData loginCyImpl::exitApp() {
+  if (IsScreenLocked()) {
+    gfunc::MsgBox("锁屏状态,请收银员先解锁后再退出!", "OK", "OK");
+    return model::ResultData::Fail(300, "");
+  }
+  return ExitProgram();
 }
 
 model::ResultData loginCyImpl::getCommonParams() { return CommonParams(); }

@@ -85,13 +85,19 @@ class loginCyImpl final : public ILoginApi {
  public:
   void addUserAgreement() override {}
   bool checkNeedUploadData() override { return true; }
-  model::ResultData exitApp() override { return model::ResultData::Fail(400, kNotBuiltText); }
+  // Refused (300, after the cashier was told) while the screen is locked.
+  model::ResultData exitApp() override;
   model::ResultData getCommonParams() override;
   int32_t handleShiftTime(const std::string& date, const std::string& time) override;
-  int loginCheck(const std::string&, const std::string&) override { return -1; }
-  model::ResultData loginProcess(LoginReq) override {
-    return model::ResultData::Fail(400, kNotBuiltText);
-  }
+  // 1 accepted, -1 no such operator, -2 wrong password (the operator is still set while the
+  // platform confirmed a scan), -4 disabled; the password test is the upper-case MD5 of the
+  // password and the salt against the stored one.
+  int loginCheck(const std::string& account, const std::string& password) override;
+  // The local check when the till's identity is complete, else the platform's login and the
+  // till's enrolment; an identity still incomplete afterwards is refused until the base data can
+  // be downloaded. After a local login while online, the platform checks the operator again in
+  // the background.
+  model::ResultData loginProcess(LoginReq req) override;
   model::ResultData qrImage() override { return model::ResultData::Fail(400, kNotBuiltText); }
   model::ResultData saveShiftNo(const std::string& date, const std::string& shift) override;
   void setStatus(bool) override {}
@@ -105,9 +111,8 @@ class lockLoginZvImpl final : public ILockLoginApi {
 class lockLoginCyImpl final : public ILockLoginApi {
  public:
   void lockBindAccount(const std::string&) override {}
-  model::ResultData lockLoginProcess(LockLoginReq) override {
-    return model::ResultData::Fail(400, kNotBuiltText);
-  }
+  // Only the operator who locked, by the salted password test of the cloud login.
+  model::ResultData lockLoginProcess(LockLoginReq req) override;
 };
 
 inline gvar::Role<ILoginApi> loginApi;

@@ -5,6 +5,9 @@
 
 #include <chrono>
 #include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
 
 namespace zavropos::login {
 
@@ -23,6 +26,25 @@ struct LoginServices {
   std::function<void()> EndProgram;
   // The daily function-usage report.
   std::function<void()> SendFunc = [] {};
+
+  // The cloud platform's side of the cloud login. CloudLogin renews the whole session for the
+  // operator (whose credentials later renewals use): ok, the platform's message, its login reply.
+  struct CloudAnswer {
+    bool ok = false;
+    std::string message;
+    nlohmann::ordered_json reply;
+  };
+  std::function<CloudAnswer(const std::string& merchantId, const std::string& account,
+                            const std::string& password, int loginType)>
+      CloudLogin = [](const std::string&, const std::string&, const std::string&, int) {
+        return CloudAnswer{false, "此功能不支持", nullptr};
+      };
+  // Enrols the till on the platform: ok, or the message.
+  std::function<std::pair<bool, std::string>()> CloudRegister = [] {
+    return std::pair<bool, std::string>{false, "此功能不支持"};
+  };
+  // The salt of the cloud flavour's stored cashier passwords.
+  std::function<std::string()> CloudPasswordSalt = [] { return std::string(); };
 };
 LoginServices& loginServices();
 

@@ -33,8 +33,9 @@ using Json = nlohmann::ordered_json;
 
 std::string nowText() { return gfunc::DateTimeText(os::Now()); }
 
-// The branch's shift parameters, rows with an empty id left out.
-std::map<std::string, std::string> branchShiftParams() {
+}  // namespace
+
+std::map<std::string, std::string> BranchShiftParams() {
   std::map<std::string, std::string> out;
   auto db = db::ItemDb();
   if (!db) return out;
@@ -54,6 +55,8 @@ std::map<std::string, std::string> branchShiftParams() {
   }
   return out;
 }
+
+namespace {
 
 Json shiftListJson(const std::vector<ShiftInfo>& list) {
   Json out = Json::array();
@@ -171,7 +174,7 @@ model::ResultData loginZvImpl::loginProcess(LoginReq req) {
     });
   }
   gfunc::GetTAXParam();
-  ShiftPlan plan = BuildShiftPlan(branchShiftParams(), gvar::IsShiftCtrl, os::Now());
+  ShiftPlan plan = BuildShiftPlan(BranchShiftParams(), gvar::IsShiftCtrl, os::Now());
   if (plan.Manual) ShiftManualFlag = true;
   if (plan.Ctrl) gvar::IsShiftCtrl = true;
   if (gfunc::FindSysParam("saleman_equals_cashier").value_or("") == "1") {
@@ -191,6 +194,10 @@ model::ResultData loginZvImpl::loginProcess(LoginReq req) {
     if (!grant.Granted) return model::ResultData::Fail(400, grant.Msg);
   }
 
+  return LoginSucceeded(plan, "");
+}
+
+model::ResultData LoginSucceeded(const ShiftPlan& plan, const std::string& titleAll1) {
   EndQrAndLock();
   logger::Info("时间:{%s}，登陆验证结束\n", nowText());
   auto oper = gvar::CurOperator.Get();
@@ -207,7 +214,7 @@ model::ResultData loginZvImpl::loginProcess(LoginReq req) {
                {"shiftCtrl", gvar::IsShiftCtrl.load()},
                {"shiftDate", withoutHyphens(plan.ShiftDate)},
                {"shiftList", shiftListJson(plan.List)},
-               {"titleAll1", ""}};
+               {"titleAll1", titleAll1}};
   logger::Trace("%s", "登录结束返回");
   return model::ResultData::Ok(std::move(resp));
 }
