@@ -120,7 +120,7 @@ std::string MakeZip(const std::vector<ZipEntry>& entries, const std::string& pas
       ok = false;
       break;
     }
-    zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 0);
+    zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 1);
     if (!password.empty() && zip_file_set_encryption(za, static_cast<zip_uint64_t>(idx),
                                                      ZIP_EM_TRAD_PKWARE, password.c_str()) != 0) {
       ok = false;

@@ -53,8 +53,10 @@ struct ZipEntry {
   std::string data;
 };
 
-// The bytes of a zip archive holding the entries in order, Deflate-compressed, each encrypted
-// with the legacy zip password when `password` is not empty. Empty on failure.
+// The bytes of a zip archive holding the entries in order, Deflate-compressed at the fastest
+// level (a large store's files are made while the till downloads them, and the till's download
+// is what its benchmark times), each encrypted with the legacy zip password when `password` is
+// not empty. Empty on failure.
 std::string MakeZip(const std::vector<ZipEntry>& entries, const std::string& password);
 
 // The file's bytes, "" when it cannot be read.

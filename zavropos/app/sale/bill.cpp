@@ -106,6 +106,9 @@ Outcome SaleCommonImpl::refreshSaleData() {
   // copy of the bill and its sending are one step, so the screen always ends on the newest copy
   // and never on an older one sent late. Taken before BillLock, never while it is held.
   static std::mutex refreshOrder;
+  // The rows last sent, so that only the rows that changed are encoded again; guarded by
+  // refreshOrder.
+  static SaleUIRows& shown = *new SaleUIRows();  // never destroyed: a refresh may run at exit
   std::lock_guard order(refreshOrder);
   SaleUIData ui;
   {
@@ -113,7 +116,9 @@ Outcome SaleCommonImpl::refreshSaleData() {
     EnsureBillLocked();
     ui = BuildSaleUIData(*gvar::CurSaleData, qtyDecimals);
   }
-  PageAnswer a = Pages->CallUIFunc("RefreshSaleData", "CallFunc", SaleUIDataJson(ui), false);
+  Json payload = shown.Encode(ui);
+  PageAnswer a = Pages->CallUIFunc("RefreshSaleData", "CallFunc", payload, false);
+  shown.Keep(std::move(payload));
   if (a.Code != 200) logger::Error("更新销售数据出错:%+v", a.Msg);
   Display->SendSellDataToViceOrEndSell();
   return Outcome::Ok();

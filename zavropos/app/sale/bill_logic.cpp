@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -106,25 +107,26 @@ void put(Json& obj, const char* key, Json value) {
 
 }  // namespace
 
-Json SaleUIDataJson(const SaleUIData& ui) {
-  Json rows = Json::array();
-  rows.get_ref<Json::array_t&>().reserve(ui.SaleList.size());
-  for (const auto& r : ui.SaleList) {
-    Json row = object(12);
-    put(row, "flowId", number(r.FlowId));
-    put(row, "itemNo", r.ItemNo);
-    put(row, "itemName", r.ItemName);
-    put(row, "saleQnty", number(r.SaleQnty));
-    put(row, "sourcePrice", number(r.SourcePrice));
-    put(row, "salePrice", number(r.SalePrice));
-    put(row, "saleMoney", number(r.SaleMoney));
-    put(row, "prefAmt", number(r.PrefAmt));
-    put(row, "discount", number(r.Discount));
-    put(row, "sellWay", r.SellWay);
-    put(row, "posSaleNumPoint", r.PosSaleNumPoint);
-    put(row, "posSaleAmtPoint", r.PosSaleAmtPoint);
-    rows.get_ref<Json::array_t&>().push_back(std::move(row));
-  }
+namespace {
+
+Json rowJson(const SaleRow& r) {
+  Json row = object(12);
+  put(row, "flowId", number(r.FlowId));
+  put(row, "itemNo", r.ItemNo);
+  put(row, "itemName", r.ItemName);
+  put(row, "saleQnty", number(r.SaleQnty));
+  put(row, "sourcePrice", number(r.SourcePrice));
+  put(row, "salePrice", number(r.SalePrice));
+  put(row, "saleMoney", number(r.SaleMoney));
+  put(row, "prefAmt", number(r.PrefAmt));
+  put(row, "discount", number(r.Discount));
+  put(row, "sellWay", r.SellWay);
+  put(row, "posSaleNumPoint", r.PosSaleNumPoint);
+  put(row, "posSaleAmtPoint", r.PosSaleAmtPoint);
+  return row;
+}
+
+Json billJson(const SaleUIData& ui, Json rows) {
   Json out = object(5);
   put(out, "SaleList", std::move(rows));
   put(out, "RowIndex", ui.RowIndex);
@@ -132,6 +134,56 @@ Json SaleUIDataJson(const SaleUIData& ui) {
   put(out, "TotalQty", number(ui.TotalQty));
   put(out, "CurSaleWay", ui.CurSaleWay);
   return out;
+}
+
+// Equal numbers, a zero's sign included: the texts of two such numbers are the same.
+template <class N>
+bool sameNumber(N a, N b) {
+  return a == b && std::signbit(a) == std::signbit(b);
+}
+
+bool sameRow(const SaleRow& a, const SaleRow& b) {
+  return sameNumber(a.FlowId, b.FlowId) && sameNumber(a.SaleQnty, b.SaleQnty) &&
+         sameNumber(a.SourcePrice, b.SourcePrice) && sameNumber(a.SalePrice, b.SalePrice) &&
+         sameNumber(a.SaleMoney, b.SaleMoney) && sameNumber(a.PrefAmt, b.PrefAmt) &&
+         sameNumber(a.Discount, b.Discount) && a.PosSaleNumPoint == b.PosSaleNumPoint &&
+         a.PosSaleAmtPoint == b.PosSaleAmtPoint && a.ItemNo == b.ItemNo &&
+         a.ItemName == b.ItemName && a.SellWay == b.SellWay;
+}
+
+}  // namespace
+
+Json SaleUIDataJson(const SaleUIData& ui) {
+  Json rows = Json::array();
+  rows.get_ref<Json::array_t&>().reserve(ui.SaleList.size());
+  for (const auto& r : ui.SaleList) rows.get_ref<Json::array_t&>().push_back(rowJson(r));
+  return billJson(ui, std::move(rows));
+}
+
+Json SaleUIRows::Encode(const SaleUIData& ui) {
+  Json rows = Json::array();
+  auto& list = rows.get_ref<Json::array_t&>();
+  list.reserve(ui.SaleList.size());
+  const bool kept = json_.size() == rows_.size();
+  for (size_t i = 0; i < ui.SaleList.size(); ++i) {
+    const SaleRow& r = ui.SaleList[i];
+    if (kept && i < rows_.size() && json_[i].is_object() && sameRow(rows_[i], r)) {
+      list.push_back(std::move(json_[i]));
+    } else {
+      list.push_back(rowJson(r));
+    }
+  }
+  rows_ = ui.SaleList;
+  json_.clear();
+  return billJson(ui, std::move(rows));
+}
+
+void SaleUIRows::Keep(Json&& payload) {
+  json_.clear();
+  if (!payload.is_object()) return;
+  auto it = payload.find("SaleList");
+  if (it == payload.end() || !it->is_array() || it->size() != rows_.size()) return;
+  json_ = std::move(it->get_ref<Json::array_t&>());
 }
 
 void RenumberLines(std::vector<model::SaleFlow>& lines) {
@@ -151,11 +203,24 @@ void MergeEqualLines(model::SaleData& bill, bool mergeWeighed,
   // with the first line of every such key, so a long bill costs a look-up per line rather than
   // a comparison of every pair.
   auto& lines = bill.SaleList;
+  // Only an item on more than one mergeable line can merge: the others' keys are not made.
+  std::vector<char> canMerge(lines.size(), 0);
+  {
+    std::unordered_map<std::string_view, size_t> firstOfItem;
+    firstOfItem.reserve(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (!mergeable(lines[i], mergeWeighed)) continue;
+      auto [it, inserted] = firstOfItem.emplace(lines[i].ItemNo, i);
+      if (inserted) continue;
+      canMerge[it->second] = 1;
+      canMerge[i] = 1;
+    }
+  }
   std::unordered_map<std::string, size_t> first;
   std::vector<bool> removed(lines.size(), false), merged(lines.size(), false);
   for (size_t i = 0; i < lines.size(); ++i) {
     const auto& l = lines[i];
-    if (!mergeable(l, mergeWeighed)) continue;
+    if (!canMerge[i]) continue;
     std::string key = l.ItemNo;
     key += '\x1f';
     key += std::to_string(std::llround(model::FloatAsDecimal(l.SalePrice) * 10000.0));

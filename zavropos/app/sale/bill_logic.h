@@ -23,6 +23,23 @@ SaleUIData BuildSaleUIData(const model::SaleData& bill, int qtyDecimals);
 // codec writes them (a float as its shortest decimal, whole values as integers).
 Json SaleUIDataJson(const SaleUIData& ui);
 
+// The rows of the bill last sent to the pages with their JSON, so that a refresh encodes only
+// the rows that changed: each row equal to the row sent at its place last time is taken from
+// there. The payload is the whole record, as SaleUIDataJson gives it. Not thread-safe: the
+// caller sends one refresh at a time.
+class SaleUIRows {
+ public:
+  // The JSON of "RefreshSaleData" for `ui`, equal to SaleUIDataJson(ui).
+  Json Encode(const SaleUIData& ui);
+  // Takes back the rows of the payload the last Encode gave, once the pages have had it; rows
+  // not taken back are encoded again next time.
+  void Keep(Json&& payload);
+
+ private:
+  std::vector<SaleRow> rows_;
+  std::vector<Json> json_;
+};
+
 // FlowId 1, 2, 3 ... in list order.
 void RenumberLines(std::vector<model::SaleFlow>& lines);
 

@@ -82,6 +82,53 @@ TEST(TotalsTest, ScreenJsonIsTheRecordsJson) {
   EXPECT_EQ(SaleUIDataJson(ui).dump(), model::ToJson(ui).dump());
 }
 
+TEST(TotalsTest, RefreshesEncodeEachBillAsTheRecordsJson) {
+  // One sale screen's refreshes in turn: each payload is the whole bill, whatever was sent and
+  // taken back before it.
+  auto first = bill("A", {line("1", 1, 10), line("2", 1, 4)});
+  auto appended = first;
+  appended.SaleList.push_back(line("3", 2, 1.5f));
+  RenumberLines(appended.SaleList);
+  auto merged = appended;
+  merged.SaleList[0].SaleQnty = 2;
+  merged.SaleList[0].SaleMoney = 20;
+  auto removed = merged;
+  removed.SaleList.erase(removed.SaleList.begin());
+  RenumberLines(removed.SaleList);
+  auto renamed = removed;
+  renamed.SaleList[1].ItemName = "改名";
+  auto negativeZero = renamed;
+  negativeZero.SaleList[0].PrefAmt = -0.0f;
+  auto returned = negativeZero;
+  returned.CurSaleWay = "B";
+  struct Step {
+    const char* name;
+    model::SaleData b;
+    bool takenBack;
+  } steps[] = {
+      {"first bill", first, true},
+      {"same bill again", first, true},
+      {"a line appended", appended, true},
+      {"a quantity merged", merged, true},
+      {"a line removed", removed, true},
+      {"a name changed", renamed, false},
+      {"sent, not taken back", renamed, true},
+      {"a zero turned negative", negativeZero, true},
+      {"a return bill", returned, true},
+      {"an empty bill", bill("A", {}), true},
+      {"lines again", first, true},
+  };
+  SaleUIRows shown;
+  for (auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    ComputeTotals(step.b);
+    SaleUIData ui = BuildSaleUIData(step.b, 2);
+    Json payload = shown.Encode(ui);
+    EXPECT_EQ(payload.dump(), SaleUIDataJson(ui).dump());
+    if (step.takenBack) shown.Keep(std::move(payload));
+  }
+}
+
 TEST(MergeTest, Table) {
   auto serial = line("S", 1, 5);
   serial.ItemSnFlag = " 1 ";

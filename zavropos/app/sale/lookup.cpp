@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
+#include <mutex>
 #include <set>
 
 #include "zavropos/app/common/gfunc/money.h"
@@ -13,6 +15,7 @@
 #include "zavropos/app/common/gfunc/sale_params.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/model/oper_tables.h"
+#include "zavropos/app/common/utils/db/commits.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/sale/barcode.h"
 #include "zavropos/app/sale/impl.h"
@@ -389,10 +392,29 @@ std::pair<Outcome, std::vector<TBdItemInfo>> SaleCommonImpl::getItemByZJMNoLike(
 Outcome SaleCommonImpl::branchPriceExistsData(const std::string&) {
   auto db = ItemDbHandle();
   if (!db.ok()) return DbFailure("检查本地商品价格信息出错", db.status());
+  // A file found holding prices holds them until it is written again: that answer is kept for
+  // the file and its commit count (taken before the query), and each scan after it asks nothing.
+  struct Found {
+    std::mutex mutex;
+    std::weak_ptr<db::Database> file;
+    const db::Database* identity = nullptr;
+    uint64_t commits = 0;
+  };
+  static Found& found = *new Found();  // never destroyed: a scan may run at exit
+  const uint64_t commits = db::Commits(**db);
+  {
+    std::lock_guard lock(found.mutex);
+    if (found.identity == db->get() && found.file.lock() == *db && found.commits == commits)
+      return Outcome::Ok();
+  }
   auto any = firstText(**db, "select item_no from t_pc_branch_price limit 1", {});
   if (!any.ok()) return DbFailure("检查本地商品价格信息出错", any.status());
   if (!any->has_value() || Trim(**any).empty())
     return Outcome::Fail("本地商品价格信息没有下载,不能销售!");
+  std::lock_guard lock(found.mutex);
+  found.file = *db;
+  found.identity = db->get();
+  found.commits = commits;
   return Outcome::Ok();
 }
 

@@ -73,6 +73,7 @@ void rerunPerLine(EngineState& st, const std::string& branch, Lines& lines,
   }
   if (cache.empty() || b.CurSaleWay != "A") return;
   Lines refs;
+  refs.reserve(lines.size());
   {
     std::unordered_set<std::string> seen;
     for (const auto& l : lines) {
@@ -104,6 +105,7 @@ void rerunPerLine(EngineState& st, const std::string& branch, Lines& lines,
                   ((p.RuleNo == "PS" || p.RuleNo == "PM") && p.CardLimit != "0" && !p.ItemHasLimit);
   if (!memberPlans || barred("PS", b, s)) return;
   Lines memberRefs;
+  memberRefs.reserve(lines.size());
   std::unordered_set<std::string> seen;
   for (const auto& l : lines) {
     if (l.SellWay == "C" || l.TempDramFlag == "1" || !l.SpecFlag.empty()) continue;

@@ -33,24 +33,48 @@ bool startsUpper(const std::string& s, const std::string& prefix) {
   return StartsWithFold(s, prefix);
 }
 
-bool inRange(const PlanMaster& p, const SaleFlow& l, const Settings& s) {
-  const std::string& r = p.RangeFlag;
-  if (r == "A") return true;
-  if (r == "I") {
-    if (!p.BuyItemList.empty()) return inList(p.BuyItemList, l.ItemNo);
-    return EqualFold(l.ItemNo, p.BuyItem);
+// What a plan's range asks of a line, worked out once for the plan and asked of every line.
+class Range {
+ public:
+  Range(const PlanMaster& p, const Settings& s)
+      : p_(p),
+        kind_(p.RangeFlag.size() == 1 ? p.RangeFlag[0] : '\0'),
+        listed_(listCode(p.RuleNo)),
+        exact_(kind_ == 'B' && s.ExactBrand) {}
+
+  bool holds(const SaleFlow& l) const {
+    switch (kind_) {
+      case 'A':
+        return true;
+      case 'I':
+        if (!p_.BuyItemList.empty()) return inList(p_.BuyItemList, l.ItemNo);
+        return EqualFold(l.ItemNo, p_.BuyItem);
+      case 'S':
+        return EqualFold(l.MainSupcust, p_.BuyItem);
+      case 'B':
+      case 'C':
+        break;
+      default:
+        return false;
+    }
+    const std::string& code = kind_ == 'B' ? l.ItemBrand : l.ItemClsNo;
+    if (listed_) return IsExists(code, p_.BuyItem, exact_);
+    auto one = [&](const std::string& v) {
+      return exact_ ? EqualFold(code, v) : startsUpper(code, v);
+    };
+    if (!p_.BuyItemList.empty())
+      return std::any_of(p_.BuyItemList.begin(), p_.BuyItemList.end(), one);
+    return one(p_.BuyItem);
   }
-  if (r == "S") return EqualFold(l.MainSupcust, p.BuyItem);
-  if (r != "B" && r != "C") return false;
-  const bool brand = r == "B";
-  const std::string& code = brand ? l.ItemBrand : l.ItemClsNo;
-  const bool exact = brand && s.ExactBrand;
-  if (listCode(p.RuleNo)) return IsExists(code, p.BuyItem, exact);
-  auto one = [&](const std::string& v) {
-    return exact ? EqualFold(code, v) : startsUpper(code, v);
-  };
-  if (!p.BuyItemList.empty()) return std::any_of(p.BuyItemList.begin(), p.BuyItemList.end(), one);
-  return one(p.BuyItem);
+
+ private:
+  const PlanMaster& p_;
+  char kind_;  // the range flag's one letter, or none
+  bool listed_, exact_;
+};
+
+bool inRange(const PlanMaster& p, const SaleFlow& l, const Settings& s) {
+  return Range(p, s).holds(l);
 }
 
 bool specialPriceLine(const SaleFlow& l, const Settings& s) {
@@ -139,11 +163,20 @@ Plans GetConditionPlan(Plans plans, const LineOrder& order, const std::string& p
                        const Settings& s) {
   for (auto& p : plans) {
     cloudItemLists(p, s);
+    // What depends on the plan alone, asked once.
+    const std::string& k = p.RuleNo;
+    const bool returnsOut = s.FlReturnExclude && k == "FL";
+    const bool cloudRange = s.Cloud && k == "FR";
+    const bool noNegative = k == "FG" || k == "FL" || k == "MG" || k == "ML";
+    bool source =
+        (p.PubFlag == "1" && s.pos_amt_on_source) || (p.PubFlag != "1" && p.OrgiCond == "1");
+    if (p.PubFlag == "1" && s.ext_gi_pm_1 && (k == "FL" || k == "ML")) source = false;
+    const Range range(p, s);
     float all = 0, amt = 0, qty = 0, src = 0;
     for (SaleFlow* line : order) {
       SaleFlow& l = *line;
       if (l.SellWay == "C") continue;
-      if (s.FlReturnExclude && p.RuleNo == "FL" && l.SellWay == "B") continue;
+      if (returnsOut && l.SellWay == "B") continue;
       if (!p.OnlItems.empty() && !inList(p.OnlItems, l.ItemNo)) continue;
       if (inList(p.ExtItems, l.ItemNo)) continue;
       if (l.PromoteFlag == "N") continue;
@@ -152,13 +185,8 @@ Plans GetConditionPlan(Plans plans, const LineOrder& order, const std::string& p
         if (!(s.pos_cx_ma_sepcitemex && memberPriced(l))) continue;
       }
       if (specialPriceLine(l, s)) continue;
-      if (!(s.Cloud && p.RuleNo == "FR" ? inCloudRange(p, plans, l, s) : inRange(p, l, s)))
-        continue;
-      const std::string& k = p.RuleNo;
-      if ((k == "FG" || k == "FL" || k == "MG" || k == "ML") && l.SaleQnty < 0) continue;
-      bool source =
-          (p.PubFlag == "1" && s.pos_amt_on_source) || (p.PubFlag != "1" && p.OrgiCond == "1");
-      if (p.PubFlag == "1" && s.ext_gi_pm_1 && (k == "FL" || k == "ML")) source = false;
+      if (!(cloudRange ? inCloudRange(p, plans, l, s) : range.holds(l))) continue;
+      if (noNegative && l.SaleQnty < 0) continue;
       l.PromotePlan += p.PlanNo;
       l.PromotePlan += '|';
       all += source ? l.SourceMoney : l.SaleMoney;
@@ -216,6 +244,7 @@ void ExecResultFR(LineOrder& lines, const PlanMaster& given, const Settings& s) 
   // The plan's lines by position in the order.
   std::vector<size_t> own;
   float sourceTotal = 0;
+  const Range range(plan, s);
   for (size_t i = 0; i < lines.size(); ++i) {
     const SaleFlow& l = *lines[i];
     bool other =
@@ -225,7 +254,7 @@ void ExecResultFR(LineOrder& lines, const PlanMaster& given, const Settings& s) 
          l.SalePrice < l.SourcePrice) ||
         specialPriceLine(l, s) || l.PromoteFlag == "N" ||
         (!plan.OnlItems.empty() && !inList(plan.OnlItems, l.ItemNo)) ||
-        inList(plan.ExtItems, l.ItemNo) || !inRange(plan, l, s);
+        inList(plan.ExtItems, l.ItemNo) || !range.holds(l);
     if (!other) {
       own.push_back(i);
       sourceTotal += l.SourceMoney;

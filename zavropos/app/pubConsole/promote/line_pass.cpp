@@ -59,9 +59,9 @@ model::TBdItemInfo keyOf(const SaleFlow& l) {
 // One of the plans names the item with range "I". Without one, the special-price kinds leave
 // every line as it is, and the range kinds run only their passes over the ranges, which do not
 // depend on the item.
-bool namesItem(const Plans& plans, const SaleFlow& item) {
+bool namesItem(const Plans& plans, const std::string& itemNo) {
   for (const auto& p : plans)
-    if (p.RangeFlag == "I" && EqualFold(p.BuyItem, item.ItemNo)) return true;
+    if (p.RangeFlag == "I" && EqualFold(p.BuyItem, itemNo)) return true;
   return false;
 }
 
@@ -69,9 +69,11 @@ bool namesItem(const Plans& plans, const SaleFlow& item) {
 // A run that can change nothing is counted and left out: a special-price kind whose plans name
 // none of the item, and a range kind for such an item when its passes last changed no line and
 // no line has changed since (the same passes over the same lines change nothing again).
-int runKinds(EngineState& st, const std::string& branch, Lines& lines, const Lines& items,
-             const std::string& cardId, const std::string& cardType, bool memberPrice,
-             const std::string& plusFlag, bool exactKind, const Settings& s) {
+// The reference line of an item is made only for the runs that are not left out.
+int runKinds(EngineState& st, const std::string& branch, Lines& lines,
+             std::vector<ReferenceFields>& items, const std::string& cardId,
+             const std::string& cardType, bool memberPrice, const std::string& plusFlag,
+             bool exactKind, const Settings& s) {
   int ran = 0;
   const OperState& b = st.PromOperState;
   const auto kinds = kindOrder(b.CurSaleWay, s);
@@ -80,15 +82,15 @@ int runKinds(EngineState& st, const std::string& branch, Lines& lines, const Lin
   for (const auto& kind : kinds)
     selected.push_back(selectPlans(*st.PromPlanCache, kind, plusFlag, exactKind));
   std::vector<char> settled(kinds.size(), 0);
-  for (const auto& item : items)
+  for (auto& item : items)
     for (size_t k = 0; k < kinds.size(); ++k) {
       const std::string& kind = kinds[k];
       if (selected[k].empty() || barredOnReturnBySheet(kind, b, s)) continue;
       ++ran;
       const bool ranges = kind == "DD" || kind == "DT";
-      if (!namesItem(selected[k], item) && (!ranges || settled[k])) continue;
+      if (!namesItem(selected[k], item.ItemNo) && (!ranges || settled[k])) continue;
       bool changed = true;
-      ExecResultOfPLU(branch, lines, selected[k], kind, item, cardId, s.sum_item, cardType,
+      ExecResultOfPLU(branch, lines, selected[k], kind, item.Line(), cardId, s.sum_item, cardType,
                       memberPrice, s, &changed);
       if (changed) std::fill(settled.begin(), settled.end(), 0);
       if (ranges && !changed) settled[k] = 1;
@@ -131,11 +133,12 @@ bool SaleQtyInPLU(EngineState& st, const std::string& branch, Lines& lines, cons
       if (known.insert({Lower(p.PlanNo), p.RowId}).second) cache.push_back(std::move(p));
   }
   if (cache.empty()) return false;
-  Lines items;
+  std::vector<ReferenceFields> items;
+  items.reserve(lines.size());
   std::unordered_set<std::string> seen;
   for (const auto& l : lines) {
     if (l.SellWay == "C" || l.TempDramFlag == "1" || l.Plu18Price) continue;
-    if (seen.insert(Lower(l.ItemNo)).second) items.push_back(ReferenceOf(l));
+    if (seen.insert(Lower(l.ItemNo)).second) items.emplace_back(l);
   }
   runKinds(st, branch, lines, items, cardId, cardType, memberPrice, plusFlag, false, s);
   return true;
@@ -144,11 +147,12 @@ bool SaleQtyInPLU(EngineState& st, const std::string& branch, Lines& lines, cons
 bool SaleQtyInPLUTemp(EngineState& st, const std::string& branch, Lines& lines, bool memberPrice,
                       const std::string& plusFlag, const Settings& s) {
   const Lines before = lines;
-  Lines refs;
+  std::vector<ReferenceFields> refs;
+  refs.reserve(lines.size());
   {
     std::set<std::pair<std::string, float>> seen;
     for (const auto& l : lines)
-      if (seen.insert({Lower(l.ItemNo), l.FlowId}).second) refs.push_back(ReferenceOf(l));
+      if (seen.insert({Lower(l.ItemNo), l.FlowId}).second) refs.emplace_back(l);
   }
   OperState& b = st.PromOperState;
   const bool memberCard = !b.VipInfo.CardId.empty();

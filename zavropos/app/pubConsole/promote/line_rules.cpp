@@ -9,20 +9,38 @@
 
 namespace zavropos::promote {
 
-SaleFlow ReferenceOf(const SaleFlow& l) {
-  SaleFlow r;
-  r.ItemNo = l.ItemNo;
-  r.FlowId = l.FlowId;
-  r.PromoteFlag = l.PromoteFlag;
-  r.SellWay = l.SellWay;
-  r.ItemClsNo = l.ItemClsNo;
-  r.ItemBrand = l.ItemBrand;
-  r.MainSupcust = l.MainSupcust;
-  r.SalePrice = l.SalePrice;
-  r.SourcePrice = l.SourcePrice;
-  r.SaleQnty = l.SaleQnty;
-  r.SpecFlag = l.SpecFlag;
-  r.PlanNo = l.PlanNo;
+SaleFlow ReferenceOf(const SaleFlow& l) { return ReferenceFields(l).Line(); }
+
+ReferenceFields::ReferenceFields(const SaleFlow& l)
+    : ItemNo(l.ItemNo),
+      PromoteFlag(l.PromoteFlag),
+      SellWay(l.SellWay),
+      ItemClsNo(l.ItemClsNo),
+      ItemBrand(l.ItemBrand),
+      MainSupcust(l.MainSupcust),
+      SpecFlag(l.SpecFlag),
+      PlanNo(l.PlanNo),
+      FlowId(l.FlowId),
+      SalePrice(l.SalePrice),
+      SourcePrice(l.SourcePrice),
+      SaleQnty(l.SaleQnty) {}
+
+const SaleFlow& ReferenceFields::Line() {
+  if (line_) return *line_;
+  line_ = std::make_unique<SaleFlow>();
+  SaleFlow& r = *line_;
+  r.ItemNo = ItemNo;
+  r.FlowId = FlowId;
+  r.PromoteFlag = PromoteFlag;
+  r.SellWay = SellWay;
+  r.ItemClsNo = ItemClsNo;
+  r.ItemBrand = ItemBrand;
+  r.MainSupcust = MainSupcust;
+  r.SalePrice = SalePrice;
+  r.SourcePrice = SourcePrice;
+  r.SaleQnty = SaleQnty;
+  r.SpecFlag = SpecFlag;
+  r.PlanNo = PlanNo;
   return r;
 }
 
@@ -53,11 +71,12 @@ void ResetSaleflow(SaleFlow& line, bool full, const Settings& s) {
 }
 
 bool IsExists(const std::string& value, const std::string& list, bool exact) {
+  const std::string_view all = list;
   size_t start = 0;
-  while (start <= list.size()) {
-    size_t bar = list.find('|', start);
-    std::string part =
-        list.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+  while (start <= all.size()) {
+    size_t bar = all.find('|', start);
+    std::string_view part =
+        all.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
     if (!part.empty() && (exact ? EqualFold(value, part) : StartsWithFold(value, part)))
       return true;
     if (bar == std::string::npos) break;

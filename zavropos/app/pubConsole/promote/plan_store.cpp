@@ -121,7 +121,7 @@ struct Kept {
   uint64_t commits = 0;
   std::map<std::tuple<std::string, std::string, std::string, std::string>, PlanSet> plans;
   std::map<std::tuple<std::string, std::string, std::string>, std::vector<PlanMasterTemp>> groups;
-  std::optional<std::vector<model::TPubPlanMulTime>> periods;
+  std::shared_ptr<const std::vector<StoredPeriod>> periods;
   std::optional<std::unordered_map<std::string, std::string>> notAcc;
 };
 
@@ -145,6 +145,15 @@ std::shared_ptr<db::Database> current() {
     kept.commits = commits;
   }
   return handle;
+}
+
+// The time-of-day part of a period bound ("HH:mm:ss", possibly after a date); "" when none.
+std::string clockPart(const std::string& v) {
+  if (v.size() < 8) return "";
+  std::string c = v.substr(v.size() - 8);
+  os::TimePoint ignored;
+  if (!ReadDateTime("2000-01-01 " + c, ignored)) return "";
+  return c;
 }
 
 std::string dayOf(os::TimePoint t) { return DateTimeText(t).substr(0, 10); }
@@ -251,20 +260,28 @@ std::vector<PlanMasterTemp> StoredPlanOfPG(const std::string& cardType, const Se
   return kept.groups.emplace(std::move(key), std::move(*rows)).first->second;
 }
 
-std::vector<model::TPubPlanMulTime> StoredMulTimes(bool* failed) {
+std::shared_ptr<const std::vector<StoredPeriod>> StoredMulTimes(bool* failed) {
+  static const auto none = std::make_shared<const std::vector<StoredPeriod>>();
   std::lock_guard lock(keptMutex);
   *failed = false;
   auto handle = current();
-  if (!handle) return {};
-  if (kept.periods) return *kept.periods;
+  if (!handle) return none;
+  if (kept.periods) return kept.periods;
   auto rows = handle->Select<model::TPubPlanMulTime>(
       "select plan_no, begin_time, end_time, rule_val from t_pub_plan_multime");
   if (!rows.ok()) {
     logger::Error("查询多时段明细出错!%+v", WithStack(rows.status()));
     *failed = true;
-    return {};
+    return none;
   }
-  return kept.periods.emplace(std::move(*rows));
+  auto periods = std::make_shared<std::vector<StoredPeriod>>();
+  periods->reserve(rows->size());
+  for (auto& r : *rows) {
+    std::string begin = clockPart(r.BeginTime), end = clockPart(r.EndTime);
+    periods->push_back({std::move(r), std::move(begin), std::move(end)});
+  }
+  kept.periods = std::move(periods);
+  return kept.periods;
 }
 
 bool StoredNotAccFlag(const std::string& planNo) {

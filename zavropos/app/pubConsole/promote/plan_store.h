@@ -11,6 +11,7 @@
 // rows and is tried again at the next call.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,9 +33,16 @@ std::vector<PlanMasterTemp> StoredPromoteMaster(const ItemCodes& codes, const st
 // The rows of the group plans valid for `cardType` on the branch and reference day of `s`.
 std::vector<PlanMasterTemp> StoredPlanOfPG(const std::string& cardType, const Settings& s);
 
-// Every period row of the multi-period plans, in the table's order; `failed` when the read
-// failed (logged "查询多时段明细出错!").
-std::vector<model::TPubPlanMulTime> StoredMulTimes(bool* failed);
+// A period row of a multi-period plan with the time of day of its bounds ("HH:mm:ss", the last
+// eight characters of the bound when they read as a time; "" when not).
+struct StoredPeriod {
+  model::TPubPlanMulTime Row;
+  std::string BeginClock, EndClock;
+};
+
+// Every period row of the multi-period plans, in the table's order (never null; empty when
+// item.db is not open); `failed` when the read failed (logged "查询多时段明细出错!").
+std::shared_ptr<const std::vector<StoredPeriod>> StoredMulTimes(bool* failed);
 
 // The plan's first master row has notacc_flag "1"; a failed read (logged "查询促销积分标识出错!")
 // and a plan without a row count as a plan that earns points.

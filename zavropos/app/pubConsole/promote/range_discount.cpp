@@ -128,15 +128,6 @@ bool inList(const std::vector<std::string>& list, const std::string& itemNo) {
 
 std::string timeOfDay(os::TimePoint t) { return DateTimeText(t).substr(11); }
 
-// The time-of-day part of a period bound ("HH:mm:ss", possibly after a date); "" when none.
-std::string clockPart(const std::string& v) {
-  if (v.size() < 8) return "";
-  std::string c = v.substr(v.size() - 8);
-  os::TimePoint ignored;
-  if (!ReadDateTime("2000-01-01 " + c, ignored)) return "";
-  return c;
-}
-
 bool hasStopTable(db::Database& handle) {
   auto v = handle.QueryValue(
       "select count(*) from sqlite_master where type = 'table' and name = "
@@ -199,10 +190,10 @@ std::vector<Period> GetDTPlan(const Settings& s) {
   bool failed = false;
   const auto rows = StoredMulTimes(&failed);
   const std::string now = timeOfDay(s.Now);
-  for (const auto& r : rows) {
-    std::string b = clockPart(r.BeginTime), e = clockPart(r.EndTime);
+  for (const auto& r : *rows) {
+    const std::string &b = r.BeginClock, &e = r.EndClock;
     if (b.empty() || e.empty() || now < b || now > e) continue;
-    out.push_back({r.PlanNo, r.RuleVal});
+    out.push_back({r.Row.PlanNo, r.Row.RuleVal});
   }
   return out;
 }

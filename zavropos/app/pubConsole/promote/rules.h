@@ -5,6 +5,7 @@
 // cache are handed in by the entry points, which hold the engine's mutex.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,20 @@ struct EngineState {
 // The reference line of an item as the executors read it (its number, codes, price and marks),
 // without the rest of the bill line, which is large and copied once per item of the bill.
 SaleFlow ReferenceOf(const SaleFlow& line);
+
+// What ReferenceOf takes of a line, copied when the bill is looked at; the reference itself (a
+// bill line, large) is made from it only for the runs that need it.
+struct ReferenceFields {
+  explicit ReferenceFields(const SaleFlow& line);
+  // The reference line, made at the first call and kept.
+  const SaleFlow& Line();
+
+  std::string ItemNo, PromoteFlag, SellWay, ItemClsNo, ItemBrand, MainSupcust, SpecFlag, PlanNo;
+  float FlowId, SalePrice, SourcePrice, SaleQnty;
+
+ private:
+  std::unique_ptr<SaleFlow> line_;
+};
 
 // ---- Line results ----
 
