@@ -22,6 +22,7 @@
 #include "platform/webshell/shell.h"
 #include "zavro_embed/pages.h"
 #include "zavro_embed/webshell_js.h"
+#include "zavropos/app/cloud/bills.h"
 #include "zavropos/app/cloud/bind.h"
 #include "zavropos/app/common/gfunc/bankinfo.h"
 #include "zavropos/app/common/gfunc/bound.h"
@@ -64,6 +65,7 @@
 #include "zavropos/app/initialize/upgrade/usage.h"
 #include "zavropos/app/pay/completion.h"
 #include "zavropos/app/pay/online/channels.h"
+#include "zavropos/app/pay/online/flow.h"
 #include "zavropos/app/pay/pay.h"
 #include "zavropos/app/pay/pay_api.h"
 #include "zavropos/app/pubConsole/promote/promote.h"
@@ -568,6 +570,11 @@ void InstallServices() {
   // The cloud platform's session, bill commits and start-up, for every flavour: the back-office
   // flavour never reaches them.
   cloud::BindCloud();
+  // A cloud till writes a pending online order off only when the platform does not know it.
+  pay::online::CheckWriteOffBill = [](const std::string& tradeNo) {
+    auto [code, msg] = cloud::CheckWriteOffBill(tradeNo);
+    return pay::online::WriteOffCheck{code, msg};
+  };
   // The settings: the till-parameter save behind the bank settings, the sale core's
   // configuration neighbour, and the device roles, which the shell's drawer test uses too.
   gfunc::SetSavePosParam(setting::SavePosParam);

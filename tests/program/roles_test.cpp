@@ -23,6 +23,7 @@
 #include "zavropos/app/initialize/login/services.h"
 #include "zavropos/app/initialize/upgrade/update.h"
 #include "zavropos/app/pay/completion.h"
+#include "zavropos/app/pay/online/flow.h"
 #include "zavropos/app/pay/pay_api.h"
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/sale.h"
@@ -158,6 +159,10 @@ std::vector<Binding> programBindings() {
     all.push_back(b);
   all.push_back(hook("sale.ResumeUnfinishedBill", sale::ResumeUnfinishedBill,
                      std::function<void()>()));
+  all.push_back(hook("pay.OnlineTradeOpen", pay::OnlineTradeOpen,
+                     std::function<bool(const std::string&)>()));
+  all.push_back(hook("online.CheckWriteOffBill", pay::online::CheckWriteOffBill,
+                     std::function<pay::online::WriteOffCheck(const std::string&)>()));
   const login::LoginServices loginDefaults;
   const login::LoginServices& l = login::loginServices();
   for (Binding b :
