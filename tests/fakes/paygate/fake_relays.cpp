@@ -169,6 +169,22 @@ bool RelayFake::scripted(const std::string& path, const Opened_& o, Reply& reply
   return true;
 }
 
+bool RelayFake::admitPlain(const std::string& path, const Received& r,
+                           const std::vector<std::string>& keys, OuterCheck checked, Opened_& o,
+                           Reply& reply) {
+  if (!open(path, r, keys, o)) {
+    reply = Reply{400, "bad request"};
+    return false;
+  }
+  std::string why;
+  if (!checked(o.outer, account_, why) || keysOf(o.aes) != "random_str_b,timestamp") {
+    violation(path, why.empty() ? "AES part" : why);
+    reply = Reply{400, "bad request"};
+    return false;
+  }
+  return !scripted(path, o, reply);
+}
+
 // ---- WeChat ----
 
 FakeWxRelay::FakeWxRelay(const FakePayGate& keys, RelayAccount account)
@@ -246,14 +262,8 @@ Reply FakeWxRelay::query(const Received& r) {
   const std::string path = "/api/V2OrderQuery";
   std::lock_guard lock(DataMutex());
   Opened_ o;
-  if (!open(path, r, wxOuter("query"), o)) return Reply{400, "bad request"};
-  std::string why;
-  if (!wxChecked(o.outer, account_, why) || keysOf(o.aes) != "random_str_b,timestamp") {
-    violation(path, why.empty() ? "AES part" : why);
-    return Reply{400, "bad request"};
-  }
-  Reply scriptedReply;
-  if (scripted(path, o, scriptedReply)) return scriptedReply;
+  Reply refused;
+  if (!admitPlain(path, r, wxOuter("query"), wxChecked, o, refused)) return refused;
   const std::string no = text(o.outer, "out_trade_no");
   auto t = book_.Query(no);
   Json outer{{"return_code", "SUCCESS"}, {"return_msg", "OK"}};
@@ -280,14 +290,8 @@ Reply FakeWxRelay::refund(const Received& r) {
   const std::string path = "/api/V2Refund";
   std::lock_guard lock(DataMutex());
   Opened_ o;
-  if (!open(path, r, wxOuter("refund"), o)) return Reply{400, "bad request"};
-  std::string why;
-  if (!wxChecked(o.outer, account_, why) || keysOf(o.aes) != "random_str_b,timestamp") {
-    violation(path, why.empty() ? "AES part" : why);
-    return Reply{400, "bad request"};
-  }
-  Reply scriptedReply;
-  if (scripted(path, o, scriptedReply)) return scriptedReply;
+  Reply refused;
+  if (!admitPlain(path, r, wxOuter("refund"), wxChecked, o, refused)) return refused;
   const std::string no = text(o.outer, "out_trade_no"), requestNo = text(o.outer, "out_refund_no");
   const int64_t fee = o.outer["refund_fee"].get<int64_t>();
   FakeTrade t;
@@ -392,14 +396,8 @@ Reply FakeAliRelay::query(const Received& r) {
   const std::string path = "/api/v2tradeQuery";
   std::lock_guard lock(DataMutex());
   Opened_ o;
-  if (!open(path, r, aliOuter("query"), o)) return Reply{400, "bad request"};
-  std::string why;
-  if (!aliChecked(o.outer, account_, why) || keysOf(o.aes) != "random_str_b,timestamp") {
-    violation(path, why.empty() ? "AES part" : why);
-    return Reply{400, "bad request"};
-  }
-  Reply scriptedReply;
-  if (scripted(path, o, scriptedReply)) return scriptedReply;
+  Reply refused;
+  if (!admitPlain(path, r, aliOuter("query"), aliChecked, o, refused)) return refused;
   auto t = book_.Query(text(o.outer, "out_trade_no"));
   if (!t)
     return json(Json{{"alipay_trade_query_response",
@@ -417,14 +415,8 @@ Reply FakeAliRelay::refund(const Received& r) {
   const std::string path = "/api/v2traderefund";
   std::lock_guard lock(DataMutex());
   Opened_ o;
-  if (!open(path, r, aliOuter("refund"), o)) return Reply{400, "bad request"};
-  std::string why;
-  if (!aliChecked(o.outer, account_, why) || keysOf(o.aes) != "random_str_b,timestamp") {
-    violation(path, why.empty() ? "AES part" : why);
-    return Reply{400, "bad request"};
-  }
-  Reply scriptedReply;
-  if (scripted(path, o, scriptedReply)) return scriptedReply;
+  Reply refused;
+  if (!admitPlain(path, r, aliOuter("refund"), aliChecked, o, refused)) return refused;
   FakeTrade t;
   auto outcome = book_.Refund(text(o.outer, "trade_no"), text(o.outer, "out_request_no"),
                               AmountCents(text(o.outer, "refund_amount")), &t);

@@ -51,6 +51,12 @@ class RelayFake : public TradeFake {
   void violation(const std::string& path, const std::string& what);
   // The scripted answer of the path, if one is due.
   bool scripted(const std::string& path, const Opened_& o, Reply& reply);
+  // A query or refund: opened, its outer part checked by `checked` and its AES part only the
+  // random text B and the time. False with `reply` set when it fails or a scripted answer is due.
+  using OuterCheck = bool (*)(const nlohmann::ordered_json& outer, const RelayAccount& account,
+                              std::string& why);
+  bool admitPlain(const std::string& path, const Received& r, const std::vector<std::string>& keys,
+                  OuterCheck checked, Opened_& o, Reply& reply);
   // The sealed inner part with the echoes.
   std::string seal(const std::string& path, const Opened_& o, nlohmann::ordered_json inner);
 
