@@ -28,16 +28,6 @@ struct Texts {
   const char* timeOut = "";
 };
 
-int64_t wholeOf(const std::string& text) {
-  try {
-    size_t used = 0;
-    long long n = std::stoll(text, &used);
-    return used == text.size() ? n : 0;
-  } catch (...) {
-    return 0;
-  }
-}
-
 Json payflows(const std::vector<pay::CyCommitPayRequestItem>& items) {
   Json list = Json::array();
   for (const auto& i : items)
@@ -103,7 +93,7 @@ BillAnswer CommitForePay(const std::string& billNo, const std::string& memberId,
   if (items.empty()) return {false, "付款数据为空！", Json()};
   CloudReply r = send("bill/commitpay", [&](Json& rec) {
     rec["BillNo"] = billNo;
-    rec["MemberId"] = wholeOf(memberId);
+    rec["MemberId"] = WholeOf(memberId);
     rec["Payflows"] = payflows(items);
     rec["OperDate"] = now();  // taken anew for the resend
     rec["IsReturn"] = isReturn;
@@ -128,7 +118,7 @@ BillAnswer CommitReturnPay(
     const std::vector<pay::CommitReturnPayBySourceOrderRequestSaleItem>& lines, bool wholeReturn) {
   CloudReply r = send("bill/commitreturnpay", [&](Json& rec) {
     rec["BillNo"] = billNo;
-    rec["MemberId"] = wholeOf(memberId);
+    rec["MemberId"] = WholeOf(memberId);
     rec["Payflows"] = payflows(items);
     rec["OperDate"] = now();
     rec["IsReturn"] = isReturn;
@@ -222,6 +212,16 @@ pay::Outcome PlatformCommit::CommitReturnPay(
   BillAnswer a =
       cloud::CommitReturnPay(flowNo, memberId, items, isReturn, sourceFlowNo, lines, whole);
   return a.ok ? pay::Outcome::Ok() : pay::Outcome::Fail(a.message);
+}
+
+int64_t WholeOf(const std::string& text) {
+  try {
+    size_t used = 0;
+    long long n = std::stoll(text, &used);
+    return used == text.size() ? n : 0;
+  } catch (...) {
+    return 0;
+  }
 }
 
 }  // namespace zavropos::cloud

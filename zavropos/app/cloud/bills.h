@@ -64,4 +64,8 @@ class PlatformCommit final : public pay::ICloudCommit {
       bool whole) override;
 };
 
+// The whole decimal number a text holds (ids the platform sends as numbers), 0 when it holds
+// anything else.
+int64_t WholeOf(const std::string& text);
+
 }  // namespace zavropos::cloud

@@ -26,22 +26,12 @@ std::string setting(const char* key) {
   return local ? local->GetString(key) : "";
 }
 
-int64_t wholeOf(const std::string& text) {
-  try {
-    size_t used = 0;
-    long long n = std::stoll(text, &used);
-    return used == text.size() ? n : 0;
-  } catch (...) {
-    return 0;
-  }
-}
-
 }  // namespace
 
 std::pair<bool, std::string> CyInitBaseData() {
   namespace steps = initialize::steps;
   gvar::CurServiceUrl.Set(HandshakeUrl());
-  gvar::CurClientId = wholeOf(setting("PosClientId"));
+  gvar::CurClientId = WholeOf(setting("PosClientId"));
   gvar::CurMerchantId.Set(setting("MerchantId"));
   const std::string productId = setting("ProductID");
   gvar::CurProductID.Set(productId);
