@@ -439,10 +439,11 @@ TEST_F(ServerLimitsTest, TwoHundredSlowClientsAreCutWhileThePageIsAnswered) {
   for (int fd : slow) {
     std::string got = readUntilClosed(fd);
     EXPECT_EQ(got.find("200 OK"), std::string::npos);
-    ::close(fd);
   }
+  // The drip stops before the sockets it writes to are closed.
   dripping = false;
   drip.join();
+  for (int fd : slow) ::close(fd);
   EXPECT_EQ(page->Call("test.T.Greet", Json::array({"y"})).get()["value"],
             "Hello y, It's show time!");
   page.reset();

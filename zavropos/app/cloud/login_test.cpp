@@ -3,6 +3,9 @@
 // enrolment, and the refusals.
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/webshell/testing/fake_page.h"
 #include "zavropos/app/cloud/bind.h"
 #include "zavropos/app/cloud/cloud_test_support.h"
@@ -133,10 +136,15 @@ TEST_F(CloudLoginTest, AnOperatorThePlatformNoLongerAcceptsLosesTheRowAndReturns
   ASSERT_EQ(logIn("1001", "secret-pw").Code, 200);
   login::WaitLoginTasksForTest();
   EXPECT_EQ(operators("1001"), 0);
-  bool reLogin = false;
-  for (const auto& [name, args] : page_->Received())
-    reLogin |= name == "CallCommonFunc" && args[0]["FuncId"] == "ReLogin";
-  EXPECT_TRUE(reLogin);
+  // The page thread records what the program sent after the task that sent it has ended.
+  auto reLoginSent = [&] {
+    for (const auto& [name, args] : page_->Received())
+      if (name == "CallCommonFunc" && args[0]["FuncId"] == "ReLogin") return true;
+    return false;
+  };
+  for (int i = 0; i < 500 && !reLoginSent(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(reLoginSent());
 }
 
 TEST_F(CloudLoginTest, ANewTillLogsInAtThePlatformAndIsEnrolled) {
