@@ -597,7 +597,8 @@ Status AccountPayWayServer(os::TimePoint from, os::TimePoint to, model::AccountQ
         {{"QWX"}, "  澜岳Pay-微信:"},   {{"QZF"}, "  澜岳Pay-支付宝:"},
         {{"QUP"}, "  澜岳Pay_云闪付:"}, {{"GZH"}, "  挂账:"},
         {{"VIP"}, "  积分付款:"},       {{"CHG"}, "  抹零金额:"}};
-    for (const auto& [ways, label] : fixed) {
+    for (const auto& [waysOfLabel, label] : fixed) {
+      const std::vector<std::string>& ways = waysOfLabel;  // a lambda may not name a binding
       SectionSums s = sectionOf(rows, [&](const model::JYCashe& r) {
         return r.Memo == "0" && std::find(ways.begin(), ways.end(), r.PayWay) != ways.end();
       });
