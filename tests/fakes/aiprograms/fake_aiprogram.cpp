@@ -147,6 +147,7 @@ void serveSf(int fd) {
         out += "FEEE_" + json{{"cmd", cmd + 1}, {"status", 0}}.dump() + "_EEEF";
       out += "FEEE_" + reply.dump() + "_EEEF";
       if (!writeAll(fd, out, s.value("splitBytes", 0))) break;
+      journal({{"replied", cmd}});
     }
   }
   ::close(fd);

@@ -7,10 +7,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "zavropos/app/common/gfunc/params.h"
@@ -72,14 +74,30 @@ class ProgramTest : public ::testing::Test {
   }
   void Script(nlohmann::json s) {
     if (!s.contains("sfPort")) s["sfPort"] = port_;
-    std::ofstream(folder_ + "/aiscript.json") << s.dump();
+    // The program reads the script at every request: it must never see half of one.
+    const std::string path = folder_ + "/aiscript.json";
+    std::ofstream(path + ".new") << s.dump();
+    std::filesystem::rename(path + ".new", path);
   }
   std::vector<nlohmann::json> Journal() {
     std::vector<nlohmann::json> out;
     std::ifstream in(folder_ + "/aijournal.jsonl");
     std::string line;
-    while (std::getline(in, line)) out.push_back(nlohmann::json::parse(line));
+    while (std::getline(in, line)) {
+      auto j = nlohmann::json::parse(line, nullptr, false);
+      if (!j.is_discarded()) out.push_back(std::move(j));  // a line still being written
+    }
     return out;
+  }
+  // Waits until the SF program has sent its reply to a command (late replies included).
+  bool WaitReplied(int cmd, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      for (const auto& j : Journal())
+        if (j.contains("replied") && j["replied"] == cmd) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
   }
   // The bodies the program received on a path (YY) or the frames of a command (SF).
   std::vector<std::string> Received(const std::string& key) {

@@ -44,13 +44,14 @@ TEST_F(SfLink, ALargeStudyPhotoArrivesWhole) {
 
 TEST_F(SfLink, SilenceFailsWithinTheWaitAndALateReplyIsNotTakenByTheNextExchange) {
   auto sf = Started();
-  Script({{"delayMs", {{"209", 2500}}}});
+  Script({{"delayMs", {{"209", 4000}}}});
   const auto start = std::chrono::steady_clock::now();
   ResultData v = sf->GetVersion();  // its answer does not depend on the reply
   EXPECT_EQ(v.Code, 200);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  // The wait is 1.5 s: the call is back well before the program's reply.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
   Script({{"replies", {{"212", {{"status", 1}, {"message", "文件错误"}}}}}});
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the late reply arrives now
+  ASSERT_TRUE(WaitReplied(209));  // the late reply is on its way to the link now
   ResultData r = sf->SetStudyData("/x", "", 0);
   EXPECT_EQ(r.Code, 400);
   EXPECT_EQ(r.Msg, "文件错误");
