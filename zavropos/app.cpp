@@ -22,6 +22,7 @@
 #include "platform/webshell/shell.h"
 #include "zavro_embed/pages.h"
 #include "zavro_embed/webshell_js.h"
+#include "zavropos/app/cloud/ai_study.h"
 #include "zavropos/app/cloud/bills.h"
 #include "zavropos/app/cloud/bind.h"
 #include "zavropos/app/common/gfunc/bankinfo.h"
@@ -502,6 +503,8 @@ void installUpdateServices() {
     if (auto adapter = ai::CurAiBalance()) (void)adapter->CloseSdk();
   };
   initialize::services().StartAi = [] { ai::StartAi(); };
+  // A cloud till shares its study data through the platform.
+  ai::SetCloudStudyData(cloud::PlatformStudyData());
   hooks.AiBalanceType = [] { return initialize::AiBalanceType.Get(); };
 }
 namespace {

@@ -69,6 +69,13 @@ void RecordingFake::serve(const Handler& handler, const httplib::Request& req,
   r.path = req.path;
   for (const auto& [k, v] : req.params) r.params[k] = v;
   for (const auto& [k, v] : req.headers) r.headers.emplace(k, v);
+  for (const auto& [k, part] : req.files) {
+    if (part.filename.empty()) {
+      r.params[k] = part.content;
+    } else {
+      r.files[k] = {part.filename, part.content};
+    }
+  }
   r.body = req.body;
   received_.Add(r);
 

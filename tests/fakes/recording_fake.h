@@ -25,6 +25,12 @@ struct Received {
   std::map<std::string, std::string> params;  // query and form fields, decoded
   std::multimap<std::string, std::string> headers;
   std::string body;
+  // The file parts of a multipart form by field name (its text parts are in params).
+  struct FilePart {
+    std::string fileName;
+    std::string content;
+  };
+  std::map<std::string, FilePart> files;
 };
 
 // What an answer of the service is: a status, a content type and a body.

@@ -102,6 +102,12 @@ FakeCloudPlatform::FakeCloudPlatform() : keys_(new Keys) {
         [this](const Received& r) { return shakehands(r); });
   Route("POST", "/client/clientsystem/login", [this](const Received& r) { return login(r); });
   Route("POST", "/authorization/client/token", [this](const Received& r) { return token(r); });
+  Route("GET", R"(/files/([^/]+))", [this](const Received& r) {
+    std::lock_guard lock(DataMutex());
+    auto it = servedFiles_.find(r.path.substr(7));
+    if (it == servedFiles_.end()) return Reply{404, "not found"};
+    return Reply{200, it->second, "application/octet-stream"};
+  });
   Start();
 }
 
@@ -256,6 +262,11 @@ std::string FakeCloudPlatform::CurrentToken() const {
   return token_;
 }
 
+void FakeCloudPlatform::ServeFile(const std::string& name, std::string content) {
+  std::lock_guard lock(DataMutex());
+  servedFiles_[name] = std::move(content);
+}
+
 int FakeCloudPlatform::Charges(const std::string& billNo) const {
   std::lock_guard lock(DataMutex());
   auto it = charges_.find(billNo);
@@ -277,6 +288,9 @@ CloudRequest FakeCloudPlatform::open(const Received& r) const {
     c.headers[lower] = value;
   }
   c.body = OJson::parse(r.body, nullptr, false);
+  for (const auto& [k, v] : r.params)
+    if (k != "action") c.form[k] = v;
+  c.files = r.files;
   if (c.headers.count("sign")) {
     c.signText = canonical(c.body, c.headers, c.action);
     c.signOk = md5Upper(c.signText) == c.headers["sign"];

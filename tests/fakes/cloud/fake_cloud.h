@@ -25,14 +25,16 @@ namespace zavropos::fakes {
 
 struct CloudRequest {
   std::string action;  // of the client API; "shakehands", "login", "token" for the session steps
-  std::map<std::string, std::string> headers;  // names in lower case
-  nlohmann::ordered_json body;                 // discarded when the body is no JSON
-  std::string merchantId, requestKey, time;    // the fields of TenantCode
-  std::string tenantError;                     // why TenantCode could not be opened
-  std::string oldPass, newPass;                // decrypted under the request key
-  std::string operatorCode, password;          // of a login, decrypted
-  std::string signText;                        // the canonical text the fake rebuilt
-  bool signOk = false;                         // the sign header is the MD5 of it
+  std::map<std::string, std::string> headers;       // names in lower case
+  nlohmann::ordered_json body;                      // discarded when the body is no JSON
+  std::string merchantId, requestKey, time;         // the fields of TenantCode
+  std::string tenantError;                          // why TenantCode could not be opened
+  std::string oldPass, newPass;                     // decrypted under the request key
+  std::string operatorCode, password;               // of a login, decrypted
+  std::string signText;                             // the canonical text the fake rebuilt
+  bool signOk = false;                              // the sign header is the MD5 of it
+  std::map<std::string, std::string> form;          // the text parts of a multipart form
+  std::map<std::string, Received::FilePart> files;  // its file parts
 };
 
 class FakeCloudPlatform : public RecordingFake {
@@ -64,6 +66,9 @@ class FakeCloudPlatform : public RecordingFake {
   std::string CurrentToken() const;
   const std::string& AppKey() const { return appKey_; }
 
+  // Serves `content` at BaseUrl() + "files/" + name (the study data's downloads).
+  void ServeFile(const std::string& name, std::string content);
+
   // How often a bill was charged by "bill/commitpay", and confirmed.
   int Charges(const std::string& billNo) const;
   int Confirmations(const std::string& billNo) const;
@@ -88,6 +93,7 @@ class FakeCloudPlatform : public RecordingFake {
   std::string token_;
   int tokens_ = 0;
   std::map<std::string, int> charges_, confirmations_;
+  std::map<std::string, std::string> servedFiles_;
 };
 
 }  // namespace zavropos::fakes

@@ -110,12 +110,17 @@ CloudReply PostCloudAction(const CloudSession& session, const std::string& actio
     r.error = body.status();
     return r;
   }
-  if (body->empty()) {
+  return ReadCloudReply(*body);
+}
+
+CloudReply ReadCloudReply(const std::string& body) {
+  CloudReply r;
+  if (body.empty()) {
     r.kind = CloudReply::Kind::Empty;
     return r;
   }
   std::string why;
-  Json j = base::ParseJson<Json>(*body, &why);
+  Json j = base::ParseJson<Json>(body, &why);
   if (j.is_discarded() || !j.is_object() || !j.contains("Code") || !j["Code"].is_number_integer()) {
     r.kind = CloudReply::Kind::Undecodable;
     r.message = j.is_discarded() ? why : "Code不是整数";

@@ -55,6 +55,9 @@ std::string CloudJsonText(const Json& value);
 CloudReply PostCloudAction(const CloudSession& session, const std::string& action,
                            const Json& record, int timeoutSeconds);
 
+// Reads the platform's reply envelope {"Code", "Message", "Data"} of a request that was answered.
+CloudReply ReadCloudReply(const std::string& body);
+
 // Builds the record of one attempt from the session snapshot it is sent under; a failure ends
 // the call before anything is sent.
 using CloudRecordBuilder = std::function<Result<Json>(const CloudSession& session)>;

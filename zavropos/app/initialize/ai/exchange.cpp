@@ -41,15 +41,15 @@ std::string text(const Json& j, const char* key) {
   return "";
 }
 
-void setLastTime(const std::string& value) {
+}  // namespace
+
+void StoreStudySetting(const std::string& id, const std::string& value) {
   model::TSysSystem r;
-  r.SysVarId = "ai_last_time";
+  r.SysVarId = id;
   r.SysVarValue = value;
   gfunc::StorePosParams({r});
-  if (auto pos = config::PosConfig()) (void)config::SetConfig(*pos, "pos", "ai_last_time", value);
+  if (auto pos = config::PosConfig()) (void)config::SetConfig(*pos, "pos", id, value);
 }
-
-}  // namespace
 
 void SetCloudStudyData(CloudStudyData seam) {
   std::lock_guard lock(exchangeMu);
@@ -119,7 +119,7 @@ void FetchStudyEntries(std::vector<StudyEntry>& entries) {
       if (Status st = zip::UnZip(studyFolder(), e.fileName); !st.ok())
         logger::Error("解压学习数据出错,%s", st.message());
     }
-    setLastTime(when);
+    StoreStudySetting("ai_last_time", when);
   }
 }
 

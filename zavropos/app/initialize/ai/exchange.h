@@ -41,6 +41,8 @@ struct StudyEntry {
 void FetchStudyEntries(std::vector<StudyEntry>& entries);
 // The back office's list: a JSON list, or a JSON string holding one; empty text is an empty list.
 Result<Json> DecodeStudyList(const std::string& reply);
+// A till parameter of the exchange (ai_last_time, cy_ai_posid), in PosParams and pos.json.
+void StoreStudySetting(const std::string& id, const std::string& value);
 // A query value with every byte but letters, digits and "-_.~" escaped.
 std::string QueryEscape(std::string_view value);
 
