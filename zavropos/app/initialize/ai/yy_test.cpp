@@ -62,6 +62,35 @@ TEST_F(YyLink, EachRequestIsSentByteForByte) {
       std::vector<std::string>{R"({"identifyID":"","pluList":[{"code":"1002","name":"梨"}]})"});
   EXPECT_EQ(Received("/grpc/study/data"),
             std::vector<std::string>{R"({"mode":1,"studyData":"data","studyDataMd5":"m5"})"});
+
+  // The item hand-over, the picture match and the removal of what was learned of an item.
+  model::TBdItemInfo weighed, counted, packed;
+  weighed.ItemNo = "1001";
+  weighed.ItemName = "苹果";
+  weighed.MeasureFlag = "1";
+  counted.ItemNo = "1003";
+  counted.ItemName = "\"橙\"";
+  counted.MeasureFlag = "2";
+  packed.ItemNo = "2001";
+  packed.ItemName = "饮料";
+  packed.MeasureFlag = "0";
+  EXPECT_EQ(yy->SyncItemInfo({weighed, packed, counted}).Code, 200);
+  Script({{"replies",
+           {{"/grpc/plu/match",
+             {{"status", {{"code", 1}, {"msg", ""}}},
+              {"resultList", {{{"iconList", {"p1"}}, {"pluStatusInfo", nullptr}}}}}}}}});
+  EXPECT_EQ(yy->PluMatch({{"1001", "苹果"}, {"1003", "橙"}}).Code, 200);
+  EXPECT_EQ(yy->RemovePluStudyData({{"1001", "苹果"}}).Code, 200);
+  EXPECT_EQ(Received("/grpc/plu/sync"),
+            std::vector<std::string>{
+                R"({"pluList":[{"plu":{"code":"1001","name":"苹果"},"isSale":true,"isLock":false},)"
+                R"({"plu":{"code":"1003","name":"\"橙\""},"isSale":true,"isLock":false}],)"
+                R"("isDemo":false})"});
+  EXPECT_EQ(Received("/grpc/plu/match"),
+            std::vector<std::string>{
+                R"({"pluList":[{"code":"1001","name":"苹果"},{"code":"1003","name":"橙"}]})"});
+  EXPECT_EQ(Received("/grpc/delete/plu/study/data"),
+            std::vector<std::string>{R"({"pluList":[{"code":"1001","name":"苹果"}]})"});
 }
 
 TEST_F(YyLink, AnEmptyReplyTakesEachOperationsUnreadablePath) {
