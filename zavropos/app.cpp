@@ -74,6 +74,7 @@
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/sale.h"
 #include "zavropos/app/sale/state.h"
+#include "zavropos/app/vip/receipt_lookups.h"
 #include "zavropos/app/vip/vip_api.h"
 #include "zavropos/app/vip/vip_bind.h"
 #include "zavropos/e2e_probe.h"
@@ -195,7 +196,8 @@ Result<std::unique_ptr<com::PrinterPort>> openSerialPrinterPort(const std::strin
   config.StopBits = 1;
   auto port = serial::OpenPort(config);
   if (!port.ok()) return Status::Error(port.error);
-  return std::unique_ptr<com::PrinterPort>(std::make_unique<SerialPrinterPort>(std::move(port.value)));
+  return std::unique_ptr<com::PrinterPort>(
+      std::make_unique<SerialPrinterPort>(std::move(port.value)));
 }
 
 // The cash drawer role on the receipt printer's drawer.
@@ -436,16 +438,17 @@ std::vector<webshell::BoundObject> BoundObjects(App& app) {
   upgrade::BindComponentMethods(conf);
   ai::BindAiConfMethods(conf);
   ai::BindAiMethods(ai);
-  conf["TestSalePrint"] = webshell::Method{{webshell::ArgType::Object}, [](const Json& args) {
-                                             model::TestPrintReQ request;
-                                             Status st = model::FromJson(args[0], request);
-                                             if (!st.ok())
-                                               return Json(
-                                                   model::ResultData::Fail(400, st.message())
-                                                       .ToJson());
-                                             return Json(com::TestSalePrint(request).ToJson());
-                                           }};
-  webshell::BoundObject initialize{"initialize", "App", initialize::AppMethods(),
+  conf["TestSalePrint"] =
+      webshell::Method{{webshell::ArgType::Object}, [](const Json& args) {
+                         model::TestPrintReQ request;
+                         Status st = model::FromJson(args[0], request);
+                         if (!st.ok())
+                           return Json(model::ResultData::Fail(400, st.message()).ToJson());
+                         return Json(com::TestSalePrint(request).ToJson());
+                       }};
+  webshell::BoundObject initialize{"initialize",
+                                   "App",
+                                   initialize::AppMethods(),
                                    {loginClass, lockLoginClass, conf, ai, serverUD}};
   std::vector<webshell::BoundObject> operations{
       initialize,
@@ -595,6 +598,8 @@ void InstallServices() {
   // The printer's test text and the drawer (also the drawer of the statement print).
   services().PrintText = [] { com::PrintText(); };
   com::SetPortOpener(openSerialPrinterPort);
+  // A member's receipt shows the member's figures after the sale.
+  com::SetMemberLookups(vip::NewReceiptLookups());
   cashbox::Install();
   // Voice speaks the payment answers and unknown items; the customer display shows the bill.
   sale::Display.SetIfUnset(std::make_unique<OriaviewDisplay>());

@@ -78,6 +78,12 @@ class FakeBackOffice : public RecordingFake {
   // While stalled, these four answer nothing until the fake stops.
   void StallStockQueries(bool stalled);
 
+  // --- member_cards.cpp: POST api/ZavroPos/GetSingleVipCard (form: cardId, isManageByArea,
+  //     vipFlag, vipAccDctType, branchNo)
+  // The JSON text of a card's member records, sent in the given form ("[]" for other cards).
+  void SetVipCards(const std::string& cardId, const std::string& jsonText,
+                   TextForm form = TextForm::Bare);
+
   // --- aistudy.cpp: POST api/ZavroPos/GetAiPosStudyDataList?posId=, GET /AiStudyData/<name>,
   //     POST api/Pos/UploadAiStudyData?branchNo=&posId=&studyDataMD5=&last_time=&zipFileName=
   // The list's JSON text in the given form ("" until set), a file's bytes (404 for others), the
@@ -95,6 +101,8 @@ class FakeBackOffice : public RecordingFake {
   void addStockRoutes();
   void addStudyRoutes();
   void addMemberRoutes();
+  void addMemberCardRoutes();
+  std::map<std::string, std::string> vipCards_;
   std::string goodsByVip_ = "[]";
   std::map<std::string, double> giftStock_;
 

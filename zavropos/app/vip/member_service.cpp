@@ -139,7 +139,8 @@ Result<std::string> AuthenticationAES(const Json& request, const std::string& se
   return body;
 }
 
-std::pair<YunVipDTOBase, model::TRmVipInfo> QueryMemberCompleteInfo(const std::string& key) {
+std::pair<YunVipDTOBase, model::TRmVipInfo> QueryMemberCompleteInfo(const std::string& key,
+                                                                    bool logAnswer) {
   Json req;
   req["merchantId"] = CurrentMemberService(true).MerchantId;
   req["showFinanceAccountFlag"] = 1;
@@ -149,9 +150,11 @@ std::pair<YunVipDTOBase, model::TRmVipInfo> QueryMemberCompleteInfo(const std::s
   auto body = AuthenticationAES(req, "/member/system-service",
                                 "/app/user/member/queryMemberCompleteInfo", &unknown, true);
   if (!body.ok()) return {localFailure(body.status().message(), unknown), {}};
-  Json logged = Json::parse(*body, nullptr, false);
-  logger::Info("%s%+v", "QueryMemberCompleteInfo返回:",
-               logged.is_discarded() ? std::string("(unreadable)") : MaskedForLog(logged).dump());
+  if (logAnswer) {
+    Json logged = Json::parse(*body, nullptr, false);
+    logger::Info("%s%+v", "QueryMemberCompleteInfo返回:",
+                 logged.is_discarded() ? std::string("(unreadable)") : MaskedForLog(logged).dump());
+  }
   YunVipDTOBase a = decodeAnswer(*body, "json1系列化出错");
   if (a.Code != 1000 || a.Data.is_null()) return {a, {}};
   if (!a.Data.is_object()) {

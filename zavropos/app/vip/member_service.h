@@ -37,8 +37,10 @@ Result<std::string> AuthenticationAES(const Json& request, const std::string& se
                                       const std::string& operation, bool* unknown = nullptr,
                                       bool complete = false);
 
-// One member by card number, mobile or member code; the converted member with 1000.
-std::pair<YunVipDTOBase, model::TRmVipInfo> QueryMemberCompleteInfo(const std::string& key);
+// One member by card number, mobile or member code; the converted member with 1000. The
+// answer goes to the information log (masked) unless `logAnswer` is false (the receipts).
+std::pair<YunVipDTOBase, model::TRmVipInfo> QueryMemberCompleteInfo(const std::string& key,
+                                                                    bool logAnswer = true);
 
 struct MemberList {
   int Code = 0;

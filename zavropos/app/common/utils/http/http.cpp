@@ -230,10 +230,15 @@ Result<std::string> PostOkWithin(const std::string& url, const std::string& body
 
 Result<std::string> PostForm(const std::string& url, const Form& form) {
   auto limits = detail::Limits();
+  return PostFormWithin(url, form, limits.connectSeconds, limits.postSeconds);
+}
+
+Result<std::string> PostFormWithin(const std::string& url, const Form& form, int connectSeconds,
+                                   int totalSeconds) {
   std::string encoded = EncodeForm(form);
   Request r = post(url + "?" + encoded, HttpProxy(), encoded,
-                   {{"Content-Type", "application/x-www-form-urlencoded"}}, limits.postSeconds);
-  r.connectSeconds = limits.connectSeconds;
+                   {{"Content-Type", "application/x-www-form-urlencoded"}}, totalSeconds);
+  r.connectSeconds = connectSeconds;
   return bodyOf(detail::Perform(r));
 }
 

@@ -126,6 +126,10 @@ std::string EncodeForm(const Form& form);
 // only "Content-Type: application/x-www-form-urlencoded", through HttpProxy; connect 10 s, whole
 // exchange 60 s. The body whatever the status.
 Result<std::string> PostForm(const std::string& url, const Form& form);
+// As PostForm with the caller's bounds: connected within `connectSeconds`, the whole exchange
+// within `totalSeconds`.
+Result<std::string> PostFormWithin(const std::string& url, const Form& form, int connectSeconds,
+                                   int totalSeconds);
 // As PostForm, but only status 200 gives the body; another status is an error with the status
 // text ("404 Not Found").
 Result<std::string> PostFormOk(const std::string& url, const Form& form);
