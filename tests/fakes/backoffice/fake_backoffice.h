@@ -83,6 +83,10 @@ class FakeBackOffice : public RecordingFake {
   // The JSON text of a card's member records, sent in the given form ("[]" for other cards).
   void SetVipCards(const std::string& cardId, const std::string& jsonText,
                    TextForm form = TextForm::Bare);
+  // POST api/ZavroPos/VipaccRebyRate and VipaccRebyOrder (?voucher_no=&card_id=, body the JSON
+  // text of a list as a JSON string): the answer of `path` ({"success":true,"Result":0} until
+  // set); the requests stay in Requests().
+  void SetReturnPoints(const std::string& path, std::string body);
 
   // --- aistudy.cpp: POST api/ZavroPos/GetAiPosStudyDataList?posId=, GET /AiStudyData/<name>,
   //     POST api/Pos/UploadAiStudyData?branchNo=&posId=&studyDataMD5=&last_time=&zipFileName=
@@ -102,7 +106,7 @@ class FakeBackOffice : public RecordingFake {
   void addStudyRoutes();
   void addMemberRoutes();
   void addMemberCardRoutes();
-  std::map<std::string, std::string> vipCards_;
+  std::map<std::string, std::string> vipCards_, returnPoints_;
   std::string goodsByVip_ = "[]";
   std::map<std::string, double> giftStock_;
 

@@ -1,4 +1,5 @@
-// Back-office fake: the card query the receipts ask for a member's data.
+// Back-office fake: the card query the receipts ask for a member's data, and the points a return
+// against a source bill takes back.
 #include "tests/fakes/backoffice/fake_backoffice.h"
 
 namespace zavropos::fakes {
@@ -9,7 +10,20 @@ void FakeBackOffice::SetVipCards(const std::string& cardId, const std::string& j
   vipCards_[cardId] = InForm(jsonText, form);
 }
 
+void FakeBackOffice::SetReturnPoints(const std::string& path, std::string body) {
+  std::lock_guard lock(DataMutex());
+  returnPoints_[path] = std::move(body);
+}
+
 void FakeBackOffice::addMemberCardRoutes() {
+  for (const char* path : {"/api/ZavroPos/VipaccRebyRate", "/api/ZavroPos/VipaccRebyOrder"}) {
+    Route("POST", path, [this, path](const Received&) {
+      std::lock_guard lock(DataMutex());
+      auto it = returnPoints_.find(path);
+      return Reply{200, it == returnPoints_.end() ? R"({"success":true,"Result":0})" : it->second,
+                   "application/json"};
+    });
+  }
   Route("POST", "/api/ZavroPos/GetSingleVipCard", [this](const Received& r) {
     std::lock_guard lock(DataMutex());
     auto card = r.params.find("cardId");

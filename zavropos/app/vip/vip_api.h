@@ -192,6 +192,8 @@ class VipBaseImpl final : public NoVipBase {
   model::ResultData GetVipTypeList() override;
   void GetVipReferParm(const std::string& cardType, bool flag) override;
   std::pair<bool, std::string> SaveScroeToSqlite(const model::TRmVipAcclist& row) override;
+  std::pair<float, std::string> GetVipCurConsumeAccPos(const model::SaleData& bill,
+                                                       const model::PayData& pay) override;
   model::ResultData UpdateVipPwd(const std::string& cardNo, const std::string& newPassword,
                                  const std::string& oldPassword) override;
   model::ResultData VipIntegralReward(const std::string& cardNo, double points,
