@@ -330,7 +330,11 @@ BillPoints GetVipCurConsumeAccPos(const model::SaleData& bill, const model::PayD
   const model::TRmVipInfo& vip = bill.CurVipData;
   if (trim(vip.CardId).empty()) return failed("本单非会员消费，无需计算积分！");
   if (vip.AccFlag != 1) return failed("本单会员[" + vip.CardId + "]不积分，无需计算积分！");
-  const auto params = CurrentPointsParams();
+  // The bill's own member type: the type loaded last may be the next bill's member's.
+  auto params = CurrentPointsParams();
+  if (params->CardType != vip.CardType)
+    params = std::make_shared<const PointsParams>(
+        ReadPointsParams(vip.CardType, params->AccPayNoPoints));
   const Settings set(*params);
   const std::string consumeType = set("pos_consume_type");
   if (consumeType.empty())

@@ -59,15 +59,19 @@ std::shared_ptr<const PointsParams> CurrentPointsParams() { return published.Loa
 
 void LoadPointsParams(const std::string& cardType, bool flag) {
   const auto before = published.Load();
-  PointsParams p;
-  p.CardType = cardType;
   if (!flag) {
+    PointsParams p;
     p.AccPayNoPoints = before->AccPayNoPoints;
-    p.CardType.clear();
     published.Store(std::move(p));
     return;
   }
-  p.AccPayNoPoints = before->AccPayNoPoints;
+  published.Store(ReadPointsParams(cardType, before->AccPayNoPoints));
+}
+
+PointsParams ReadPointsParams(const std::string& cardType, bool accPayNoPoints) {
+  PointsParams p;
+  p.CardType = cardType;
+  p.AccPayNoPoints = accPayNoPoints;
   if (auto v = gfunc::FindSysParam("pos_accpay_flag")) p.AccPayNoPoints = trim(*v) == "1";
   auto item = db::ItemDb();
   const std::string branch = gfunc::Substring(gvar::CurBranchNo.Get(), 0, 4);
@@ -100,9 +104,9 @@ void LoadPointsParams(const std::string& cardType, bool flag) {
     }
   }
   p.OneHighestScore = trim(gfunc::FindSysParam("one_highest_score").value_or(""));
-  p.RebyRateMode = trim(gfunc::FindSysParam("vipacc_rebyrate").value_or(""));
-  if (p.RebyRateMode.empty()) p.RebyRateMode = "0";
-  published.Store(std::move(p));
+  std::string mode = trim(gfunc::FindSysParam("vipacc_rebyrate").value_or(""));
+  p.RebyRateMode = mode.empty() ? std::string("0") : std::move(mode);
+  return p;
 }
 
 std::pair<bool, std::string> SavePointsLine(const model::TRmVipAcclist& row) {

@@ -27,6 +27,9 @@ struct PointsParams {
 
 // Loads the parameters of `cardType` (flag set) or resets them (flag clear) and publishes them.
 void LoadPointsParams(const std::string& cardType, bool flag);
+// The parameters of `cardType` read afresh, without publishing them (`accPayNoPoints` is kept
+// unless the system parameters say otherwise).
+PointsParams ReadPointsParams(const std::string& cardType, bool accPayNoPoints);
 // The parameters as last published.
 std::shared_ptr<const PointsParams> CurrentPointsParams();
 

@@ -151,6 +151,16 @@ TEST_F(PointsTest, APreconditionThatFailsNamesWhatIsMissing) {
   EXPECT_EQ(points(bill({line("NOPE", 10)})).Failure, "积分计算：查询商品积分值信息出错！");
 }
 
+TEST_F(PointsTest, ABillIsWorkedOutWithItsOwnMemberTypeWhenAnotherWasLoadedSince) {
+  exec(
+      "insert into t_rm_vip_reference (vip_type, sys_var_id, sys_var_value) values ('01', "
+      "'pos_consume_type', '3'), ('02', 'pos_consume_type', '1'), ('02', 'pos_byonly_type', "
+      "'1'), ('02', 'POS_BYONLY_LIMITNUM ', '5')");
+  LoadPointsParams("02", true);  // the next bill's member, entered while this one completes
+  EXPECT_FLOAT_EQ(points(bill({line("A1", 10, 3)})).Points, 6) << "type 01: the items' values";
+  EXPECT_EQ(CurrentPointsParams()->CardType, "02") << "the loaded parameters stay";
+}
+
 TEST_F(PointsTest, EachKindWorksOutTheBillsPoints) {
   struct Case {
     const char* name;
