@@ -78,6 +78,12 @@ class FakeBackOffice : public RecordingFake {
   // While stalled, these four answer nothing until the fake stops.
   void StallStockQueries(bool stalled);
 
+  // --- stock_list.cpp: POST api/ZavroPos/GetStockQueryByKey (form: branchNo, keyQuery,
+  //     cashierNo, loginBranchNo, loginTradeType, itemCls, isNotZero)
+  // The JSON text of the stock rows every query answers ("[]" until set), in the given form.
+  static constexpr const char* kStockListPath = "/api/ZavroPos/GetStockQueryByKey";
+  void SetStockList(const std::string& jsonText, TextForm form = TextForm::Bare);
+
   // --- aistudy.cpp: POST api/ZavroPos/GetAiPosStudyDataList?posId=, GET /AiStudyData/<name>,
   //     POST api/Pos/UploadAiStudyData?branchNo=&posId=&studyDataMD5=&last_time=&zipFileName=
   // The list's JSON text in the given form ("" until set), a file's bytes (404 for others), the
@@ -95,6 +101,7 @@ class FakeBackOffice : public RecordingFake {
   void addStockRoutes();
   void addStudyRoutes();
   void addMemberRoutes();
+  void addStockListRoutes();
   std::string goodsByVip_ = "[]";
   std::map<std::string, double> giftStock_;
 
@@ -116,6 +123,8 @@ class FakeBackOffice : public RecordingFake {
   // stock.cpp: keyed by "branch|item|batch", item, "item|sn|flow", flow
   std::map<std::string, std::string> stock_, batches_, soldSn_, deposits_;
   TextForm depositForm_ = TextForm::Bare;
+  // stock_list.cpp
+  std::string stockList_ = "[]";
   // aistudy.cpp
   std::string studyList_;
   std::map<std::string, std::string> studyFiles_;

@@ -237,6 +237,15 @@ Result<std::string> PostForm(const std::string& url, const Form& form) {
   return bodyOf(detail::Perform(r));
 }
 
+Result<std::string> PostFormWithin(const std::string& url, const Form& form, int connectSeconds,
+                                   int totalSeconds) {
+  std::string encoded = EncodeForm(form);
+  Request r = post(url + "?" + encoded, HttpProxy(), encoded,
+                   {{"Content-Type", "application/x-www-form-urlencoded"}}, totalSeconds);
+  r.connectSeconds = connectSeconds;
+  return bodyOf(detail::Perform(r));
+}
+
 Result<std::string> PostFormOk(const std::string& url, const Form& form) {
   auto limits = detail::Limits();
   std::string encoded = EncodeForm(form);

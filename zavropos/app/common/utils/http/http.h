@@ -129,6 +129,10 @@ Result<std::string> PostForm(const std::string& url, const Form& form);
 // As PostForm, but only status 200 gives the body; another status is an error with the status
 // text ("404 Not Found").
 Result<std::string> PostFormOk(const std::string& url, const Form& form);
+// As PostForm with the caller's bounds: connected within `connectSeconds`, the whole exchange
+// within `totalSeconds`. The body whatever the status.
+Result<std::string> PostFormWithin(const std::string& url, const Form& form, int connectSeconds,
+                                   int totalSeconds);
 
 // GET through HttpProxy into folder/fileName, the folder made when missing. The file appears
 // only when the whole body has arrived (it is written beside the target and renamed over it);
