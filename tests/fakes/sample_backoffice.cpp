@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
   catalogue.Install(fake);
   // The connection test of the back office, so the till counts itself online.
   fake.SetFile("/api/ZavroPos/TestConnection", "true");
+  // The stock query answers the sample stock whatever is asked.
+  fake.SetNameReply("api/ZavroPos/GetStockQueryByKey", 200, store.StockListJson());
   fake.Start();
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);

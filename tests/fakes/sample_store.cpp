@@ -338,6 +338,23 @@ std::vector<std::string> SampleStore::ItemNos() const {
   return out;
 }
 
+std::string SampleStore::StockListJson() const {
+  std::string out = "[";
+  for (const std::string& no : ItemNos()) {
+    if (no == scaleItemNo) continue;
+    const int last = no.back() - '0';
+    for (const auto& [branch, name, qty] :
+         {std::tuple{branchNo, branchName, 10 + last},
+          std::tuple{std::string("0002"), std::string("样例分店"), 5}}) {
+      if (out.size() > 1) out += ",";
+      out += R"({"item_no":")" + no + R"(","item_name":"","item_size":"","stock_qty":)" +
+             std::to_string(qty) + R"(,"branch_no":")" + branch + R"(","branch_name":")" + name +
+             R"(","item_clsno":"","item_brand":"","item_subno":"","unit_no":""})";
+    }
+  }
+  return out + "]";
+}
+
 void SampleStore::Fill(BaseDataCatalogue& c) const {
   c.Put("t_bd_branch_info", {"branch_no", "branch_name", "property", "display_flag"},
         {{branchNo, branchName, std::string("0"), std::string("1")}});

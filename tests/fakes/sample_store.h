@@ -92,6 +92,9 @@ struct SampleStore {
   void Fill(BaseDataCatalogue& catalogue) const;
   // The item numbers of the sample store, the scale item among them.
   std::vector<std::string> ItemNos() const;
+  // The back office's stock list (its rows as JSON text): every item but the scale item, 10 more
+  // of each item number's last digits in this branch and 5 in the branch "0002".
+  std::string StockListJson() const;
   // The item sold at 10.00 with the store's special price of 8.50; the class "02" (snacks)
   // sells at 80 % of its prices.
   std::string SpecialPriceItemNo() const;

@@ -46,6 +46,7 @@ struct SampleBackOffice {
     store.Fill(catalogue);
     catalogue.Install(exchange);
     exchange.SetFile("/api/ZavroPos/TestConnection", "true");
+    exchange.SetNameReply("api/ZavroPos/GetStockQueryByKey", 200, store.StockListJson());
     exchange.Start();
     office.ForwardOthersTo(exchange.BaseUrl());
     office.Start();
@@ -662,6 +663,31 @@ TEST(RunningProgram, AWeChatPaymentConfirmedWhileTheTillWasDownIsItsBillsRowAfte
 
 // Enter pressed twice on the reconciliation page: both settlements run at once, one finds the
 // period and writes its row, the other finds it settled.
+TEST(RunningProgram, TheGoodsQueryFindsAnItemTheCashierBuysAndTheStockQueryAsksTheBackOffice) {
+  SampleBackOffice bo;
+  RunningProgram till(newTill(bo));
+  ASSERT_TRUE(loggedIn(till, bo));
+  openSaleScreen(till);
+
+  EXPECT_EQ(key(till, "itq", "10000")["code"], 200);
+  EXPECT_THAT(sent(*till.page(), "CallFunc", "itq"), Contains(Json("")));
+  Json goods = till.Call("sale.Sale.GetGoodsPager", Json::array({{{"keywords", "100012"}}}));
+  ASSERT_EQ(goods["code"], 200) << goods.dump();
+  ASSERT_EQ(goods["data"].size(), 1u) << goods.dump();
+  EXPECT_EQ(goods["data"][0]["itemNo"], "100012");
+  Json bought = till.Call("sale.Sale.ItemQueryToBuy", Json::array({"100012"}));
+  EXPECT_EQ(bought["code"], 200) << bought.dump();
+
+  Json stock = till.Call("sale.Sale.GetStockPager",
+                         Json::array({{{"keyQuery", "100012"}, {"isCrossStore", false}}}));
+  ASSERT_EQ(stock["code"], 200) << stock.dump();
+  ASSERT_TRUE(stock["data"].is_array());
+  ASSERT_FALSE(stock["data"].empty());
+  EXPECT_EQ(stock["data"][0]["item_subno"], stock["data"][0]["item_no"])
+      << "the rows take the secondary number from the till's catalogue";
+  EXPECT_EQ(bo.Seen("/api/ZavroPos/GetStockQueryByKey"), 1u);
+}
+
 TEST(RunningProgram, TwoSettlementsAtOnceAfterACashBillWriteOneRow) {
   SampleBackOffice bo;
   const std::string work = newTill(bo);

@@ -35,10 +35,9 @@ namespace {
 // The placeholders the program may still bind: their subsystems are not part of it yet. A role
 // as "role=Class", a hook as "package.Hook".
 const std::set<std::string> kAllowedPlaceholders = {
-    // The query methods reach their roles through the real IQueries; these two roles wait for
-    // the bill history and for the goods, stock and online-order queries.
-    "sale.BillQueries=NoBillQueries",    // the bill history
-    "sale.OrderQueries=NoOrderQueries",  // goods and stock queries, online orders
+    // The query methods reach their roles through the real IQueries; this role waits for the
+    // bill history.
+    "sale.BillQueries=NoBillQueries",  // the bill history
 };
 
 std::string className(const std::type_info& type) {
@@ -120,6 +119,8 @@ std::vector<Binding> programBindings() {
       role("sale.iSaleInputSaler", sale::iSaleInputSaler),
       role("sale.iSaleItemBarCodeMod", sale::iSaleItemBarCodeMod),
       role("sale.iSaleAccount", sale::iSaleAccount),
+      role("sale.iSaleGoodsQuery", sale::iSaleGoodsQuery),
+      role("sale.iSaleStockQuery", sale::iSaleStockQuery),
       role("login.loginApi", login::loginApi),
       role("login.lockLoginApi", login::lockLoginApi),
       role("dataexchange.TransDataApi", dataexchange::TransDataApi),

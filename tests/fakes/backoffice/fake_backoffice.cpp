@@ -13,6 +13,7 @@ FakeBackOffice::FakeBackOffice() {
   addStudyRoutes();
   addMemberRoutes();
   addMemberCardRoutes();
+  addStockListRoutes();
   Start();
 }
 

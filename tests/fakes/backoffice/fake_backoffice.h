@@ -87,6 +87,11 @@ class FakeBackOffice : public RecordingFake {
   // text of a list as a JSON string): the answer of `path` ({"success":true,"Result":0} until
   // set); the requests stay in Requests().
   void SetReturnPoints(const std::string& path, std::string body);
+  // --- stock_list.cpp: POST api/ZavroPos/GetStockQueryByKey (form: branchNo, keyQuery,
+  //     cashierNo, loginBranchNo, loginTradeType, itemCls, isNotZero)
+  // The JSON text of the stock rows every query answers ("[]" until set), in the given form.
+  static constexpr const char* kStockListPath = "/api/ZavroPos/GetStockQueryByKey";
+  void SetStockList(const std::string& jsonText, TextForm form = TextForm::Bare);
 
   // --- aistudy.cpp: POST api/ZavroPos/GetAiPosStudyDataList?posId=, GET /AiStudyData/<name>,
   //     POST api/Pos/UploadAiStudyData?branchNo=&posId=&studyDataMD5=&last_time=&zipFileName=
@@ -107,6 +112,7 @@ class FakeBackOffice : public RecordingFake {
   void addMemberRoutes();
   void addMemberCardRoutes();
   std::map<std::string, std::string> vipCards_, returnPoints_;
+  void addStockListRoutes();
   std::string goodsByVip_ = "[]";
   std::map<std::string, double> giftStock_;
 
@@ -128,6 +134,8 @@ class FakeBackOffice : public RecordingFake {
   // stock.cpp: keyed by "branch|item|batch", item, "item|sn|flow", flow
   std::map<std::string, std::string> stock_, batches_, soldSn_, deposits_;
   TextForm depositForm_ = TextForm::Bare;
+  // stock_list.cpp
+  std::string stockList_ = "[]";
   // aistudy.cpp
   std::string studyList_;
   std::map<std::string, std::string> studyFiles_;

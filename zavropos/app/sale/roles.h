@@ -21,6 +21,7 @@
 #include "zavropos/app/common/model/sale_data.h"
 #include "zavropos/app/common/model/ui_sale.h"
 #include "zavropos/app/sale/batch_records.h"
+#include "zavropos/app/sale/query_records.h"
 #include "zavropos/app/sale/records.h"
 
 namespace zavropos::sale {
@@ -335,6 +336,28 @@ class ISaleAccount {
   virtual model::QueryPeriodRet SetQueryPeriod() = 0;
 };
 
+// The goods query: the items of the till's branch that a keyword finds (the same in both
+// flavours). Reads item.db afresh on every call; keeps nothing.
+class ISaleGoodsQuery {
+ public:
+  virtual ~ISaleGoodsQuery() = default;
+  // 200 with at most 100 items (possibly none; a failing read is an empty list), those whose
+  // number is a 13-character "69…" code after all others.
+  virtual ResultData GetGoodsPager(const GoodsPagerReq& req) = 0;
+};
+
+// The stock query, one flavour per back office: the merchant's back office or the cloud platform.
+// Every call asks the server afresh.
+class ISaleStockQuery {
+ public:
+  virtual ~ISaleStockQuery() = default;
+  // The stock list for a search key, here or across stores (right 21). 200 with the rows; 400
+  // with the refusal, or (back office) with the failure when the server cannot be had.
+  virtual ResultData GetStockPager(const StockPagerReq& req) = 0;
+  // The stock of one item in one branch; 0 whenever it cannot be had (logged).
+  virtual float getItemStockQty(const std::string& branchNo, const std::string& itemNo) = 0;
+};
+
 inline gvar::Role<ISaleCommon> iSaleCommon;
 inline gvar::Role<ISaleGood> iSaleGood;
 inline gvar::Role<ISaleDelete> iSaleDelete;
@@ -348,5 +371,7 @@ inline gvar::Role<ISaleEscape> iSaleEscape;
 inline gvar::Role<ISaleInputSaler> iSaleInputSaler;
 inline gvar::Role<ISaleItemBarCodeMod> iSaleItemBarCodeMod;
 inline gvar::Role<ISaleAccount> iSaleAccount;
+inline gvar::Role<ISaleGoodsQuery> iSaleGoodsQuery;
+inline gvar::Role<ISaleStockQuery> iSaleStockQuery;
 
 }  // namespace zavropos::sale

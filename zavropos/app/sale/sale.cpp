@@ -22,6 +22,7 @@
 #include "zavropos/app/sale/internal.h"
 #include "zavropos/app/sale/lookup.h"
 #include "zavropos/app/sale/neighbours.h"
+#include "zavropos/app/sale/query_roles.h"
 #include "zavropos/app/sale/scale_keys.h"
 #include "zavropos/app/sale/state.h"
 #include "zavropos/app/sale/tasks.h"
@@ -501,6 +502,9 @@ std::shared_ptr<Sale> NewSale() {
     iSaleInputSaler.SetIfUnset(std::make_unique<SaleInputSalerImpl>());
     iSaleItemBarCodeMod.SetIfUnset(std::make_unique<SaleItemBarCodeModImpl>());
     iSaleAccount.SetIfUnset(std::make_unique<SaleAccountImpl>());
+    iSaleGoodsQuery.SetIfUnset(NewGoodsQuery());
+    iSaleStockQuery.SetIfUnset(NewStockQueryFor(gvar::CurProductType.Get()));
+    OrderQueries.SetIfUnset(NewOrderQueries());
     BindUnbuiltNeighbours();
     sale = std::make_shared<Sale>();
   });

@@ -49,10 +49,10 @@ const std::set<std::string>& noArgument() {
 
 // The methods that change the bill, refused while the screen is locked.
 const std::set<std::string>& billMethods() {
-  static const std::set<std::string> s = {"CallKeyFunc", "ChangeSelectedIndex", "FunKeyCLE",
-                                          "FunKeyAQP",   "SetSaleMan",          "DelHungBill",
-                                          "ChangePwd",   "RetBySheet",
-                                          "SelectInputSaler"};
+  static const std::set<std::string> s = {
+      "CallKeyFunc",      "ChangeSelectedIndex", "FunKeyCLE",    "FunKeyAQP",
+      "SetSaleMan",       "DelHungBill",         "ChangePwd",    "RetBySheet",
+      "SelectInputSaler", "ItemQueryToBuy",      "BatchAccount", "ReturnWddOrder"};
   return s;
 }
 

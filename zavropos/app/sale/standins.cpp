@@ -22,7 +22,6 @@
 #include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/state.h"
-#include "zavropos/app/sale/stock.h"
 
 namespace zavropos::sale {
 
@@ -97,22 +96,6 @@ class NoBillQueries final : public IBillQueries {
   }
 };
 
-class NoOrderQueries final : public IOrderQueries {
- public:
-  model::ResultData ItemQuery(const std::string&) override {
-    return {400, NotBuilt("itq"), nullptr};
-  }
-  // The back office's stock is asked here; the cloud platform's stock query is not built yet.
-  float getItemStockQty(const std::string& branchNo, const std::string& itemNo) override {
-    if (gvar::CurProductType.Get() != "3") return ZvGetItemStockQty(branchNo, itemNo);
-    logger::Error("查询商品[%s]在[%s]的库存出错:%s", itemNo, branchNo, NotBuilt("库存查询"));
-    return 0;
-  }
-  model::ResultData Forward(const std::string& method, const Json&) override {
-    return {400, NotBuilt(method), nullptr};
-  }
-};
-
 class NoScale final : public IScale {
  public:
   std::string GetBalance() override { return ""; }
@@ -151,7 +134,6 @@ void BindUnbuiltNeighbours() {
   Exchange.SetIfUnset(std::make_unique<NoExchange>());
   Cloud.SetIfUnset(std::make_unique<NoCloud>());
   BillQueries.SetIfUnset(std::make_unique<NoBillQueries>());
-  OrderQueries.SetIfUnset(std::make_unique<NoOrderQueries>());
   Scale.SetIfUnset(std::make_unique<NoScale>());
   Ai.SetIfUnset(std::make_unique<NoAi>());
 }

@@ -61,6 +61,17 @@ describe('the sale screen hands the serial number and the batch to their dialogs
   });
 
   it.each([
+    ['苹果', '苹果'],
+    ['', ''],
+    [null, ''],
+  ])('itq with %s opens the goods query with the keyword %s', (data, keyword) => {
+    installFakeBridge();
+    const s = screen({ openSearch: vi.fn() });
+    createSaleCalls(s).itq(waitingCall('itq', data, ''));
+    expect(s.openSearch).toHaveBeenCalledWith(keyword);
+  });
+
+  it.each([
     ['SetItemSn', { DialogResult: 'Cancel', ItemSn: '' }],
     ['pcxg', { DialogResult: 'Cancel', item_barcode: '', produce_date: '', valid_date: '' }],
   ])('%s is answered a cancel at once while another dialog is open', async (funcId, data) => {

@@ -31,6 +31,7 @@ import { balanceOf } from './weighConfirm.js';
  *                      answer the call);
  *   openStock(ownBranchOnly)   the stock query, limited to the till's branch when the cashier
  *                      lacks the cross-branch right;
+ *   openSearch(text)   the goods query ("/search"), its keyword starting as `text`;
  *   setOnline(flag)    the network switch's new state;
  *   openPassword()     the cashier's password change ("/changePassword");
  *   toggleStyle()      switches the screen style (the quick-code search shown or not);
@@ -125,6 +126,7 @@ export function createSaleCalls(screen) {
       (rec) => screen.openBatch(rec),
     ),
     stq: released((rec) => screen.openStock(rec.Data === true || rec.Data === 'true')),
+    itq: released((rec) => screen.openSearch(typeof rec.Data === 'string' ? rec.Data : '')),
     RefreshBalance: released((rec) => screen.showBalance(balanceOf(rec.Data))),
     AiMatching: released((rec) => screen.setAiMatches(goodsList(rec.Data))),
     AiStudy: released((rec) => screen.openAiLearn(goodsList(rec.Data))),
