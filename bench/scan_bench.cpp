@@ -28,6 +28,7 @@
 #include "zavropos/app/common/model/sql_text.h"
 #include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/initialize/dataexchange/initdb.h"
 #include "zavropos/app/pubConsole/promote/promote.h"
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/sale.h"
@@ -177,7 +178,16 @@ void setUp(const fs::path& dir) {
     std::lock_guard lock(gfunc::SaleParamsLock);
     gfunc::LoadSaleParams("0");
   }
-  catalogue = bench::MakeCatalogue(dir / "item.db");
+  // item.db as the program makes it (every table of its schema, the plan tables empty), then
+  // the catalogue: the store has no promotion plan, so every line asks for plans and finds none.
+  fs::remove(dir / "item.db");
+  auto opened = db::Database::Open((dir / "item.db").string());
+  if (!opened.ok() || !dataexchange::CreateItemDb(opened->get()).ok()) {
+    std::fprintf(stderr, "item.db could not be made in %s\n", dir.c_str());
+    std::exit(1);
+  }
+  catalogue = *opened;
+  bench::FillCatalogue(*catalogue);
   db::SetItemDb(catalogue);
   // A bill of 300 lines of other items, entered through the dispatcher.
   {

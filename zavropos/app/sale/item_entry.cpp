@@ -491,17 +491,20 @@ model::PromCalculateParam promotionParam(const model::SaleData& bill) {
 BillPtr SaleGoodImpl::execPromotion(const SaleFlow& line, BillPtr bill) {
   if (!bill) return bill;
   bill = iSaleGood->SetVipPrice(line, true, bill);
+  // The pass takes the bill's own lines and gives them back, all under BillLock: a scan copies
+  // no line of a long bill, and no other task sees the bill while its lines are away. The pass
+  // waits for nothing (no page, no device), so the lock is held only for its computation.
+  std::lock_guard lock(gvar::BillLock);
   model::PromCalculateParam param;
-  {
-    std::lock_guard lock(gvar::BillLock);
-    param = promotionParam(*bill);
-  }
+  param.CalcMode = "1";
+  param.CurSaleWay = bill->CurSaleWay;
+  param.VipSaleState = bill->VipSaleState;
+  param.CurVipData = bill->CurVipData;
+  param.IsReturnBySheet = bill->IsReturnBySheet;
+  param.FlowList = std::move(bill->SaleList);
   param.CurFlow = line;
   param = Promotions->PromCalculateSale(std::move(param));
-  {
-    std::lock_guard lock(gvar::BillLock);
-    bill->SaleList = std::move(param.FlowList);
-  }
+  bill->SaleList = std::move(param.FlowList);
   return bill;
 }
 

@@ -46,6 +46,13 @@ std::string scalarText(const Json& v) {
 ServiceAnswer CallService(const MakerService& service, std::string_view path,
                           std::string_view recordJson, int seconds, const FailureTable& texts) {
   ServiceAnswer out;
+  if (service.Base.empty()) {
+    // A till whose maker's service is not set up (no address in config.json and none built
+    // in) has nothing to ask: no failure, so no error line with its frames at every start.
+    logger::Info("厂商服务[%s]未调用:未设置厂商服务地址", std::string(path));
+    out.msg = texts.transport.msg;
+    return out;
+  }
   auto sealed = SealServiceRequest(service, recordJson);
   if (!sealed.ok()) {
     out.msg = fail(texts.rsa, WithStack(sealed.status()));

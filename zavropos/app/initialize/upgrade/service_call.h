@@ -76,7 +76,9 @@ struct ServiceAnswer {
   std::string msg;
 };
 
-// Seals `recordJson`, posts it to `path` within `seconds` and opens the reply.
+// Seals `recordJson`, posts it to `path` within `seconds` and opens the reply. Without a
+// service address nothing is sealed or sent: an information line, and the transport failure's
+// cashier text.
 ServiceAnswer CallService(const MakerService& service, std::string_view path,
                           std::string_view recordJson, int seconds, const FailureTable& texts);
 

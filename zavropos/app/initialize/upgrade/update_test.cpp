@@ -264,6 +264,17 @@ TEST_F(UpdateTest, EachFailureOfTheCheckAnswersItsOwnText) {
   EXPECT_THAT(Log("Error"), ::testing::HasSubstr("rsa加密出错"));
 }
 
+TEST_F(UpdateTest, ATillWithoutAServiceAddressAsksNothingAndLogsNoFailure) {
+  // The build's defaults name no service and no key: the state of a till never set up for it.
+  WriteConfig(Json{{"MerchantId", "M0042"}, {"PosId", "0101"}}.dump());
+  VersionCheck check = CheckUpdate(1);
+  EXPECT_FALSE(check.Due);
+  EXPECT_EQ(check.Msg, "获取版本信息出错!");
+  EXPECT_TRUE(fake_->Requests().empty());
+  EXPECT_EQ(Log("Error"), "");
+  EXPECT_THAT(Log("Info"), ::testing::HasSubstr("厂商服务[api/Version]未调用:未设置厂商服务地址"));
+}
+
 TEST_F(UpdateTest, AQuietUpdateInstallsTheChangedFilesAndRemembersThem) {
   writeAll(dir_ / "plugins" / "a.dat", "old a");
   ReleaseFile a = Package("a.dat", "new a", "plugins");

@@ -33,6 +33,10 @@ std::string localDate(int daysBack) {
 
 // Whether the service took the report: the reply opened and its Code, when given, is "0".
 bool accepted(const MakerService& service, const std::string& record) {
+  if (service.Base.empty()) {
+    logger::Info("厂商服务[%s]未调用:未设置厂商服务地址", "api/SendFunc");
+    return false;
+  }
   auto sealed = SealServiceRequest(service, record);
   if (!sealed.ok()) {
     logger::Error("rsa加密出错:%+v", WithStack(sealed.status()));

@@ -72,21 +72,23 @@ void rerunPerLine(EngineState& st, const std::string& branch, Lines& lines,
       if (held.insert({p.PlanNo, p.RowId}).second) cache.push_back(std::move(p));
   }
   if (cache.empty() || b.CurSaleWay != "A") return;
-  Lines refs;
-  refs.reserve(lines.size());
-  {
-    std::unordered_set<std::string> seen;
-    for (const auto& l : lines) {
-      if (l.SellWay == "C" || l.TempDramFlag == "1") continue;
-      if (seen.insert(Lower(l.ItemNo)).second) refs.push_back(ReferenceOf(l));
-    }
-  }
   bool sorted = false;
   // The selection depends on the kind only: made once, not once per item.
   static constexpr const char* kKinds[] = {"DQ", "PE", "PQ", "PT", "PS", "PM", "DD"};
   std::vector<Plans> gathered;
   for (const char* kind : kKinds) gathered.push_back(gather(cache, kind, plusFlag));
-  for (const auto& ref : refs)
+  // Without a plan of these kinds no item runs one; otherwise an item's reference line is made
+  // at its first run.
+  std::vector<ReferenceFields> refs;
+  if (std::any_of(gathered.begin(), gathered.end(), [](const Plans& p) { return !p.empty(); })) {
+    refs.reserve(lines.size());
+    std::unordered_set<std::string> seen;
+    for (const auto& l : lines) {
+      if (l.SellWay == "C" || l.TempDramFlag == "1") continue;
+      if (seen.insert(Lower(l.ItemNo)).second) refs.emplace_back(l);
+    }
+  }
+  for (auto& ref : refs)
     for (size_t k = 0; k < std::size(kKinds); ++k) {
       const char* kind = kKinds[k];
       const Plans& plans = gathered[k];
@@ -96,7 +98,8 @@ void rerunPerLine(EngineState& st, const std::string& branch, Lines& lines,
         sorted = true;
       }
       if (barred(kind, b, s)) continue;
-      ExecResultOfPLU(branch, lines, plans, kind, ref, cardId, s.sum_item, cardType, false, s);
+      ExecResultOfPLU(branch, lines, plans, kind, ref.Line(), cardId, s.sum_item, cardType, false,
+                      s);
     }
   if (!b.VipSaleState) return;
   bool memberPlans = false;

@@ -232,6 +232,9 @@ std::vector<PlanMasterTemp> StoredPromoteMaster(const ItemCodes& codes, const st
   std::sort(hits.begin(), hits.end());
   hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
   std::vector<PlanMasterTemp> out;
+  size_t count = wholeRange ? set->whole.size() : 0;
+  for (size_t line : hits) count += set->lines[line].second - set->lines[line].first;
+  out.reserve(count);
   for (size_t line : hits) {
     auto [begin, end] = set->lines[line];
     out.insert(out.end(), set->limited.begin() + static_cast<std::ptrdiff_t>(begin),
