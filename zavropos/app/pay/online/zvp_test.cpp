@@ -437,6 +437,63 @@ TEST_F(ZvpTest, AnOpenOrderIsWrittenOffOnceThroughEachChannel) {
   }
 }
 
+TEST_F(ZvpTest, AtStartAPaidTradeJoinsTheBillThatWaitsForItOrIsRefunded) {
+  for (const Gate* g : {&kOwn, &kBank}) {
+    for (bool billKept : {true, false}) {
+      SCOPED_TRACE(std::string(g->name) + (billKept ? ": bill kept" : ": bill gone"));
+      fakes::FakePayGate& f = fake(*g);
+      // A payment given up on whose watcher a kill stopped; the buyer confirms meanwhile.
+      f.SetBuyer(Buyer::OnWord);
+      f.ClearRequests();
+      const int64_t refunded = f.RefundedCents();
+      BillOf(6.5f);
+      PendingBill record;
+      {
+        std::lock_guard lock(gvar::BillLock);
+        gvar::PayPayData->FlowNo = billKept ? "000101260301" : "000101260302";
+        record.FlowNo = gvar::PayPayData->FlowNo;
+        record.Bill = *gvar::PaySaleData;
+        record.Pay = *gvar::PayPayData;
+      }
+      std::thread tender([&] { Pay(*g, kWxCode); });
+      ASSERT_TRUE(eventually([&] { return !f.RequestsTo("/vrelpay/V3TradeQuery").empty(); }));
+      EXPECT_EQ(Channels->CancelMobilePay(g->wxDialog).Code, 0);
+      tender.join();
+      StopWatchersForTest();
+      ASSERT_EQ(f.ConfirmAll(), 1);
+      if (billKept) {
+        ASSERT_TRUE(WritePending(record).ok());
+      }
+      {
+        std::lock_guard lock(gvar::BillLock);
+        gvar::CurSaleData = gvar::PaySaleData = nullptr;
+        gvar::CurPayData = gvar::PayPayData = nullptr;
+      }
+      ResumeWithTrades();
+      if (billKept) {
+        auto b = ReadPending(record.FlowNo);
+        ASSERT_TRUE(b.has_value());
+        ASSERT_EQ(b->Pay.PayList.size(), 1u);
+        EXPECT_EQ(b->Pay.PayList[0].PayWay, g->wxRow);
+        EXPECT_EQ(Cents(b->Pay.PayList[0].PayAmount), 650);
+        EXPECT_EQ(LatestOrders(g->file).back().State, "paid");
+        RemovePending(record.FlowNo);
+      } else {
+        ASSERT_TRUE(eventually([&] { return f.RefundedCents() - refunded == 650; }));
+        EXPECT_EQ(LatestOrders(g->file).back().State, "refunded");
+      }
+      EXPECT_EQ(f.RefundedCents() - refunded, billKept ? 0 : 650);
+      StopWatchersForTest();
+      // The next case's trade is the only one left to settle.
+      for (PendingOrder o : LatestOrders(g->file)) {
+        if (!o.State.empty() && o.State != "paid") continue;
+        o.State = "failed";
+        WriteOrder(o, g->file);
+      }
+    }
+  }
+}
+
 TEST_F(ZvpTest, AnAddressThatIsNotHttpsIsRefusedBeforeAnythingIsSent) {
   for (const Gate* g : {&kOwn, &kBank}) {
     SCOPED_TRACE(g->name);
