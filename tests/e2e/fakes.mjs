@@ -76,18 +76,23 @@ export async function startMaker(programBinary, args = []) {
   };
 }
 
-// The aggregated pay gateway's fake (buyers as `args` say, by default on the test's word):
-// resolves with {url, settings: the config.json keys that point a till at it, confirm(): the
-// waiting buyers confirm, ledger(): {charged, refunded, trades} in cents, stop()}.
+// The pay gateways' fakes (buyers as `args` say, by default on the test's word): resolves with
+// {url of the aggregated gateway, settings: the config.json keys that point a till at them,
+// posParams: the till parameters that make the bank fake's merchant account the till's choice,
+// confirm(): the aggregated gateway's waiting buyers confirm, ledger(): its {charged, refunded,
+// trades} in cents, stop()}.
 export async function startPaygate(programBinary, args = ['--buyer', 'onword']) {
   const dir = mkdtempSync(join(tmpdir(), 'zavro-paygate-'));
   const configPath = join(dir, 'config.json');
+  const posPath = join(dir, 'pos.json');
   const binary = resolve(dirname(backofficeBinary(programBinary)), 'paygate_server');
-  const fake = await startBackoffice(binary, ['--config', configPath, ...args]);
+  const fake = await startBackoffice(binary, ['--config', configPath, '--pos', posPath, ...args]);
   const settings = JSON.parse(readFileSync(configPath, 'utf8'));
+  const posParams = JSON.parse(readFileSync(posPath, 'utf8')).pos;
   return {
     url: fake.url,
     settings,
+    posParams,
     async confirm() {
       const r = await fetch(`${fake.url}fake/confirm`, { method: 'POST' });
       return Number(await r.text());

@@ -20,6 +20,7 @@
 #include "tests/fakes/backoffice_login.h"
 #include "tests/fakes/memberservice/fake_memberservice.h"
 #include "tests/fakes/paygate/fake_paygate.h"
+#include "tests/fakes/paygate/fake_relays.h"
 #include "tests/fakes/sample_store.h"
 #include "tests/program/running_program.h"
 #include "zavropos/app.h"
@@ -624,11 +625,12 @@ TEST(RunningProgram, AScannedWeChatCodeIsPaidThroughTheGatewayAndTheBillSavedOnc
   EXPECT_EQ(dialogs.back().value("PayStatus", -1), 3);
 }
 
-TEST(RunningProgram, AWeChatPaymentConfirmedWhileTheTillWasDownIsItsBillsRowAfterTheRestart) {
-  SampleBackOffice bo;
-  fakes::FakePayGate gate("82348679");
-  gate.SetBuyer(fakes::Buyer::OnWord);
-  const std::string work = newPayTill(bo, gate);
+// A WeChat code scanned on the payment screen of the till in `work`, which is killed once the
+// channel's fake was asked about the trade on `queryPath`; the buyer confirms while the till is
+// down, and the till started again finishes the bill with one row, of pay way `way`.
+void killedWhileTheBuyerConfirms(const SampleBackOffice& bo, const std::string& work,
+                                 fakes::TradeFake& fake, const std::string& queryPath,
+                                 const std::string& way) {
   {
     RunningProgram till(work);
     ASSERT_NE(till.OpenPage(), nullptr);
@@ -639,13 +641,12 @@ TEST(RunningProgram, AWeChatPaymentConfirmedWhileTheTillWasDownIsItsBillsRowAfte
         "pay.Pay.CallKeyFunc",
         Json::array({{{"FuncId", "rmb"}, {"Input", "134567890123456789"}, {"InputSpace", ""},
                       {"LastKey", ""}, {"Code", ""}, {"TData", ""}}}));
-    const bool asked =
-        eventually([&] { return !gate.RequestsTo("/vrelpay/V3TradeQuery").empty(); });
+    const bool asked = eventually([&] { return !fake.RequestsTo(queryPath).empty(); });
     till.Kill();
     ASSERT_TRUE(asked);
   }
   EXPECT_TRUE(savedBills(work).empty());
-  ASSERT_EQ(gate.ConfirmAll(), 1);  // the buyer confirms while the till is down
+  ASSERT_EQ(fake.ConfirmAll(), 1);  // the buyer confirms while the till is down
 
   RunningProgram again(work);
   ASSERT_NE(again.OpenPage(), nullptr);
@@ -655,10 +656,36 @@ TEST(RunningProgram, AWeChatPaymentConfirmedWhileTheTillWasDownIsItsBillsRowAfte
   ASSERT_TRUE(eventually([&] { return savedBills(work).size() == 1; }));
   auto rows = savedRows(work);
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].substr(0, 4), "QWX ");
-  EXPECT_EQ(gate.Trades().size(), 1u);
-  EXPECT_EQ(gate.RefundedCents(), 0);
-  EXPECT_GT(gate.ChargedCents(), 0);
+  EXPECT_EQ(rows[0].substr(0, way.size() + 1), way + " ");
+  // One trade, charged once and not given back: the restart settled it into its bill.
+  auto trades = fake.Trades();
+  ASSERT_EQ(trades.size(), 1u);
+  EXPECT_GT(trades.begin()->second.chargedCents, 0);
+  EXPECT_EQ(fake.RefundedCents(), 0);
+}
+
+TEST(RunningProgram, AWeChatPaymentConfirmedWhileTheTillWasDownIsItsBillsRowAfterTheRestart) {
+  SampleBackOffice bo;
+  fakes::FakePayGate gate("82348679");
+  gate.SetBuyer(fakes::Buyer::OnWord);
+  const std::string work = newPayTill(bo, gate);
+  killedWhileTheBuyerConfirms(bo, work, gate, "/vrelpay/V3TradeQuery", "QWX");
+}
+
+TEST(RunningProgram, AWeChatRelayPaymentTheTillWasKilledInIsSettledOnceAfterTheRestart) {
+  SampleBackOffice bo;
+  // Without the shop number of the aggregated channel a WeChat code goes to the WeChat relay.
+  bo.catalogue.Put("t_sys_system", {"sys_var_id", "sys_var_value"},
+                   {{std::string("vrelpay_shopno"), std::string("")}});
+  fakes::FakePayGate gate("82348679");
+  fakes::FakeWxRelay relay(gate);
+  relay.SetBuyer(fakes::Buyer::OnWord);
+  const std::string work = newTill(bo, {{"ZvpPayBase", gate.BaseUrl()},
+                                        {"ZvpPublicKey", gate.PublicKeyPem()},
+                                        {"WxRelayBase", relay.BaseUrl()}});
+  killedWhileTheBuyerConfirms(bo, work, relay, "/api/V2OrderQuery", "WXF");
+  EXPECT_EQ(relay.RequestsTo("/api/V2MicroPay").size(), 1u);
+  EXPECT_TRUE(relay.Violations().empty());
 }
 
 // Enter pressed twice on the reconciliation page: both settlements run at once, one finds the

@@ -129,6 +129,10 @@ Reply FakePayGate::refund(const Received& r) {
   };
   if (!q.is_object() || text(q, "req_rsa_index") != keyIndex_) return Reply{400, "bad envelope"};
   opened_["/vrelpay/v2traderefund"].push_back(q);
+  if (std::string why = TradeViolation("/vrelpay/v2traderefund", q); !why.empty()) {
+    violations_.push_back("/vrelpay/v2traderefund: " + why);
+    return Reply{400, why};
+  }
   const std::string no = text(q, "out_trade_no"), requestNo = text(q, "out_request_no");
   FakeTrade t;
   switch (book_.Refund(no, requestNo, AmountCents(text(q, "refund_amount")), &t)) {
@@ -185,6 +189,11 @@ std::optional<Json> FakePayGate::OpenKeyRecord(const std::string& base64) const 
   return record;
 }
 
+std::vector<std::string> FakePayGate::Violations() const {
+  std::lock_guard lock(DataMutex());
+  return violations_;
+}
+
 std::vector<Json> FakePayGate::Opened(const std::string& path) const {
   std::lock_guard lock(DataMutex());
   auto it = opened_.find(path);
@@ -225,6 +234,12 @@ Reply FakePayGate::answer(const std::string& path, const Received& r) {
     return fail(e.what());
   }
   opened_[path].push_back(request);
+  if (path == "/vrelpay/v3tradepay" || path == "/vrelpay/V3TradeQuery") {
+    if (std::string why = TradeViolation(path, request); !why.empty()) {
+      violations_.push_back(path + ": " + why);
+      return Reply{400, why};
+    }
+  }
 
   Tamper tamper = Tamper::None;
   if (auto it = tampers_.find(path); it != tampers_.end()) {

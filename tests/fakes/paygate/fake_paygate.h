@@ -65,6 +65,19 @@ class FakePayGate : public TradeFake {
   // opened is recorded as null.
   std::vector<nlohmann::ordered_json> Opened(const std::string& path) const;
 
+  // The checks a trade request failed, in order ("<path>: <what>").
+  std::vector<std::string> Violations() const;
+
+ protected:
+  // What is wrong with an opened trade request ("" when nothing): the create's and queries'
+  // business data, or the refund's outer part. Such a request is answered 400 and noted among
+  // the violations. Called under the data lock.
+  virtual std::string TradeViolation(const std::string& path, const Json& request) const {
+    (void)path;
+    (void)request;
+    return "";
+  }
+
  private:
   struct Keys;
   Reply answer(const std::string& path, const Received& r);
@@ -82,6 +95,7 @@ class FakePayGate : public TradeFake {
   std::map<std::string, std::pair<Tamper, int>> tampers_;
   std::map<std::string, std::chrono::milliseconds> delays_;
   std::map<std::string, std::vector<nlohmann::ordered_json>> opened_;
+  std::vector<std::string> violations_;
 };
 
 }  // namespace zavropos::fakes

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "zavropos/app/common/gfunc/bankinfo.h"
 #include "zavropos/app/common/gfunc/funclists.h"
 #include "zavropos/app/common/gfunc/money.h"
 #include "zavropos/app/common/gfunc/sale_params.h"
@@ -88,10 +89,14 @@ void closeDialog(const std::string& payWay, bool paid, const std::string& errMsg
   if (sale::Pages) sale::Pages->CallUIFunc("MobilePay", "CallCommonFunc", model::ToJson(m), false);
 }
 
-std::optional<model::TBdPaymentInfo> row(const std::string& way) {
+// The pay-way row of a code: the last one of it, or with `first` the first.
+std::optional<model::TBdPaymentInfo> row(const std::string& way, bool first = false) {
   std::optional<model::TBdPaymentInfo> found;
-  for (const auto& w : gfunc::PayWayList.Get())
-    if (Upper(w.PayWay) == way) found = w;
+  for (const auto& w : gfunc::PayWayList.Get()) {
+    if (Upper(w.PayWay) != way) continue;
+    found = w;
+    if (first) break;
+  }
   return found;
 }
 
@@ -121,6 +126,21 @@ Answered answered(const ZvpRetInfo& a) {
   r.unknownWallet = r.rowCode.empty() && !w.empty();
   r.memo = a.OutTradeNo + "/" + (a.TradeTime.empty() ? a.OrgTradeTime : a.TradeTime);
   r.phrase = w == "UNIONPAY" ? "云闪付收款" : w == "WX" ? "微信收款" : "支付宝收款";
+  return r;
+}
+// The bank channel keeps every sub-channel under its one row; the memo's letter names it.
+Answered bankAnswered(const ZvpRetInfo& a) {
+  Answered r;
+  r.failText = a.Msg;
+  r.outTradeNo = a.OutTradeNo;
+  const std::string& w = a.PayWay;
+  if (!w.empty()) r.rowCode = "CRD";
+  const std::string letter = w == "ALI" ? "A" : w == "WX" ? "W" : w == "UNIONPAY" ? "U" : "";
+  r.memo = a.OutTradeNo + "/" + (a.TradeTime.empty() ? a.OrgTradeTime : a.TradeTime) + "/" + letter;
+  r.phrase = letter == "A"   ? "支付宝收款"
+             : letter == "U" ? "云闪付收款"
+             : letter == "W" ? "微信收款"
+                             : "收款成功";
   return r;
 }
 Answered answered(const online::WXRspInfo& a) {
@@ -161,12 +181,17 @@ struct Branch {
 };
 
 template <class A>
+Answered answeredOf(const A& a) {
+  return answered(a);
+}
+
+template <class A>
 std::function<Answered(const ZvpParam&, std::string&, float&)> callOf(
-    const online::Protocol<A>& proto) {
-  return [&proto](const ZvpParam& p, std::string& msg, float& step) {
+    const online::Protocol<A>& proto, Answered (*read)(const A&) = answeredOf<A>) {
+  return [&proto, read](const ZvpParam& p, std::string& msg, float& step) {
     A answer{};
     online::RunChannel(proto, p, answer, msg, step);
-    return answered(answer);
+    return read(answer);
   };
 }
 template <class A>
@@ -209,6 +234,43 @@ const Branch& ownBranch() {
       true,
       callOf(online::ZvpProtocol()),
       refundOf(online::ZvpProtocol())};
+  return b;
+}
+
+const Branch& bankBranch() {
+  static const Branch b{
+      "银联",
+      "CRD",
+      "CRD",
+      "培训状态下,银联功能键无效!",
+      [] {
+        const int state = gfunc::GetBankInfoState();
+        if (state == 2) return "银联商户信息未完成加载,请稍后!";
+        if (state != 1 || gfunc::CurBankInfo.Get().MchNo.empty()) return "请先配置银行云接口商户!";
+        return "";
+      },
+      {"CRD"},
+      "银联支付方式数据不完整!",
+      "反充值不能退银联!",
+      "非按单退货不能退银联!",
+      "原单未使用银联支付,不能退银联!",
+      "按单退货退银联,原单付款方式必须全部为银联!",
+      "原单数据错误,不能退银联!",
+      [](const model::TRmPayflow& s, const std::string&, ZvpParam& p) {
+        if (!IsBankChannel(Upper(s.PayWay))) return false;
+        auto parts = split(s.Memo, '/');
+        if (parts.size() >= 3) {
+          p.RetTradeNo = parts[0];
+          p.RetOrgTradeTime = parts[1];
+          p.SrcPayAmt = static_cast<float>(s.PayAmount);
+          const std::string& l = parts[2];
+          p.RetPayWay = l == "A" ? "ALI" : l == "U" ? "UNIONPAY" : l == "W" ? "WX" : "";
+        }
+        return true;
+      },
+      true,
+      callOf(online::BankProtocol(), bankAnswered),
+      refundOf(online::BankProtocol())};
   return b;
 }
 
@@ -324,7 +386,8 @@ ChannelTender channelTender(const Branch& br, const std::string& payWay, const C
   if (saleBill && call.Code != "HX" && call.Input.empty()) return refuse("付款码为空!");
   std::map<std::string, model::TBdPaymentInfo> rows;
   for (const std::string& code : br.rows) {
-    auto r = row(code);
+    // A channel of one row takes its first; the own channel's later rows replace earlier ones.
+    auto r = row(code, br.rows.size() == 1);
     if (!r) return refuse(br.rowsMissing);
     rows[code] = *r;
   }
@@ -397,8 +460,9 @@ ChannelTender channelTender(const Branch& br, const std::string& payWay, const C
     return refuse(online::kCancelledText);
   }
   if (!paid) JournalRows();  // no row came: the bill's record goes when it holds none
+  const std::string channel = br.code;
   if (step == -1) {
-    if (std::string(br.code) != "ZVP") speak("收款失败", 0);
+    if (channel == "WX" || channel == "ZFB") speak("收款失败", 0);
     return refuse(msg);
   }
   if (paid) {
@@ -415,13 +479,14 @@ ChannelTender channelTender(const Branch& br, const std::string& payWay, const C
     a.failText = std::string(br.name) + "支付方式数据不完整,不能结算!";
     if (saleBill) br.refundUnrecorded(a.outTradeNo);
   }
-  speak("收款失败", 0);
+  if (channel != "CRD") speak("收款失败", 0);
   closeDialog(br.event, false, a.failText);
   return refuse(a.failText);
 }
 
 const Branch* branchOf(const std::string& payWay) {
   if (IsOwnChannel(payWay)) return &ownBranch();
+  if (IsBankChannel(payWay)) return &bankBranch();
   if (payWay == "WXF") return &wxBranch();
   if (payWay == "ZFB") return &aliBranch();
   return nullptr;
@@ -460,10 +525,11 @@ bool attachToPending(const online::PendingOrder& trade, const Answered& a) {
 }
 
 template <class A>
-void recover(const online::Protocol<A>& proto, os::TimePoint deadline) {
+void recover(const online::Protocol<A>& proto, os::TimePoint deadline,
+             Answered (*read)(const A&) = answeredOf<A>) {
   online::RecoverTrades<A>(
       proto,
-      [](const online::PendingOrder& t, const A& a) { return attachToPending(t, answered(a)); },
+      [read](const online::PendingOrder& t, const A& a) { return attachToPending(t, read(a)); },
       deadline);
 }
 
@@ -475,7 +541,26 @@ class ChannelsImpl final : public IChannels {
     t.Msg = NotBuilt(payWay);
     return t;
   }
-  Outcome BankInput(CallFuncParam&) override { return Outcome::Fail(NotBuilt("bank")); }
+  // The bank key: the code from the bank scan dialog, routed like any scanned code.
+  Outcome BankInput(CallFuncParam& call) override {
+    if (gfunc::CurSaleParams.Load()->studydisplay)
+      return Outcome::Fail("培训状态下,云银联扫码功能键无效!");
+    const int state = gfunc::GetBankInfoState();
+    if (state == 2) return Outcome::Fail("银联商户信息未完成加载,请稍后!");
+    if (state != 1 || gfunc::CurBankInfo.Get().MchNo.size() < 2)
+      return Outcome::Fail("请先配置银行云接口商户!");
+    if (!sale::Pages) return Outcome::Fail("显示银联扫码界面失败!");
+    sale::PageAnswer page = sale::Pages->CallUIFunc("BankInput", "CallPayFunc", Json(""), true);
+    if (page.Code != 200) {
+      logger::Error("显示银联扫码界面出错:%+v", page.Msg);
+      return Outcome::Fail("显示银联扫码界面失败!");
+    }
+    const std::string code = page.Data.is_string() ? page.Data.get<std::string>() : "";
+    if (code.empty()) return Outcome::Fail("");
+    call.Input = code;
+    call.FuncId = "crd";
+    return PayCommon->CheckPayWay(call);
+  }
   model::ResultData CancelMobilePay(const std::string& code) override {
     std::string channel;
     if (code == "ZVP_WX" || code == "ZVP_ALI" || code == "ZVP_QUP") channel = "ZVP";
@@ -499,6 +584,7 @@ void ResumeWithTrades() {
   // At most 15 s in all; what is still open then goes to the watchers.
   const os::TimePoint deadline = os::Now() + std::chrono::seconds(15);
   recover(online::ZvpProtocol(), deadline);
+  recover(online::BankProtocol(), deadline, bankAnswered);
   recover(online::WxProtocol(), deadline);
   recover(online::AliProtocol(), deadline);
   if (!ResumePending()) return;

@@ -470,7 +470,10 @@ void writeOff(const Protocol<A>& proto, const StatePtr<A>& st, const ZvpParam& p
     return;
   }
   Unclaim unclaim{trade.OutTradeNo};
-  ShowPayDialog(proto.Dialog(p), 2);
+  // The dialog shows the wallet the record names.
+  ZvpParam named = p;
+  named.RetPayWay = trade.PayWay;
+  ShowPayDialog(proto.Dialog(named), 2);
   auto q = proto.Query(trade, trade.OrderTime);
   if (!q.ok()) {
     logger::Error("rsa加密出错:%+v", q.status());

@@ -1,19 +1,35 @@
-// The maker's aggregated channel: its requests in the gateway form and the reading of its signed
-// answers; the life of its trades is the shared flow's.
+// The maker's two channels of the gateway form, the aggregated channel and the bank QR channel:
+// their requests and the reading of their signed answers; the life of their trades is the shared
+// flow's. The two differ only in what GatewayTraits names.
 #include "zavropos/app/pay/online/zvp.h"
 
 #include <regex>
 
+#include "zavropos/app/common/gfunc/bankinfo.h"
 #include "zavropos/app/common/model/json_codec.h"
 #include "zavropos/app/common/utils/crypto/crypto.h"
 #include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/pay/impl.h"
 #include "zavropos/app/pay/online/gateway.h"
 #include "zavropos/app/sale/internal.h"
 
 namespace zavropos::pay::online {
 namespace {
 
-constexpr const char* kLabel = "澜岳Pay";
+// What tells the aggregated channel and the bank QR channel apart.
+struct GatewayTraits {
+  const char* label;  // in the log and the dialog texts
+  const char* code;   // pending-file and slot code
+  const char* keyIndex;
+  std::string (*key)();
+  std::string (*base)();
+  std::string (*shop)();      // "vrel_pay_id"
+  const char* createVersion;  // "version" of the create's business data
+  const char* dialogFailText;
+  std::string (*payDialog)(const std::string& code);   // the dialog code of a scanned code
+  std::string (*wordDialog)(const std::string& word);  // the dialog code of a pay-way word
+  std::string (*wallet)(const std::string& code);      // the pending record's pay-way word
+};
 
 // The outer fields of the create and the queries, in their order.
 Json outerFields(const Identity& id) {
@@ -26,61 +42,109 @@ Json outerFields(const Identity& id) {
               {"req_aes_data", ""}};
 }
 
-// The dialog code and the pay-way word of a scanned code.
-std::pair<std::string, std::string> walletOf(const std::string& code) {
-  static const std::regex wx("^1[0-5]\\d{16}$"), ali("^((2[5-9])|(30))\\d{14,22}$"),
-      qup("^62\\d{17}$");
-  if (std::regex_match(code, wx)) return {"ZVP_WX", "WX"};
-  if (std::regex_match(code, ali)) return {"ZVP_ALI", "ALI"};
-  if (std::regex_match(code, qup)) return {"ZVP_QUP", "UNIONPAY"};
-  return {"ZVP_WX", "WX"};
+bool isWx(const std::string& code) {
+  static const std::regex re("^1[0-5]\\d{16}$");
+  return std::regex_match(code, re);
 }
-std::string dialogOfWord(const std::string& word) {
+bool isAli(const std::string& code) {
+  static const std::regex re("^((2[5-9])|(30))\\d{14,22}$");
+  return std::regex_match(code, re);
+}
+bool isUnion(const std::string& code) {
+  static const std::regex re("^62\\d{17}$");
+  return std::regex_match(code, re);
+}
+
+// The aggregated channel: the word and the dialog code follow the code's wallet, WeChat when
+// none matches.
+std::string zvpWord(const std::string& code) {
+  return isWx(code) ? "WX" : isAli(code) ? "ALI" : isUnion(code) ? "UNIONPAY" : "WX";
+}
+std::string zvpDialogOfWord(const std::string& word) {
   if (word == "ALI") return "ZVP_ALI";
   if (word == "UNIONPAY") return "ZVP_QUP";
   return "ZVP_WX";
 }
+std::string zvpDialog(const std::string& code) { return zvpDialogOfWord(zvpWord(code)); }
 
-std::string goodsDetail() {
+// The bank channel: its dialog tries WeChat and Alipay and is UnionPay otherwise; its word tries
+// Alipay and UnionPay and is WeChat otherwise.
+std::string bankDialog(const std::string& code) {
+  return isWx(code) ? "CRD_WX" : isAli(code) ? "CRD_ALI" : "CRD_QUP";
+}
+std::string bankDialogOfWord(const std::string& word) {
+  if (word == "WX") return "CRD_WX";
+  if (word == "ALI") return "CRD_ALI";
+  return "CRD_QUP";
+}
+std::string bankWord(const std::string& code) {
+  return isAli(code) ? "ALI" : isUnion(code) ? "UNIONPAY" : "WX";
+}
+
+const GatewayTraits kZvpTraits{"澜岳Pay",
+                               "ZVP",
+                               kZvpKeyIndex,
+                               [] { return Settings().zvpKey; },
+                               [] { return Settings().zvpUrl; },
+                               [] { return SysParam("vrelpay_shopno"); },
+                               "",
+                               "显示澜岳Pay支付界面失败!",
+                               zvpDialog,
+                               zvpDialogOfWord,
+                               zvpWord};
+
+const GatewayTraits kBankTraits{"银联",
+                                "CRD",
+                                kBankKeyIndex,
+                                [] { return Settings().bankKey; },
+                                [] { return Settings().bankUrl; },
+                                [] { return gfunc::CurBankInfo.Get().MchNo; },
+                                "123",
+                                "显示银联支付界面失败!",
+                                bankDialog,
+                                bankDialogOfWord,
+                                bankWord};
+
+std::string goodsDetail(const char* label) {
   Json list = GoodsLines();
   if (list.empty()) return "";
   try {
     return crypto::Base64Encode(list.dump());
   } catch (const std::exception& e) {
-    logger::Error("澜岳Pay创建交易时销售信息处理出错:%+v", e.what());
+    logger::Error("%s创建交易时销售信息处理出错:%+v", label, e.what());
     return "";
   }
 }
-
-std::string publicKey() { return Settings().zvpKey; }
 
 void fillOrgTime(ZvpRetInfo& inner, const std::string& timestamp) {
   if (inner.OrgTradeTime.empty()) inner.OrgTradeTime = timestamp;
 }
 
-class Zvp final : public Protocol<ZvpRetInfo> {
+class GatewayChannel final : public Protocol<ZvpRetInfo> {
  public:
-  const char* Code() const override { return "ZVP"; }
-  const char* Label() const override { return kLabel; }
-  std::string Base() const override { return Settings().zvpUrl; }
+  explicit GatewayChannel(const GatewayTraits& traits) : t_(traits) {}
+  const char* Code() const override { return t_.code; }
+  const char* Label() const override { return t_.label; }
+  std::string Base() const override { return t_.base(); }
+  // A payment's dialog follows the scanned code, a refund's or write-off's the trade's word.
   std::string Dialog(const ZvpParam& p) const override {
-    return p.RetPayWay.empty() ? walletOf(p.Input).first : dialogOfWord(p.RetPayWay);
+    return p.RetPayWay.empty() ? t_.payDialog(p.Input) : t_.wordDialog(p.RetPayWay);
   }
-  const char* DialogFailText() const override { return "显示澜岳Pay支付界面失败!"; }
-  std::string Wallet(const ZvpParam& p) const override { return walletOf(p.Input).second; }
+  const char* DialogFailText() const override { return t_.dialogFailText; }
+  std::string Wallet(const ZvpParam& p) const override { return t_.wallet(p.Input); }
 
   Result<Request> Create(const ZvpParam& p, const CallValues& v) const override {
-    const Identity id = CurrentIdentity(v.merchantCode);
+    const Identity id = identity(v.merchantCode);
     Request r{gfunc::NewPayEnvelopeKeys(), ""};
     Json business{{"vrel_pay_id", id.shop},
                   {"total_amount", v.amount},
                   {"out_trade_no", v.outTradeNo},
                   {"auth_code", p.Input},
-                  {"goods_detail2", goodsDetail()},
+                  {"goods_detail2", goodsDetail(t_.label)},
                   {"vrel_posid", id.pos},
                   {"vrel_oper_id", id.operId},
                   {"softdog_id", id.merchant},
-                  {"version", ""},
+                  {"version", t_.createVersion},
                   {"branch_no", id.branchNo},
                   {"app_ver", id.version},
                   {"payc_ver", id.version},
@@ -90,7 +154,7 @@ class Zvp final : public Protocol<ZvpRetInfo> {
                   {"SwfitpassKey", ""},
                   {"random_str_b", r.keys.B},
                   {"timestamp", v.timestamp}};
-    auto body = BuildGatewayRequest(r.keys, kZvpKeyIndex, publicKey(), business, outerFields(id));
+    auto body = BuildGatewayRequest(r.keys, t_.keyIndex, t_.key(), business, outerFields(id));
     if (!body.ok()) return body.status();
     r.body = *body;
     return r;
@@ -98,7 +162,7 @@ class Zvp final : public Protocol<ZvpRetInfo> {
   const char* CreatePath() const override { return "vrelpay/v3tradepay"; }
 
   Step<ZvpRetInfo> ReadCreate(const Result<std::string>& body, const Request& req) const override {
-    GatewayAnswer a = CheckGatewayAnswer(body, true, req.keys, publicKey());
+    GatewayAnswer a = CheckGatewayAnswer(body, true, req.keys, t_.key());
     Step<ZvpRetInfo> s;
     s.answer = a.inner;
     if (a.innerRead && !a.inner.OutTradeNo.empty()) {
@@ -114,13 +178,13 @@ class Zvp final : public Protocol<ZvpRetInfo> {
       s.final = true;
       s.text = a.verdict == Verdict::Refused ? a.text : a.inner.Msg;
     } else if (a.verdict == Verdict::Unknown) {
-      logger::Error("%s创建交易出错:%s", kLabel, a.text);
+      logger::Error("%s创建交易出错:%s", t_.label, a.text);
     }
     return s;
   }
 
   Result<Request> Query(const PendingOrder& trade, const std::string& orgTime) const override {
-    const Identity id = CurrentIdentity(MerchantCode());
+    const Identity id = identity(MerchantCode());
     Request q{gfunc::NewPayEnvelopeKeys(), ""};
     Json business{{"vrel_pay_id", id.shop},
                   {"out_trade_no", trade.OutTradeNo},
@@ -136,7 +200,7 @@ class Zvp final : public Protocol<ZvpRetInfo> {
                   {"payc_ver", id.version},
                   {"random_str_b", q.keys.B},
                   {"timestamp", gfunc::ChinaTimestamp(os::Now())}};
-    auto body = BuildGatewayRequest(q.keys, kZvpKeyIndex, publicKey(), business, outerFields(id));
+    auto body = BuildGatewayRequest(q.keys, t_.keyIndex, t_.key(), business, outerFields(id));
     if (!body.ok()) return body.status();
     q.body = *body;
     return q;
@@ -144,11 +208,11 @@ class Zvp final : public Protocol<ZvpRetInfo> {
   const char* QueryPath() const override { return "vrelpay/V3TradeQuery"; }
 
   Step<ZvpRetInfo> ReadQuery(const Result<std::string>& body, const Request& q) const override {
-    GatewayAnswer a = CheckGatewayAnswer(body, false, q.keys, publicKey());
+    GatewayAnswer a = CheckGatewayAnswer(body, false, q.keys, t_.key());
     Step<ZvpRetInfo> r;
     r.answer = a.inner;
     if (a.verdict == Verdict::Unknown) {
-      logger::Error("%s查询出错:%s,%s", kLabel, a.text,
+      logger::Error("%s查询出错:%s,%s", t_.label, a.text,
                     body.ok() ? *body : body.status().message());
       return r;
     }
@@ -176,7 +240,7 @@ class Zvp final : public Protocol<ZvpRetInfo> {
   }
 
   Result<Request> Refund(const RefundAsk& ask) const override {
-    const Identity id = CurrentIdentity(MerchantCode());
+    const Identity id = identity(MerchantCode());
     Request r{gfunc::NewPayEnvelopeKeys(), ""};
     Json business{{"random_str_b", r.keys.B}, {"timestamp", gfunc::ChinaTimestamp(os::Now())}};
     Json outer{{"req_rsa_index", ""},
@@ -200,7 +264,7 @@ class Zvp final : public Protocol<ZvpRetInfo> {
                {"payc_ver", id.version},
                {"OrgTradeTime", ask.orgTime},
                {"out_request_no", ask.requestNo}};
-    auto body = BuildGatewayRequest(r.keys, kZvpKeyIndex, publicKey(), business, outer);
+    auto body = BuildGatewayRequest(r.keys, t_.keyIndex, t_.key(), business, outer);
     if (!body.ok()) return body.status();
     r.body = *body;
     return r;
@@ -211,14 +275,14 @@ class Zvp final : public Protocol<ZvpRetInfo> {
                           std::string& text) const override {
     if (!body.ok()) {
       text = "网络通讯出错!";
-      logger::Error("%s退货,通讯出错:%+v", kLabel, body.status());
+      logger::Error("%s退货,通讯出错:%+v", t_.label, body.status());
       return RefundResult::Unknown;
     }
     Json j = Json::parse(*body, nullptr, false);
     ZvpRetInfo r;
     if (!j.is_object() || !model::FromJson(j, r).ok()) {
       text = "数据解析出错!";
-      logger::Error("%s退货,数据解析出错:%s", kLabel, *body);
+      logger::Error("%s退货,数据解析出错:%s", t_.label, *body);
       return RefundResult::Unknown;
     }
     answer = r;
@@ -252,17 +316,34 @@ class Zvp final : public Protocol<ZvpRetInfo> {
   bool SameAmount(const ZvpRetInfo& paid, const ZvpParam& p) const override {
     return Trim(paid.TotalAmount) == Money2(p.PayAmt);
   }
+
+ private:
+  Identity identity(const std::string& merchantCode) const {
+    Identity id = CurrentIdentity(merchantCode);
+    id.shop = t_.shop();
+    return id;
+  }
+  const GatewayTraits& t_;
 };
 
 }  // namespace
 
 const Protocol<ZvpRetInfo>& ZvpProtocol() {
-  static const Zvp proto;
+  static const GatewayChannel proto(kZvpTraits);
+  return proto;
+}
+
+const Protocol<ZvpRetInfo>& BankProtocol() {
+  static const GatewayChannel proto(kBankTraits);
   return proto;
 }
 
 void ZVP(const ZvpParam& p, ZvpRetInfo& answer, std::string& msg, float& step) {
   RunChannel(ZvpProtocol(), p, answer, msg, step);
+}
+
+void BankPay(const ZvpParam& p, ZvpRetInfo& answer, std::string& msg, float& step) {
+  RunChannel(BankProtocol(), p, answer, msg, step);
 }
 
 }  // namespace zavropos::pay::online

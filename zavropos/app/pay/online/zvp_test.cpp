@@ -1,10 +1,17 @@
-// The aggregated channel against the fake gateway, through the payment core's tender: the
-// buyer's ways of confirming, lost and late answers, the cancel and the trade paid after it,
-// and the journal written ahead of each step. Every case ends with the gateway's ledger.
+// The two channels of the gateway form, the aggregated channel and the bank QR channel, against
+// their fake gateways through the payment core's keys: the buyer's ways of confirming, lost and
+// late answers, the cancel and the trade paid after it, the journal written ahead of each step,
+// the return by bill and the write-off; the bank key's dialog and refusals. Every case ends with
+// the gateway's ledger.
+#include "zavropos/app/pay/online/zvp.h"
+
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
+#include "tests/fakes/paygate/fake_bank.h"
 #include "tests/fakes/paygate/fake_paygate.h"
+#include "zavropos/app/common/gfunc/bankinfo.h"
 #include "zavropos/app/common/model/sql_text.h"
 #include "zavropos/app/pay/completion.h"
 #include "zavropos/app/pay/online/channels.h"
@@ -20,10 +27,23 @@ using fakes::Buyer;
 using fakes::Fault;
 using fakes::FaultMode;
 using gfunc::Cents;
+using Json = nlohmann::ordered_json;
 
 constexpr const char* kWxCode = "134567890123456789";
 constexpr const char* kAliCode = "281234567890123456";
 constexpr const char* kUnionCode = "6212345678901234567";
+constexpr const char* kEcnyCode = "01234567890123456789";
+
+// One channel of the gateway form as a test sees it.
+struct Gate {
+  const char* name;
+  const char* file;      // pending-file code, also the last dialog event's PayWay
+  const char* wxRow;     // the row a WeChat code is paid under
+  const char* wxDialog;  // the dialog code of a WeChat code
+  const char* key;       // the pay-way key of a return and a write-off
+};
+const Gate kOwn{"aggregated", "ZVP", "QWX", "ZVP_WX", "qpay"};
+const Gate kBank{"bank", "CRD", "CRD", "CRD_WX", "crd"};
 
 class ZvpTest : public pay::testing::PayTest {
  protected:
@@ -41,11 +61,14 @@ class ZvpTest : public pay::testing::PayTest {
     ChannelSettings s;
     s.zvpUrl = gate_.BaseUrl();
     s.zvpKey = gate_.PublicKeyPem();
+    s.bankUrl = bank_.BaseUrl();
+    s.bankKey = bank_.PublicKeyPem();
     s.amountPiece = "q7Rt2mZx";
     SetSettingsForTest(s);
     BindChannels();
     ways_ = gfunc::PayWayList.Get();
-    for (auto [code, name] : {std::pair{"QWX", "微信"}, {"QZF", "支付宝"}, {"QUP", "云闪付"}}) {
+    for (auto [code, name] :
+         {std::pair{"QWX", "微信"}, {"QZF", "支付宝"}, {"QUP", "云闪付"}, {"CRD", "银联扫码"}}) {
       model::TBdPaymentInfo w;
       w.PayWay = code;
       w.PayName = name;
@@ -62,13 +85,51 @@ class ZvpTest : public pay::testing::PayTest {
     StopWatchersForTest();
     SetSettingsForTest({});
     NotifyCashier = nullptr;
+    CheckWriteOffBill = nullptr;
+    BankState(0, "");
+    EXPECT_TRUE(bank_.Violations().empty()) << bank_.Violations().front();
     PayTest::TearDown();
   }
 
-  // The channel set up: its pay ways and its shop number.
-  void Ready() {
+  // Both channels set up: their pay ways, the shop number and the bank merchant. A scanned code
+  // goes to the aggregated channel; with `bank`, the other-scan switch sends it to the bank.
+  void Ready(bool bank = false) {
     gfunc::PayWayList.Set(ways_);
-    Settings({}, {{"vrelpay_shopno", "S1"}});
+    Settings(bank ? sale::testing::Values{{"other_scan", "1"}} : sale::testing::Values{},
+             {{"vrelpay_shopno", "S1"}});
+    BankState(1, bank_.MchNo());
+  }
+  void Ready(const Gate& g) { Ready(&g == &kBank); }
+  static void BankState(int state, const std::string& mchNo) {
+    gfunc::BankInfo info;
+    info.MchNo = mchNo;
+    info.MchType = "1";
+    gfunc::CurBankInfo.Set(info);
+    std::lock_guard lock(gfunc::BankInfoLock);
+    gfunc::BankInfoState = state;
+  }
+
+  fakes::FakePayGate& fake(const Gate& g) { return &g == &kBank ? bank_ : gate_; }
+  // A scanned code paid through the channel: the cash key's routing for the aggregated channel,
+  // the bank key and its scan dialog for the bank.
+  model::ResultData Pay(const Gate& g, const std::string& code) {
+    Ready(g);
+    if (&g == &kOwn) return PayKey("rmb", code);
+    pages_->Answer("BankInput", Json(code));
+    return PayKey("bank");
+  }
+
+  // A return bill of `amount` whose source bill was paid through the channel under `memo`.
+  void ReturnOf(const Gate& g, float amount, const std::string& memo, const std::string& way,
+                const std::string& flowNo = "000101260201") {
+    BillOf(amount, "B");
+    std::lock_guard lock(gvar::BillLock);
+    gvar::PayPayData->FlowNo = flowNo;
+    model::TRmPayflow src;
+    src.PayWay = way.empty() ? g.wxRow : way;
+    src.PayAmount = amount;
+    src.Memo = memo;
+    gvar::PayPayData->ReturnSrcPayList = {src};
   }
 
   std::vector<model::TRmPayflow> rows(const std::string& way) {
@@ -92,69 +153,119 @@ class ZvpTest : public pay::testing::PayTest {
   }
 
   fakes::FakePayGate gate_{"82348679"};
+  fakes::FakeBankGate bank_;
   std::vector<model::TBdPaymentInfo> ways_;
   std::mutex noticeMu_;
   std::vector<std::string> notices_;
 };
 
+TEST_F(ZvpTest, EachChannelNamesTheDialogAndWalletOfACodeByItsOwnRule) {
+  struct Case {
+    const char* name;
+    const Protocol<ZvpRetInfo>& proto;
+    const char* code;
+    const char* word;  // of a refund or write-off ("" for a payment)
+    const char* dialog;
+    const char* wallet;
+  } cases[] = {
+      {"own: WeChat", ZvpProtocol(), kWxCode, "", "ZVP_WX", "WX"},
+      {"own: Alipay", ZvpProtocol(), kAliCode, "", "ZVP_ALI", "ALI"},
+      {"own: UnionPay", ZvpProtocol(), kUnionCode, "", "ZVP_QUP", "UNIONPAY"},
+      {"own: anything else", ZvpProtocol(), kEcnyCode, "", "ZVP_WX", "WX"},
+      {"own: refund of an unknown word", ZvpProtocol(), "", "X", "ZVP_WX", "WX"},
+      {"bank: WeChat", BankProtocol(), kWxCode, "", "CRD_WX", "WX"},
+      {"bank: Alipay", BankProtocol(), kAliCode, "", "CRD_ALI", "ALI"},
+      {"bank: UnionPay", BankProtocol(), kUnionCode, "", "CRD_QUP", "UNIONPAY"},
+      {"bank: 20 digits from 01", BankProtocol(), kEcnyCode, "", "CRD_QUP", "WX"},
+      {"bank: refund of WeChat", BankProtocol(), "", "WX", "CRD_WX", "WX"},
+      {"bank: refund of Alipay", BankProtocol(), "", "ALI", "CRD_ALI", "WX"},
+      {"bank: refund without a word", BankProtocol(), "", "", "CRD_QUP", "WX"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZvpParam p;
+    p.Input = c.code;
+    p.RetPayWay = c.word;
+    EXPECT_EQ(c.proto.Dialog(p), c.dialog);
+    EXPECT_EQ(c.proto.Wallet(p), c.wallet);
+  }
+}
+
 TEST_F(ZvpTest, AScannedCodeIsPaidOnceAndRecordedUnderItsWallet) {
   struct Case {
     const char* name;
+    const Gate& gate;
     const char* code;
     Buyer buyer;
     int queries;
     const char* way;
     const char* dialog;
+    const char* letter;  // the bank memo's sub-channel letter
   } cases[] = {
-      {"paid at once", kWxCode, Buyer::AtOnce, 0, "QWX", "ZVP_WX"},
-      {"confirmed after three queries", kAliCode, Buyer::AfterQueries, 3, "QZF", "ZVP_ALI"},
-      {"union pay", kUnionCode, Buyer::AfterQueries, 1, "QUP", "ZVP_QUP"},
+      {"own: paid at once", kOwn, kWxCode, Buyer::AtOnce, 0, "QWX", "ZVP_WX", ""},
+      {"own: confirmed after three queries", kOwn, kAliCode, Buyer::AfterQueries, 3, "QZF",
+       "ZVP_ALI", ""},
+      {"own: union pay", kOwn, kUnionCode, Buyer::AfterQueries, 1, "QUP", "ZVP_QUP", ""},
+      {"bank: paid at once", kBank, kWxCode, Buyer::AtOnce, 0, "CRD", "CRD_WX", "W"},
+      {"bank: confirmed after two queries", kBank, kAliCode, Buyer::AfterQueries, 2, "CRD",
+       "CRD_ALI", "A"},
+      {"bank: union pay", kBank, kUnionCode, Buyer::AfterQueries, 1, "CRD", "CRD_QUP", "U"},
+      {"bank: a digital yuan code", kBank, kEcnyCode, Buyer::AtOnce, 0, "CRD", "CRD_QUP", "W"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    gate_.SetBuyer(c.buyer, c.queries);
-    gate_.ClearRequests();
+    fakes::FakePayGate& f = fake(c.gate);
+    f.SetBuyer(c.buyer, c.queries);
+    f.ClearRequests();
     BillOf(12.5);
-    model::ResultData r = PayKey("rmb", c.code);
+    model::ResultData r = Pay(c.gate, c.code);
     EXPECT_EQ(r.Msg, "completed");  // the spy completion's word for a covered bill
     auto paid = rows(c.way);
     ASSERT_EQ(paid.size(), 1u);
     EXPECT_EQ(Cents(paid[0].PayAmount), 1250);
-    EXPECT_EQ(gate_.RequestsTo("/vrelpay/v3tradepay").size(), 1u);
-    EXPECT_EQ(gate_.RequestsTo("/vrelpay/V3TradeQuery").size(), static_cast<size_t>(c.queries));
+    EXPECT_EQ(f.RequestsTo("/vrelpay/v3tradepay").size(), 1u);
+    EXPECT_EQ(f.RequestsTo("/vrelpay/V3TradeQuery").size(), static_cast<size_t>(c.queries));
     const std::string no = paid[0].Memo.substr(0, paid[0].Memo.find('/'));
-    auto trades = gate_.Trades();
+    auto trades = f.Trades();
     ASSERT_EQ(trades.count(no), 1u) << paid[0].Memo;
     EXPECT_EQ(trades[no].chargedCents, 1250);
     EXPECT_NE(paid[0].Memo.find('/'), std::string::npos);
+    if (&c.gate == &kBank) {
+      EXPECT_EQ(paid[0].Memo.substr(paid[0].Memo.rfind('/') + 1), c.letter) << paid[0].Memo;
+      EXPECT_EQ(std::count(paid[0].Memo.begin(), paid[0].Memo.end(), '/'), 2);
+    }
     // The dialog followed the trade: started, waiting (when the buyer had to confirm), paid.
     auto dialogs = pages_->CallsOf("MobilePay");
     ASSERT_GE(dialogs.size(), 2u);
     EXPECT_EQ(dialogs.front().data["PayWay"], c.dialog);
     EXPECT_EQ(dialogs.front().data["PayStatus"], 1);
-    EXPECT_EQ(dialogs.back().data["PayWay"], "ZVP");
+    EXPECT_EQ(dialogs.back().data["PayWay"], c.gate.file);
     EXPECT_EQ(dialogs.back().data["PayStatus"], 3);
     pages_->calls.clear();
   }
 }
 
 TEST_F(ZvpTest, TheJournalHoldsTheTradeBeforeTheCreateAndItsFinalStateLast) {
-  gate_.SetBuyer(Buyer::AtOnce);
-  BillOf(8);
-  ASSERT_EQ(PayKey("rmb", kWxCode).Msg, "completed");
-  // The final record follows the call's release.
-  std::vector<PendingOrder> records;
-  ASSERT_TRUE(eventually([&] {
-    records = ReadOrderFile("ZVP", os::Now());
-    return records.size() == 3u;
-  })) << records.size();
-  EXPECT_EQ(records[0].TradeNo, "");  // written before the gateway named its number
-  EXPECT_EQ(records[0].State, "");
-  EXPECT_EQ(records[0].PayWay, "WX");
-  EXPECT_EQ(OpenAmount(records[0].TotalAmount), "8.00");
-  EXPECT_FALSE(records[1].TradeNo.empty());
-  EXPECT_EQ(records[2].State, "paid");
-  EXPECT_EQ(records[0].OutTradeNo, records[2].OutTradeNo);
+  for (const Gate* g : {&kOwn, &kBank}) {
+    SCOPED_TRACE(g->name);
+    fake(*g).SetBuyer(Buyer::AtOnce);
+    BillOf(8);
+    ASSERT_EQ(Pay(*g, kWxCode).Msg, "completed");
+    // The final record follows the call's release.
+    std::vector<PendingOrder> records;
+    ASSERT_TRUE(eventually([&] {
+      records = ReadOrderFile(g->file, os::Now());
+      return records.size() == 3u;
+    })) << records.size();
+    EXPECT_EQ(records[0].TradeNo, "");  // written before the gateway named its number
+    EXPECT_EQ(records[0].State, "");
+    EXPECT_EQ(records[0].PayWay, "WX");
+    EXPECT_EQ(OpenAmount(records[0].TotalAmount), "8.00");
+    EXPECT_EQ(records[0].OrderTime.size(), 19u);
+    EXPECT_FALSE(records[1].TradeNo.empty());
+    EXPECT_EQ(records[2].State, "paid");
+    EXPECT_EQ(records[0].OutTradeNo, records[2].OutTradeNo);
+  }
 }
 
 TEST_F(ZvpTest, LostOrLateCreateAnswersAreAskedAboutAndChargeOnce) {
@@ -169,86 +280,282 @@ TEST_F(ZvpTest, LostOrLateCreateAnswersAreAskedAboutAndChargeOnce) {
       {"refused before the gateway acted", FaultMode{Fault::ErrorStatus, 502, 0ms, 1}, false,
        "交易不存在"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    gate_.SetBuyer(Buyer::AtOnce);
-    gate_.SetFault("/vrelpay/v3tradepay", c.fault);
-    BillOf(5);
-    const int64_t before = gate_.ChargedCents();
-    model::ResultData r = PayKey("rmb", kWxCode);
-    EXPECT_EQ(rows("QWX").size(), c.paid ? 1u : 0u);
-    if (!c.paid) {
-      EXPECT_EQ(r.Msg, c.failure);
+  for (const Gate* g : {&kOwn, &kBank}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(g->name) + ": " + c.name);
+      fakes::FakePayGate& f = fake(*g);
+      f.SetBuyer(Buyer::AtOnce);
+      f.SetFault("/vrelpay/v3tradepay", c.fault);
+      BillOf(5);
+      const int64_t before = f.ChargedCents();
+      model::ResultData r = Pay(*g, kWxCode);
+      EXPECT_EQ(rows(g->wxRow).size(), c.paid ? 1u : 0u);
+      if (!c.paid) {
+        EXPECT_EQ(r.Msg, c.failure);
+      }
+      EXPECT_EQ(f.ChargedCents() - before, c.paid ? 500 : 0);
+      EXPECT_GE(f.RequestsTo("/vrelpay/V3TradeQuery").size(), 1u);
+      f.ClearRequests();
     }
-    EXPECT_EQ(gate_.ChargedCents() - before, c.paid ? 500 : 0);
-    EXPECT_GE(gate_.RequestsTo("/vrelpay/V3TradeQuery").size(), 1u);
-    gate_.ClearRequests();
   }
 }
 
 TEST_F(ZvpTest, ACancelledPaymentThatTheBuyerConfirmsLaterIsRefundedOnce) {
-  gate_.SetBuyer(Buyer::OnWord);
-  BillOf(9.9f);
-  // The page's cancel is the bound method's, with the dialog code the popup echoes.
-  model::ResultData r;
-  std::thread tender([&] { r = PayKey("rmb", kWxCode); });
-  ASSERT_TRUE(eventually([&] { return !gate_.RequestsTo("/vrelpay/V3TradeQuery").empty(); }));
-  EXPECT_EQ(Channels->CancelMobilePay("ZVP_WX").Code, 0);
-  tender.join();
-  EXPECT_EQ(r.Msg, kCancelledText);
-  EXPECT_TRUE(rows("QWX").empty());
-  // The buyer confirms after the cashier gave up: the watcher sees it and gives it back.
-  ASSERT_EQ(gate_.ConfirmAll(), 1);
-  ASSERT_TRUE(eventually([&] { return gate_.RefundedCents() == 990; }));
-  EXPECT_EQ(gate_.ChargedCents(), 990);
-  ASSERT_TRUE(eventually([&] { return !notices().empty(); }));
-  EXPECT_EQ(notices()[0], "线上支付[9.90]已到账,已原路退款!");
-  auto latest = LatestOrders("ZVP");
-  ASSERT_EQ(latest.size(), 1u);
-  EXPECT_EQ(latest[0].State, "refunded");
-  // Cash then takes the bill.
-  EXPECT_EQ(PayKey("rmb", "9.9").Msg, "completed");
-  EXPECT_EQ(rows("RMB").size(), 1u);
+  for (const Gate* g : {&kOwn, &kBank}) {
+    SCOPED_TRACE(g->name);
+    fakes::FakePayGate& f = fake(*g);
+    f.SetBuyer(Buyer::OnWord);
+    {
+      std::lock_guard lock(noticeMu_);
+      notices_.clear();
+    }
+    BillOf(9.9f);
+    // The page's cancel is the bound method's, with the dialog code the popup echoes.
+    model::ResultData r;
+    std::thread tender([&] { r = Pay(*g, kWxCode); });
+    ASSERT_TRUE(eventually([&] { return !f.RequestsTo("/vrelpay/V3TradeQuery").empty(); }));
+    EXPECT_EQ(Channels->CancelMobilePay(g->wxDialog).Code, 0);
+    tender.join();
+    EXPECT_EQ(r.Msg, kCancelledText);
+    EXPECT_TRUE(rows(g->wxRow).empty());
+    // The buyer confirms after the cashier gave up: the watcher sees it and gives it back.
+    ASSERT_EQ(f.ConfirmAll(), 1);
+    ASSERT_TRUE(eventually([&] { return f.RefundedCents() == 990; }));
+    EXPECT_EQ(f.ChargedCents(), 990);
+    ASSERT_TRUE(eventually([&] { return !notices().empty(); }));
+    EXPECT_EQ(notices()[0], "线上支付[9.90]已到账,已原路退款!");
+    auto latest = LatestOrders(g->file);
+    ASSERT_EQ(latest.size(), 1u);
+    EXPECT_EQ(latest[0].State, "refunded");
+    // Cash then takes the bill.
+    EXPECT_EQ(PayKey("rmb", "9.9").Msg, "completed");
+    EXPECT_EQ(rows("RMB").size(), 1u);
+  }
+}
+
+TEST_F(ZvpTest, AReturnByBillRefundsOnceUnderOneNumberThroughLostAnswers) {
+  for (const Gate* g : {&kOwn, &kBank}) {
+    SCOPED_TRACE(g->name);
+    fakes::FakePayGate& f = fake(*g);
+    f.SetBuyer(Buyer::AtOnce);
+    BillOf(8);
+    ASSERT_EQ(Pay(*g, kAliCode).Msg, "completed");
+    const model::TRmPayflow sold = Payment().PayList.at(0);
+    // The refund's answer is lost once: resent under the same number, refunded once.
+    pages_->calls.clear();
+    ReturnOf(*g, 3, sold.Memo, sold.PayWay);
+    f.SetFault("/vrelpay/v2traderefund", FaultMode{Fault::LostAfter, 500, 0ms, 1});
+    EXPECT_EQ(PayKey(g->key).Msg, "completed");
+    EXPECT_EQ(rows(sold.PayWay).size(), 1u);
+    EXPECT_EQ(f.RefundedCents(), 300);
+    auto sent = f.Opened("/vrelpay/v2traderefund");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0]["out_request_no"], sent[1]["out_request_no"]);
+    EXPECT_EQ(sent[0]["pay_way"], "ALI");  // read back from the source payment
+    // The refund's dialog names the source's wallet.
+    auto dialogs = pages_->CallsOf("MobilePay");
+    ASSERT_GE(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs.front().data["PayWay"], std::string(g->file) + "_ALI");
+    EXPECT_EQ(dialogs.back().data["PayWay"], g->file);
+    // No answer at all: the bill is told the outcome is open, and the retry settles it once.
+    ReturnOf(*g, 2, sold.Memo, sold.PayWay, "000101260202");
+    f.SetFault("/vrelpay/v2traderefund", FaultMode{Fault::LostAfter, 500, 0ms, 3});
+    EXPECT_EQ(PayKey(g->key).Msg, kRefundUnknownText);
+    EXPECT_TRUE(rows(sold.PayWay).empty());
+    EXPECT_EQ(f.RefundedCents(), 500);  // the gateway did refund: only its answers were lost
+    EXPECT_EQ(PayKey("rmb", "2").Msg, kRefundUnknownText);  // cash would pay it twice
+    EXPECT_EQ(PayKey(g->key).Msg, "completed");
+    EXPECT_EQ(f.RefundedCents(), 500);
+    f.ClearRequests();
+    pages_->calls.clear();
+  }
+}
+
+TEST_F(ZvpTest, ABankReturnRefusesASourceWhoseMemoLacksItsParts) {
+  struct Case {
+    const char* name;
+    const char* way;
+    const char* memo;
+    const char* msg;
+  } cases[] = {
+      {"two parts", "CRD", "T1/2026-01-01 10:00:00", "原单数据错误,不能退银联!"},
+      {"no letter", "CRD", "T1/2026-01-01 10:00:00/", "原单数据错误,不能退银联!"},
+      {"paid otherwise", "QWX", "T1/2026-01-01 10:00:00", "原单未使用银联支付,不能退银联!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReturnOf(kBank, 2, c.memo, c.way);
+    CallFuncParam k;
+    ChannelTender t = Channels->Pay("CRD", k, 2);
+    EXPECT_FALSE(t.Paid);
+    EXPECT_EQ(t.Msg, c.msg);
+  }
+  // A source of another bank code with its letter qualifies.
+  bank_.SetBuyer(Buyer::AtOnce);
+  BillOf(4);
+  ASSERT_EQ(Pay(kBank, kUnionCode).Msg, "completed");
+  const std::string memo = rows("CRD").at(0).Memo;
+  ReturnOf(kBank, 4, memo, "YLA");
+  EXPECT_EQ(PayKey("crd").Msg, "completed");
+  EXPECT_EQ(bank_.RefundedCents(), 400);
+  EXPECT_EQ(bank_.Opened("/vrelpay/v2traderefund").at(0)["pay_way"], "UNIONPAY");
+}
+
+TEST_F(ZvpTest, AnOpenOrderIsWrittenOffOnceThroughEachChannel) {
+  for (const Gate* g : {&kOwn, &kBank}) {
+    SCOPED_TRACE(g->name);
+    fakes::FakePayGate& f = fake(*g);
+    // A trade left open by a cancel, then paid while the cashier took another tender.
+    f.SetBuyer(Buyer::OnWord);
+    f.ClearRequests();
+    BillOf(7);
+    std::thread tender([&] { Pay(*g, kUnionCode); });
+    ASSERT_TRUE(eventually([&] { return !f.RequestsTo("/vrelpay/V3TradeQuery").empty(); }));
+    EXPECT_EQ(Channels->CancelMobilePay(std::string(g->file) + "_QUP").Code, 0);
+    tender.join();
+    StopWatchersForTest();
+    ASSERT_EQ(f.ConfirmAll(), 1);
+    const std::string no = LatestOrders(g->file).back().OutTradeNo;
+    pages_->Answer("MobilePayHX", Json(no));
+    pages_->calls.clear();
+    BillOf(7);
+    EXPECT_EQ(PayKey(g->key).Msg, "completed");
+    const std::string way = g == &kBank ? "CRD" : "QUP";
+    ASSERT_EQ(rows(way).size(), 1u);
+    EXPECT_EQ(rows(way)[0].Memo.substr(0, no.size()), no);
+    // The dialog offered the open order under the channel's code and showed its wallet.
+    auto hx = pages_->CallsOf("MobilePayHX");
+    ASSERT_FALSE(hx.empty());
+    EXPECT_EQ(hx.back().data["PayWay"], g->file);
+    EXPECT_EQ(hx.back().data["Orders"][0]["out_trade_no"], no);
+    auto dialogs = pages_->CallsOf("MobilePay");
+    ASSERT_FALSE(dialogs.empty());
+    EXPECT_EQ(dialogs.front().data["PayWay"], std::string(g->file) + "_QUP");
+    EXPECT_EQ(f.RefundedCents(), 0);
+    EXPECT_EQ(f.ChargedCents(), 700);
+    StopWatchersForTest();
+  }
+}
+
+TEST_F(ZvpTest, AtStartAPaidTradeJoinsTheBillThatWaitsForItOrIsRefunded) {
+  for (const Gate* g : {&kOwn, &kBank}) {
+    for (bool billKept : {true, false}) {
+      SCOPED_TRACE(std::string(g->name) + (billKept ? ": bill kept" : ": bill gone"));
+      fakes::FakePayGate& f = fake(*g);
+      // A payment given up on whose watcher a kill stopped; the buyer confirms meanwhile.
+      f.SetBuyer(Buyer::OnWord);
+      f.ClearRequests();
+      const int64_t refunded = f.RefundedCents();
+      BillOf(6.5f);
+      PendingBill record;
+      {
+        std::lock_guard lock(gvar::BillLock);
+        gvar::PayPayData->FlowNo = billKept ? "000101260301" : "000101260302";
+        record.FlowNo = gvar::PayPayData->FlowNo;
+        record.Bill = *gvar::PaySaleData;
+        record.Pay = *gvar::PayPayData;
+      }
+      std::thread tender([&] { Pay(*g, kWxCode); });
+      ASSERT_TRUE(eventually([&] { return !f.RequestsTo("/vrelpay/V3TradeQuery").empty(); }));
+      EXPECT_EQ(Channels->CancelMobilePay(g->wxDialog).Code, 0);
+      tender.join();
+      StopWatchersForTest();
+      ASSERT_EQ(f.ConfirmAll(), 1);
+      if (billKept) {
+        ASSERT_TRUE(WritePending(record).ok());
+      }
+      {
+        std::lock_guard lock(gvar::BillLock);
+        gvar::CurSaleData = gvar::PaySaleData = nullptr;
+        gvar::CurPayData = gvar::PayPayData = nullptr;
+      }
+      ResumeWithTrades();
+      if (billKept) {
+        auto b = ReadPending(record.FlowNo);
+        ASSERT_TRUE(b.has_value());
+        ASSERT_EQ(b->Pay.PayList.size(), 1u);
+        EXPECT_EQ(b->Pay.PayList[0].PayWay, g->wxRow);
+        EXPECT_EQ(Cents(b->Pay.PayList[0].PayAmount), 650);
+        EXPECT_EQ(LatestOrders(g->file).back().State, "paid");
+        RemovePending(record.FlowNo);
+      } else {
+        ASSERT_TRUE(eventually([&] { return f.RefundedCents() - refunded == 650; }));
+        EXPECT_EQ(LatestOrders(g->file).back().State, "refunded");
+      }
+      EXPECT_EQ(f.RefundedCents() - refunded, billKept ? 0 : 650);
+      StopWatchersForTest();
+      // The next case's trade is the only one left to settle.
+      for (PendingOrder o : LatestOrders(g->file)) {
+        if (!o.State.empty() && o.State != "paid") continue;
+        o.State = "failed";
+        WriteOrder(o, g->file);
+      }
+    }
+  }
 }
 
 TEST_F(ZvpTest, AnAddressThatIsNotHttpsIsRefusedBeforeAnythingIsSent) {
-  BillOf(1);
-  ChannelSettings s = online::Settings();
-  s.zvpUrl = "http://pay.example/";
-  SetSettingsForTest(s);
-  model::ResultData r = PayKey("rmb", kWxCode);
-  EXPECT_NE(r.Code, 200);
-  EXPECT_NE(r.Msg.find("https"), std::string::npos) << r.Msg;
-  EXPECT_TRUE(gate_.Requests().empty());
-  EXPECT_TRUE(ReadOrderFile("ZVP", os::Now()).empty());
+  for (const Gate* g : {&kOwn, &kBank}) {
+    SCOPED_TRACE(g->name);
+    BillOf(1);
+    ChannelSettings s = online::Settings();
+    ChannelSettings plain = s;
+    (g == &kBank ? plain.bankUrl : plain.zvpUrl) = "http://pay.example/";
+    SetSettingsForTest(plain);
+    model::ResultData r = Pay(*g, kWxCode);
+    EXPECT_NE(r.Code, 200);
+    EXPECT_NE(r.Msg.find("https"), std::string::npos) << r.Msg;
+    EXPECT_TRUE(fake(*g).Requests().empty());
+    EXPECT_TRUE(ReadOrderFile(g->file, os::Now()).empty());
+    SetSettingsForTest(s);
+  }
 }
 
 TEST_F(ZvpTest, RefusalsBeforeTheChannelSendNothing) {
   struct Case {
     const char* name;
+    const char* way;
     std::function<void()> arrange;
     const char* msg;
   } cases[] = {
-      {"training",
+      {"training", "QWX",
        [this] {
          Settings({{"studydisplay", "1"}}, {{"vrelpay_shopno", "S1"}});
        },
        "培训状态下,澜岳支付功能键无效!"},
-      {"no shop number", [this] { Settings({}, {}); }, "澜岳支付商户号未设置,请到后台设置!"},
-      {"rows missing",
+      {"no shop number", "QWX", [this] { Settings({}, {}); }, "澜岳支付商户号未设置,请到后台设置!"},
+      {"rows missing", "QWX",
        [] {
          auto ways = gfunc::PayWayList.Get();
          std::erase_if(ways, [](const auto& w) { return w.PayWay == "QUP"; });
          gfunc::PayWayList.Set(ways);
        },
        "澜岳Pay支付方式数据不完整!"},
+      {"bank in training", "CRD",
+       [this] {
+         Settings({{"studydisplay", "1"}}, {{"vrelpay_shopno", "S1"}});
+       },
+       "培训状态下,银联功能键无效!"},
+      {"bank merchant loading", "CRD", [this] { BankState(2, bank_.MchNo()); },
+       "银联商户信息未完成加载,请稍后!"},
+      {"bank merchant not loaded", "YLA", [this] { BankState(0, bank_.MchNo()); },
+       "请先配置银行云接口商户!"},
+      {"bank merchant without a number", "CRD", [] { BankState(1, ""); },
+       "请先配置银行云接口商户!"},
+      {"bank row missing", "CRD",
+       [] {
+         auto ways = gfunc::PayWayList.Get();
+         std::erase_if(ways, [](const auto& w) { return w.PayWay == "CRD"; });
+         gfunc::PayWayList.Set(ways);
+       },
+       "银联支付方式数据不完整!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.arrange();
     BillOf(3);
     ChannelTender t = Channels->Pay(
-        "QWX",
+        c.way,
         [] {
           CallFuncParam k;
           k.Input = kWxCode;
@@ -258,8 +565,47 @@ TEST_F(ZvpTest, RefusalsBeforeTheChannelSendNothing) {
     EXPECT_FALSE(t.Paid);
     EXPECT_EQ(t.Msg, c.msg);
     EXPECT_TRUE(gate_.Requests().empty());
+    EXPECT_TRUE(bank_.Requests().empty());
     Ready();
   }
+}
+
+TEST_F(ZvpTest, TheBankKeyAsksForTheCodeOnlyWhenTheBankMerchantIsReady) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    int dialogCode;
+    const char* scanned;
+    const char* msg;
+    bool dialog;
+  } cases[] = {
+      {"training",
+       [this] {
+         Settings({{"studydisplay", "1"}, {"other_scan", "1"}}, {{"vrelpay_shopno", "S1"}});
+       },
+       200, kWxCode, "培训状态下,云银联扫码功能键无效!", false},
+      {"merchant loading", [this] { BankState(2, bank_.MchNo()); }, 200, kWxCode,
+       "银联商户信息未完成加载,请稍后!", false},
+      {"merchant number of one character", [] { BankState(1, "8"); }, 200, kWxCode,
+       "请先配置银行云接口商户!", false},
+      {"dialog not shown", [] {}, 500, kWxCode, "显示银联扫码界面失败!", true},
+      {"dialog closed", [] {}, 200, "", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ready(true);
+    c.arrange();
+    BillOf(3);
+    pages_->calls.clear();
+    pages_->Answer("BankInput", Json(c.scanned), c.dialogCode);
+    model::ResultData r = PayKey("bank");
+    EXPECT_NE(r.Code, 200);
+    EXPECT_EQ(r.Msg, c.msg);
+    EXPECT_EQ(pages_->CallsOf("BankInput").size(), c.dialog ? 1u : 0u);
+    EXPECT_TRUE(pages_->CallsOf("MobilePay").empty());
+    EXPECT_TRUE(Payment().PayList.empty());
+  }
+  EXPECT_TRUE(bank_.Requests().empty());
 }
 
 }  // namespace
