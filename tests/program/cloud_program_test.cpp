@@ -76,6 +76,8 @@ TEST(CloudTillProgram, ACashierLogsInWithTheMerchantNumberAndThePlatformChecksTh
   CloudTill cloud;
   RunningProgram till(cloud.work);
   ASSERT_TRUE(started(till));
+  // The cloud start-up's connection test posts to the platform's handshake address.
+  EXPECT_TRUE(eventually([&] { return cloud.Seen("connection test") >= 1; }));
   const auto& cashier = cloud.store.cashiers.front();
   Json answer = login(till, cloud.account.merchantId, cashier.id, cashier.password);
   ASSERT_EQ(answer["code"], 200) << answer.dump();
