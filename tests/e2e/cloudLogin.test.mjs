@@ -1,7 +1,8 @@
 // A cloud till as the run command starts it, against the cloud platform's fake program: the login
 // page asks for the merchant number, a cashier logs in with it and the password and reaches the
 // sale screen while the platform checks the cashier again in the background; a wrong password is
-// refused with the hint that the cashier's own password is meant.
+// refused with the hint that the cashier's own password is meant; another merchant number asks
+// first whether the till's data may be emptied, and No keeps it.
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 import { context } from './context.mjs';
@@ -44,6 +45,17 @@ pageTest('a wrong password is refused with the hint and the till stays at the lo
   await fillLogin(page, '860001', '1001', '9999');
   await noticeText(page, '注意：请输入收银员密码');
   assert.match(page.url(), /\/login$/);
+});
+
+pageTest('another merchant number asks before emptying the till, and No keeps it as it was', browser, async (page) => {
+  await fillLogin(page, '860002', '1001', '1234');
+  const dialog = page.locator('.common-dialog', { hasText: '更改商户号需要清空本地所有销售数据' });
+  await dialog.waitFor({ timeout: limits.action });
+  await page.keyboard.press('Enter'); // No is preselected
+  await dialog.waitFor({ state: 'detached', timeout: limits.action });
+  assert.match(page.url(), /\/login$/);
+  // Nothing was asked of the platform for the other merchant.
+  assert.ok(!(await opened()).some((r) => r.merchantId === '860002'));
 });
 
 pageTest('the merchant number, cashier and password reach the sale screen and the platform checks the cashier', browser, async (page) => {
