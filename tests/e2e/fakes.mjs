@@ -1,7 +1,7 @@
 // Fakes of the outside services for the end-to-end tests: the back-office fake program, started
 // on a free loopback port, its address read from its first line of output, stopped at the end.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { after, before } from 'node:test';
@@ -173,6 +173,37 @@ export async function startStoreTill(programBinary, files = {}, config = {}) {
       await office.stop();
       await store.stop();
       rmSync(runtimeDir, { recursive: true, force: true });
+    },
+  };
+}
+
+// A cloud till of the sample store as `ZAVRO_FLAVOUR=cloud scripts/run` sets it up: the cloud
+// platform's fake program writes its config.json (platform address and key, the merchant 860001
+// and the till's identity) and seeds its item.db with the sample store's base data; `config` adds
+// keys to its config.json. Resolves with the till ({url, origin, workdir, platformUrl, child,
+// stop()}); stop() ends both.
+export async function startCloudTill(programBinary, files = {}, config = {}) {
+  const workdir = mkdtempSync(join(tmpdir(), 'zavro-cloud-'));
+  const binary = resolve(dirname(backofficeBinary(programBinary)), 'cloud_platform_server');
+  const platform = await startBackoffice(binary, ['--config', join(workdir, 'config.json'), '--item-db', join(workdir, 'item.db')]);
+  const written = JSON.parse(readFileSync(join(workdir, 'config.json'), 'utf8'));
+  writeFileSync(join(workdir, 'config.json'), JSON.stringify({ ...written, ...config }));
+  writeFileSync(join(workdir, 'pos.json'), JSON.stringify({ pos: { pos_theme_mode: '2', touchmode: '0', login_qr_status: '0' } }));
+  for (const [name, text] of Object.entries(files)) writeFileSync(join(workdir, name), text);
+  const runtimeDir = mkdtempSync(join(tmpdir(), 'zavro-e2e-'));
+  const env = { ZAVRO_PORT: String(await freePort()), XDG_RUNTIME_DIR: runtimeDir };
+  const program = await startProgram(programBinary, { env, workdir });
+  return {
+    url: program.url,
+    origin: new URL(program.url).origin,
+    workdir,
+    platformUrl: platform.url,
+    child: program.child,
+    async stop() {
+      await program.stop();
+      await platform.stop();
+      rmSync(runtimeDir, { recursive: true, force: true });
+      rmSync(workdir, { recursive: true, force: true });
     },
   };
 }

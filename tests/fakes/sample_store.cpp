@@ -185,6 +185,13 @@ size_t BaseDataCatalogue::Rows(const std::string& table) const {
   return n;
 }
 
+std::vector<SqlTable> BaseDataCatalogue::Changes() const {
+  std::lock_guard lock(mutex_);
+  std::vector<SqlTable> out;
+  for (const auto& c : changes_) out.push_back({c.table, c.columns, c.rows});
+  return out;
+}
+
 std::string BaseDataCatalogue::tsText(int64_t v) const {
   char buf[32];
   std::snprintf(buf, sizeof buf, "0x%016llX", static_cast<unsigned long long>(v));

@@ -41,6 +41,9 @@ class BaseDataCatalogue {
   int Sent(const std::string& method) const;
   // How many rows of a table the catalogue serves, over all its changes.
   size_t Rows(const std::string& table) const;
+  // Every change so far as a table of its rows, in the order they were put (a till that merged
+  // them in this order holds what a full download brings).
+  std::vector<SqlTable> Changes() const;
 
   // One download method: the tables its files hold and how its breakpoint counts.
   struct Method;

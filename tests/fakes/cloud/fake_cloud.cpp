@@ -108,6 +108,16 @@ FakeCloudPlatform::FakeCloudPlatform() : keys_(new Keys) {
     if (it == servedFiles_.end()) return Reply{404, "not found"};
     return Reply{200, it->second, "application/octet-stream"};
   });
+  // For the tests that see the fake only over HTTP (the program): the requests opened so far.
+  Route("GET", "/fake/opened", [this](const Received&) {
+    OJson list = OJson::array();
+    for (const auto& c : Opened())
+      list.push_back({{"action", c.action},
+                      {"merchantId", c.merchantId},
+                      {"operatorCode", c.operatorCode},
+                      {"signOk", c.signOk}});
+    return json(list);
+  });
   Start();
 }
 
@@ -120,13 +130,16 @@ Reply FakeCloudPlatform::action(const Received& r) {
   const bool current =
       seen.headers["apptoken"] == token_ && !token_.empty() && seen.headers["appkey"] == appKey_;
   const OJson body = seen.body;
-  opened_.push_back(std::move(seen));
+  opened_.push_back(seen);
   if (requireSession_ && !current) return Reply{200, kExpired, "application/json"};
   if (auto it = replies_.find(name); it != replies_.end() && !it->second.empty()) {
     std::string reply = it->second.front();
     if (it->second.size() > 1) it->second.erase(it->second.begin());
     return Reply{200, reply, "application/json"};
   }
+  if (auto it = handlers_.find(name); it != handlers_.end()) return it->second(seen);
+  if (name == "system/clientinfo")
+    return json({{"Code", 0}, {"Message", ""}, {"Data", {{"pos_id", posId_}}}});
   const std::string billNo = text(body, "BillNo");
   if (name == "bill/commitpay") {
     // Keyed by the bill: a commit sent again after a lost answer charges nothing more.
@@ -145,8 +158,14 @@ Reply FakeCloudPlatform::action(const Received& r) {
 
 Reply FakeCloudPlatform::shakehands(const Received& r) {
   CloudRequest seen = open(r);
-  seen.action = "shakehands";
+  // The till's connection test posts a bare "1" to the handshake address: no handshake.
+  const bool test = !seen.body.is_object();
+  seen.action = test ? "connection test" : "shakehands";
   std::lock_guard lock(DataMutex());
+  if (test) {
+    opened_.push_back(std::move(seen));
+    return json({{"Code", 2}, {"Message", "not a handshake"}});
+  }
   const std::string key = seen.requestKey, merchant = seen.merchantId;
   const std::string tenantError = seen.tenantError;
   opened_.push_back(std::move(seen));
@@ -183,11 +202,11 @@ Reply FakeCloudPlatform::login(const Received& r) {
   return json({{"TenantKey", tenantKey_},
                {"TenantName", "翠屿测试商户"},
                {"TenantId", tenantId_},
-               {"BranchId", 11},
-               {"BranchCode", "0001"},
-               {"BranchName", "翠屿一店"},
+               {"BranchId", branchId_},
+               {"BranchCode", branchCode_},
+               {"BranchName", branchName_},
                {"OperatorCode", code},
-               {"PosClientId", 3},
+               {"PosClientId", posClientId_},
                {"WechatMallCodeInfo", mall.ok() ? *mall : ""},
                {"Code", 0},
                {"Message", ""}});
@@ -240,6 +259,22 @@ void FakeCloudPlatform::SetMerchant(const std::string& merchantId, int productTy
   merchantId_ = merchantId;
   productType_ = productType;
   tenantId_ = tenantId;
+}
+
+void FakeCloudPlatform::Serve(const std::string& action, ActionHandler handler) {
+  std::lock_guard lock(DataMutex());
+  handlers_[action] = std::move(handler);
+}
+
+void FakeCloudPlatform::SetTill(int64_t branchId, const std::string& branchCode,
+                                const std::string& branchName, int64_t posClientId,
+                                const std::string& posId) {
+  std::lock_guard lock(DataMutex());
+  branchId_ = branchId;
+  branchCode_ = branchCode;
+  branchName_ = branchName;
+  posClientId_ = posClientId;
+  posId_ = posId;
 }
 
 void FakeCloudPlatform::AddOperator(const std::string& code, const std::string& password) {

@@ -1,6 +1,8 @@
 // FakeCloudPlatform: the cloud retail platform as the till meets it. The handshake endpoint
 // ("platform/api/clientsystem/shakehands"), the operator login ("client/clientsystem/login"), the
 // token ("authorization/client/token") and the client API ("api/v1/clientpos/post?action=").
+// "GET /fake/opened" lists the requests opened so far (action, merchant, operator, whether the
+// sign held), for tests that reach the fake only over HTTP.
 // It holds an RSA-2048 key pair made when it is constructed (the till is given the public half),
 // opens each request's TenantCode with the private half (merchant number, request key, time),
 // decrypts the AES fields under that key (passwords, the operator code), rebuilds each action's
@@ -8,11 +10,13 @@
 //
 // With RequireSession, an action whose apptoken or appkey is not the current session's is
 // answered with code 103. The actions answer what a test queues for them (the last one stays);
-// without a queued reply "bill/commitpay" and "bill/confirmpay" keep the charges per BillNo (a
-// bill is charged once however often it is sent), the item library answers its items, and any
-// other action {"Code":0} with empty data.
+// without a queued reply an action served by Serve answers through its handler,
+// "bill/commitpay" and "bill/confirmpay" keep the charges per BillNo (a bill is charged once
+// however often it is sent), "system/clientinfo" enrols the till under its PosId, and any other
+// action {"Code":0} with empty data.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -24,15 +28,17 @@
 namespace zavropos::fakes {
 
 struct CloudRequest {
-  std::string action;  // of the client API; "shakehands", "login", "token" for the session steps
-  std::map<std::string, std::string> headers;       // names in lower case
-  nlohmann::ordered_json body;                      // discarded when the body is no JSON
-  std::string merchantId, requestKey, time;         // the fields of TenantCode
-  std::string tenantError;                          // why TenantCode could not be opened
-  std::string oldPass, newPass;                     // decrypted under the request key
-  std::string operatorCode, password;               // of a login, decrypted
-  std::string signText;                             // the canonical text the fake rebuilt
-  bool signOk = false;                              // the sign header is the MD5 of it
+  // Of the client API; "shakehands", "login", "token" for the session steps, "connection test"
+  // for the till's bare post to the handshake address.
+  std::string action;
+  std::map<std::string, std::string> headers;  // names in lower case
+  nlohmann::ordered_json body;                 // discarded when the body is no JSON
+  std::string merchantId, requestKey, time;    // the fields of TenantCode
+  std::string tenantError;                     // why TenantCode could not be opened
+  std::string oldPass, newPass;                // decrypted under the request key
+  std::string operatorCode, password;          // of a login, decrypted
+  std::string signText;                        // the canonical text the fake rebuilt
+  bool signOk = false;                         // the sign header is the MD5 of it
   std::map<std::string, std::string> form;          // the text parts of a multipart form
   std::map<std::string, Received::FilePart> files;  // its file parts
 };
@@ -46,6 +52,11 @@ class FakeCloudPlatform : public RecordingFake {
   // "http://127.0.0.1:<port>/platform/api/clientsystem/shakehands".
   std::string HandshakeUrl() const { return BaseUrl() + "platform/api/clientsystem/shakehands"; }
 
+  // Answers `action` by `handler` (called under the fake's data lock, after the session check)
+  // whenever no reply is queued for it: the platform's further actions are added this way.
+  using ActionHandler = std::function<Reply(const CloudRequest&)>;
+  void Serve(const std::string& action, ActionHandler handler);
+
   // Queues a reply body for `action`; the last queued one answers every later request.
   void Answer(const std::string& action, std::string body);
   // Forgets the replies queued for `action` and answers it with `body` from now on.
@@ -56,6 +67,10 @@ class FakeCloudPlatform : public RecordingFake {
 
   // The merchant the handshake knows, its application's id and key, tenant and product type.
   void SetMerchant(const std::string& merchantId, int productType = 3, int64_t tenantId = 501);
+  // The till as the login reply names it: its branch (id, number, name), its client id at the
+  // platform, and the till number the enrolment gives.
+  void SetTill(int64_t branchId, const std::string& branchCode, const std::string& branchName,
+               int64_t posClientId, const std::string& posId);
   // An operator the login accepts.
   void AddOperator(const std::string& code, const std::string& password);
   // Answers actions whose apptoken or appkey is not the current session's with code 103.
@@ -83,6 +98,9 @@ class FakeCloudPlatform : public RecordingFake {
   std::string publicPem_;
   std::unique_ptr<Keys> keys_;
   std::map<std::string, std::vector<std::string>> replies_;
+  std::map<std::string, ActionHandler> handlers_;
+  int64_t branchId_ = 11, posClientId_ = 3;
+  std::string branchCode_ = "0001", branchName_ = "翠屿一店", posId_ = "1001";
   std::vector<CloudRequest> opened_;
   std::string merchantId_ = "M42";
   int productType_ = 3;

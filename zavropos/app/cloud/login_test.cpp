@@ -3,7 +3,9 @@
 // enrolment, and the refusals.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "platform/webshell/testing/fake_page.h"
@@ -42,6 +44,7 @@ class CloudLoginTest : public testing::CloudTest {
     login::CloudLoginType = 0;
     gvar::CurClientId = 3;
     gvar::CurBranchName.Set("翠屿一店");
+    gvar::CurBranchId = 11;
     gvar::IsOnline = false;
     platform_.Answer("system/clientinfo", R"({"Code":0,"Data":{"pos_id":"5"}})");
   }
@@ -88,7 +91,6 @@ TEST_F(CloudLoginTest, TheInputIsCheckedBeforeAnything) {
       {"no merchant", "1001", "secret-pw", "", "请输入商户号!"},
       {"no password", "1001", "", "M42", "请输入收银员密码!"},
       {"an account too long", "100001", "x", "M42", "请正确输入4位收银员编码!"},
-      {"another merchant: nothing is wiped", "1001", "secret-pw", "M77", "更改商户号功能尚未提供!"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -109,6 +111,38 @@ TEST_F(CloudLoginTest, AnOfflineTillChecksTheSaltedPasswordLocally) {
   model::ResultData wrong = logIn("1001", "nope");
   EXPECT_EQ(wrong.Msg, "用户不存在或密码错误 ！<br>注意：请输入收银员密码，不是后台登录密码。");
   EXPECT_EQ(logIn("1003", "pw3").Msg, "当前操作员已停用，不能登录");
+}
+
+TEST_F(CloudLoginTest, ABranchKnownByItsNumberOnlyTakesItsNameAndIdFromItemDb) {
+  ASSERT_TRUE(db::ItemDb()
+                  ->Exec("insert into t_bd_branch_info (branch_no, branch_name, PkId) values "
+                         "('0001', '翠屿二店', 12), ('0002', '别的店', 13)")
+                  .ok());
+  struct Row {
+    const char* name;
+    std::string branchName;
+    int64_t branchId;
+  } rows[] = {{"no name", "", 11}, {"no id", "翠屿一店", 0}, {"neither", "", 0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    gvar::CurBranchName.Set(row.branchName);
+    gvar::CurBranchId = row.branchId;
+    // Offline: only a complete identity lets the till's own operators log in.
+    model::ResultData ok = logIn("1001", "secret-pw");
+    EXPECT_EQ(ok.Code, 200) << ok.Msg;
+    EXPECT_EQ(gvar::CurBranchName.Get(), "翠屿二店");
+    EXPECT_EQ(gvar::CurBranchId.load(), 12);
+    EXPECT_EQ(configJson()["branchname"], "翠屿二店");
+  }
+  EXPECT_TRUE(platform_.Opened().empty());
+
+  // A branch item.db does not hold leaves the identity incomplete: the platform is asked.
+  ASSERT_TRUE(db::ItemDb()->Exec("delete from t_bd_branch_info").ok());
+  gvar::CurBranchId = 0;
+  gvar::IsOnline = true;
+  ASSERT_EQ(logIn("1001", "secret-pw").Code, 200);
+  EXPECT_EQ(platform_.OpenedOf("login").size(), 1u);
+  EXPECT_EQ(gvar::CurBranchId.load(), 11) << "the login reply's BranchId";
 }
 
 TEST_F(CloudLoginTest, AnOnlineLocalLoginOpensThePlatformSessionBehindIt) {
@@ -206,6 +240,122 @@ TEST_F(CloudLoginTest, OnlyTheOperatorWhoLockedUnlocksAndNobodyLeavesWhileLocked
   login::Attempts().Succeeded();
   EXPECT_EQ(lock.lockLoginProcess({"1001", "secret-pw", 0}).Code, 200);
   EXPECT_FALSE(login::IsScreenLocked());
+}
+
+class MerchantChangeTest : public CloudLoginTest {
+ protected:
+  void SetUp() override {
+    CloudLoginTest::SetUp();
+    gvar::IsOnline = true;
+    platform_.SetMerchant("M77");
+    ASSERT_TRUE(db::SaleDb()->Exec("create table kept (v text)").ok());
+    ASSERT_TRUE(db::SaleDb()->Exec("insert into kept values ('unsent bill')").ok());
+    // The merchant change's question is answered with key_.
+    page_->On("CallCommonFunc", [this](const Json& args) {
+      if (args[0]["FuncId"] != "ShowDialog") return;
+      page_->Answer(args[0]["CallBackName"].get<std::string>(),
+                    Json::array({{{"Code", 200}, {"Msg", ""}, {"Data", key_.Get()}}}));
+    });
+  }
+  void answerDialogs(const std::string& key) { key_.Set(key); }
+  // A key of config.json, whatever the letter case it was written in.
+  Json configValue(const std::string& key) {
+    Json all = configJson();
+    for (auto& [k, v] : all.items()) {
+      std::string lower = k;
+      for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (lower == key) return v;
+    }
+    return nullptr;
+  }
+  gvar::Shared<std::string> key_{std::string("No")};
+  int64_t saleRows() {
+    auto n = db::SaleDb()->QueryValue("select count(*) from kept");
+    return n.ok() ? std::get<int64_t>(*n) : -1;
+  }
+  std::vector<std::filesystem::path> backups() {
+    std::vector<std::filesystem::path> out;
+    if (!std::filesystem::exists(dir_ / "dbbak")) return out;
+    for (const auto& e : std::filesystem::directory_iterator(dir_ / "dbbak")) out.push_back(e);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+TEST_F(MerchantChangeTest, NoOrWrongCredentialsForTheNewMerchantChangeNothing) {
+  struct Row {
+    const char* name;
+    std::string key, password, message;
+    size_t platformLogins;
+  } rows[] = {
+      {"the cashier says no", "No", "secret-pw", "", 0},
+      {"the new merchant's platform refuses the password", "Yes", "nope",
+       "用户不存在或密码错误 ！<br>注意：请输入收银员密码，不是后台登录密码。", 1},
+  };
+  size_t logins = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    answerDialogs(row.key);
+    model::ResultData r = logIn("1001", row.password, "M77");
+    EXPECT_EQ(r.Code, 400);
+    EXPECT_EQ(r.Msg, row.message);
+    logins += row.platformLogins;
+    EXPECT_EQ(platform_.OpenedOf("login").size(), logins);
+    EXPECT_EQ(operators("1001"), 1);
+    EXPECT_EQ(saleRows(), 1);
+    EXPECT_TRUE(backups().empty());
+    EXPECT_EQ(gvar::CurMerchantId.Get(), "M42");
+    EXPECT_EQ(configValue("merchantid"), "M42");
+    EXPECT_EQ(gvar::CurClientId.load(), 3);
+  }
+}
+
+TEST_F(MerchantChangeTest, TheRightCredentialsBackUpAndEmptyBothDatabasesAndEnrolTheTillAgain) {
+  answerDialogs("Yes");
+  model::ResultData r = logIn("1001", "secret-pw", "M77");
+  // Emptied, the till holds no operator until the new merchant's data is downloaded.
+  EXPECT_EQ(r.Msg, "必要的基础数据未更新完成,请重新登录!");
+  EXPECT_EQ(operators("1001"), 0);
+  EXPECT_EQ(saleRows(), 0);
+  auto saved = backups();
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_EQ(std::filesystem::status(dir_ / "dbbak").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  for (const auto& file : saved) {
+    SCOPED_TRACE(file.string());
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+  EXPECT_EQ(saved[0].filename().string().rfind("item_M42_", 0), 0u) << saved[0];
+  EXPECT_EQ(saved[1].filename().string().rfind("sale_M42_", 0), 0u) << saved[1];
+  // The backups hold the old merchant's rows.
+  auto old = db::OpenDB(saved[1].string());
+  ASSERT_TRUE(old.ok());
+  EXPECT_EQ(std::get<int64_t>(*(*old)->QueryValue("select count(*) from kept")), 1);
+  // The identity was cleared, then the till enrolled again under the new merchant.
+  EXPECT_EQ(platform_.OpenedOf("system/clientinfo").size(), 1u);
+  EXPECT_EQ(gvar::CurMerchantId.Get(), "M77");
+  EXPECT_EQ(configValue("merchantid"), "M77");
+  EXPECT_EQ(configValue("posid"), "5");
+  EXPECT_EQ(configValue("posclientid"), 3);
+  EXPECT_EQ(configValue("tenantname"), "翠屿测试商户");
+}
+
+TEST_F(MerchantChangeTest, ASaleDbThatCannotBeEmptiedLeavesItemDbWhole) {
+  ASSERT_TRUE(db::SaleDb()
+                  ->Exec("create trigger keep before delete on kept begin select "
+                         "raise(abort, 'kept'); end")
+                  .ok());
+  answerDialogs("Yes");
+  model::ResultData r = logIn("1001", "secret-pw", "M77");
+  EXPECT_EQ(r.Code, 400);
+  EXPECT_EQ(r.Msg, "数据库清除出错");
+  EXPECT_EQ(operators("1001"), 1);
+  EXPECT_EQ(saleRows(), 1);
+  EXPECT_EQ(gvar::CurMerchantId.Get(), "M42");
+  EXPECT_EQ(configValue("merchantid"), "M42");
+  EXPECT_EQ(gvar::CurClientId.load(), 3);
+  EXPECT_EQ(gvar::CurPosNo.Get(), "5");
 }
 
 TEST_F(CloudLoginTest, TheStartUpReadsTheIdentityAndTheHandshakeAddressOfItsPlatform) {

@@ -15,9 +15,9 @@
 #include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/config/config.h"
+#include "zavropos/app/sale/account.h"
 #include "zavropos/app/sale/batches.h"
 #include "zavropos/app/sale/cloud_action.h"
-#include "zavropos/app/sale/account.h"
 #include "zavropos/app/sale/impl.h"
 #include "zavropos/app/sale/internal.h"
 #include "zavropos/app/sale/lookup.h"
@@ -466,8 +466,14 @@ ResultData Sale::OpenBackground() {
       out = refuse("获取打开后台url出错 ");
       return;
     }
-    CloudReply r =
-        PostCloudAction(*session, "passport/loginurl", Json{{"SessionVersion", 1}}, 15);
+    // Through the renewing sender: a session the platform has ended is renewed once and the
+    // request sent again.
+    CloudReply r = PostCloudAction(
+        "passport/loginurl",
+        [](const CloudSession&) -> Result<Json> {
+          return Json{{"SessionVersion", 1}};
+        },
+        15, true);
     if (r.kind == CloudReply::Kind::Transport) {
       logger::Error("%s%+v", "获取打开后台url出错 ", WithStack(r.error));
       out = refuse("获取打开后台url出错 ");
@@ -480,6 +486,8 @@ ResultData Sale::OpenBackground() {
       return;
     }
     std::string data = r.data.is_string() ? r.data.get<std::string>() : "";
+    // The back office of the session the link was given under.
+    if (auto now = Cloud->Session()) session = now;
     out = ResultData{200, "", session->LoginHost + data};
   });
   return out;

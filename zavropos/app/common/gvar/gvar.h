@@ -97,6 +97,9 @@ inline std::atomic<bool> IsOnline{false};
 // The cloud platform: the till's client number there, and the online mall's access values the
 // platform's login hands over (read by the mall coupons, online orders and deliveries).
 inline std::atomic<int64_t> CurClientId{0};
+// The branch's id at the cloud platform (its PkId; the login reply's BranchId, else
+// t_bd_branch_info); kept in memory only.
+inline std::atomic<int64_t> CurBranchId{0};
 inline Shared<std::string> MallShopId;
 inline Shared<std::string> MallKey;
 inline Shared<std::string> MallIv;

@@ -1,7 +1,17 @@
 // The cloud flavour's login: the local check against the operators the platform's download
 // brought, the platform's own login and the till's enrolment when the identity is not complete,
-// and the background re-verification of a local login.
+// the change of merchant, and the background re-verification of a local login.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <optional>
 
 #include "platform/os/clock.h"
 #include "zavropos/app/common/gfunc/bridge.h"
@@ -10,6 +20,7 @@
 #include "zavropos/app/common/gfunc/tax.h"
 #include "zavropos/app/common/gfunc/text.h"
 #include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/model/sql_text.h"
 #include "zavropos/app/common/model/t_sys_system.h"
 #include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/common/utils/logger/logger.h"
@@ -36,7 +47,46 @@ bool identityComplete(const std::string& lockNo) {
   const std::string merchant = gvar::CurMerchantId.Get();
   return gvar::CurClientId.load() >= 1 && !merchant.empty() && merchant == lockNo &&
          !gvar::CurPosNo.Get().empty() && !gvar::CurBranchNo.Get().empty() &&
-         !gvar::CurBranchName.Get().empty();
+         !gvar::CurBranchName.Get().empty() && gvar::CurBranchId.load() > 0;
+}
+
+// A whole number of a row or a reply: an integer, or a text of digits; 0 otherwise.
+int64_t wholeOf(const db::Value& v) {
+  if (const auto* n = std::get_if<int64_t>(&v)) return *n;
+  if (const auto* d = std::get_if<double>(&v)) return static_cast<int64_t>(*d);
+  const std::string text = db::ValueText(v);
+  try {
+    size_t used = 0;
+    long long n = std::stoll(text, &used);
+    return used == text.size() ? n : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+// The branch's name and id from item.db when either is missing (a till that has the platform's
+// data but whose identity came from config.json alone).
+void readBranch() {
+  if (!gvar::CurBranchName.Get().empty() && gvar::CurBranchId.load() > 0) return;
+  auto db = db::ItemDb();
+  if (!db) return;
+  auto rows = db->Query("select branch_name, PkId from t_bd_branch_info where branch_no=@branch_no",
+                        {db::Named("branch_no", gvar::CurBranchNo.Get())});
+  if (!rows.ok()) {
+    logger::Error("获取门店信息出错!%+v", WithStack(rows.status()));
+    return;
+  }
+  if (rows->empty()) return;
+  const db::Row& row = rows->front();
+  auto name = row.find("branch_name");
+  auto id = row.find("PkId");
+  const std::string branchName = name == row.end() ? "" : db::ValueText(name->second);
+  gvar::CurBranchName.Set(branchName);
+  gvar::CurBranchId = id == row.end() ? 0 : wholeOf(id->second);
+  if (auto local = config::LocalConfig()) {
+    if (Status st = local->SetAndWrite({{"BranchName", branchName}}); !st.ok())
+      logger::Error("保存配置文件出错!%+v", WithStack(st));
+  }
 }
 
 // The platform's refusal as the cashier reads it.
@@ -63,6 +113,8 @@ void takeIdentity(const Json& reply, const std::string& lockNo) {
   std::map<std::string, nlohmann::ordered_json> changed;
   const std::string branchName = replyText(reply, "BranchName");
   if (!branchName.empty()) gvar::CurBranchName.Set(branchName);
+  if (reply.is_object() && reply.contains("BranchId") && reply["BranchId"].is_number_integer())
+    gvar::CurBranchId = reply["BranchId"].get<int64_t>();
   const std::string branch = replyText(reply, "BranchCode");
   if (branch != gvar::CurBranchNo.Get()) {
     gvar::CurBranchNo.Set(branch);
@@ -87,11 +139,15 @@ void takeIdentity(const Json& reply, const std::string& lockNo) {
 }
 
 // The platform's login, and the till's enrolment when the platform does not know it yet: the
-// refusal's text, or "" when the platform accepted the operator.
+// refusal's text, or "" when the platform accepted the operator. `first` is the answer of a login
+// already made for this one (the merchant change's), used in place of the first pass's own.
 std::string platformLogin(const std::string& lockNo, const std::string& account,
-                          const std::string& password) {
+                          const std::string& password,
+                          const LoginServices::CloudAnswer* first = nullptr) {
   for (int pass = 0; pass < 2; ++pass) {
-    auto a = loginServices().CloudLogin(lockNo, account, password, CloudLoginType.load());
+    auto a = pass == 0 && first != nullptr
+                 ? *first
+                 : loginServices().CloudLogin(lockNo, account, password, CloudLoginType.load());
     if (!a.ok) return platformText(a.message);
     const int64_t client = replyClientId(a.reply);
     if (pass == 0 &&
@@ -105,6 +161,132 @@ std::string platformLogin(const std::string& lockNo, const std::string& account,
     return "";
   }
   return "";
+}
+
+constexpr const char* kChangeQuestion =
+    "更改商户号需要清空本地所有销售数据,未上传的销售数据将无法恢复!是否继续?";
+
+void writeConfig(const std::map<std::string, nlohmann::ordered_json>& values) {
+  auto local = config::LocalConfig();
+  if (!local) return;
+  if (Status st = local->SetAndWrite(values); !st.ok())
+    logger::Error("保存配置文件出错!%+v", WithStack(st));
+}
+
+// A merchant number as part of a file name: anything but letters, digits, "-" and "_" becomes
+// "_", so no number can lead the backup out of its folder.
+std::string fileSafe(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) out += std::isalnum(c) || c == '-' || c == '_' ? char(c) : '_';
+  return out;
+}
+
+// A consistent copy of an open database (VACUUM INTO: the rows still in the write-ahead log come
+// too) in a new file only this user may read.
+bool backUp(db::Database& d, const std::string& target) {
+  int fd = ::open(target.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    logger::Error("创建[%s]文件出错:%+v", target, std::strerror(errno));
+    return false;
+  }
+  ::close(fd);
+  if (auto done = d.Exec("VACUUM INTO ?", {target}); !done.ok()) {
+    logger::Error("复制[%s]文件出错:%+v", target, WithStack(done.status()));
+    return false;
+  }
+  return true;
+}
+
+// Every table's rows deleted in one transaction of `d` (named `file` in the log); `then` runs
+// inside it, and its failure rolls these deletes back too. "" or the refusal.
+std::string wipe(db::Database& d, const std::string& file,
+                 const std::function<std::string()>& then) {
+  auto names = d.Query("SELECT name FROM sqlite_master WHERE type='table';");
+  if (!names.ok()) {
+    logger::Error("读取%s的所有表名出错:%+v", file, WithStack(names.status()));
+    return "数据库查询出错";
+  }
+  std::string refusal;
+  Status st = d.Transaction([&](db::Conn& tx) -> Status {
+    for (const auto& row : *names) {
+      auto name = row.find("name");
+      if (name == row.end()) continue;
+      auto done = tx.Exec("DELETE FROM " + model::QuoteName(db::ValueText(name->second)));
+      if (!done.ok()) {
+        logger::Error("删除%s所有表的数据出错:%+v", file, WithStack(done.status()));
+        refusal = "数据库清除出错";
+        return done.status();
+      }
+    }
+    refusal = then();
+    return refusal.empty() ? Status() : Status::Error(refusal);
+  });
+  if (!st.ok() && refusal.empty()) {
+    logger::Error("删除%s所有表的数据出错:%+v", file, WithStack(st));
+    refusal = "数据库清除出错";
+  }
+  return refusal;
+}
+
+// A change of merchant, once the cashier agreed: the new merchant's platform login first, so that
+// wrong credentials change nothing; then both databases backed up into dbbak and emptied
+// (item.db stays whole when sale.db cannot be emptied), and the old merchant's identity cleared.
+// nullopt when done (`answer` holds the platform's login), else the refusal.
+std::optional<std::string> changeMerchant(const LoginReq& req, const std::string& password,
+                                          LoginServices::CloudAnswer& answer) {
+  if (gfunc::MsgBox(kChangeQuestion, "Yes|No", "No") != "Yes") return std::string();
+  const std::string old = gvar::CurMerchantId.Get();
+  // The handshake stores the merchant it was given: any refusal below puts the old one back.
+  auto refuse = [&](const std::string& why) {
+    if (gvar::CurMerchantId.Get() != old) {
+      gvar::CurMerchantId.Set(old);
+      writeConfig({{"MerchantId", old}});
+    }
+    return std::optional<std::string>(why);
+  };
+  answer = loginServices().CloudLogin(req.LockNo, req.Account, password, CloudLoginType.load());
+  if (!answer.ok) {
+    Attempts().Failed(os::Now());
+    return refuse(platformText(answer.message));
+  }
+  auto item = db::ItemDb();
+  auto sale = db::SaleDb();
+  const std::string dir = gvar::AppDir() + "dbbak";
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    logger::Error("创建dbbak目录出错:%+v", std::strerror(errno));
+    return refuse("创建dbbak目录出错");
+  }
+  const std::string stamp =
+      fileSafe(old) + "_" +
+      std::to_string(
+          std::chrono::duration_cast<std::chrono::seconds>(os::Now().time_since_epoch()).count()) +
+      ".db";
+  if (!item || !sale) {
+    logger::Error("打开[%s]文件出错:%+v", !item ? gvar::ItemDbPath() : gvar::SaleDbPath(),
+                  "not open");
+    return refuse("备份本地数据库文件出错");
+  }
+  if (!backUp(*item, dir + "/item_" + stamp) || !backUp(*sale, dir + "/sale_" + stamp))
+    return refuse("备份本地数据库文件出错");
+  std::string refusal = wipe(*item, gvar::ItemDbPath(), [&] {
+    return wipe(*sale, gvar::SaleDbPath(), [] { return std::string(); });
+  });
+  if (!refusal.empty()) return refuse(refusal);
+  gvar::CurBranchNo.Set("");
+  gvar::CurPosStore.Set("");
+  gvar::CurClientId = 0;
+  gvar::CurBranchId = 0;
+  gvar::CurPosNo.Set("");
+  // The merchant's name is the new one's, which its login has just given.
+  const std::string tenant = replyText(answer.reply, "TenantName");
+  gvar::CurTenantName.Set(tenant);
+  writeConfig({{"PosClientId", 0},
+               {"BranchNo", ""},
+               {"StockBranchNo", ""},
+               {"PosId", ""},
+               {"TenantName", tenant}});
+  logger::Info("商户号已由[%s]更改为[%s],本地数据已备份并清空", old, req.LockNo);
+  return std::nullopt;
 }
 
 // After a local login: the platform checks the operator again; one it no longer accepts loses its
@@ -169,6 +351,7 @@ int loginCyImpl::loginCheck(const std::string& account, const std::string& passw
 
 model::ResultData loginCyImpl::loginProcess(LoginReq req) {
   logger::Trace("%s", "登录开始...");
+  readBranch();
   if (!KnownLoginMode(req.LoginMode)) return model::ResultData::Fail(400, kUnknownModeText);
   logger::Info("时间:%s，开始登陆验证\n", nowText());
   req.LockNo = TrimBlanks(req.LockNo);
@@ -183,14 +366,16 @@ model::ResultData loginCyImpl::loginProcess(LoginReq req) {
   }
   if (noPassword) password.clear();
   if (req.LockNo.empty()) return model::ResultData::Fail(400, "请输入商户号!");
-  const std::string merchant = gvar::CurMerchantId.Get();
-  if (!merchant.empty() && merchant != req.LockNo) {
-    // Changing the merchant empties both databases; that road is not open yet, and nothing of the
-    // present merchant is touched.
-    return model::ResultData::Fail(400, "更改商户号功能尚未提供!");
-  }
   if (auto wait = Attempts().Refused(os::Now())) {
     return model::ResultData::Fail(400, RefusedText(*wait));
+  }
+  const std::string merchant = gvar::CurMerchantId.Get();
+  std::optional<LoginServices::CloudAnswer> changed;
+  if (!merchant.empty() && merchant != req.LockNo) {
+    LoginServices::CloudAnswer answer;
+    if (auto refusal = changeMerchant(req, password, answer))
+      return model::ResultData::Fail(400, *refusal);
+    changed = answer;
   }
 
   int check = identityComplete(req.LockNo) ? loginCheck(req.Account, password) : kCheckNoOperator;
@@ -205,7 +390,8 @@ model::ResultData loginCyImpl::loginProcess(LoginReq req) {
   if (check == kCheckAccepted) {
     if (gvar::IsOnline) reverify(req.LockNo, req.Account, password);
   } else {
-    std::string refusal = platformLogin(req.LockNo, req.Account, password);
+    std::string refusal =
+        platformLogin(req.LockNo, req.Account, password, changed ? &*changed : nullptr);
     if (!refusal.empty()) {
       Attempts().Failed(os::Now());
       return model::ResultData::Fail(400, refusal);

@@ -93,10 +93,13 @@ class loginCyImpl final : public ILoginApi {
   // platform confirmed a scan), -4 disabled; the password test is the upper-case MD5 of the
   // password and the salt against the stored one.
   int loginCheck(const std::string& account, const std::string& password) override;
-  // The local check when the till's identity is complete, else the platform's login and the
-  // till's enrolment; an identity still incomplete afterwards is refused until the base data can
-  // be downloaded. After a local login while online, the platform checks the operator again in
-  // the background.
+  // The local check when the till's identity is complete (the branch's name and id read from
+  // t_bd_branch_info when either is missing), else the platform's login and the till's
+  // enrolment; an identity still incomplete afterwards is refused until the base data can be
+  // downloaded. After a local login while online, the platform checks the operator again in the
+  // background. Another merchant number, once the cashier agreed, is logged in at the platform
+  // first; only then are both databases backed up into dbbak (0700, backups 0600) and emptied
+  // (item.db kept whole when sale.db cannot be emptied) and the old identity cleared.
   model::ResultData loginProcess(LoginReq req) override;
   model::ResultData qrImage() override { return model::ResultData::Fail(400, kNotBuiltText); }
   model::ResultData saveShiftNo(const std::string& date, const std::string& shift) override;

@@ -1,0 +1,152 @@
+// The sample store's platform fake, its till's settings and its seeded item.db.
+#include "tests/fakes/cloud/sample_cloud.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+
+#include "zavropos/app/common/gfunc/text.h"
+#include "zavropos/app/common/model/sql_text.h"
+#include "zavropos/app/common/model/value_text.h"
+#include "zavropos/app/common/utils/db/access.h"
+#include "zavropos/app/initialize/dataexchange/initdb.h"
+
+namespace zavropos::fakes {
+namespace {
+
+db::Value valueOf(const Cell& c) {
+  return std::visit([](const auto& v) -> db::Value { return v; }, c);
+}
+
+// The empty value of a column of the declared type, as the record mapper reads a missing one.
+db::Value emptyOf(std::string type) {
+  for (auto& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto has = [&](const char* word) { return type.find(word) != std::string::npos; };
+  if (has("date") || has("time")) return model::TimeSqlText(model::TimePoint{});
+  if (has("int") || has("long") || has("bit") || has("bool")) return int64_t{0};
+  if (has("real") || has("float") || has("double") || has("numeric") || has("decimal") ||
+      has("money"))
+    return 0.0;
+  return std::string();
+}
+
+}  // namespace
+
+std::unique_ptr<FakeCloudPlatform> MakeSampleCloudPlatform(const SampleStore& store,
+                                                           const SampleCloudAccount& account) {
+  auto platform = std::make_unique<FakeCloudPlatform>();
+  platform->SetMerchant(account.merchantId, 3, account.tenantId);
+  platform->SetTill(account.branchId, store.branchNo, store.branchName, account.posClientId,
+                    store.posId);
+  for (const auto& cashier : store.cashiers) platform->AddOperator(cashier.id, cashier.password);
+  // Further groups of the platform's actions install themselves here, so that the tests and the
+  // program serve them alike.
+  return platform;
+}
+
+nlohmann::ordered_json SampleCloudConfig(const FakeCloudPlatform& platform,
+                                         const SampleStore& store,
+                                         const SampleCloudAccount& account) {
+  std::string host = platform.BaseUrl();
+  if (!host.empty() && host.back() == '/') host.pop_back();
+  return {{"ProductType", "3"},
+          {"CyHost", host},
+          {"CyTest", "0"},
+          {"CyPublicKey", platform.PublicKeyPem()},
+          {"CyPasswordSalt", account.passwordSalt},
+          {"MerchantId", account.merchantId},
+          {"TenantName", account.tenantName},
+          {"BranchNo", store.branchNo},
+          {"StockBranchNo", store.branchNo},
+          {"BranchName", store.branchName},
+          {"PosId", store.posId},
+          {"PosClientId", std::to_string(account.posClientId)}};
+}
+
+std::string CloudStoredPassword(const std::string& password, const std::string& salt) {
+  std::string digest = gfunc::Md5Utf8(password + salt);
+  for (auto& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return digest;
+}
+
+std::string SeedCloudItemDb(const std::string& path, const SampleStore& store,
+                            const SampleCloudAccount& account) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  auto opened = db::OpenDB(path);
+  if (!opened.ok()) return opened.status().message();
+  std::shared_ptr<db::Database> item = *opened;
+  if (Status st = dataexchange::CreateItemDb(item.get()); !st.ok()) return st.message();
+  BaseDataCatalogue catalogue(store.branchNo, store.posId);
+  store.Fill(catalogue);
+  Status st = item->Transaction([&](db::Conn& tx) -> Status {
+    for (SqlTable table : catalogue.Changes()) {
+      // Only the columns the till's table has, as the download's merge takes them; a required
+      // column the store leaves out (or empty) gets the empty value of its kind.
+      auto info = tx.Query("select name, type, \"notnull\", dflt_value from pragma_table_info(?)",
+                           {table.name});
+      if (!info.ok()) return info.status();
+      std::map<std::string, db::Value> known, required;
+      for (const auto& row : *info) {
+        const std::string name = db::ValueText(row.at("name"));
+        db::Value empty = emptyOf(db::ValueText(row.at("type")));
+        known[name] = empty;
+        if (db::ValueText(row.at("notnull")) == "1" &&
+            std::holds_alternative<std::monostate>(row.at("dflt_value")))
+          required[name] = empty;
+      }
+      if (known.empty()) continue;
+      std::vector<size_t> taken;
+      std::vector<std::string> missing;
+      std::string names, marks;
+      auto add = [&](const std::string& column) {
+        names += (names.empty() ? "" : ", ") + model::QuoteName(column);
+        marks += marks.empty() ? "?" : ", ?";
+      };
+      for (size_t i = 0; i < table.columns.size(); ++i) {
+        if (!known.count(table.columns[i])) continue;
+        taken.push_back(i);
+        add(table.columns[i]);
+      }
+      for (const auto& [column, empty] : required) {
+        if (std::find(table.columns.begin(), table.columns.end(), column) != table.columns.end())
+          continue;
+        missing.push_back(column);
+        add(column);
+      }
+      const std::string sql = "insert or replace into " + model::QuoteName(table.name) + " (" +
+                              names + ") values (" + marks + ")";
+      const bool operators = table.name == "t_sys_operator";
+      for (auto& row : table.rows) {
+        db::Args args;
+        for (size_t i : taken) {
+          const std::string& column = table.columns[i];
+          if (operators && column == "oper_pw") {
+            // The cashier's password as the platform's data carries it.
+            std::string plain;
+            for (size_t k = 0; k < table.columns.size(); ++k)
+              if (table.columns[k] == "oper_id") {
+                for (const auto& c : store.cashiers)
+                  if (std::get<std::string>(row[k]) == c.id) plain = c.password;
+              }
+            args.emplace_back(CloudStoredPassword(plain, account.passwordSalt));
+          } else if (std::holds_alternative<std::monostate>(row[i]) && required.count(column)) {
+            args.emplace_back(required[column]);
+          } else {
+            args.emplace_back(valueOf(row[i]));
+          }
+        }
+        for (const auto& column : missing) args.emplace_back(required[column]);
+        if (auto done = tx.Exec(sql, args); !done.ok()) return done.status();
+      }
+    }
+    // The branch's id at the platform, which the platform's data carries.
+    auto done = tx.Exec("update t_bd_branch_info set PkId = ? where branch_no = ?",
+                        {account.branchId, store.branchNo});
+    return done.ok() ? Status() : done.status();
+  });
+  return st.ok() ? "" : std::string(st.message());
+}
+
+}  // namespace zavropos::fakes

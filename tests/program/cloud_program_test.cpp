@@ -1,0 +1,139 @@
+// A cloud till of the sample store, driven from outside as the pages drive it, against the cloud
+// platform's fake set up as the run command sets it up: the start-up, the password login with the
+// merchant number, the platform's background check of the cashier, and a sender whose session the
+// platform has ended.
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "tests/fakes/cloud/sample_cloud.h"
+#include "tests/program/running_program.h"
+
+namespace zavropos::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kWrongHint =
+    "用户不存在或密码错误 ！<br>注意：请输入收银员密码，不是后台登录密码。";
+
+// The platform of the sample store and a working folder of this test pointed at it.
+struct CloudTill {
+  fakes::SampleStore store;
+  fakes::SampleCloudAccount account;
+  std::unique_ptr<fakes::FakeCloudPlatform> platform =
+      fakes::MakeSampleCloudPlatform(store, account);
+  std::string work;
+
+  CloudTill() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    work = (fs::current_path() / (std::string("cloud_") + info->name())).string();
+    fs::remove_all(work);
+    fs::create_directories(work);
+    WriteFile(fs::path(work) / "config.json",
+              fakes::SampleCloudConfig(*platform, store, account).dump());
+    Json pos = {{"pos", {{"pos_theme_mode", "2"}, {"touchmode", "0"}, {"login_qr_status", "0"}}}};
+    WriteFile(fs::path(work) / "pos.json", pos.dump());
+    EXPECT_EQ(fakes::SeedCloudItemDb((fs::path(work) / "item.db").string(), store, account), "");
+  }
+  size_t Seen(const std::string& action) const { return platform->OpenedOf(action).size(); }
+};
+
+template <class F>
+bool eventually(F done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+Json login(RunningProgram& till, const std::string& merchant, const std::string& account,
+           const std::string& password) {
+  (void)till.Call("initialize.App.SetReadStatus", Json::array({true}));
+  return till.Call("initialize.App.LoginProcess", Json::array({{{"account", account},
+                                                                {"password", password},
+                                                                {"loginMode", 0},
+                                                                {"wxOpenId", ""},
+                                                                {"LockNo", merchant},
+                                                                {"privacyTag", 1}}}));
+}
+
+// The page's way in up to the login page.
+[[nodiscard]] bool started(RunningProgram& till) {
+  if (till.OpenPage() == nullptr) return false;
+  EXPECT_EQ(till.Call("initialize.App.CheckUpdate", Json::array())["code"], 200);
+  Json init = till.Call("initialize.App.AppInit", Json::array());
+  EXPECT_EQ(init["code"], 200) << init.dump();
+  return init["code"] == 200;
+}
+
+TEST(CloudTillProgram, ACashierLogsInWithTheMerchantNumberAndThePlatformChecksTheCashierAgain) {
+  CloudTill cloud;
+  RunningProgram till(cloud.work);
+  ASSERT_TRUE(started(till));
+  // The cloud start-up's connection test posts to the platform's handshake address.
+  EXPECT_TRUE(eventually([&] { return cloud.Seen("connection test") >= 1; }));
+  const auto& cashier = cloud.store.cashiers.front();
+  Json answer = login(till, cloud.account.merchantId, cashier.id, cashier.password);
+  ASSERT_EQ(answer["code"], 200) << answer.dump();
+  // Accepted by the till's own operators; the platform's check opens the session behind it.
+  ASSERT_TRUE(eventually([&] { return cloud.Seen("token") >= 1; }));
+  auto hands = cloud.platform->OpenedOf("shakehands");
+  ASSERT_FALSE(hands.empty());
+  EXPECT_EQ(hands.front().merchantId, cloud.account.merchantId);
+  auto logins = cloud.platform->OpenedOf("login");
+  ASSERT_FALSE(logins.empty());
+  EXPECT_EQ(logins.front().operatorCode, cashier.id);
+  EXPECT_EQ(logins.front().password, cashier.password);
+  // The till was known to the platform: no enrolment.
+  EXPECT_EQ(cloud.Seen("system/clientinfo"), 0u);
+  EXPECT_EQ(till.Log("Info").find(cashier.password + "\""), std::string::npos);
+}
+
+TEST(CloudTillProgram, ALoginTheTillOrThePlatformRefusesSaysWhy) {
+  CloudTill cloud;
+  RunningProgram till(cloud.work);
+  ASSERT_TRUE(started(till));
+  struct Case {
+    const char* what;
+    std::string merchant, account, password, message;
+  };
+  const Case cases[] = {
+      {"no merchant number", "", "1001", "1234", "请输入商户号!"},
+      {"a wrong password, refused by the platform too", cloud.account.merchantId, "1001", "9999",
+       kWrongHint},
+      {"a cashier neither knows", cloud.account.merchantId, "1009", "1234", kWrongHint},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Json answer = login(till, c.merchant, c.account, c.password);
+    EXPECT_EQ(answer["code"], 400) << answer.dump();
+    EXPECT_EQ(answer["msg"], c.message) << answer.dump();
+  }
+}
+
+TEST(CloudTillProgram, TheBackOfficeLinkOfAnEndedSessionIsAskedOnceMoreAfterOneRenewal) {
+  CloudTill cloud;
+  cloud.platform->RequireSession(true);
+  RunningProgram till(cloud.work);
+  ASSERT_TRUE(started(till));
+  const auto& cashier = cloud.store.cashiers.front();
+  ASSERT_EQ(login(till, cloud.account.merchantId, cashier.id, cashier.password)["code"], 200);
+  ASSERT_TRUE(eventually([&] { return cloud.Seen("token") >= 1; }));
+  cloud.platform->ExpireToken();
+  cloud.platform->Answer("passport/loginurl", R"({"Code":0,"Message":"","Data":"pos?t=7"})");
+  Json link = till.Call("sale.Sale.OpenBackground", Json::array());
+  EXPECT_EQ(link["code"], 200) << link.dump();
+  EXPECT_EQ(link["data"], "http://office.cuiyu.example/pos?t=7");
+  EXPECT_EQ(cloud.Seen("passport/loginurl"), 2u) << "one refused for the ended session, one resent";
+  EXPECT_EQ(cloud.Seen("token"), 2u) << "one renewal";
+  EXPECT_EQ(cloud.Seen("shakehands"), 2u);
+}
+
+}  // namespace
+}  // namespace zavropos::testing
