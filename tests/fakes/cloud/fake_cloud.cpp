@@ -121,6 +121,8 @@ Reply FakeCloudPlatform::action(const Received& r) {
     if (it->second.size() > 1) it->second.erase(it->second.begin());
     return Reply{200, reply, "application/json"};
   }
+  if (hook_)
+    if (auto hooked = hook_(name, body)) return Reply{200, *hooked, "application/json"};
   const std::string billNo = text(body, "BillNo");
   if (name == "bill/commitpay") {
     // Keyed by the bill: a commit sent again after a lost answer charges nothing more.
@@ -239,6 +241,11 @@ void FakeCloudPlatform::SetMerchant(const std::string& merchantId, int productTy
 void FakeCloudPlatform::AddOperator(const std::string& code, const std::string& password) {
   std::lock_guard lock(DataMutex());
   operators_[code] = password;
+}
+
+void FakeCloudPlatform::SetActionHook(ActionHook hook) {
+  std::lock_guard lock(DataMutex());
+  hook_ = std::move(hook);
 }
 
 void FakeCloudPlatform::RequireSession(bool on) {

@@ -13,9 +13,11 @@
 // other action {"Code":0} with empty data.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,12 @@ class FakeCloudPlatform : public RecordingFake {
   std::string CurrentToken() const;
   const std::string& AppKey() const { return appKey_; }
 
+  // Answers the actions the hook takes (its reply body; none: the usual answer), after the queued
+  // replies; called under the fake's lock. Empty: none.
+  using ActionHook = std::function<std::optional<std::string>(const std::string& action,
+                                                              const nlohmann::ordered_json& body)>;
+  void SetActionHook(ActionHook hook);
+
   // How often a bill was charged by "bill/commitpay", and confirmed.
   int Charges(const std::string& billNo) const;
   int Confirmations(const std::string& billNo) const;
@@ -88,6 +96,7 @@ class FakeCloudPlatform : public RecordingFake {
   std::string token_;
   int tokens_ = 0;
   std::map<std::string, int> charges_, confirmations_;
+  ActionHook hook_;
 };
 
 }  // namespace zavropos::fakes
