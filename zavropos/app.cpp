@@ -194,7 +194,8 @@ Result<std::unique_ptr<com::PrinterPort>> openSerialPrinterPort(const std::strin
   config.StopBits = 1;
   auto port = serial::OpenPort(config);
   if (!port.ok()) return Status::Error(port.error);
-  return std::unique_ptr<com::PrinterPort>(std::make_unique<SerialPrinterPort>(std::move(port.value)));
+  return std::unique_ptr<com::PrinterPort>(
+      std::make_unique<SerialPrinterPort>(std::move(port.value)));
 }
 
 // The cash drawer role on the receipt printer's drawer.
@@ -381,6 +382,9 @@ void BindFlavours(const std::string& productType) {
   if (productType == "1") {
     dataexchange::TransDataApi.SetIfUnset(std::make_unique<dataexchange::TransDataZvImpl>());
   }
+  // A cloud till's exchange is the cloud package's flavour (its factory installed with the
+  // services), bound before the first login so the loops and the save's upload find it.
+  if (cloud && gvar::CurProductType.Get() == "3") dataexchange::InitTransDataImpl();
   pay::NewPay();
   pay::BindCompletion();
   // Membership's roles of the sale core and of the completion, before the completion binds what
@@ -435,16 +439,17 @@ std::vector<webshell::BoundObject> BoundObjects(App& app) {
   upgrade::BindComponentMethods(conf);
   ai::BindAiConfMethods(conf);
   ai::BindAiMethods(ai);
-  conf["TestSalePrint"] = webshell::Method{{webshell::ArgType::Object}, [](const Json& args) {
-                                             model::TestPrintReQ request;
-                                             Status st = model::FromJson(args[0], request);
-                                             if (!st.ok())
-                                               return Json(
-                                                   model::ResultData::Fail(400, st.message())
-                                                       .ToJson());
-                                             return Json(com::TestSalePrint(request).ToJson());
-                                           }};
-  webshell::BoundObject initialize{"initialize", "App", initialize::AppMethods(),
+  conf["TestSalePrint"] =
+      webshell::Method{{webshell::ArgType::Object}, [](const Json& args) {
+                         model::TestPrintReQ request;
+                         Status st = model::FromJson(args[0], request);
+                         if (!st.ok())
+                           return Json(model::ResultData::Fail(400, st.message()).ToJson());
+                         return Json(com::TestSalePrint(request).ToJson());
+                       }};
+  webshell::BoundObject initialize{"initialize",
+                                   "App",
+                                   initialize::AppMethods(),
                                    {loginClass, lockLoginClass, conf, ai, serverUD}};
   std::vector<webshell::BoundObject> operations{
       initialize,

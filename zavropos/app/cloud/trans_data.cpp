@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <set>
 #include <string_view>
 
@@ -378,16 +379,17 @@ void TransDataCyImpl::UploadData(int, bool combined) {
       USpeed = 1;
       UploadResult.store(kResultGood);
     }
-    WaitGroup tasks;
-    tasks.Add(TotalUCount);
+    // Shared with the tasks: the last one may still be leaving Done when the run goes on.
+    auto tasks = std::make_shared<WaitGroup>();
+    tasks->Add(TotalUCount);
     for (auto upload : {&TransDataCyImpl::cyUploadOrders, &TransDataCyImpl::cyCommitAccont,
                         &TransDataCyImpl::cyCommitLog}) {
-      Go([this, upload, combined, &tasks] {
+      Go([this, upload, combined, tasks] {
         Guarded(3, [&] { (this->*upload)(combined); });
-        tasks.Done();
+        tasks->Done();
       });
     }
-    tasks.Wait();
+    tasks->Wait();
   });
   // The closing steps run on every way out, so whoever waits on the run is released.
   {
@@ -633,7 +635,9 @@ void TransDataCyImpl::cyCommitAccont(bool combined) {
       rows = std::move(*r);
     }
   }
+  if (ok && !rows.empty() && sale::Cloud) sale::Cloud->Renew(true);
   const int64_t tenantId = SessionSnapshot().TenantId;
+  bool renewed = false;  // one forced login per upload
   for (size_t i = 0; ok && i < rows.size(); ++i) {
     const auto& a = rows[i];
     model::CyPosAccont m;
@@ -660,7 +664,13 @@ void TransDataCyImpl::cyCommitAccont(bool combined) {
     m.RealDate = a.OperDate;
     CloudReply r = sale::PostCloudAction(
         "bill/upposaccont",
-        recordWith([&](Json& rec) { rec["posAccontModel"] = model::ToJson(m); }), 15, true);
+        recordWith([&](Json& rec) { rec["posAccontModel"] = model::ToJson(m); }), 15, false);
+    if (r.kind == CloudReply::Kind::Refused && r.code == sale::kSessionExpired && !renewed) {
+      // A new login; the record that met the expired session waits for the next run.
+      renewed = true;
+      if (sale::Cloud) sale::Cloud->Renew(false);
+      continue;
+    }
     if (r.kind == CloudReply::Kind::Transport || r.kind == CloudReply::Kind::Empty ||
         r.kind == CloudReply::Kind::Undecodable) {
       logFailure(r, "上传收银对账数据出错!", "");

@@ -333,6 +333,63 @@ TEST_F(TransDataTest, TheArrivalCheckConfirmsTakenBillsAndSendsBackWhatThePlatfo
   EXPECT_EQ(data_.Taken("A1"), 1);
 }
 
+TEST_F(TransDataTest, FortyFiveSentBillsAreAskedAboutInPassesOfTwenty) {
+  for (int i = 0; i < 45; ++i) addCashBill("P" + std::to_string(100 + i));
+  upload();
+  auto questions = data_.ArrivalQuestions();
+  ASSERT_EQ(questions.size(), 3u);
+  EXPECT_EQ(questions[0].size(), 20u);
+  EXPECT_EQ(questions[1].size(), 20u);
+  EXPECT_EQ(questions[2].size(), 5u);
+  auto confirmed = db::SaleDb()->QueryValue(
+      "select count(distinct flow_no) from t_rm_payflow where com_flag = '2'");
+  EXPECT_EQ(db::ValueText(*confirmed), "45");
+}
+
+TEST_F(TransDataTest, TheArrivalAnswerMovesOnlyTheMarksItMay) {
+  constexpr const char* kExpired = R"({"Code":103,"Message":"会话失效","Data":null})";
+  struct Case {
+    const char* name;
+    const char* first;     // the first answers; later ones are the fake's own, which lists
+    const char* second;    // a bill it never took as not committed ("" none)
+    const char* expected;  // marks of X1 (was "1"), X2 (was "2"), X3 (was "0")
+    size_t requests;
+  };
+  const Case cases[] = {
+      {"arrived in UpBillNo only",
+       R"({"Code":0,"Data":{"UpBillNo":["X1","X3"],"BillNo":[],"NoCommitBillNo":[]}})", "", "220",
+       1},
+      {"not committed, whatever the mark",
+       R"({"Code":0,"Data":{"BillNo":[],"NoCommitBillNo":["X1","X2"]}})", "", "000", 1},
+      {"refused", R"({"Code":8,"Message":"","Data":null})", "", "120", 1},
+      {"not JSON", "<html>", "", "120", 1},
+      {"session expired once: renewed and asked again", kExpired, "", "020", 2},
+      {"session expired twice", kExpired, kExpired, "120", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(db::SaleDb()->Exec("delete from t_rm_payflow").ok());
+    ASSERT_TRUE(db::SaleDb()->Exec("delete from t_rm_saleflow").ok());
+    FakeCloudData data(platform_);
+    data.Fail("bill/getbillcheckuploaddata", 1, c.first);
+    if (*c.second) data.Fail("bill/getbillcheckuploaddata", 2, c.second);
+    for (const char* flow : {"X1", "X2", "X3"}) addCashBill(flow);
+    for (auto [flow, flag] : {std::pair{"X1", "1"}, std::pair{"X2", "2"}}) {
+      for (const char* table : {"t_rm_payflow", "t_rm_saleflow"})
+        ASSERT_TRUE(
+            db::SaleDb()
+                ->Exec(std::string("update ") + table + " set com_flag = ? where flow_no = ?",
+                       {flag, flow})
+                .ok());
+    }
+    const size_t before = platform_.OpenedOf("bill/getbillcheckuploaddata").size();
+    impl_->CheckOrder();
+    EXPECT_EQ(platform_.OpenedOf("bill/getbillcheckuploaddata").size() - before, c.requests);
+    for (const char* table : {"t_rm_payflow", "t_rm_saleflow"})
+      EXPECT_EQ(mark(table, "X1") + mark(table, "X2") + mark(table, "X3"), c.expected) << table;
+  }
+}
+
 TEST_F(TransDataTest, AnArrivalAnswerNamingNoneEndsTheCheckWithTheBillsStillSent) {
   data_.SetArrivalNamesNone(true);
   for (int i = 0; i < 3; ++i) addCashBill("N" + std::to_string(i));
@@ -401,6 +458,34 @@ TEST_F(TransDataTest, CashAccountsGoOneByOneWithinThirtyDaysAndKeepTheirMarks) {
   EXPECT_EQ(marks, "10010") << "S1 sent, S2 too old, S3 unreadable, S4 sent before, S5 refused";
   EXPECT_THAT(logText(), ::testing::HasSubstr("对账数据的StartTime有误!"));
   EXPECT_THAT(logText(), ::testing::HasSubstr("上传收银对账数据失败!"));
+}
+
+TEST_F(TransDataTest, AnExpiredSessionOnTheThirdCashAccountLogsInAgainAndSendsTheRest) {
+  const std::string now = gfunc::FormatLayout(os::Now(), "%Y-%m-%d %H:%M:%S");
+  for (int i = 1; i <= 5; ++i) {
+    model::TRmPosAccount a;
+    a.BranchNo = "0001";
+    a.PosNo = "5";
+    a.CashierId = "1001";
+    a.OperDate = now;
+    a.StartTime = now;
+    a.EndTime = now;
+    a.ComFlag = "0";
+    a.ShiftNo = "S" + std::to_string(i);
+    ASSERT_TRUE(db::SaleDb()->Insert(a).ok());
+  }
+  data_.Fail("bill/upposaccont", 3, R"({"Code":103,"Message":"会话失效","Data":null})");
+  const size_t logins = platform_.OpenedOf("login").size();
+  upload();
+  EXPECT_EQ(platform_.OpenedOf("login").size(), logins + 1);
+  EXPECT_EQ(platform_.OpenedOf("bill/upposaccont").size(), 5u);
+  auto flags = db::SaleDb()->Query("select com_flag from t_rm_pos_account order by shift_no");
+  ASSERT_TRUE(flags.ok());
+  std::string marks;
+  for (const auto& r : *flags) marks += db::ValueText(r.at("com_flag"));
+  EXPECT_EQ(marks, "11011");
+  upload();
+  EXPECT_EQ(platform_.OpenedOf("bill/upposaccont").size(), 6u) << "the next run sends the third";
 }
 
 TEST_F(TransDataTest, TheOperatorLogGoesInPagesOfTwentyAndANullMarkIsNeverSent) {
