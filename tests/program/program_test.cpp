@@ -1009,6 +1009,33 @@ TEST(RunningProgram, ACloudTillSendsACashBillToThePlatformOnceRightAfterItsSave)
   ASSERT_FALSE(pages.empty());
   EXPECT_EQ(pages.front().size(), 1u);
   EXPECT_EQ(pages.front()[0]["OperatorCode"], cashier.id);
+
+  // The settlement and an operator-log row go with the data-exchange key's run, which shows one
+  // progress of both directions to its end.
+  Json settled = till.Call("sale.Sale.InsertAccountRecord", Json::array());
+  ASSERT_NE(settled["code"], 400) << settled.dump();
+  {
+    auto sale = db::Database::Open((fs::path(work) / "sale.db").string());
+    ASSERT_TRUE(sale.ok());
+    ASSERT_TRUE((*sale)
+                    ->Exec("insert into t_rm_operator_log (oper_date, cashier_no, oper_type, "
+                           "money, com_flag) values (datetime('now', 'localtime'), ?, 'DEL', 2, "
+                           "'0')",
+                           {cashier.id})
+                    .ok());
+  }
+  ASSERT_EQ(key(till, "down")["code"], 200);
+  ASSERT_TRUE(eventually([&] { return exchangeEnded(*till.page()); })) << till.Log("Error");
+  for (const auto& r : sent(*till.page(), "CallCommonFunc", "Trans")) {
+    const std::string exec = r.value("ExecCode", "");
+    if (exec == "3" || exec == "5") {
+      EXPECT_EQ(r.value("Count", 0), 18) << r.dump();
+    }
+  }
+  EXPECT_EQ(data.Accounts().size(), 1u);
+  ASSERT_EQ(data.LogPages().size(), 1u);
+  EXPECT_EQ(data.LogPages()[0].size(), 1u);
+  EXPECT_EQ(data.Taken(flowNo), 1) << "a bill is sent once";
 }
 
 }  // namespace
