@@ -384,6 +384,9 @@ void BindFlavours(const std::string& productType) {
   if (productType == "1") {
     dataexchange::TransDataApi.SetIfUnset(std::make_unique<dataexchange::TransDataZvImpl>());
   }
+  // A cloud till's exchange is the cloud package's flavour (its factory installed with the
+  // services), bound before the first login so the loops and the save's upload find it.
+  if (cloud && gvar::CurProductType.Get() == "3") dataexchange::InitTransDataImpl();
   pay::NewPay();
   pay::BindCompletion();
   // Membership's roles of the sale core and of the completion, before the completion binds what

@@ -18,14 +18,17 @@
 #include "platform/os/process.h"
 #include "tests/fakes/backoffice_exchange.h"
 #include "tests/fakes/backoffice_login.h"
+#include "tests/fakes/cloud/fake_cloud.h"
+#include "tests/fakes/cloud/fake_cloud_data.h"
 #include "tests/fakes/memberservice/fake_memberservice.h"
 #include "tests/fakes/paygate/fake_paygate.h"
 #include "tests/fakes/paygate/fake_relays.h"
 #include "tests/fakes/sample_store.h"
+#include "tests/free_port.h"
 #include "tests/program/running_program.h"
 #include "zavropos/app.h"
+#include "zavropos/app/common/gfunc/text.h"
 #include "zavropos/app/common/utils/db/database.h"
-#include "tests/free_port.h"
 
 namespace zavropos::testing {
 namespace {
@@ -536,7 +539,8 @@ std::string displayTrace(const std::string& work) {
 
 TEST(RunningProgram, TheSaleScreenStartsTheDisplayWhichEndsWithTheTillOrItsExit) {
   SampleBackOffice bo;
-  const std::string work = newTill(bo, {{"OriaviewPort", std::to_string(zavropos::testing::FreeLoopbackPort())}});
+  const std::string work =
+      newTill(bo, {{"OriaviewPort", std::to_string(zavropos::testing::FreeLoopbackPort())}});
   WriteFile(fs::path(work) / "pos.json", Json{{"pos",
                                                {{"pos_theme_mode", "2"},
                                                 {"touchmode", "0"},
@@ -725,7 +729,9 @@ TEST(RunningProgram, TwoSettlementsAtOnceAfterACashBillWriteOneRow) {
   ASSERT_EQ(payKey(till, "rmb", "2")["code"], 200);
   ASSERT_TRUE(eventually([&] { return savedBills(work).size() == 1; }));
   Json answers[2];
-  auto settle = [&](int i) { answers[i] = till.Call("sale.Sale.InsertAccountRecord", Json::array()); };
+  auto settle = [&](int i) {
+    answers[i] = till.Call("sale.Sale.InsertAccountRecord", Json::array());
+  };
   std::thread first(settle, 0), second(settle, 1);
   first.join();
   second.join();
@@ -737,7 +743,8 @@ TEST(RunningProgram, TwoSettlementsAtOnceAfterACashBillWriteOneRow) {
   EXPECT_EQ(db::ValueText(rows->front().at("cashier_id")), bo.store.cashiers.front().id);
   int refused = 0;
   for (const Json& a : answers)
-    if (a["code"] == 400 && a["msg"].get<std::string>().rfind("自上次对账(截止:", 0) == 0) ++refused;
+    if (a["code"] == 400 && a["msg"].get<std::string>().rfind("自上次对账(截止:", 0) == 0)
+      ++refused;
   EXPECT_EQ(refused, 1) << answers[0].dump() << answers[1].dump();
 }
 
@@ -960,6 +967,125 @@ TEST(RunningProgram, AScannedMobilePutsTheMemberOnTheBillFromTheSaleAndThePaymen
   ASSERT_EQ(member()["code"], 200);
   EXPECT_EQ(member()["data"]["card_no"], "8800000001");
   EXPECT_EQ(members.Opened(fakes::FakeMemberService::kQueryMember).size(), 2u);
+}
+
+}  // namespace
+}  // namespace zavropos::testing
+
+namespace zavropos::testing {
+namespace {
+
+// The marks of one bill's payment rows in sale.db, "" when it has none.
+std::string uploadMark(const std::string& work, const std::string& flowNo) {
+  auto conn = db::Database::Open((fs::path(work) / "sale.db").string());
+  if (!conn.ok()) return "";
+  auto v = (*conn)->QueryValue(
+      "select group_concat(distinct ifnull(com_flag, 'N')) from t_rm_payflow where flow_no = ?",
+      {flowNo});
+  return v.ok() ? db::ValueText(*v) : "";
+}
+
+TEST(RunningProgram, ACloudTillSendsACashBillToThePlatformOnceRightAfterItsSave) {
+  SampleBackOffice bo;
+  const std::string work = newTill(bo);
+  const auto& cashier = bo.store.cashiers.front();
+  {
+    // The store's data, as a till of the back office downloads it.
+    RunningProgram till(work);
+    ASSERT_TRUE(loggedIn(till, bo));
+    openSaleScreen(till);
+    ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));
+    EXPECT_EQ(till.Quit(), 0);
+  }
+  // The same till joins the cloud platform: the cashier's password is stored salted.
+  fakes::FakeCloudPlatform platform;
+  fakes::FakeCloudData data(platform);
+  platform.SetMerchant("M42");
+  platform.AddOperator(cashier.id, cashier.password);
+  platform.RequireSession(true);
+  platform.Answer("system/clientinfo",
+                  R"({"Code":0,"Data":{"pos_id":")" + bo.store.posId + R"("}})");
+  std::string host = platform.BaseUrl();
+  host.pop_back();
+  Json config = {{"ProductType", "3"},
+                 {"MerchantId", "M42"},
+                 {"BranchNo", bo.store.branchNo},
+                 {"PosId", bo.store.posId},
+                 {"PosClientId", "3"},
+                 {"CyHost", host},
+                 {"CyPublicKey", platform.PublicKeyPem()},
+                 {"CyPasswordSalt", "s"}};
+  WriteFile(fs::path(work) / "config.json", config.dump());
+  {
+    auto item = db::Database::Open((fs::path(work) / "item.db").string());
+    ASSERT_TRUE(item.ok());
+    std::string stored = gfunc::Md5Utf8(cashier.password + "s");
+    for (auto& c : stored) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ASSERT_TRUE(
+        (*item)
+            ->Exec("update t_sys_operator set oper_pw = ? where oper_id = ?", {stored, cashier.id})
+            .ok());
+  }
+  RunningProgram till(work);
+  ASSERT_NE(till.OpenPage(), nullptr);
+  CallAnswerer answerer(till.page());
+  EXPECT_EQ(till.Call("initialize.App.CheckUpdate", Json::array())["code"], 200);
+  EXPECT_EQ(till.Call("initialize.App.AppInit", Json::array())["code"], 200);
+  (void)till.Call("initialize.App.SetReadStatus", Json::array({true}));
+  Json login =
+      till.Call("initialize.App.LoginProcess", Json::array({{{"account", cashier.id},
+                                                             {"password", cashier.password},
+                                                             {"loginMode", 0},
+                                                             {"wxOpenId", ""},
+                                                             {"LockNo", "M42"},
+                                                             {"privacyTag", 1}}}));
+  ASSERT_EQ(login["code"], 200) << login.dump();
+  if (login["data"].is_object() && login["data"].value("shiftCtrl", false)) {
+    (void)till.Call("initialize.App.SaveShiftNo",
+                    Json::array({login["data"].value("shiftDate", ""), "1"}));
+  }
+  openSaleScreen(till);
+  ASSERT_TRUE(eventually([&] { return key(till, "plu", "6900000000001")["code"] == 200; }));
+  ASSERT_EQ(key(till, "tot")["code"], 200);
+  ASSERT_TRUE(eventually([&] { return !sent(*till.page(), "CallFunc", "ShowPayUI").empty(); }));
+  ASSERT_EQ(payKey(till, "rmb", "2")["code"], 200);
+  ASSERT_TRUE(eventually([&] { return savedBills(work).size() == 1; }));
+  const std::string flowNo = savedBills(work).begin()->first;
+  ASSERT_TRUE(eventually([&] { return data.Taken(flowNo) == 1; })) << till.Log("Error");
+  // The arrival check confirms it, and nothing sends it again.
+  ASSERT_TRUE(eventually([&] { return uploadMark(work, flowNo) == "2"; })) << till.Log("Error");
+  EXPECT_EQ(data.Taken(flowNo), 1);
+  const auto pages = data.CommitPages();
+  ASSERT_FALSE(pages.empty());
+  EXPECT_EQ(pages.front().size(), 1u);
+  EXPECT_EQ(pages.front()[0]["OperatorCode"], cashier.id);
+
+  // The settlement and an operator-log row go with the data-exchange key's run, which shows one
+  // progress of both directions to its end.
+  Json settled = till.Call("sale.Sale.InsertAccountRecord", Json::array());
+  ASSERT_NE(settled["code"], 400) << settled.dump();
+  {
+    auto sale = db::Database::Open((fs::path(work) / "sale.db").string());
+    ASSERT_TRUE(sale.ok());
+    ASSERT_TRUE((*sale)
+                    ->Exec("insert into t_rm_operator_log (oper_date, cashier_no, oper_type, "
+                           "money, com_flag) values (datetime('now', 'localtime'), ?, 'DEL', 2, "
+                           "'0')",
+                           {cashier.id})
+                    .ok());
+  }
+  ASSERT_EQ(key(till, "down")["code"], 200);
+  ASSERT_TRUE(eventually([&] { return exchangeEnded(*till.page()); })) << till.Log("Error");
+  for (const auto& r : sent(*till.page(), "CallCommonFunc", "Trans")) {
+    const std::string exec = r.value("ExecCode", "");
+    if (exec == "3" || exec == "5") {
+      EXPECT_EQ(r.value("Count", 0), 18) << r.dump();
+    }
+  }
+  EXPECT_EQ(data.Accounts().size(), 1u);
+  ASSERT_EQ(data.LogPages().size(), 1u);
+  EXPECT_EQ(data.LogPages()[0].size(), 1u);
+  EXPECT_EQ(data.Taken(flowNo), 1) << "a bill is sent once";
 }
 
 }  // namespace

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "zavropos/app.h"
+#include "zavropos/app/cloud/trans_data.h"
 #include "zavropos/app/common/gvar/devices.h"
+#include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/initialize/dataexchange/trans_data_api.h"
 #include "zavropos/app/initialize/initialize.h"
 #include "zavropos/app/initialize/login/login_api.h"
@@ -158,10 +160,10 @@ std::vector<Binding> programBindings() {
         hook("initialize.StartAi", i.StartAi, initDefaults.StartAi),
         hook("initialize.ReplayBills", i.ReplayBills, initDefaults.ReplayBills)})
     all.push_back(b);
-  all.push_back(hook("sale.ResumeUnfinishedBill", sale::ResumeUnfinishedBill,
-                     std::function<void()>()));
-  all.push_back(hook("pay.OnlineTradeOpen", pay::OnlineTradeOpen,
-                     std::function<bool(const std::string&)>()));
+  all.push_back(
+      hook("sale.ResumeUnfinishedBill", sale::ResumeUnfinishedBill, std::function<void()>()));
+  all.push_back(
+      hook("pay.OnlineTradeOpen", pay::OnlineTradeOpen, std::function<bool(const std::string&)>()));
   all.push_back(hook("online.CheckWriteOffBill", pay::online::CheckWriteOffBill,
                      std::function<pay::online::WriteOffCheck(const std::string&)>()));
   const login::LoginServices loginDefaults;
@@ -196,6 +198,25 @@ TEST(ProgramBindings, EveryRoleIsBoundAndOnlyTheListedPlaceholdersRemain) {
     EXPECT_TRUE(placeholders.count(allowed))
         << allowed << " is no longer a placeholder: take it off the list";
   }
+}
+
+TEST(ProgramBindings, ACloudTillBindsTheCloudExchangeFlavourAndABackOfficeTillItsOwn) {
+  InstallServices();
+  const std::string before = gvar::CurProductType.Get();
+  for (const char* type : {"3", "1"}) {
+    gvar::CurProductType.Set(type);
+    dataexchange::TransDataApi.ResetForTest();
+    BindFlavours(type);
+    const bool cloud = std::string(type) == "3";
+    EXPECT_EQ(dynamic_cast<cloud::TransDataCyImpl*>(dataexchange::TransDataApi.Get()) != nullptr,
+              cloud)
+        << type;
+    EXPECT_EQ(
+        dynamic_cast<dataexchange::TransDataZvImpl*>(dataexchange::TransDataApi.Get()) != nullptr,
+        !cloud)
+        << type;
+  }
+  gvar::CurProductType.Set(before);
 }
 
 }  // namespace

@@ -140,6 +140,8 @@ Reply FakeCloudPlatform::action(const Received& r) {
   if (auto it = handlers_.find(name); it != handlers_.end()) return it->second(seen);
   if (name == "system/clientinfo")
     return json({{"Code", 0}, {"Message", ""}, {"Data", {{"pos_id", posId_}}}});
+  if (hook_)
+    if (auto hooked = hook_(name, body)) return Reply{200, *hooked, "application/json"};
   const std::string billNo = text(body, "BillNo");
   if (name == "bill/commitpay") {
     // Keyed by the bill: a commit sent again after a lost answer charges nothing more.
@@ -280,6 +282,11 @@ void FakeCloudPlatform::SetTill(int64_t branchId, const std::string& branchCode,
 void FakeCloudPlatform::AddOperator(const std::string& code, const std::string& password) {
   std::lock_guard lock(DataMutex());
   operators_[code] = password;
+}
+
+void FakeCloudPlatform::SetActionHook(ActionHook hook) {
+  std::lock_guard lock(DataMutex());
+  hook_ = std::move(hook);
 }
 
 void FakeCloudPlatform::RequireSession(bool on) {

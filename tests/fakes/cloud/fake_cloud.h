@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,11 @@ class FakeCloudPlatform : public RecordingFake {
 
   // Serves `content` at BaseUrl() + "files/" + name (the study data's downloads).
   void ServeFile(const std::string& name, std::string content);
+  // Answers the actions the hook takes (its reply body; none: the usual answer), after the queued
+  // replies; called under the fake's lock. Empty: none.
+  using ActionHook = std::function<std::optional<std::string>(const std::string& action,
+                                                              const nlohmann::ordered_json& body)>;
+  void SetActionHook(ActionHook hook);
 
   // How often a bill was charged by "bill/commitpay", and confirmed.
   int Charges(const std::string& billNo) const;
@@ -112,6 +118,7 @@ class FakeCloudPlatform : public RecordingFake {
   int tokens_ = 0;
   std::map<std::string, int> charges_, confirmations_;
   std::map<std::string, std::string> servedFiles_;
+  ActionHook hook_;
 };
 
 }  // namespace zavropos::fakes

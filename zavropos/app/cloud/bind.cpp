@@ -6,9 +6,11 @@
 #include "platform/webshell/tasks.h"
 #include "zavropos/app/cloud/bills.h"
 #include "zavropos/app/cloud/session.h"
+#include "zavropos/app/cloud/trans_data.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/config/config.h"
+#include "zavropos/app/initialize/dataexchange/exchange_control.h"
 #include "zavropos/app/initialize/initialize.h"
 #include "zavropos/app/initialize/login/services.h"
 #include "zavropos/app/initialize/startup_steps.h"
@@ -72,6 +74,8 @@ void BindCloud() {
   sale::Cloud.Set(std::make_unique<PlatformCloud>());
   pay::CloudCommit.Set(std::make_unique<PlatformCommit>());
   initialize::services().CyInitBaseData = CyInitBaseData;
+  // A cloud till's exchange runs are this package's: InitTransDataImpl binds them for type "3".
+  dataexchange::SetCloudTransDataFactory([] { return std::make_unique<TransDataCyImpl>(); });
 }
 
 }  // namespace zavropos::cloud

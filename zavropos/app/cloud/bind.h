@@ -15,8 +15,8 @@ std::pair<bool, std::string> CyInitBaseData();
 // Tests: blocks until the tasks the start-up began have ended.
 void WaitStartupTasksForTest();
 
-// Binds the three, and the platform's side of the cloud login, for every flavour (the back-office
-// flavour never reaches them).
+// Binds the three, the platform's side of the cloud login and the factory of the cloud exchange
+// flavour, for every flavour (the back-office flavour never reaches them).
 void BindCloud();
 
 }  // namespace zavropos::cloud

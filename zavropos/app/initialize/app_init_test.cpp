@@ -21,7 +21,9 @@
 #include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/initialize/dataexchange/background.h"
 #include "zavropos/app/initialize/dataexchange/basedata.h"
+#include "zavropos/app/initialize/dataexchange/exchange_control.h"
 #include "zavropos/app/initialize/dataexchange/initdb.h"
+#include "zavropos/app/initialize/first_download.h"
 #include "zavropos/app/initialize/initialize.h"
 
 namespace zavropos::initialize {
@@ -323,6 +325,38 @@ TEST(FirstDownload, TheWaitCoversADownloadStartedElsewhere) {
   std::thread done([] { dataexchange::BaseDataWait.Done(); });
   EXPECT_TRUE(WaitFirstDownloadPhase(std::chrono::seconds(30)));
   done.join();
+}
+
+// The exit's "synchronise now" on a cloud till runs the cloud flavour's upload, not the back
+// office's pass.
+TEST(ExitUpload, ACloudTillAsksTheBoundFlavourForAnUploadRun) {
+  struct Counting final : dataexchange::ITransDataApi {
+    std::atomic<int> uploads{0};
+    void DownloadData(int, bool) override {}
+    void UploadData(int, bool) override {
+      ++uploads;
+      {
+        std::lock_guard lock(dataexchange::UploadStateLock);
+        dataexchange::UploadIdle = true;
+      }
+      dataexchange::UploadWait.Done();
+    }
+  };
+  const std::string type = gvar::CurProductType.Get();
+  const bool online = gvar::IsOnline.load();
+  auto counting = std::make_unique<Counting>();
+  Counting* c = counting.get();
+  dataexchange::TransDataApi.ResetForTest();
+  dataexchange::TransDataApi.Set(std::move(counting));
+  gvar::CurProductType.Set("3");
+  gvar::IsOnline = true;
+  StartUploadTask();
+  dataexchange::UploadWait.Wait();
+  EXPECT_EQ(c->uploads.load(), 1);
+  dataexchange::TransDataApi.ResetForTest();
+  dataexchange::ResetExchangeStateForTest();
+  gvar::CurProductType.Set(type);
+  gvar::IsOnline = online;
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include <mutex>
 
 #include "zavropos/app/common/gfunc/panic.h"
+#include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/dataexchange/background.h"
 #include "zavropos/app/initialize/dataexchange/basedata.h"
+#include "zavropos/app/initialize/dataexchange/exchange_control.h"
 #include "zavropos/app/initialize/dataexchange/upload.h"
 
 namespace zavropos::initialize {
@@ -52,6 +54,11 @@ bool WaitFirstDownloadPhase(std::chrono::milliseconds limit) {
 }
 
 void StartUploadTask() {
+  // A cloud till's upload is the bound flavour's run, which the exchange control starts.
+  if (gvar::CurProductType.Get() == "3") {
+    (void)dataexchange::Upload(0, nullptr, false, false);
+    return;
+  }
   dataexchange::Go([] {
     gfunc::CatchPanic(0, [] {
       auto r = dataexchange::DataUpload();

@@ -15,7 +15,8 @@ void StartBaseDataDownload();
 // until `limit` passed; whether none runs.
 bool WaitFirstDownloadPhase(std::chrono::milliseconds limit);
 
-// Starts the back-office upload pass on a task of its own (a failure is logged).
+// Starts the back-office upload pass on a task of its own (a failure is logged); on a cloud till
+// (product type "3") asks the exchange control for a run of the bound flavour instead.
 void StartUploadTask();
 
 }  // namespace zavropos::initialize

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "zavropos/app/common/model/cloud_bill_records.h"
 #include "zavropos/app/common/model/json_codec.h"
 #include "zavropos/app/common/model/main_param.h"
 #include "zavropos/app/common/model/pay_data.h"
@@ -87,6 +88,31 @@ TEST(SharedRecordsTest, TheRestartArgumentAndTheProgressRecordTravelByFieldName)
   EXPECT_EQ(ToJsonText(p),
             R"({"FuncCode":"","CallerId":"","ExecCode":"","Msg":"","ExecStatus":"","Id":"",)"
             R"("Name":"","Total":1.5,"Current":0,"Unit":"","LockNo":"","CurrVersion":""})");
+}
+
+TEST(SharedRecordsTest, ACloudBillTravelsByFieldNameWithItsLinesAndNoItemParts) {
+  CyBillData bill;
+  bill.BillNo = "00010001";
+  bill.SaleMoney = -12.5f;
+  bill.SaleFlows.resize(1);
+  bill.SaleFlows[0].HexItemId = "-1f";
+  bill.PayFlows.resize(1);
+  bill.PayFlows[0].PayCardNo = "WX_4200";
+  Json j = ToJson(bill);
+  EXPECT_EQ(j["BillNo"], "00010001");
+  EXPECT_EQ(j["SaleMoney"].dump(), "-12.5");
+  EXPECT_TRUE(j["SaleFlows"][0]["ItemDetails"].is_null());
+  EXPECT_EQ(j["PayFlows"][0]["PayCardNo"], "WX_4200");
+
+  CyBillData back;
+  ASSERT_TRUE(FromJson(j, back).ok());
+  EXPECT_EQ(back.SaleFlows.at(0).HexItemId, "-1f");
+  EXPECT_FALSE(back.SaleFlows.at(0).ItemDetails.has_value());
+
+  Json empty = ToJson(CyBillData{});
+  EXPECT_EQ(empty["SaleFlows"].dump(), "[]");
+  EXPECT_EQ(ToJson(CyExceptionLog{}).size(), 6u);
+  EXPECT_EQ(ToJson(CyPosAccont{}).begin().key(), "Id");
 }
 
 }  // namespace
