@@ -35,9 +35,8 @@ namespace {
 // The placeholders the program may still bind: their subsystems are not part of it yet. A role
 // as "role=Class", a hook as "package.Hook".
 const std::set<std::string> kAllowedPlaceholders = {
-    // The query methods reach their roles through the real IQueries; these two roles wait for
-    // the bill history and for the goods, stock and online-order queries.
-    "sale.BillQueries=NoBillQueries",    // the bill history
+    // The query methods reach their roles through the real IQueries; this role waits for the
+    // goods, stock and online-order queries.
     "sale.OrderQueries=NoOrderQueries",  // goods and stock queries, online orders
 };
 
@@ -120,6 +119,7 @@ std::vector<Binding> programBindings() {
       role("sale.iSaleInputSaler", sale::iSaleInputSaler),
       role("sale.iSaleItemBarCodeMod", sale::iSaleItemBarCodeMod),
       role("sale.iSaleAccount", sale::iSaleAccount),
+      role("sale.iSaleBillQuery", sale::iSaleBillQuery),
       role("login.loginApi", login::loginApi),
       role("login.lockLoginApi", login::lockLoginApi),
       role("dataexchange.TransDataApi", dataexchange::TransDataApi),

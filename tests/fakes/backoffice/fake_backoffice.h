@@ -78,6 +78,21 @@ class FakeBackOffice : public RecordingFake {
   // While stalled, these four answer nothing until the fake stops.
   void StallStockQueries(bool stalled);
 
+  // --- bills.cpp: POST api/ZavroPos/GetReturnPay (branchNo, billNo), api/ZavroPos/GetSaleFlow
+  //     (flowNO), /api/ZavroPos/GetPayFlow?flowNO= (body: an empty JSON string),
+  //     api/ZavroPos/GetSaveListByFlowNo (card_id, flow_no, branch_no)
+  // The JSON text of the payment lines found for a search text, of a bill's sale lines and
+  // payment lines, and of a top-up's recharge records, each sent in the given form; an unknown
+  // key gets "[]".
+  void SetReturnPay(const std::string& billNo, const std::string& jsonText,
+                    TextForm form = TextForm::Bare);
+  void SetBillSaleFlow(const std::string& flowNo, const std::string& jsonText,
+                       TextForm form = TextForm::Bare);
+  void SetBillPayFlow(const std::string& flowNo, const std::string& jsonText,
+                      TextForm form = TextForm::Bare);
+  void SetRechargeList(const std::string& flowNo, const std::string& jsonText,
+                       TextForm form = TextForm::Bare);
+
   // --- aistudy.cpp: POST api/ZavroPos/GetAiPosStudyDataList?posId=, GET /AiStudyData/<name>,
   //     POST api/Pos/UploadAiStudyData?branchNo=&posId=&studyDataMD5=&last_time=&zipFileName=
   // The list's JSON text in the given form ("" until set), a file's bytes (404 for others), the
@@ -95,6 +110,7 @@ class FakeBackOffice : public RecordingFake {
   void addStockRoutes();
   void addStudyRoutes();
   void addMemberRoutes();
+  void addBillRoutes();
   std::string goodsByVip_ = "[]";
   std::map<std::string, double> giftStock_;
 
@@ -116,6 +132,8 @@ class FakeBackOffice : public RecordingFake {
   // stock.cpp: keyed by "branch|item|batch", item, "item|sn|flow", flow
   std::map<std::string, std::string> stock_, batches_, soldSn_, deposits_;
   TextForm depositForm_ = TextForm::Bare;
+  // bills.cpp: keyed by search text, flow number
+  std::map<std::string, std::string> returnPay_, billSaleFlow_, billPayFlow_, rechargeList_;
   // aistudy.cpp
   std::string studyList_;
   std::map<std::string, std::string> studyFiles_;

@@ -18,6 +18,7 @@
 #include "zavropos/app/sale/batches.h"
 #include "zavropos/app/sale/cloud_action.h"
 #include "zavropos/app/sale/account.h"
+#include "zavropos/app/sale/bill_query.h"
 #include "zavropos/app/sale/impl.h"
 #include "zavropos/app/sale/internal.h"
 #include "zavropos/app/sale/lookup.h"
@@ -501,6 +502,8 @@ std::shared_ptr<Sale> NewSale() {
     iSaleInputSaler.SetIfUnset(std::make_unique<SaleInputSalerImpl>());
     iSaleItemBarCodeMod.SetIfUnset(std::make_unique<SaleItemBarCodeModImpl>());
     iSaleAccount.SetIfUnset(std::make_unique<SaleAccountImpl>());
+    iSaleBillQuery.SetIfUnset(NewSaleBillQuery(gvar::CurProductType.Get()));
+    BillQueries.SetIfUnset(NewBillQueries());
     BindUnbuiltNeighbours();
     sale = std::make_shared<Sale>();
   });

@@ -90,13 +90,6 @@ class NoCloud final : public ICloud {
   std::string PasswordSalt() override { return ""; }
 };
 
-class NoBillQueries final : public IBillQueries {
- public:
-  model::ResultData Forward(const std::string& method, const Json&) override {
-    return {400, NotBuilt(method), nullptr};
-  }
-};
-
 class NoOrderQueries final : public IOrderQueries {
  public:
   model::ResultData ItemQuery(const std::string&) override {
@@ -150,7 +143,6 @@ void BindUnbuiltNeighbours() {
   Display.SetIfUnset(std::make_unique<DisplayOff>());
   Exchange.SetIfUnset(std::make_unique<NoExchange>());
   Cloud.SetIfUnset(std::make_unique<NoCloud>());
-  BillQueries.SetIfUnset(std::make_unique<NoBillQueries>());
   OrderQueries.SetIfUnset(std::make_unique<NoOrderQueries>());
   Scale.SetIfUnset(std::make_unique<NoScale>());
   Ai.SetIfUnset(std::make_unique<NoAi>());
