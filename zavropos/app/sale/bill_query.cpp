@@ -128,18 +128,23 @@ std::string jsonList(const std::vector<std::string>& values) {
 
 std::vector<BillPayFlowItem> SelectBills(const std::string& where, db::Args args,
                                          const std::string& tail) {
+  // The bills are chosen and paged on their payment lines first (the sale lines joined only for
+  // a search by item), then only the page's bills are summed.
+  const bool byItem = where.find("s.item_no") != std::string::npos;
   const std::string sql =
-      "select p.flow_no as flow_no, p.com_no as com_no, p.oper_id as oper_id, case when "
+      "with page as (select pp.flow_no as f, max(pp.oper_date) as d, max(pp.com_no) as c from "
+      "t_rm_payflow pp" +
+      std::string(byItem ? " left join t_rm_saleflow s on s.flow_no = pp.flow_no" : "") +
+      " where pp.branch_no like ? escape '\\' and pp.cashier_no = ?" +
+      (where.empty() ? std::string() : " and (" + where + ")") +
+      " group by pp.flow_no order by d desc, c desc" + (tail.empty() ? std::string() : " " + tail) +
+      ") select p.flow_no as flow_no, p.com_no as com_no, p.oper_id as oper_id, case when "
       "ifnull(p.rdm_no, '') = '' then p.flow_no else p.rdm_no end as rdm_no, p.branch_no as "
       "branch_no, p.sell_way as sell_way, case when p.sell_way = 'B' then -p.sale_amount else "
       "p.sale_amount end as sale_amount, p.pay_card as pay_card, sum(p.pay_amount) as "
       "pay_amount, p.card_id as card_id, p.card_no as card_no, p.pay_way as pay_way, "
-      "p.oper_date as oper_date, p.sale_man as sale_man from t_rm_payflow p where p.flow_no in "
-      "(select pp.flow_no from t_rm_payflow pp left join t_rm_saleflow s on s.flow_no = "
-      "pp.flow_no where pp.branch_no like ? escape '\\' and pp.cashier_no = ?" +
-      (where.empty() ? std::string() : " and (" + where + ")") +
-      ") group by p.flow_no order by max(p.oper_date) desc, max(p.com_no) desc" +
-      (tail.empty() ? std::string() : " " + tail);
+      "p.oper_date as oper_date, p.sale_man as sale_man from page join t_rm_payflow p on "
+      "p.flow_no = page.f group by p.flow_no order by max(page.d) desc, max(page.c) desc";
   args.insert(args.begin(),
               {LikeLiteral(gvar::CurBranchNo.Get()) + "%", CurrentAccountIdentity().operId});
   auto h = SaleDbHandle();
