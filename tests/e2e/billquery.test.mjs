@@ -83,7 +83,11 @@ pageTest('a bill is found, opened, reprinted and returned against; the reconcili
   await page.keyboard.press('F6');
   // The return by bill totals at once: the payment screen shows for the return's refund.
   await page.locator('.pay-screen').waitFor({ timeout: limits.navigation });
-  const refunded = await payKey(page, 'rmb', '2');
+  // The payment screen takes keys once the start of the payment has ended.
+  const refunded = await until('the refund taken', async () => {
+    const r = await payKey(page, 'rmb', '2');
+    return r && r.msg !== '功能正在执行中!' ? r : null;
+  });
   assert.equal(Number(refunded.code), 200, JSON.stringify(refunded));
   await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
   await page.locator('.total-amt', { hasText: '¥0.00' }).waitFor({ timeout: limits.action });

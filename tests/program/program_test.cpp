@@ -731,6 +731,7 @@ TEST(RunningProgram, ABillFoundInTheQueryIsOpenedReprintedAndReturnedAgainstUnit
 
   // Returned against it and refunded, the bill has nothing left to return.
   const Json& line = bill["bill_sale_flow"][0];
+  const size_t shown = sent(*till.page(), "CallFunc", "ShowPayUI").size();
   Json ret = till.Call("sale.Sale.RetBySheet",
                        Json::array({{{"source", "part"},
                                      {"flow_no", flow},
@@ -738,8 +739,15 @@ TEST(RunningProgram, ABillFoundInTheQueryIsOpenedReprintedAndReturnedAgainstUnit
                                                                   {"flow_id", line["flow_id"]},
                                                                   {"num", 1}}})}}}));
   ASSERT_EQ(ret["code"], 200) << ret.dump();
-  ASSERT_TRUE(eventually([&] { return sent(*till.page(), "CallFunc", "ShowPayUI").size() >= 2; }));
-  ASSERT_EQ(payKey(till, "rmb", "2")["code"], 200);
+  ASSERT_TRUE(
+      eventually([&] { return sent(*till.page(), "CallFunc", "ShowPayUI").size() > shown; }));
+  // The payment screen takes keys once the start of the payment has ended.
+  Json refund;
+  ASSERT_TRUE(eventually([&] {
+    refund = payKey(till, "rmb", "2");
+    return refund["msg"] != "功能正在执行中!";
+  }));
+  ASSERT_EQ(refund["code"], 200) << refund.dump();
   ASSERT_TRUE(eventually([&] { return savedBills(work).size() == 2; }));
   Json again = till.Call("sale.Sale.GetBillDetails", Json::array({{{"flowNo", flow}}}));
   EXPECT_EQ(returnable(again["data"]), 0) << again.dump();
