@@ -54,12 +54,13 @@ pageTest('the system menu shows and hides; the function menu puts a key on the b
   await page.keyboard.press('F12');
   await page.locator('.system-menu').waitFor({ state: 'detached', timeout: limits.action });
 
-  // "lok" (v) on the empty bill opens the transaction query; its search goes to the program.
+  // "lok" (v) on the empty bill opens the transaction query; its search goes to the program,
+  // which finds no bill of today yet.
   await idle(page);
   await page.keyboard.press('v');
   await page.waitForURL(/\/salesInquiry$/, { timeout: limits.navigation });
   await page.keyboard.press('F8');
-  await notified(page, '[GetBillPager]功能尚未提供!');
+  await notified(page, '未查询到订单');
   await page.keyboard.press('Escape');
   await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
 

@@ -748,6 +748,75 @@ TEST(RunningProgram, TwoSettlementsAtOnceAfterACashBillWriteOneRow) {
   EXPECT_EQ(refused, 1) << answers[0].dump() << answers[1].dump();
 }
 
+// The quantity still returnable over the lines of an opened bill.
+double returnable(const Json& bill) {
+  double n = 0;
+  for (const auto& l : bill["bill_sale_flow"]) n += l["returnable_qty"].get<double>();
+  return n;
+}
+
+TEST(RunningProgram, ABillFoundInTheQueryIsOpenedReprintedAndReturnedAgainstUnitByUnit) {
+  SampleBackOffice bo;
+  const std::string work = newTill(bo);
+  RunningProgram till(work);
+  ASSERT_NE(till.OpenPage(), nullptr);
+  CallAnswerer answerer(till.page());
+  toPayment(till, bo);
+  ASSERT_EQ(payKey(till, "rmb", "2")["code"], 200);
+  ASSERT_TRUE(eventually([&] { return savedBills(work).size() == 1; }));
+  const std::string flow = savedBills(work).begin()->first;
+
+  // Today's page and a search by the flow number's tail list the bill; an unknown one nothing.
+  for (const std::string& text : {std::string(), flow.substr(flow.size() - 4)}) {
+    Json page = till.Call("sale.Sale.GetBillPager",
+                          Json::array({{{"keyQuery", text}, {"dateRange", "today"}}}));
+    ASSERT_EQ(page["code"], 200) << page.dump();
+    ASSERT_EQ(page["data"].size(), 1u) << text;
+    EXPECT_EQ(page["data"][0]["flow_no"], flow);
+    EXPECT_EQ(page["data"][0]["flow_label"], "sale");
+  }
+  Json none = till.Call("sale.Sale.GetBillPager",
+                        Json::array({{{"keyQuery", "%%"}, {"dateRange", "month"}}}));
+  EXPECT_TRUE(none["data"].empty());
+
+  // Opened, the bill shows its line and payment, and reprints.
+  Json opened = till.Call("sale.Sale.GetBillDetails", Json::array({{{"flowNo", flow}}}));
+  ASSERT_EQ(opened["code"], 200) << opened.dump();
+  const Json& bill = opened["data"];
+  ASSERT_EQ(bill["bill_sale_flow"].size(), 1u);
+  EXPECT_EQ(returnable(bill), 1);
+  ASSERT_EQ(bill["pay_info"].size(), 1u);
+  EXPECT_EQ(bill["pay_info"][0]["pay_amount"], 2);
+  EXPECT_EQ(till.Call("sale.Sale.BillPrint", Json::array())["code"], 200);
+
+  // Returned against it and refunded, the bill has nothing left to return.
+  const Json& line = bill["bill_sale_flow"][0];
+  const size_t shown = sent(*till.page(), "CallFunc", "ShowPayUI").size();
+  Json ret = till.Call("sale.Sale.RetBySheet",
+                       Json::array({{{"source", "part"},
+                                     {"flow_no", flow},
+                                     {"goods_list", Json::array({{{"item_no", line["item_no"]},
+                                                                  {"flow_id", line["flow_id"]},
+                                                                  {"num", 1}}})}}}));
+  ASSERT_EQ(ret["code"], 200) << ret.dump();
+  ASSERT_TRUE(
+      eventually([&] { return sent(*till.page(), "CallFunc", "ShowPayUI").size() > shown; }));
+  // The payment screen takes keys once the start of the payment has ended.
+  Json refund;
+  ASSERT_TRUE(eventually([&] {
+    refund = payKey(till, "rmb", "2");
+    return refund["msg"] != "功能正在执行中!";
+  }));
+  ASSERT_EQ(refund["code"], 200) << refund.dump();
+  ASSERT_TRUE(eventually([&] { return savedBills(work).size() == 2; }));
+  Json again = till.Call("sale.Sale.GetBillDetails", Json::array({{{"flowNo", flow}}}));
+  EXPECT_EQ(returnable(again["data"]), 0) << again.dump();
+  Json today = till.Call("sale.Sale.GetBillPager", Json::array({{{"dateRange", "today"}}}));
+  ASSERT_EQ(today["data"].size(), 2u);
+  EXPECT_EQ(today["data"][0]["flow_label"], "return");
+  EXPECT_EQ(today["data"][0]["sale_amount"], -2);
+}
+
 }  // namespace
 }  // namespace zavropos::testing
 

@@ -35,12 +35,9 @@ namespace zavropos::main {
 namespace {
 
 // The placeholders the program may still bind: their subsystems are not part of it yet. A role
-// as "role=Class", a hook as "package.Hook".
-const std::set<std::string> kAllowedPlaceholders = {
-    // The query methods reach their roles through the real IQueries; this role waits for the
-    // bill history.
-    "sale.BillQueries=NoBillQueries",  // the bill history
-};
+// as "role=Class", a hook as "package.Hook". Every role and hook is bound to its real
+// implementation now; a new one joins this list only while its subsystem is being built.
+const std::set<std::string> kAllowedPlaceholders = {};
 
 std::string className(const std::type_info& type) {
   int status = 0;
@@ -123,6 +120,7 @@ std::vector<Binding> programBindings() {
       role("sale.iSaleAccount", sale::iSaleAccount),
       role("sale.iSaleGoodsQuery", sale::iSaleGoodsQuery),
       role("sale.iSaleStockQuery", sale::iSaleStockQuery),
+      role("sale.iSaleBillQuery", sale::iSaleBillQuery),
       role("login.loginApi", login::loginApi),
       role("login.lockLoginApi", login::lockLoginApi),
       role("dataexchange.TransDataApi", dataexchange::TransDataApi),

@@ -14,6 +14,7 @@ FakeBackOffice::FakeBackOffice() {
   addMemberRoutes();
   addMemberCardRoutes();
   addStockListRoutes();
+  addBillRoutes();
   Start();
 }
 

@@ -92,6 +92,20 @@ class FakeBackOffice : public RecordingFake {
   // The JSON text of the stock rows every query answers ("[]" until set), in the given form.
   static constexpr const char* kStockListPath = "/api/ZavroPos/GetStockQueryByKey";
   void SetStockList(const std::string& jsonText, TextForm form = TextForm::Bare);
+  // --- bills.cpp: POST api/ZavroPos/GetReturnPay (branchNo, billNo), api/ZavroPos/GetSaleFlow
+  //     (flowNO), /api/ZavroPos/GetPayFlow?flowNO= (body: an empty JSON string),
+  //     api/ZavroPos/GetSaveListByFlowNo (card_id, flow_no, branch_no)
+  // The JSON text of the payment lines found for a search text, of a bill's sale lines and
+  // payment lines, and of a top-up's recharge records, each sent in the given form; an unknown
+  // key gets "[]".
+  void SetReturnPay(const std::string& billNo, const std::string& jsonText,
+                    TextForm form = TextForm::Bare);
+  void SetBillSaleFlow(const std::string& flowNo, const std::string& jsonText,
+                       TextForm form = TextForm::Bare);
+  void SetBillPayFlow(const std::string& flowNo, const std::string& jsonText,
+                      TextForm form = TextForm::Bare);
+  void SetRechargeList(const std::string& flowNo, const std::string& jsonText,
+                       TextForm form = TextForm::Bare);
 
   // --- aistudy.cpp: POST api/ZavroPos/GetAiPosStudyDataList?posId=, GET /AiStudyData/<name>,
   //     POST api/Pos/UploadAiStudyData?branchNo=&posId=&studyDataMD5=&last_time=&zipFileName=
@@ -113,6 +127,7 @@ class FakeBackOffice : public RecordingFake {
   void addMemberCardRoutes();
   std::map<std::string, std::string> vipCards_, returnPoints_;
   void addStockListRoutes();
+  void addBillRoutes();
   std::string goodsByVip_ = "[]";
   std::map<std::string, double> giftStock_;
 
@@ -136,6 +151,8 @@ class FakeBackOffice : public RecordingFake {
   TextForm depositForm_ = TextForm::Bare;
   // stock_list.cpp
   std::string stockList_ = "[]";
+  // bills.cpp: keyed by search text, flow number
+  std::map<std::string, std::string> returnPay_, billSaleFlow_, billPayFlow_, rechargeList_;
   // aistudy.cpp
   std::string studyList_;
   std::map<std::string, std::string> studyFiles_;

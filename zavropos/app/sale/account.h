@@ -80,6 +80,20 @@ class SaleAccountImpl final : public ISaleAccount {
   ResultData InsertAccountRecord() override;
   ResultData PrintAccount(const model::PrintAccountReq& req) override;
   model::QueryPeriodRet SetQueryPeriod() override;
+  ResultData AccountDetailQuery(const model::AccountDetailReq& req) override;
+  ResultData AccountDetailPrint(const model::AccountDetailPrintReq& req) override;
+
+  // The bill lists' own readings of a bill: its sale lines (return quantities negated, names,
+  // salespersons and discounts completed; the server's lines when sale.db has none), its payment
+  // lines unmerged and named with refunds negated, and the rounding of a list for the pages.
+  std::vector<model::BillSaleFlowItem> GetSaleFlowDetails(const std::string& key);
+  std::vector<model::TRmPayflow> GetPayInfo(const std::string& flowNo);
+  std::vector<model::BillPayFlowItem> RoundList(std::vector<model::BillPayFlowItem> list);
 };
+
+// The sum of the payments of a detail request's kind in its period (refunds negated, "DJF"
+// left out) at the till's store and of the logged-in operator; 0 when none or the read fails
+// (logged).
+float GetPaySaleMoney(const model::AccountDetailReq& req);
 
 }  // namespace zavropos::sale

@@ -18,7 +18,8 @@ R decodeArg(const Json& j) {
 }
 
 const std::set<std::string>& billMethods() {
-  static const std::set<std::string> s = {"GetBillPager", "GetBillDetails", "BillPrint",
+  static const std::set<std::string> s = {"GetBillPager",       "GetBillDetails",
+                                          "BillPrint",          "GetSaleFlowDetails",
                                           "AccountDetailQuery", "AccountDetailPrint"};
   return s;
 }

@@ -162,13 +162,15 @@ void restoreBill(const BillPtr& bill, const model::SaleData& snapshot) {
 }
 
 // The key of a group of lines at the total: item, price (in price steps), batch, salesperson,
-// serial number.
+// serial number. With `anyPrice` (pos_promotion_goods) the lines of every price add up, so that
+// an item sold at two prices on the earlier bill can be given back whole.
 using GroupKey = std::tuple<std::string, int64_t, std::string, std::string, std::string>;
 
-std::map<GroupKey, int64_t> groupLines(const std::vector<SaleFlow>& lines) {
+std::map<GroupKey, int64_t> groupLines(const std::vector<SaleFlow>& lines, bool anyPrice) {
   std::map<GroupKey, int64_t> groups;
   for (const auto& l : lines) {
-    GroupKey key{l.ItemNo, std::llround(model::FloatAsDecimal(l.SalePrice) * 10000.0),
+    GroupKey key{l.ItemNo,
+                 anyPrice ? 0 : std::llround(model::FloatAsDecimal(l.SalePrice) * 10000.0),
                  l.ItemBarcode, l.SaleMan, l.ItemSn};
     groups[key] += units(l.SaleQnty);
   }
@@ -443,8 +445,8 @@ Outcome SaleGoodImpl::checkReturnNumber() {
     }
   }
 
-  const auto billGroups = groupLines(v.billLines);
-  const auto allowedGroups = groupLines(allowed);
+  const auto billGroups = groupLines(v.billLines, s->pos_promotion_goods);
+  const auto allowedGroups = groupLines(allowed, s->pos_promotion_goods);
   for (const auto& [bk, bq] : billGroups) {
     for (const auto& [ak, aq] : allowedGroups) {
       if (std::get<0>(bk) != std::get<0>(ak) || std::get<2>(bk) != std::get<2>(ak) ||

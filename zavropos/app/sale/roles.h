@@ -15,6 +15,7 @@
 
 #include "zavropos/app/common/gvar/role.h"
 #include "zavropos/app/common/model/account_records.h"
+#include "zavropos/app/common/model/bill_query_records.h"
 #include "zavropos/app/common/model/print_records.h"
 #include "zavropos/app/common/model/item_tables.h"
 #include "zavropos/app/common/model/result_data.h"
@@ -334,6 +335,46 @@ class ISaleAccount {
   virtual ResultData PrintAccount(const model::PrintAccountReq& req) = 0;
   // The current period with the till's run mode.
   virtual model::QueryPeriodRet SetQueryPeriod() = 0;
+  // The bills behind a figure of the period (each with its lines or recharge record) and the
+  // figure's sum: always 200 "success".
+  virtual ResultData AccountDetailQuery(const model::AccountDetailReq& req) = 0;
+  // Prints one bill of this branch and operator (type "1", or "2" for a recharge); 400
+  // "销售数据异常，打印出错" when there is no such bill. Waits for the job.
+  virtual ResultData AccountDetailPrint(const model::AccountDetailPrintReq& req) = 0;
+};
+
+// The transaction query: the cashier's bills of a period, one bill with its lines, its reprint,
+// and the look-ups the settlement's bill lists and the online-order returns share. Two flavours
+// (back office, cloud platform), chosen once by NewSale from ProductType; both read sale.db first
+// and ask their server only for what the till does not hold.
+class ISaleBillQuery {
+ public:
+  virtual ~ISaleBillQuery() = default;
+  // Reprints the bill last opened; 400 "销售数据异常，打印出错" when none was opened, 400 with the
+  // refusal when right 24 is not granted. Never called under BillLock.
+  virtual ResultData BillPrint() = 0;
+  // One bill with its payment and sale lines (or its recharge record); always 200, with
+  // "流水号[%s]的交易商品数据不存在!" when sale.db does not hold it. Replaces the reprint record
+  // and, for a sale, the current bill's return source.
+  virtual ResultData GetBillDetails(const model::BillDetailReq& req) = 0;
+  // A page of the cashier's bills at this branch in the period; always 200.
+  virtual ResultData GetBillPager(const model::BillPagerReq& req) = 0;
+  // The flow number of a receipt number (the text itself when none is known).
+  virtual std::string GetFlowNo(const std::string& rdmNo) = 0;
+  // The bill's payment lines merged by pay way, named, without a change line of 0.
+  virtual std::vector<model::TRmPayflow> GetPayInfo(const std::string& flowNo,
+                                                    const std::string& label) = 0;
+  // The pay-way row of a code (an empty record when none).
+  virtual model::TBdPaymentInfo GetPaymentInfo(const std::string& payWay) = 0;
+  // The recharge records of a bill.
+  virtual std::vector<model::RechargeFlowResp> GetRechargeFlow(
+      const model::RechargeFlowReq& req) = 0;
+  // The sale lines the server holds of a bill (none offline).
+  virtual std::vector<model::BillSaleFlowItem> GetSaleFlow(const std::string& flowNo) = 0;
+  // The bill's sale lines completed (name, returnable quantity, discount); with "sale" they also
+  // become the current bill's return source.
+  virtual std::vector<model::BillSaleFlowItem> GetSaleFlowDetails(const std::string& key,
+                                                                  const std::string& label) = 0;
 };
 
 // The goods query: the items of the till's branch that a keyword finds (the same in both
@@ -373,5 +414,6 @@ inline gvar::Role<ISaleItemBarCodeMod> iSaleItemBarCodeMod;
 inline gvar::Role<ISaleAccount> iSaleAccount;
 inline gvar::Role<ISaleGoodsQuery> iSaleGoodsQuery;
 inline gvar::Role<ISaleStockQuery> iSaleStockQuery;
+inline gvar::Role<ISaleBillQuery> iSaleBillQuery;
 
 }  // namespace zavropos::sale

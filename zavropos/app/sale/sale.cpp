@@ -18,6 +18,8 @@
 #include "zavropos/app/sale/account.h"
 #include "zavropos/app/sale/batches.h"
 #include "zavropos/app/sale/cloud_action.h"
+#include "zavropos/app/sale/account.h"
+#include "zavropos/app/sale/bill_query.h"
 #include "zavropos/app/sale/impl.h"
 #include "zavropos/app/sale/internal.h"
 #include "zavropos/app/sale/lookup.h"
@@ -513,6 +515,8 @@ std::shared_ptr<Sale> NewSale() {
     iSaleGoodsQuery.SetIfUnset(NewGoodsQuery());
     iSaleStockQuery.SetIfUnset(NewStockQueryFor(gvar::CurProductType.Get()));
     OrderQueries.SetIfUnset(NewOrderQueries());
+    iSaleBillQuery.SetIfUnset(NewSaleBillQuery(gvar::CurProductType.Get()));
+    BillQueries.SetIfUnset(NewBillQueries());
     BindUnbuiltNeighbours();
     sale = std::make_shared<Sale>();
   });

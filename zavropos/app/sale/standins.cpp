@@ -89,13 +89,6 @@ class NoCloud final : public ICloud {
   std::string PasswordSalt() override { return ""; }
 };
 
-class NoBillQueries final : public IBillQueries {
- public:
-  model::ResultData Forward(const std::string& method, const Json&) override {
-    return {400, NotBuilt(method), nullptr};
-  }
-};
-
 class NoScale final : public IScale {
  public:
   std::string GetBalance() override { return ""; }
@@ -133,7 +126,6 @@ void BindUnbuiltNeighbours() {
   Display.SetIfUnset(std::make_unique<DisplayOff>());
   Exchange.SetIfUnset(std::make_unique<NoExchange>());
   Cloud.SetIfUnset(std::make_unique<NoCloud>());
-  BillQueries.SetIfUnset(std::make_unique<NoBillQueries>());
   Scale.SetIfUnset(std::make_unique<NoScale>());
   Ai.SetIfUnset(std::make_unique<NoAi>());
 }

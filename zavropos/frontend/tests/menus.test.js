@@ -69,10 +69,10 @@ describe('the transaction query and reconciliation records', () => {
       flow_no: '0001001',
       flow_label: '',
       bill_sale_flow: [
-        { itemNo: '100001', itemName: '矿泉水', flowId: 1, saleQnty: 2, saleOriginQnty: 2 },
-        { itemNo: '100002', itemName: '薯片', flowId: 2, saleQnty: 1, saleOriginQnty: 0 },
+        { item_no: '100001', item_name: '矿泉水', flow_id: 1, sale_qnty: 2, returnable_qty: 2 },
+        { item_no: '100002', item_name: '薯片', flow_id: 2, sale_qnty: 1, returnable_qty: 0 },
       ],
-      pay_info: [],
+      pay_info: [{ pay_way: 'RMB', pay_name: '人民币', pay_amount: 3 }, { pay_way: 'ZFB', pay_amount: 1 }],
     },
     { flow_label: 'return' },
   ])[0];
@@ -80,6 +80,10 @@ describe('the transaction query and reconciliation records', () => {
   it('reads the bills of a list answer and drops rows without a number', () => {
     expect(billsOf({ list: [{ flow_no: 'a' }, null, {}] }).map((b) => b.flowNo)).toEqual(['a']);
     expect(billsOf(null)).toEqual([]);
+    expect(bill.payments).toEqual([
+      { payWay: 'RMB', payName: '人民币', amount: 3 },
+      { payWay: 'ZFB', payName: 'ZFB', amount: 1 },
+    ]);
     expect(PERIODS.map((p) => p.code)).toEqual(['today', 'yesterday', 'week', 'month', 'lastMonth']);
   });
 
@@ -193,9 +197,18 @@ describe('the transaction query page', () => {
         'sale.Sale.GetBillPager': () => ({
           code: 200,
           msg: '',
-          data: [{ flow_no: 'B1', bill_sale_flow: [{ itemNo: '100001', itemName: '矿泉水', flowId: 1, saleQnty: 2, saleOriginQnty: 2 }] }],
+          data: [{ flow_no: 'B1', flow_label: 'sale', bill_sale_flow: [], pay_info: [] }],
         }),
-        'sale.Sale.GetBillDetails': () => ({ code: 200, msg: '', data: null }),
+        'sale.Sale.GetBillDetails': () => ({
+          code: 200,
+          msg: '',
+          data: {
+            flow_no: 'B1',
+            flow_label: 'sale',
+            bill_sale_flow: [{ item_no: '100001', item_name: '矿泉水', flow_id: 1, sale_qnty: 2, returnable_qty: 2 }],
+            pay_info: [{ pay_way: 'RMB', pay_name: '人民币', pay_amount: 4 }],
+          },
+        }),
         'sale.Sale.RetBySheet': () => ({ code: 400, msg: '退货被拒', data: null }),
       }),
     );
@@ -210,9 +223,15 @@ describe('the transaction query page', () => {
     await flushPromises();
     expect(bridge.callsOf('sale.Sale.GetBillPager')[0].args[0]).toEqual({ keyQuery: '', dateRange: 'today' });
     expect(bridge.callsOf('sale.Sale.GetBillDetails')[0].args[0]).toEqual({ flowNo: 'B1' });
+    expect(shell.wrapper.findAll('.inquiry-line').length).toBe(1);
+    expect(shell.wrapper.find('.inquiry-payment').text()).toContain('人民币');
     pressKey('F7');
     await flushPromises();
-    expect(bridge.callsOf('sale.Sale.RetBySheet')[0].args[0].source).toBe('all');
+    expect(bridge.callsOf('sale.Sale.RetBySheet')[0].args[0]).toEqual({
+      source: 'all',
+      flow_no: 'B1',
+      goods_list: [{ item_no: '100001', flow_id: 1, num: 2 }],
+    });
     expect(shell.router.currentRoute.value.path).toBe('/salesInquiry');
   });
 });
@@ -265,6 +284,45 @@ describe('the reconciliation page', () => {
     await flushPromises();
     expect(document.body.textContent).toContain('自上次对账(截止:2026-01-02 00:00:00)后无收银数据！');
     expect(shell.router.currentRoute.value.path).toBe('/cashierRecord');
+    shell.wrapper.unmount();
+  });
+  it('opens the bills behind the sales figure and prints the one chosen with Enter', async () => {
+    const bridge = installFakeBridge(
+      readyTill({
+        'sale.Sale.AccountQuery': () => ({ code: 200, msg: 'success', data: statement }),
+        'sale.Sale.AccountDetailQuery': () => ({
+          code: 200,
+          msg: 'success',
+          data: {
+            billPayFlowItemList: [
+              { flow_no: 'F2', rdm_no: 'F2', flow_label: 'sale', sale_amount: 20, bill_sale_flow: [{ item_no: '100001', item_name: '矿泉水', sale_qnty: 2, sale_money: 20 }], pay_info: [] },
+              { flow_no: 'F1', rdm_no: 'F1', flow_label: 'sale', sale_amount: 10, bill_sale_flow: [], pay_info: [] },
+            ],
+            saleMoney: 30,
+          },
+        }),
+        'sale.Sale.AccountDetailPrint': () => ({ code: 200, msg: '', data: null }),
+      }),
+    );
+    const shell = await openForCall('/cashierRecord', rec());
+    await flushPromises();
+    await shell.wrapper.find('.detail-link').trigger('click');
+    await vi.waitFor(() => expect(bridge.callsOf('sale.Sale.AccountDetailQuery').length).toBe(1));
+    await flushPromises();
+    expect(shell.router.currentRoute.value.path).toBe('/cashierRecordDetail');
+    expect(bridge.callsOf('sale.Sale.AccountDetailQuery')[0].args[0]).toEqual({
+      dtFrom: '2026-01-01T00:00:00Z',
+      dtTo: '2026-01-02T00:00:00Z',
+      saleMoney: 30,
+      detailType: '1',
+    });
+    expect(shell.wrapper.findAll('.detail-bill').map((b) => b.attributes('data-flow'))).toEqual(['F2', 'F1']);
+    expect(shell.wrapper.find('.detail-sum').text()).toContain('30.00');
+    expect(shell.wrapper.find('.detail-line').text()).toContain('矿泉水');
+    pressKey('ArrowDown');
+    pressKey('Enter');
+    await flushPromises();
+    expect(bridge.callsOf('sale.Sale.AccountDetailPrint')[0].args[0]).toEqual({ flowNo: 'F1' });
     shell.wrapper.unmount();
   });
 });

@@ -56,7 +56,7 @@ export const pageRoutes = [
     component: () => import('@/pages/MemberPay.vue') },
   { path: '/cashierRecord', name: 'cashierRecord', title: '收银对账', keepAlive: false, placeholder: false,
     component: () => import('@/pages/CashierRecord.vue') },
-  { path: '/cashierRecordDetail', name: 'cashierRecordDetail', title: '收银对账明细', keepAlive: false, placeholder: true,
+  { path: '/cashierRecordDetail', name: 'cashierRecordDetail', title: '收银对账明细', keepAlive: false, placeholder: false,
     component: () => import('@/pages/CashierRecordDetail.vue') },
   { path: '/menus', name: 'menus', title: '菜单', keepAlive: false, placeholder: false,
     component: () => import('@/pages/Menus.vue') },

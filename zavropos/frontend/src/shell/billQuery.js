@@ -21,24 +21,52 @@ export function rowsOf(data) {
   return [];
 }
 
+/** The sale lines of a bill as the program answers them (`bill_sale_flow`). */
+function linesOf(list) {
+  return (Array.isArray(list) ? list : [])
+    .filter((l) => l && typeof l === 'object')
+    .map((l) => ({
+      itemNo: text(l.item_no),
+      itemName: text(l.item_name),
+      flowId: num(l.flow_id),
+      saleQnty: num(l.sale_qnty),
+      saleMoney: num(l.sale_money),
+      originQnty: num(l.returnable_qty),
+    }));
+}
+
+/** The payment lines of a bill (`pay_info`): pay way, its name and the amount. */
+function paymentsOf(list) {
+  return (Array.isArray(list) ? list : [])
+    .filter((p) => p && typeof p === 'object')
+    .map((p) => ({ payWay: text(p.pay_way), payName: text(p.pay_name) || text(p.pay_way), amount: num(p.pay_amount) }));
+}
+
+/** One bill of a GetBillPager or GetBillDetails answer; null for a row without a flow number. */
+export function billOf(b) {
+  if (!b || typeof b !== 'object' || text(b.flow_no) === '') return null;
+  return {
+    flowNo: text(b.flow_no),
+    rdmNo: text(b.rdm_no) || text(b.flow_no),
+    label: text(b.flow_label),
+    amount: num(b.sale_amount),
+    operDate: text(b.oper_date_string) || text(b.oper_date),
+    lines: linesOf(b.bill_sale_flow),
+    payments: paymentsOf(b.pay_info),
+    recharge: {
+      vipName: text(b.vip_name),
+      cardNo: text(b.card_no),
+      mobile: text(b.mobile),
+      realAmt: num(b.real_amt),
+      giveAmt: num(b.give_amt),
+      remainAmt: num(b.remain_amt),
+    },
+  };
+}
+
 /** The bills of a GetBillPager answer; rows without a flow number are dropped. */
 export function billsOf(data) {
-  return rowsOf(data)
-    .filter((b) => b && typeof b === 'object' && text(b.flow_no) !== '')
-    .map((b) => ({
-      flowNo: text(b.flow_no),
-      label: text(b.flow_label),
-      lines: (Array.isArray(b.bill_sale_flow) ? b.bill_sale_flow : [])
-        .filter((l) => l && typeof l === 'object')
-        .map((l) => ({
-          itemNo: text(l.itemNo),
-          itemName: text(l.itemName),
-          flowId: num(l.flowId),
-          saleQnty: num(l.saleQnty),
-          originQnty: num(l.saleOriginQnty),
-        })),
-      payments: Array.isArray(b.pay_info) ? b.pay_info : [],
-    }));
+  return rowsOf(data).map(billOf).filter((b) => b !== null);
 }
 
 /** The return of the whole bill, or null when nothing can be returned (a return bill, no line left). */
@@ -69,6 +97,12 @@ export function partReturn(bill, quantities) {
   }
   if (goods.length === 0) return null;
   return { source: 'part', flow_no: bill.flowNo, goods_list: goods };
+}
+
+/** The request of "/cashierRecordDetail" from the record the reconciliation hands it. */
+export function detailRequestOf(data) {
+  const d = data && typeof data === 'object' ? data : {};
+  return { dtFrom: text(d.dtFrom), dtTo: text(d.dtTo), saleMoney: num(d.saleMoney), detailType: text(d.detailType) };
 }
 
 /** The reconciliation period of a "caa" call record (`QueryPeriodRet`). */

@@ -1,0 +1,104 @@
+// The transaction query's two flavours (iSaleBillQuery), the reprint record of the bill last
+// opened, the period of a page request, and the bill-history methods the pages reach through
+// IQueries::Forward (BillQueries).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/os/clock.h"
+#include "zavropos/app/common/model/bill_query_records.h"
+#include "zavropos/app/common/utils/com/jobs.h"
+#include "zavropos/app/common/utils/db/database.h"
+#include "zavropos/app/sale/neighbours.h"
+#include "zavropos/app/sale/roles.h"
+
+namespace zavropos::sale {
+
+// The first and last day ("yyyy-mm-dd", local time) of a page request's period at `now`:
+// "today", "yesterday", "week" (Monday to Sunday), "month", "lastMonth" (the calendar month
+// before the current one); any other text is today.
+struct BillDays {
+  std::string first, last;
+};
+BillDays BillDateRange(const std::string& range, os::TimePoint now);
+
+// The text as a LIKE pattern part that matches only itself (`%`, `_` and `\` escaped with `\`;
+// the statements say "escape '\'").
+std::string LikeLiteral(const std::string& text);
+
+// The reprint record of the bill last opened (none at start), read and replaced under BillLock.
+// A copy; nullptr when no bill was opened in the run.
+std::shared_ptr<model::BillPrint> CurrentReprintBill();
+// Forgets it (tests).
+void ClearReprintBill();
+
+// Where the reprint's print jobs go: the receipt printing's PrintCommon unless a test installs a
+// recorder (nullptr restores it). Thread-safe.
+using ReprintPrinter = std::function<void(const std::string& type, com::PrintCommonReQ& job)>;
+void SetReprintPrinter(ReprintPrinter printer);
+
+// Pieces the settlement's bill lists share with the transaction query.
+// The bills of the payment lines (alias pp, left-joined with the sale lines as s) at the till's
+// branch and of the logged-in operator that meet `where` (empty: no more), one row per bill with
+// the sum of its payments, newest first, followed by `tail` ("limit ? offset ?"); `args` bind
+// `where` and `tail` in order. A failed read is logged and lists none.
+std::vector<model::BillPayFlowItem> SelectBills(const std::string& where, db::Args args,
+                                                const std::string& tail);
+// The flow numbers among the bills' that have sale lines in sale.db.
+std::set<std::string> FlowsWithSaleLines(const std::vector<model::BillPayFlowItem>& bills);
+// Puts item.db's data (names, brand, class, unit, size, shelf life, remark, supplier) on the
+// lines whose item it holds; whether it held any.
+bool PutItemData(std::vector<model::SaleFlow>& lines);
+// Receipts show, and the queries search, the random receipt number instead of the flow number.
+bool ReceiptNumberMode();
+// Sale line and bill line, field by field by name.
+model::BillSaleFlowItem ToBillItem(const model::SaleFlow& line);
+model::SaleFlow ToSaleLine(const model::BillSaleFlowItem& item);
+// Prints a job of the reprint kind through the reprint's printer (SetReprintPrinter).
+void ReprintJob(const std::string& type, com::PrintCommonReQ& job);
+
+// The back-office flavour. The cloud flavour differs in small overrides of the same flow.
+class SaleBillQueryImpl : public ISaleBillQuery {
+ public:
+  ResultData BillPrint() override;
+  ResultData GetBillDetails(const model::BillDetailReq& req) override;
+  ResultData GetBillPager(const model::BillPagerReq& req) override;
+  std::string GetFlowNo(const std::string& rdmNo) override;
+  std::vector<model::TRmPayflow> GetPayInfo(const std::string& flowNo,
+                                            const std::string& label) override;
+  model::TBdPaymentInfo GetPaymentInfo(const std::string& payWay) override;
+  std::vector<model::RechargeFlowResp> GetRechargeFlow(const model::RechargeFlowReq& req) override;
+  std::vector<model::BillSaleFlowItem> GetSaleFlow(const std::string& flowNo) override;
+  std::vector<model::BillSaleFlowItem> GetSaleFlowDetails(const std::string& key,
+                                                          const std::string& label) override;
+
+ protected:
+  // The salesperson code that stands for "no salesperson" on a line.
+  virtual std::string noSalesmanCode() const { return "9999"; }
+  // Whether the back office may be asked for what sale.db does not hold. Without it the bill is
+  // read as the till keeps it: a return without sale lines (a stored-value refund) is a recharge,
+  // refund payments show negated, a change line of 0 stays, no receipt-number translation.
+  virtual bool asksBackOffice() const { return true; }
+};
+
+// The cloud flavour as far as the till holds the bills: it answers from sale.db alone (a stored
+// value refund opens as a recharge, no salesperson code is ""), never asking the back office.
+class SaleBillQueryCyImpl final : public SaleBillQueryImpl {
+ protected:
+  std::string noSalesmanCode() const override { return ""; }
+  bool asksBackOffice() const override { return false; }
+};
+
+// The flavour of the ProductType ("3": cloud).
+std::unique_ptr<ISaleBillQuery> NewSaleBillQuery(const std::string& productType);
+
+// The bill-history methods of the sale screen: "GetBillPager", "GetBillDetails", "BillPrint",
+// "GetSaleFlowDetails" ({"FlowNo", "Kind"}: 200 with the list of lines), handed to
+// iSaleBillQuery; "AccountDetailQuery" and "AccountDetailPrint" to the settlement's bill lists.
+std::unique_ptr<IBillQueries> NewBillQueries();
+
+}  // namespace zavropos::sale
