@@ -182,8 +182,7 @@ ResultData SaleInputPriceImpl::checkParams(const SaveDetailReq& req) {
   std::string approver = CurrentOperId();
   while (true) {
     const float limit = iSaleCommon->GetCashierMaxDctAmt(approver);
-    const double off = (model::FloatAsDecimal(Times(line.SaleQnty, line.SourcePrice)) -
-                        model::FloatAsDecimal(Times(p, line.SaleQnty)));
+    const double off = Times(line.SaleQnty, line.SourcePrice) - Times(p, line.SaleQnty);
     if (limit > 0 && gfunc::CompareMoney(off, limit) > 0)
       return refuse(Format("商品[%s]价格不能大于单笔议价最高折让金额", no));
     if (!LineRightGranted) {
@@ -204,7 +203,7 @@ ResultData SaleInputPriceImpl::checkParams(const SaveDetailReq& req) {
         Pages->MsgBox(Format("改价后，商品[%s]价格低于进价！\n是否确定改价?", no), "Yes|No",
                       "No") == "No")
       return refuse("取消改价");
-    const float unitOff = (model::FloatAsDecimal(line.SourcePrice) - model::FloatAsDecimal(p));
+    const double unitOff = Decimal(line.SourcePrice) - Decimal(p);
     if (limit > 0 && gfunc::CompareMoney(limit, unitOff) < 0) {
       auto [took, msg] = askSupervisor(
           Format("商品[%s]价格不能大于单笔议价最高折让金额,是否选择其他的收银员?", no),
@@ -233,10 +232,8 @@ ResultData SaleInputPriceImpl::Save(const SaveDetailReq&, const SaleFlow&) {
     } else {
       line.SalePrice = gfunc::Round(p.newPrice, p.decimals);
       line.SaleMoney = iSaleCommon->saleMoneyHandel(Times(line.SaleQnty, line.SalePrice));
-      line.PrefAmt = gfunc::Round(
-          Times((model::FloatAsDecimal(line.SourcePrice) - model::FloatAsDecimal(line.SalePrice)),
-                line.SaleQnty),
-          kPriceDecimals);
+      const double each = Decimal(line.SourcePrice) - Decimal(line.SalePrice);
+      line.PrefAmt = gfunc::Round(Times(each, line.SaleQnty), kPriceDecimals);
     }
     logger::Info("[%s]PRC单笔议价:由[%v]改为[%v]", line.ItemNo, line.SourcePrice, line.SalePrice);
   });
@@ -280,8 +277,7 @@ ResultData SaleDiscountImpl::checkParams(const SaveDetailReq& req) {
   }
   if (SysFlag("price_customer")) {
     const float a = iSaleCommon->GetCashierMaxDctAmt(approver);
-    const double off = (model::FloatAsDecimal(Times(line.SourcePrice, line.SaleQnty)) -
-                        model::FloatAsDecimal(Times(line.SaleQnty, c)));
+    const double off = Times(line.SourcePrice, line.SaleQnty) - Times(line.SaleQnty, c);
     if (a > 0 && gfunc::CompareMoney(off, a) > 0)
       return refuse(Format("商品[%s]价格不能低于最低折扣价", no));
   }
@@ -295,10 +291,8 @@ ResultData SaleDiscountImpl::Save(const SaveDetailReq&, const SaleFlow&) {
     line.Discount = p.rate;
     line.SalePrice = p.newPrice;
     line.SaleMoney = iSaleCommon->saleMoneyHandel(Times(line.SaleQnty, p.newPrice));
-    line.PrefAmt = gfunc::Round(
-        Times((model::FloatAsDecimal(line.SourcePrice) - model::FloatAsDecimal(p.newPrice)),
-              line.SaleQnty),
-        p.decimals);
+    const double each = Decimal(line.SourcePrice) - Decimal(p.newPrice);
+    line.PrefAmt = gfunc::Round(Times(each, line.SaleQnty), p.decimals);
     line.SpecFlag = "pd";
   });
 }
