@@ -21,7 +21,7 @@ using gfunc::FromCents;
 using model::ResultData;
 using sale::Format;
 
-float saleMoney(float amount);
+double saleMoney(double amount);
 
 constexpr int kPriceDecimals = 4;
 constexpr int kAmountDecimals = 2;
@@ -56,12 +56,12 @@ DctSkip discountLine(model::SaleFlow& l, float factor, const gfunc::SaleSettings
     if (l.SalePrice != l.SourcePrice) l.LowPrice = l.SalePrice;
   }
   if (!(l.AllowDiscount == "1" || s.pos_dis_new_all)) return DctSkip::Forbidden;
-  float p = 0;
+  double p = 0;
   if (s.pos_dis_on_source) {
     p = gfunc::Round(l.SourcePrice * factor, kPriceDecimals);
     if (l.LowPrice != 0 && p > l.LowPrice) return DctSkip::Silent;
   } else if (pd) {
-    const float base =
+    const double base =
         l.LowPrice != 0
             ? l.LowPrice
             : (l.Discount == 0 ? l.SalePrice : gfunc::Round(l.SalePrice / l.Discount, 2));
@@ -108,7 +108,7 @@ float itemDbNumber(const std::string& sql, const std::string& key) {
   return 0;
 }
 
-float saleMoney(float amount) { return sale::iSaleCommon->saleMoneyHandel(amount); }
+double saleMoney(double amount) { return sale::iSaleCommon->saleMoneyHandel(amount); }
 
 }  // namespace
 
@@ -133,7 +133,7 @@ ResultData PayMainImpl::checkParams(const model::SavePrcOrDctReq& req) {
   return {400, "", nullptr};
 }
 
-ResultData PayMainImpl::checkPrc(float value) {
+ResultData PayMainImpl::checkPrc(double value) {
   auto s = gfunc::CurSaleParams.Load();
   std::shared_ptr<model::SaleData> bill;
   std::vector<model::SaleFlow> backup;
@@ -165,7 +165,7 @@ ResultData PayMainImpl::checkPrc(float value) {
     }
   }
   if (!s->pos_price_new_all && changeable == 0) return {400, "此单商品均不允许议价!", nullptr};
-  float newAmt = s->pricediscount == "1" ? 0 : value;
+  double newAmt = s->pricediscount == "1" ? 0 : value;
   const int64_t target = Cents(newAmt);
   std::string oper = OperId();
   float limit = PayCommon->GetCashierMaxDctAllAmt(oper);
@@ -191,10 +191,8 @@ ResultData PayMainImpl::checkPrc(float value) {
     factor = static_cast<double>(target - fixed) / static_cast<double>(current - fixed);
   }
   std::lock_guard lock(gvar::BillLock);
-  Prepared = PreparedChange{bill,   "prc",
-                            value,  static_cast<float>(std::fabs(factor)),
-                            newAmt, static_cast<float>(FromCents(current)),
-                            backup};
+  Prepared =
+      PreparedChange{bill, "prc", value, std::fabs(factor), newAmt, FromCents(current), backup};
   return {200, "", nullptr};
 }
 
@@ -244,9 +242,9 @@ ResultData PayMainImpl::checkDct(float value, const std::string& operId) {
   return {200, "", nullptr};
 }
 
-void PayMainImpl::execPrc(float) {
+void PayMainImpl::execPrc(double) {
   auto s = gfunc::CurSaleParams.Load();
-  float oldAmt = 0, newAmt = 0;
+  double oldAmt = 0, newAmt = 0;
   {
     std::lock_guard lock(gvar::BillLock);
     if (!Prepared || Prepared->Key != "prc" || !gvar::PaySaleData) return;
@@ -261,7 +259,7 @@ void PayMainImpl::execPrc(float) {
       const auto* m = atTotal(p.AtTotal, l.FlowId);
       if (!(s->pos_price_new_all || (l.AllowChgPrice == "1" && m))) continue;
       if (m) {
-        const float base = s->pos_dis_on_source ? m->SourcePrice : m->SalePrice;
+        const double base = s->pos_dis_on_source ? m->SourcePrice : m->SalePrice;
         l.SalePrice = gfunc::RoundToDecimalPlace(base * p.Rate, kPriceDecimals);
       }
       l.SpecFlag = "pc";
@@ -273,17 +271,15 @@ void PayMainImpl::execPrc(float) {
     const int64_t d = std::llabs(Cents(p.NewAmt)) - std::llabs(sum);
     if (d != 0) {
       for (auto& l : lines) {
-        if (l.SpecFlag != "pc" || Cents(l.SaleMoney) <= d || l.SaleMoney >= 1e10f ||
-            l.SaleQnty == 0)
+        if (l.SpecFlag != "pc" || Cents(l.SaleMoney) <= d || l.SaleMoney >= 1e10 || l.SaleQnty == 0)
           continue;
-        const float target = static_cast<float>(FromCents(Cents(l.SaleMoney) + d));
+        const double target = FromCents(Cents(l.SaleMoney) + d);
         l.SalePrice = gfunc::Round(target / l.SaleQnty, kPriceDecimals);
         l.SaleMoney = saleMoney(l.SalePrice * l.SaleQnty);
         l.PrefAmt = gfunc::Round((l.SourcePrice - l.SalePrice) * l.SaleQnty, kAmountDecimals);
         if (Cents(l.SaleMoney) != Cents(target)) {
-          l.PrefAmt =
-              static_cast<float>(FromCents(Cents(l.PrefAmt) + Cents(l.SaleMoney) - Cents(target)));
-          l.SaleMoney = static_cast<float>(FromCents(Cents(target)));
+          l.PrefAmt = FromCents(Cents(l.PrefAmt) + Cents(l.SaleMoney) - Cents(target));
+          l.SaleMoney = FromCents(Cents(target));
         }
         break;
       }

@@ -19,6 +19,7 @@
 #include "zavropos/app/common/model/sql_text.h"
 #include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/pay/completion_test_support.h"
+#include "zavropos/app/sale/amounts.h"
 #include "zavropos/app/sale/bill_logic.h"
 
 namespace zavropos::pay::testing {
@@ -693,6 +694,86 @@ TEST_F(CompletionTest, AManyLineBillPastAFloatsCentsIsDueAndPaidToTheCent) {
     EXPECT_EQ(std::get<int64_t>(*paid), cents) << "sale.db keeps the cents";
     EXPECT_EQ(std::get<int64_t>(*sold), cents);
   }
+}
+
+// Lines no float holds to the cent (2.5 kg at 68000.028, 3 at 65536.67, a return of 170000.07)
+// are priced by the sale core's rule, due, paid and stored in sale.db to the cent, saved once.
+TEST_F(CompletionTest, LinesPastAFloatsCentsAreDuePaidAndStoredToTheCent) {
+  Settings({}, {{"pos_max_givchg", "100000000"}});
+  pages_->defaultBoxAnswer = "Yes";  // above 99999 the cashier confirms
+  struct Line {
+    const char* sellWay;
+    double qty, price;
+    const char* money;
+  } lines[] = {
+      {"A", 2.5, 68000.028, "170000.07"},
+      {"A", 3, 65536.67, "196610.01"},
+      {"B", 1, 170000.07, "170000.07"},
+  };
+  const std::string flowNo = "LINES1";
+  {
+    std::lock_guard lock(gvar::BillLock);
+    auto b = sale::NewBill();
+    b->PosState = "PAY";
+    int i = 0;
+    for (const Line& c : lines) {
+      model::SaleFlow l;
+      l.FlowNo = flowNo;
+      l.FlowId = static_cast<float>(++i);
+      l.ItemNo = "I" + std::to_string(i);
+      l.SellWay = c.sellWay;
+      l.SaleQnty = c.qty;
+      l.SourcePrice = l.SalePrice = c.price;
+      l.SaleMoney = gfunc::SaleMoneyHandel(sale::Times(l.SalePrice, l.SaleQnty));
+      l.SourceMoney = gfunc::Round(sale::Times(l.SourcePrice, l.SaleQnty), 2);
+      l.PrefAmt = sale::SavingOf(l.SourceMoney, l.SaleMoney);
+      b->SaleList.push_back(l);
+    }
+    sale::ComputeTotals(*b);
+    auto p = sale::NewPayState();
+    p->FlowNo = flowNo;
+    gvar::CurSaleData = gvar::PaySaleData = b;
+    gvar::CurPayData = gvar::PayPayData = p;
+    CalcPayAmounts(*b, *p, CurrentFigureRules());
+  }
+  {
+    std::lock_guard lock(gvar::BillLock);
+    for (size_t i = 0; i < std::size(lines); ++i) {
+      EXPECT_EQ(Cents(gvar::PaySaleData->SaleList[i].SaleMoney), *gfunc::ParseCents(lines[i].money))
+          << "the line " << i;
+    }
+  }
+  const int64_t due = *gfunc::ParseCents("196610.01");
+  EXPECT_EQ(Cents(Payment().RemainAmt), due) << "the due";
+  model::ResultData done = PayKey("rmb", "196610.01");
+  ASSERT_EQ(done.Code, 200) << done.Msg;
+  EXPECT_TRUE(Payment().PayFinished);
+  Writer().Drain();
+  EXPECT_EQ(Count("t_rm_saleflow", flowNo), 3) << "saved once";
+  EXPECT_EQ(Count("t_rm_payflow", flowNo), 1) << "saved once";
+  auto rows = db::SaleDb()->Query(
+      "select sell_way as w, cast(round(sale_qnty * 10000) as integer) as q, "
+      "cast(round(sale_price * 10000) as integer) as p, "
+      "cast(round(sale_money * 100) as integer) as m, "
+      "cast(round(pref_amt * 100) as integer) as s from t_rm_saleflow where flow_no = ? "
+      "order by flow_id",
+      {flowNo});
+  ASSERT_TRUE(rows.ok());
+  ASSERT_EQ(rows->size(), std::size(lines));
+  for (size_t i = 0; i < std::size(lines); ++i) {
+    SCOPED_TRACE(lines[i].money);
+    const auto& r = (*rows)[i];
+    EXPECT_EQ(std::get<std::string>(r.at("w")), lines[i].sellWay);
+    EXPECT_EQ(std::get<int64_t>(r.at("q")), std::llround(lines[i].qty * 10000));
+    EXPECT_EQ(std::get<int64_t>(r.at("p")), std::llround(lines[i].price * 10000));
+    EXPECT_EQ(std::get<int64_t>(r.at("m")), *gfunc::ParseCents(lines[i].money)) << "sale.db";
+    EXPECT_EQ(std::get<int64_t>(r.at("s")), 0);
+  }
+  auto paid = db::SaleDb()->QueryValue(
+      "select cast(round(sum(pay_amount) * 100) as integer) from t_rm_payflow where flow_no = ?",
+      {flowNo});
+  ASSERT_TRUE(paid.ok());
+  EXPECT_EQ(std::get<int64_t>(*paid), due);
 }
 
 TEST_F(CompletionTest, APartPaymentWhoseRecordCannotBeWrittenIsRefusedAndNotKept) {

@@ -29,9 +29,10 @@ std::string whole(float v) {
   return buf;
 }
 
-std::string six(float v) {
+// Six decimals of the value (a float widens exactly, so its text is what it always was).
+std::string six(double v) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%f", static_cast<double>(v));
+  std::snprintf(buf, sizeof buf, "%f", v);
   return buf;
 }
 

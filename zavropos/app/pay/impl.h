@@ -30,10 +30,10 @@ class PayMainImpl final : public IPayMain {
   Outcome cancelPay() override;
   model::ResultData checkDct(float value, const std::string& operId) override;
   model::ResultData checkParams(const model::SavePrcOrDctReq& req) override;
-  model::ResultData checkPrc(float value) override;
+  model::ResultData checkPrc(double value) override;
   Outcome delPay() override;
   void execDct(float value) override;
-  void execPrc(float value) override;
+  void execPrc(double value) override;
   Outcome exitPay(const std::string& kind) override;
   Outcome showOtherUI() override;
 };

@@ -38,12 +38,12 @@ class IPayMain {
   // The checks of the dialog; a success keeps the prepared change for "OK".
   virtual model::ResultData checkDct(float value, const std::string& operId) = 0;
   virtual model::ResultData checkParams(const model::SavePrcOrDctReq& req) = 0;
-  virtual model::ResultData checkPrc(float value) = 0;
+  virtual model::ResultData checkPrc(double value) = 0;
   // Removes the last payment row after undoing its tender.
   virtual Outcome delPay() = 0;
   // Spread the prepared change over the lines.
   virtual void execDct(float value) = 0;
-  virtual void execPrc(float value) = 0;
+  virtual void execPrc(double value) = 0;
   // Back to the sale screen with the same bill ("exit").
   virtual Outcome exitPay(const std::string& kind) = 0;
   // The menu of further tenders.

@@ -48,10 +48,10 @@ inline bool OnlineCouponBatchDone = false;
 struct PreparedChange {
   std::shared_ptr<model::SaleData> Bill;
   std::string Key;  // "prc" or "dct"
-  float Value = 0;
-  float Rate = 0;  // the price factor or the discount factor
-  float NewAmt = 0;
-  float OldAmt = 0;
+  double Value = 0;
+  double Rate = 0;    // the price factor or the discount factor
+  double NewAmt = 0;  // whole cents
+  double OldAmt = 0;  // whole cents
   std::vector<model::SaleFlow> AtTotal;
 };
 inline std::optional<PreparedChange> Prepared;

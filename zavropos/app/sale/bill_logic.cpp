@@ -41,11 +41,11 @@ void ComputeTotals(model::SaleData& bill) {
     int sign = returnBill ? (returnLine ? 1 : -1) : (returnLine ? -1 : 1);
     amt += sign * gfunc::Cents(line.SaleMoney);
     pref += sign * gfunc::Cents(line.PrefAmt);
-    qty += sign * model::FloatAsDecimal(line.SaleQnty);
+    qty += sign * line.SaleQnty;
   }
   bill.TotalAmt = gfunc::FromCents(amt);
   bill.TotalPreAmt = gfunc::FromCents(pref);
-  bill.TotalQty = static_cast<float>(qty);
+  bill.TotalQty = gfunc::Round64(qty, kPriceDecimals);  // a line's quantity has 4 decimals
 }
 
 SaleUIData BuildSaleUIData(const model::SaleData& bill, int qtyDecimals) {
@@ -84,7 +84,9 @@ SaleUIData BuildSaleUIData(const model::SaleData& bill, int qtyDecimals) {
 
 namespace {
 
+// A number as the decimal it stands for (a price widened from an item's float as that float's).
 Json number(double d) {
+  d = model::FloatAsDecimal(d);
   if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9007199254740992.0)
     return Json(static_cast<int64_t>(d));
   return Json(d);
@@ -198,7 +200,7 @@ void AppendLine(model::SaleData& bill, const model::SaleFlow& line) {
 }
 
 void MergeEqualLines(model::SaleData& bill, bool mergeWeighed,
-                     const std::function<float(float)>& lineAmount) {
+                     const std::function<double(double)>& lineAmount) {
   // Each line merges into the first earlier line of the same item, unit price and way: one pass
   // with the first line of every such key, so a long bill costs a look-up per line rather than
   // a comparison of every pair.
@@ -229,8 +231,7 @@ void MergeEqualLines(model::SaleData& bill, bool mergeWeighed,
     auto [it, inserted] = first.emplace(std::move(key), i);
     if (inserted) continue;
     auto& into = lines[it->second];
-    into.SaleQnty = static_cast<float>(model::FloatAsDecimal(into.SaleQnty) +
-                                       model::FloatAsDecimal(l.SaleQnty));
+    into.SaleQnty = gfunc::Round64(into.SaleQnty + l.SaleQnty, kPriceDecimals);
     merged[it->second] = true;
     removed[i] = true;
   }

@@ -50,7 +50,7 @@ void AppendLine(model::SaleData& bill, const model::SaleFlow& line);
 // (serial-number lines never, weighed lines only with `mergeWeighed`); the merged line's amounts
 // are recomputed with `lineAmount`, the selection kept in range, the lines renumbered.
 void MergeEqualLines(model::SaleData& bill, bool mergeWeighed,
-                     const std::function<float(float)>& lineAmount);
+                     const std::function<double(double)>& lineAmount);
 
 // The selected line's index, or -1 when RowIndex names no line.
 int SelectedIndex(const model::SaleData& bill);

@@ -166,7 +166,7 @@ TEST(MergeTest, Table) {
     SCOPED_TRACE(row.name);
     auto b = bill("A", row.lines);
     b.RowIndex = static_cast<int32_t>(b.SaleList.size()) - 1;
-    MergeEqualLines(b, row.mergeWeighed, [](float a) { return gfunc::Round(a, 2); });
+    MergeEqualLines(b, row.mergeWeighed, [](double a) { return gfunc::Round(a, 2); });
     ASSERT_EQ(b.SaleList.size(), row.expected.size());
     for (size_t i = 0; i < row.expected.size(); ++i) {
       EXPECT_EQ(b.SaleList[i].ItemNo, row.expected[i].first);
@@ -183,7 +183,7 @@ TEST(MergeTest, MergedLineAmountsFollowTheQuantity) {
   a.SourceMoney = 2.50f;
   a.PrefAmt = 0.49f;
   auto b = bill("A", {a, a, a});
-  MergeEqualLines(b, false, [](float v) { return gfunc::CutToDecimals(v, 2); });
+  MergeEqualLines(b, false, [](double v) { return gfunc::CutToDecimals(v, 2); });
   ASSERT_EQ(b.SaleList.size(), 1u);
   EXPECT_FLOAT_EQ(b.SaleList[0].SaleMoney, 6.03f);  // 2.01 x 3 cut to the fen stays 6.03
   EXPECT_FLOAT_EQ(b.SaleList[0].SourceMoney, 7.50f);

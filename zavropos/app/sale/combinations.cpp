@@ -202,8 +202,7 @@ Outcome SaleGoodImpl::AutoComb() {
         if (qtyUnits(it->SaleQnty) > taken) {
           it->SaleQnty = static_cast<float>(
               (static_cast<double>(qtyUnits(it->SaleQnty)) - static_cast<double>(taken)) / 10000.0);
-          it->SaleMoney = static_cast<float>(model::FloatAsDecimal(it->SaleQnty) *
-                                             model::FloatAsDecimal(it->SalePrice));
+          it->SaleMoney = Times(it->SaleQnty, it->SalePrice);
         } else {
           const auto index = it - lines.begin();
           lines.erase(it);

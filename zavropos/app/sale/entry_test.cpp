@@ -353,6 +353,50 @@ TEST_F(EntryTest, AnAmountTypedInTheZeroPriceDialogIsTheLinesAmount) {
   EXPECT_EQ(gfunc::Cents(Bill().TotalAmt), sum) << "the bill's total is the typed amounts' sum";
 }
 
+// Lines no float holds to the cent: an amount typed for a line, a typed price times eleven and an
+// item's price times three. The line, the screen's row and the bill's total keep every cent, and
+// the screen shows the amounts as the cashier would write them.
+TEST_F(EntryTest, LinesPastAFloatsCentsKeepTheirCentsOnTheLineTheScreenAndTheTotal) {
+  Catalogue({{"Z1", "零价", 0}, {"P3", "整价", 65536.67f}});
+  Settings({{"pos_show_num_notweight", "1"}});
+  struct Row {
+    const char* code;
+    double qty;
+    double typed;  // what the price dialog answers; 0 when it is not asked
+    int priceType;
+    const char* price;
+    const char* amount;
+  } rows[] = {
+      {"Z1", 1, 170000.07, 1, "170000.07", "170000.07"},
+      {"Z1", 11, 9090909.09, 0, "9090909.09", "99999999.99"},
+      {"P3", 3, 0, 0, "65536.67", "196610.01"},
+  };
+  int64_t sum = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.amount);
+    pages_->Answer("num", Json{{"number", r.qty}, {"dialog_result", "OK"}});
+    if (r.typed != 0)
+      pages_->Answer(
+          "prc", Json{{"price", r.typed}, {"price_type", r.priceType}, {"dialog_result", "OK"}});
+    ResultData done = Scan(r.code);
+    ASSERT_EQ(done.Code, 200) << done.Msg;
+    const model::SaleFlow l = Bill().SaleList.back();
+    const int64_t cents = *gfunc::ParseCents(r.amount);
+    EXPECT_EQ(gfunc::Cents(l.SaleMoney), cents) << "the line";
+    EXPECT_EQ(gfunc::Cents(l.PrefAmt), 0);
+    EXPECT_EQ(gfunc::FloatText(l.SalePrice), r.price);
+    sum += cents;
+    EXPECT_EQ(gfunc::Cents(Bill().TotalAmt), sum) << "the bill's total";
+    const Json shown = pages_->LastRefresh();
+    ASSERT_FALSE(shown["SaleList"].empty());
+    const std::string row = shown["SaleList"].back().dump();
+    EXPECT_NE(row.find(std::string("\"saleMoney\":") + r.amount), std::string::npos) << row;
+    EXPECT_NE(row.find(std::string("\"salePrice\":") + r.price), std::string::npos) << row;
+    EXPECT_EQ(gfunc::Cents(shown["TotalAmt"].get<double>()), sum);
+  }
+  EXPECT_EQ(Bill().TotalQty, 15) << "quantities add up on their decimals";
+}
+
 TEST_F(EntryTest, LinesOfLaterPartsAreRefusedNotSoldUnchecked) {
   Catalogue({{"SN1", "手机", 999, "0", "0", {}, "0", "", "", "1"},
              {"CB1", "捆绑", 10, "0", "0", {}, "1"}});

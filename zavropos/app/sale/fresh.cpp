@@ -58,7 +58,7 @@ Outcome SaleGoodImpl::checkFreshData(SaleFlow& line, BarCodeResult& code) {
                                               model::FloatAsDecimal(line.SalePrice)),
                            s->QtyDecimals);
   }
-  const float raw = line.SaleQnty;
+  const double raw = line.SaleQnty;
   if (s->pos_stock_decimal && line.ItemStock == "1" && s->pos_chk_stock_qty &&
       (s->pos_non_stock_alert || !s->pos_non_stock_sale) && line.SellWay == "A" &&
       model::FloatAsDecimal(q) - model::FloatAsDecimal(raw) >
@@ -128,8 +128,8 @@ Outcome SaleGoodImpl::setWeightData(SaleFlow& line) {
       EnsureBillLocked();
       auto& bill = *gvar::CurSaleData;
       if (model::FloatAsDecimal(weight) > model::FloatAsDecimal(bill.TotalWeight)) {
-        line.SaleQnty = static_cast<float>(model::FloatAsDecimal(weight) -
-                                           model::FloatAsDecimal(bill.TotalWeight));
+        line.SaleQnty = gfunc::Round64(
+            model::FloatAsDecimal(weight) - model::FloatAsDecimal(bill.TotalWeight), 4);
         bill.TotalWeight = weight;
         bill.CurItemTotalAmt = gfunc::Round(Times(line.SalePrice, line.SaleQnty), 2);
         return Outcome::Ok();

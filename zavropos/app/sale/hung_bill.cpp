@@ -429,7 +429,7 @@ ResultData SaleHungBillImpl::SetHungBillInfo() {
   auto db = SaleDbHandle();
   if (!db.ok()) return refuse(Format("读取挂单数错误，%s", errorText(db.status())));
   std::string number;
-  float total = 0;
+  int64_t total = 0;  // cents
   Status saved = (*db)->Transaction([&](db::Conn& c) -> Status {
     auto rows = c.Query("select flow_no from t_rm_hungbill");
     if (!rows.ok()) return rows.status();
@@ -439,7 +439,7 @@ ResultData SaleHungBillImpl::SetHungBillInfo() {
     total = 0;
     for (const auto& line : held->SaleList) {
       model::TRmHungflow row = hungRow(line, number);
-      total += line.SaleMoney;
+      total += gfunc::Cents(line.SaleMoney);
       if (Status st = c.Insert(row); !st.ok()) return st;
     }
     logger::Info("单号[%s]保存挂单流水到sale.db结束", number);
@@ -477,7 +477,7 @@ ResultData SaleHungBillImpl::SetHungBillInfo() {
       in.number = number;
       in.time = gfunc::CurrentTime();
       in.saleMan = held->SaleMan;
-      in.total = total;
+      in.total = gfunc::FromCents(total);
       in.posId = held->SaleList.front().PosId;
       in.showFoodCard = gfunc::CurSaleParams.Load()->is_open_foodsale &&
                         gfunc::FindPosParam("is_print_foodsalecardno").value_or("") == "1";

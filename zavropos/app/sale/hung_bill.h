@@ -45,7 +45,7 @@ struct HoldVoucherInput {
   std::string number;  // the hold number
   std::string time;    // "yyyy-MM-dd HH:mm:ss"
   std::string saleMan;
-  float total = 0;
+  double total = 0;  // whole cents
   std::string posId;
   bool showFoodCard = false;
   std::string foodCardNo;

@@ -29,7 +29,7 @@ class SaleCommonImpl : public ISaleCommon {
   ResultData FunKeyZJM() override;
   ResultData FuncKeyZJM(const std::string& text) override;
 
-  float saleMoneyHandel(float amount) override;
+  double saleMoneyHandel(double amount) override;
   float GetCashierDiscountRate(const std::string& operId) override;
   float GetCashierMaxDctAmt(const std::string& operId) override;
 

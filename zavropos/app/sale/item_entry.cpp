@@ -452,7 +452,7 @@ Outcome SaleGoodImpl::combineSaleFlow(const SaleFlow&, const BarCodeResult&) {
   if (bill.IsReturnBySheet || bill.SaleList.size() <= 1) return Outcome::Ok();
   ISaleCommon* common = iSaleCommon.Get();
   MergeEqualLines(bill, s->pos_no_add_weight,
-                  [common](float amount) { return common->saleMoneyHandel(amount); });
+                  [common](double amount) { return common->saleMoneyHandel(amount); });
   return Outcome::Ok();
 }
 

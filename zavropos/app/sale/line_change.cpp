@@ -36,7 +36,7 @@ struct Prepared {
   std::string itemNo;
   SaleFlow line;
   int decimals = kPriceDecimals;
-  float newPrice = 0;
+  double newPrice = 0;
   float rate = 0;
   std::optional<int64_t> amountCents;  // the line amount typed, kept as the line's amount
 };
@@ -116,7 +116,7 @@ ResultData applyPrepared(std::optional<Prepared>& slot,
 }
 
 void prepare(std::optional<Prepared>& slot, const BillPtr& bill, const SaleFlow& line,
-             float newPrice, float rate, std::optional<int64_t> amountCents = std::nullopt) {
+             double newPrice, float rate, std::optional<int64_t> amountCents = std::nullopt) {
   Prepared p;
   p.amountCents = amountCents;
   p.bill = bill;
@@ -158,10 +158,10 @@ ResultData SaleInputPriceImpl::checkParams(const SaveDetailReq& req) {
       !(SysFlag("discount_by_cuxiao") && carriesPlan(line)))
     return refuse(Format("商品[%s]不能改价!", no));
   const int qtyDec = s->QtyDecimals;
-  float p = req.Price;
+  double p = req.Price;
   if (SysFlag("uprice_not_sourcepc")) {
     if (req.PriceType == 0 && CompareAtPrice(p, line.SourcePrice) > 0) p = line.SourcePrice;
-    const float amount = gfunc::Round(line.SaleMoney, qtyDec);
+    const double amount = gfunc::Round(line.SaleMoney, qtyDec);
     if (req.PriceType == 1 && CompareAtPrice(p, amount) > 0) p = amount;
   }
   if (CompareAtPrice(p, 0) == 0 && !SysFlag("pos_prc_zero_sale"))
@@ -182,9 +182,7 @@ ResultData SaleInputPriceImpl::checkParams(const SaveDetailReq& req) {
   std::string approver = CurrentOperId();
   while (true) {
     const float limit = iSaleCommon->GetCashierMaxDctAmt(approver);
-    const float off =
-        static_cast<float>(model::FloatAsDecimal(Times(line.SaleQnty, line.SourcePrice)) -
-                           model::FloatAsDecimal(Times(p, line.SaleQnty)));
+    const double off = Times(line.SaleQnty, line.SourcePrice) - Times(p, line.SaleQnty);
     if (limit > 0 && gfunc::CompareMoney(off, limit) > 0)
       return refuse(Format("商品[%s]价格不能大于单笔议价最高折让金额", no));
     if (!LineRightGranted) {
@@ -205,8 +203,7 @@ ResultData SaleInputPriceImpl::checkParams(const SaveDetailReq& req) {
         Pages->MsgBox(Format("改价后，商品[%s]价格低于进价！\n是否确定改价?", no), "Yes|No",
                       "No") == "No")
       return refuse("取消改价");
-    const float unitOff =
-        static_cast<float>(model::FloatAsDecimal(line.SourcePrice) - model::FloatAsDecimal(p));
+    const double unitOff = Decimal(line.SourcePrice) - Decimal(p);
     if (limit > 0 && gfunc::CompareMoney(limit, unitOff) < 0) {
       auto [took, msg] = askSupervisor(
           Format("商品[%s]价格不能大于单笔议价最高折让金额,是否选择其他的收银员?", no),
@@ -235,10 +232,8 @@ ResultData SaleInputPriceImpl::Save(const SaveDetailReq&, const SaleFlow&) {
     } else {
       line.SalePrice = gfunc::Round(p.newPrice, p.decimals);
       line.SaleMoney = iSaleCommon->saleMoneyHandel(Times(line.SaleQnty, line.SalePrice));
-      line.PrefAmt = gfunc::Round(Times(static_cast<float>(model::FloatAsDecimal(line.SourcePrice) -
-                                                           model::FloatAsDecimal(line.SalePrice)),
-                                        line.SaleQnty),
-                                  kPriceDecimals);
+      const double each = Decimal(line.SourcePrice) - Decimal(line.SalePrice);
+      line.PrefAmt = gfunc::Round(Times(each, line.SaleQnty), kPriceDecimals);
     }
     logger::Info("[%s]PRC单笔议价:由[%v]改为[%v]", line.ItemNo, line.SourcePrice, line.SalePrice);
   });
@@ -267,8 +262,8 @@ ResultData SaleDiscountImpl::checkParams(const SaveDetailReq& req) {
         askSupervisor("收银员的折扣度不足,是否选择其他的收银员?", "取消折扣!", approver);
     if (!took) return refuse(msg);
   }
-  const float base = SysFlag("pos_dis_on_source") ? line.SourcePrice : line.SalePrice;
-  const float c = gfunc::Round(Times(base, rate), kPriceDecimals);
+  const double base = SysFlag("pos_dis_on_source") ? line.SourcePrice : line.SalePrice;
+  const double c = gfunc::Round(Times(base, rate), kPriceDecimals);
   const float m = minPrice(no);
   if (m > 0 && CompareAtPrice(m, c) > 0)
     return refuse(Format("商品[%s]价格不能低于最低商品限价", no));
@@ -282,9 +277,7 @@ ResultData SaleDiscountImpl::checkParams(const SaveDetailReq& req) {
   }
   if (SysFlag("price_customer")) {
     const float a = iSaleCommon->GetCashierMaxDctAmt(approver);
-    const float off =
-        static_cast<float>(model::FloatAsDecimal(Times(line.SourcePrice, line.SaleQnty)) -
-                           model::FloatAsDecimal(Times(line.SaleQnty, c)));
+    const double off = Times(line.SourcePrice, line.SaleQnty) - Times(line.SaleQnty, c);
     if (a > 0 && gfunc::CompareMoney(off, a) > 0)
       return refuse(Format("商品[%s]价格不能低于最低折扣价", no));
   }
@@ -298,10 +291,8 @@ ResultData SaleDiscountImpl::Save(const SaveDetailReq&, const SaleFlow&) {
     line.Discount = p.rate;
     line.SalePrice = p.newPrice;
     line.SaleMoney = iSaleCommon->saleMoneyHandel(Times(line.SaleQnty, p.newPrice));
-    line.PrefAmt = gfunc::Round(Times(static_cast<float>(model::FloatAsDecimal(line.SourcePrice) -
-                                                         model::FloatAsDecimal(p.newPrice)),
-                                      line.SaleQnty),
-                                p.decimals);
+    const double each = Decimal(line.SourcePrice) - Decimal(p.newPrice);
+    line.PrefAmt = gfunc::Round(Times(each, line.SaleQnty), p.decimals);
     line.SpecFlag = "pd";
   });
 }

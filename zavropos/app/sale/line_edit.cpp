@@ -20,12 +20,12 @@
 namespace zavropos::sale {
 namespace {
 
-bool fractional(float v) {
+bool fractional(double v) {
   double d = model::FloatAsDecimal(v);
   return d != std::floor(d);
 }
 
-bool sameQty(float a, float b) {
+bool sameQty(double a, double b) {
   return std::llround(model::FloatAsDecimal(a) * 10000.0) ==
          std::llround(model::FloatAsDecimal(b) * 10000.0);
 }
@@ -102,9 +102,7 @@ bool SaleDeleteImpl::SelectDelete() {
     std::lock_guard lock(gvar::BillLock);
     auto& bill = *gvar::CurSaleData;
     if (!sameLine(bill, index, line)) return false;
-    if (takeOffScale)
-      bill.TotalWeight = static_cast<float>(model::FloatAsDecimal(bill.TotalWeight) -
-                                            model::FloatAsDecimal(line.SaleQnty));
+    if (takeOffScale) bill.TotalWeight = gfunc::Round64(bill.TotalWeight - line.SaleQnty, 4);
     auto& lines = bill.SaleList;
     lines.erase(lines.begin() + index);
     if (line.MeasureType == "1" && line.IsFreshItem && !line.FreshGuid.empty()) {
@@ -165,8 +163,8 @@ CheckModifyResult SaleGoodsModifyQtyImpl::checkParams(const SaveDetailReq& req) 
   auto s = gfunc::CurSaleParams.Load();
   const bool weighed = line.MeasureType == "1";
   const float maxQty = static_cast<float>(s->pos_max_sale_qty);
-  const float q = line.SaleQnty;
-  float n = req.Number;
+  const double q = line.SaleQnty;
+  double n = req.Number;
   auto rangeOk = [&] { return n > 0 && n < maxQty; };
   const std::string rangeMsg =
       Format("请正确输入数量值(0.001 - %v)", gfunc::FloatText(maxQty - 0.001f));
@@ -179,7 +177,7 @@ CheckModifyResult SaleGoodsModifyQtyImpl::checkParams(const SaveDetailReq& req) 
       break;
     case 2:
     case 3:
-      n = static_cast<float>(model::FloatAsDecimal(q) + (req.NumberType == 2 ? 1 : -1));
+      n = q + (req.NumberType == 2 ? 1 : -1);
       if (!rangeOk()) return refuse(rangeMsg);
       if (s->pos_no_input_dec && !weighed && fractional(n)) return refuse(decimalMsg);
       break;
@@ -190,7 +188,7 @@ CheckModifyResult SaleGoodsModifyQtyImpl::checkParams(const SaveDetailReq& req) 
       break;
   }
   const int decimals = weighed ? kWeightDecimals : (s->pos_no_input_dec ? 0 : s->QtyDecimals);
-  const float newQty = gfunc::RoundToDecimalPlace(n, decimals);
+  const double newQty = gfunc::RoundToDecimalPlace(n, decimals);
   if (model::FloatAsDecimal(q) > model::FloatAsDecimal(n)) {
     GrantResult g = SharedFuncs->PosCheckGrant(CurrentOperId(), 16);
     if (!g.granted) return refuse(g.msg);
@@ -216,8 +214,7 @@ CheckModifyResult SaleGoodsModifyQtyImpl::checkParams(const SaveDetailReq& req) 
     }
   }
   result.Code = 200;
-  result.Data =
-      CheckModifyParams{line, index, newQty, static_cast<float>(sum), q, s->QtyDecimals, 0};
+  result.Data = CheckModifyParams{line, index, newQty, sum, q, s->QtyDecimals, 0};
   return result;
 }
 

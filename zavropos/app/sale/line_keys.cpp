@@ -247,10 +247,9 @@ Outcome SaleCommonImpl::resetSaleFlowData(int mode) {
     const bool keep = line.SaleMoney != 0 && (mode == 1 || bySheetReturn);
     if (!keep) line.SaleMoney = saleMoneyHandel(Times(line.SaleQnty, line.SalePrice));
     if (mode == 1) {
-      line.PrefAmt = static_cast<float>(gfunc::MoneyDiff(line.SourceMoney, line.SaleMoney));
+      line.PrefAmt = gfunc::MoneyDiff(line.SourceMoney, line.SaleMoney);
     } else {
-      const float each = static_cast<float>(model::FloatAsDecimal(line.SourcePrice) -
-                                            model::FloatAsDecimal(line.SalePrice));
+      const double each = Decimal(line.SourcePrice) - Decimal(line.SalePrice);
       line.PrefAmt = gfunc::Round(Times(each, line.SaleQnty), 2);
     }
     if (line.IsFreshItem && line.SpecFlag.empty() && line.SellWay != "C" && s->pos_wgtxsw_format) {

@@ -48,7 +48,7 @@ Outcome SaleGoodImpl::checkZeroSalePrice(SaleFlow& line) {
     Pages->MsgBox("请正确输入价格(不能超过9999999)", "OK", "OK");
     return Outcome::Fail("");
   }
-  float price = answer.Price;
+  double price = answer.Price;
   line.TypedMoney = 0;
   // A total entered for a line without quantity cannot be divided: it is taken as the price.
   // Otherwise the total is the line's amount, its unit price kept at the price decimals.
@@ -106,9 +106,9 @@ Outcome SaleGoodImpl::checkLastVipPrice(SaleFlow& line, const std::string& cardI
 
 Outcome SaleGoodImpl::resetBarcodePrice(SaleFlow& line, const BarCodeResult& code) {
   if (code.ItemQnty != 0)
-    line.SalePrice = gfunc::Round(static_cast<float>(model::FloatAsDecimal(code.ItemAmt) /
-                                                     model::FloatAsDecimal(code.ItemQnty)),
-                                  kPriceDecimals);
+    line.SalePrice =
+        gfunc::Round((model::FloatAsDecimal(code.ItemAmt) / model::FloatAsDecimal(code.ItemQnty)),
+                     kPriceDecimals);
   return Outcome::Ok();
 }
 
@@ -142,7 +142,7 @@ Outcome SaleGoodImpl::checkFoodSale(SaleFlow&) {
   return Outcome::Fail("");
 }
 
-float SaleCommonImpl::saleMoneyHandel(float amount) {
+double SaleCommonImpl::saleMoneyHandel(double amount) {
   auto s = gfunc::CurSaleParams.Load();
   return gfunc::SaleMoneyHandel(amount, s->pos_sumamt_tail,
                                 s->AmountDecimals > 0 ? s->AmountDecimals : 2);

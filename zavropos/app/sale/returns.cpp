@@ -45,20 +45,23 @@ ResultData refuse(std::string msg) { return ResultData{400, std::move(msg), null
 
 bool cloudFlavour() { return gvar::CurProductType.Get() == "3"; }
 
-// Quantities in thousandths, the finest step a quantity or weight is entered in: floats that
-// show the same quantity compare equal.
-int64_t units(float qty) { return std::llround(model::FloatAsDecimal(qty) * 1000.0); }
-float fromUnits(int64_t u) { return static_cast<float>(static_cast<double>(u) / 1000.0); }
+// Quantities in thousandths, the finest step a quantity or weight is entered in: quantities that
+// show the same compare equal.
+template <class Q>
+int64_t units(Q qty) {
+  return std::llround(model::FloatAsDecimal(qty) * 1000.0);
+}
+double fromUnits(int64_t u) { return static_cast<double>(u) / 1000.0; }
 
 // The earlier price at the price decimals, written out and read back; nullopt (logged) when the
 // text does not read back as a number.
-std::optional<float> earlierPrice(float price) {
+std::optional<double> earlierPrice(double price) {
   const int decimals = gfunc::CurSaleParams.Load()->PriceDecimals;
   char text[64];
   const int n = std::snprintf(text, sizeof text, "%.*f", decimals, model::FloatAsDecimal(price));
   errno = 0;
   char* end = nullptr;
-  const float v = n > 0 && n < static_cast<int>(sizeof text) ? std::strtof(text, &end) : 0;
+  const double v = n > 0 && n < static_cast<int>(sizeof text) ? std::strtod(text, &end) : 0;
   if (end == nullptr || *end != '\0' || errno != 0 || !std::isfinite(v)) {
     logger::Error("商品价格处理失败:%+v",
                   WithStack(Status::Error(Format("价格[%s]无法读回", text))));
@@ -70,7 +73,7 @@ std::optional<float> earlierPrice(float price) {
 // The new line takes the price, amount, card, salesperson and special flag of the earlier line
 // it is returned against (at `price`, the earlier price unless the last unit takes the rest);
 // the bill takes the salesperson too. False when the price cannot be read back.
-bool takeEarlier(SaleFlow& line, const SaleFlow& earlier, float price) {
+bool takeEarlier(SaleFlow& line, const SaleFlow& earlier, double price) {
   auto p = earlierPrice(price);
   if (!p) return false;
   line.SalePrice = *p;
@@ -103,7 +106,7 @@ ReturnView viewReturn() {
 // The earlier line a scanned item is returned against and the price it is returned at.
 struct SourceChoice {
   std::optional<SaleFlow> line;
-  float price = 0;
+  double price = 0;
 };
 
 SourceChoice chooseSource(const ReturnView& v, const std::string& itemNo) {
@@ -150,7 +153,7 @@ SourceChoice chooseSource(const ReturnView& v, const std::string& itemNo) {
   if (openCount == 1 && open->units == 1000 &&
       units(open->line->SaleQnty) == units(open->line->SourceQnty)) {
     const int64_t rest = gfunc::Cents(open->line->SaleMoney) - open->paidCents;
-    if (rest > 0) out.price = static_cast<float>(gfunc::FromCents(rest));
+    if (rest > 0) out.price = gfunc::FromCents(rest);
   }
   return out;
 }

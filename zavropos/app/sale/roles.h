@@ -74,7 +74,7 @@ class ISaleCommon {
 
   // Line prices.
   // A line amount by the bill-amount rule of the branch.
-  virtual float saleMoneyHandel(float amount) = 0;
+  virtual double saleMoneyHandel(double amount) = 0;
   virtual float GetCashierDiscountRate(const std::string& operId) = 0;
   virtual float GetCashierMaxDctAmt(const std::string& operId) = 0;
 
@@ -203,9 +203,9 @@ class ISaleGood {
 struct CheckModifyParams {
   SaleFlow Line;     // the selected line as it was checked
   int RowIndex = 0;  // where it is on the bill
-  float ModifyQtyFloat32 = 0;
-  float CountSaleQty = 0;
-  float OldSaleQty = 0;
+  double ModifyQtyFloat32 = 0;
+  double CountSaleQty = 0;
+  double OldSaleQty = 0;
   int DecimalPlaces = 0;
   int OperationType = 0;
 };

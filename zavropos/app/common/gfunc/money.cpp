@@ -7,6 +7,7 @@
 #include <string>
 
 #include "zavropos/app/common/gfunc/numbers.h"
+#include "zavropos/app/common/model/value_text.h"
 
 namespace zavropos::gfunc {
 
@@ -60,16 +61,17 @@ std::optional<int64_t> ParseCents(std::string_view text) {
   return cents;
 }
 
-TypedLineAmount LineAmountAsTyped(float sourcePrice, float qty, int64_t amountCents,
+TypedLineAmount LineAmountAsTyped(double sourcePrice, double qty, int64_t amountCents,
                                   int priceDecimals) {
   const double amount = FromCents(amountCents);
-  const double q = Widen(qty);
   TypedLineAmount r;
-  r.SaleMoney = static_cast<float>(amount);
-  r.SalePrice = q == 0 ? r.SaleMoney : static_cast<float>(Round64(amount / q, priceDecimals));
-  r.PrefAmt = static_cast<float>(Round64(Widen(sourcePrice) * q - amount, priceDecimals));
+  r.SaleMoney = amount;
+  r.SalePrice = qty == 0 ? amount : Round64(amount / qty, priceDecimals);
+  r.PrefAmt = Round64(sourcePrice * qty - amount, priceDecimals);
   return r;
 }
+
+double Widen(double v) { return model::FloatAsDecimal(v); }
 
 double Widen(float v) {
   if (!std::isfinite(v)) return v;

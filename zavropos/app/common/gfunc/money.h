@@ -47,15 +47,18 @@ std::optional<int64_t> ParseCents(std::string_view text);
 // price less the amount (so the gap between price x quantity and the amount is in the saving, and
 // the bill's total is the sum of the typed amounts). A quantity of 0 takes the amount as price.
 struct TypedLineAmount {
-  float SalePrice = 0;
-  float SaleMoney = 0;
-  float PrefAmt = 0;
+  double SalePrice = 0;
+  double SaleMoney = 0;
+  double PrefAmt = 0;
 };
-TypedLineAmount LineAmountAsTyped(float sourcePrice, float qty, int64_t amountCents,
+TypedLineAmount LineAmountAsTyped(double sourcePrice, double qty, int64_t amountCents,
                                   int priceDecimals);
 
 // A float's value as the decimal it stands for (its shortest decimal text read as a double:
 // 0.92f -> 0.92, not 0.920000016...), for arithmetic in double on values kept as floats.
 double Widen(float v);
+// A double (a line's quantity, price or amount) as the decimal it stands for: a double widened
+// from a float as the float's decimal, any other double itself (model::FloatAsDecimal).
+double Widen(double v);
 
 }  // namespace zavropos::gfunc

@@ -111,12 +111,6 @@ std::string amountText(double yuan) {
   return shortestText(yuan);
 }
 
-float floatOf(const std::string& text) {
-  float v = 0;
-  parseFloat(text, v);
-  return v;
-}
-
 std::mutex rulesMutex;
 std::string rulesTail = "0";
 int rulesDecimals = 2;
@@ -216,6 +210,7 @@ double ToFloat64(const Loose& v) {
 
 std::string FloatText(float v) { return shortestText(v); }
 std::string DoubleText(double v) { return shortestText(v); }
+std::string FloatText(double v) { return amountText(v); }
 
 float RoundToDecimalPlace(float x, int n) {
   const float p = static_cast<float>(std::pow(10.0, n));
@@ -224,35 +219,52 @@ float RoundToDecimalPlace(float x, int n) {
   return static_cast<float>(r) / p;
 }
 
+double RoundToDecimalPlace(double x, int n) {
+  const double p = std::pow(10.0, n);
+  return std::round(x * p) / p;
+}
+
 float Round(float x, int n) { return roundText(x, n); }
 double Round64(double x, int n) { return roundText(x, n); }
 
-float CutToDecimals(float amount, int n) {
+namespace {
+
+template <class F>
+F numberOf(const std::string& text) {
+  F v = 0;
+  parseFloat(text, v);
+  return v;
+}
+
+template <class F>
+F cutToDecimals(F amount, int n) {
   if (!std::isfinite(amount) || n < 0) return amount;
   Decimal d = decimalOf(shortestText(amount));
   if (d.frac.size() > static_cast<size_t>(n)) d.frac.resize(static_cast<size_t>(n));
   std::string text = (d.neg ? "-" : "") + d.whole + (d.frac.empty() ? "" : "." + d.frac);
-  return floatOf(text);
+  return numberOf<F>(text);
 }
 
-float SaleMoneyHandel(float amount, std::string_view tailMode, int amountDecimals) {
+template <class F>
+F saleMoneyHandel(F amount, std::string_view tailMode, int amountDecimals) {
   const double a = amount;
-  if (tailMode == "1") return CutToDecimals(amount, 2);
-  if (tailMode == "2") return static_cast<float>(Round64(a, 1));
-  if (tailMode == "3") return CutToDecimals(amount, 1);
-  if (tailMode == "4") return static_cast<float>(Round64(a, 0));
+  if (tailMode == "1") return cutToDecimals(amount, 2);
+  if (tailMode == "2") return static_cast<F>(Round64(a, 1));
+  if (tailMode == "3") return cutToDecimals(amount, 1);
+  if (tailMode == "4") return static_cast<F>(Round64(a, 0));
   if (tailMode == "5") {
     if (!std::isfinite(amount)) return amount;
     Decimal d = decimalOf(shortestText(amount));
     bool half = !d.frac.empty() && d.frac[0] >= '5';
-    float whole = floatOf(d.whole);
-    float v = half ? whole + 0.5f : whole;
+    F whole = numberOf<F>(d.whole);
+    F v = half ? whole + F(0.5) : whole;
     return d.neg ? -v : v;
   }
-  return static_cast<float>(Round64(a, amountDecimals));
+  return static_cast<F>(Round64(a, amountDecimals));
 }
 
-float SaleMoneyHandel(float amount) {
+template <class F>
+F saleMoneyHandelLoaded(F amount) {
   std::string tail;
   int decimals;
   {
@@ -260,8 +272,22 @@ float SaleMoneyHandel(float amount) {
     tail = rulesTail;
     decimals = rulesDecimals;
   }
-  return SaleMoneyHandel(amount, tail, decimals);
+  return saleMoneyHandel(amount, tail, decimals);
 }
+
+}  // namespace
+
+float CutToDecimals(float amount, int n) { return cutToDecimals(amount, n); }
+double CutToDecimals(double amount, int n) { return cutToDecimals(amount, n); }
+
+float SaleMoneyHandel(float amount, std::string_view tailMode, int amountDecimals) {
+  return saleMoneyHandel(amount, tailMode, amountDecimals);
+}
+double SaleMoneyHandel(double amount, std::string_view tailMode, int amountDecimals) {
+  return saleMoneyHandel(amount, tailMode, amountDecimals);
+}
+float SaleMoneyHandel(float amount) { return saleMoneyHandelLoaded(amount); }
+double SaleMoneyHandel(double amount) { return saleMoneyHandelLoaded(amount); }
 
 void SetSaleMoneyRules(std::string tailMode, int amountDecimals) {
   std::lock_guard lock(rulesMutex);

@@ -37,18 +37,26 @@ double ToFloat64(const Loose& v);
 // (12.37f -> "12.37", 0.1f -> "0.1", 1e21 -> "1000000000000000000000").
 std::string FloatText(float v);
 std::string DoubleText(double v);
+// A double (a line's quantity, price or amount): the shortest text of the decimal it stands for,
+// a double widened from a float as the float's text (19.99f widened is "19.99").
+std::string FloatText(double v);
 
 // x scaled by 10^n in single precision, rounded half away from zero, scaled back in single
 // precision (1.005 -> 1.01 with n = 2, since the product is exactly 100.5).
 float RoundToDecimalPlace(float x, int n);
+// The same in double precision, for a line's double quantity or amount.
+double RoundToDecimalPlace(double x, int n);
 // Correct decimal rounding of the stored binary value to n decimals, exact binary halves to
 // even (2.675 -> 2.67, 0.125 -> 0.12, 2.5 -> 2). A negative n logs "数值转换出错:%+v" and gives x.
 float Round(float x, int n);
 double Round64(double x, int n);
+// A double rounds as a double (Round64), so a line past a float's cents keeps them.
+inline double Round(double x, int n) { return Round64(x, n); }
 
 // The amount cut toward zero to n decimals on its shortest decimal text (12.37 stays 12.37 at
 // n = 2, 12.37 becomes 12.3 at n = 1; negative amounts are cut toward zero as well).
 float CutToDecimals(float amount, int n);
+double CutToDecimals(double amount, int n);
 
 // The bill total after the tail mode: "1" cut to the fen, "2" round to the jiao, "3" cut to the
 // jiao, "4" round to the yuan (halves to even), "5" down to the half yuan (on the absolute value,
@@ -56,6 +64,9 @@ float CutToDecimals(float amount, int n);
 float SaleMoneyHandel(float amount, std::string_view tailMode, int amountDecimals);
 // The same with the tail mode and amount decimals of the loaded sale parameters.
 float SaleMoneyHandel(float amount);
+// Both on a double amount (a line's), by the same rules in double precision.
+double SaleMoneyHandel(double amount, std::string_view tailMode, int amountDecimals);
+double SaleMoneyHandel(double amount);
 // Installs the tail mode and the amount decimals (the sale-parameter loader; default "0", 2).
 // Thread-safe.
 void SetSaleMoneyRules(std::string tailMode, int amountDecimals);

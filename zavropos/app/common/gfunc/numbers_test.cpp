@@ -154,6 +154,34 @@ TEST(Rounding, TailModesWithTheMendedCuts) {
   EXPECT_EQ(SaleMoneyHandel(stored("12.68")), 12.68f);
 }
 
+// A line's amount is a double: the same modes past a float's cents keep every cent they should.
+TEST(Rounding, TailModesOnLineAmountsPastAFloatsCents) {
+  struct Case {
+    const char* mode;
+    double amount;
+    const char* want;
+  } cases[] = {
+      {"1", 170000.079, "170000.07"},
+      {"1", 99999999.99, "99999999.99"},
+      {"2", 170000.07, "170000.1"},
+      {"3", 170000.07, "170000"},
+      {"4", 170000.5, "170000"},
+      {"4", 170001.5, "170002"},
+      {"5", 170000.57, "170000.5"},
+      {"5", -170000.7, "-170000.5"},
+      {"0", 196610.00999999998, "196610.01"},
+      {"0", 99999999.985, "99999999.98"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DoubleText(SaleMoneyHandel(c.amount, c.mode, 2)), c.want)
+        << "mode " << c.mode << " of " << c.amount;
+  }
+  EXPECT_EQ(DoubleText(CutToDecimals(170000.079, 2)), "170000.07");
+  EXPECT_EQ(DoubleText(Round(196610.01 + 0.004, 2)), "196610.01");
+  EXPECT_EQ(FloatText(static_cast<double>(19.99f)), "19.99") << "a widened float's own text";
+  EXPECT_EQ(FloatText(170000.07), "170000.07");
+}
+
 TEST(Amounts, FenAndYuan) {
   EXPECT_EQ(Amountfloat64(1234), 12.34);
   EXPECT_EQ(Amountfloat64("1234"), 12.34);

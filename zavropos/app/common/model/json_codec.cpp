@@ -55,7 +55,7 @@ Json scalar(bool v) { return Json(v); }
 Json scalar(int32_t v) { return Json(v); }
 Json scalar(int64_t v) { return Json(v); }
 Json scalar(float v) { return real(FloatAsDecimal(v)); }
-Json scalar(double v) { return real(v); }
+Json scalar(double v) { return real(FloatAsDecimal(v)); }
 Json scalar(TimePoint v) { return Json(TimeJsonText(v)); }
 Json scalar(const Uuid& v) { return Json(v.ToString()); }
 

@@ -35,6 +35,23 @@ TEST(JsonCodecTest, FloatsAreWrittenAsTheirShortestDecimal) {
   EXPECT_EQ(text.find("0.1000000"), std::string::npos);
 }
 
+// A line's quantity, prices and amounts are doubles: amounts no float holds keep their cents,
+// and a float widened into one is written as the float's decimal.
+TEST(JsonCodecTest, ALinesDoublesAreWrittenAsTheDecimalsTheyHold) {
+  TRmSaleflow line;
+  line.SaleMoney = 170000.07;
+  line.SalePrice = 99999999.99;
+  line.SourcePrice = 12.35f;
+  std::string text = ToJsonText(line);
+  EXPECT_NE(text.find("\"sale_money\":170000.07,"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"sale_price\":99999999.99,"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"source_price\":12.35,"), std::string::npos) << text;
+  TRmSaleflow back;
+  ASSERT_TRUE(FromJsonText(text, back).ok());
+  EXPECT_EQ(back.SaleMoney, 170000.07);
+  EXPECT_EQ(back.SalePrice, 99999999.99);
+}
+
 TEST(JsonCodecTest, KeysComeInDeclarationOrder) {
   EXPECT_EQ(keysOf(ToJson(TSysSystem{})),
             (std::vector<std::string>{"SysVarId", "SysVarValue", "IsChanged"}));
@@ -77,7 +94,7 @@ TEST(JsonCodecTest, AMisfitLeavesItsFieldZeroAndTheRestDecode) {
   EXPECT_EQ(line.ItemPkId, 12345678901);
 
   for (const char* text : {R"({"com_no":3000000000})", R"({"com_no":1.5})", R"({"flow_no":5})",
-                           R"({"sale_qnty":1e300})", R"({"com_no":true})"}) {
+                           R"({"discount":1e300})", R"({"com_no":true})"}) {
     TRmSaleflow r;
     r.FlowNo = "kept";
     EXPECT_FALSE(FromJsonText(text, r).ok()) << text;
@@ -95,19 +112,18 @@ TEST(JsonCodecTest, EveryNumberAFloatCanHoldDecodes) {
     float want;
   };
   for (Case c :
-       {Case{R"({"sale_qnty":3.4028235e38})", max}, Case{R"({"sale_qnty":-3.4028235e38})", -max},
-        Case{R"({"sale_qnty":340282350000000000000000000000000000000})", max},
-        Case{R"({"sale_qnty":3.4028234663852886e38})", max},
-        Case{R"({"sale_qnty":1e-46})", 0.0f}}) {
+       {Case{R"({"discount":3.4028235e38})", max}, Case{R"({"discount":-3.4028235e38})", -max},
+        Case{R"({"discount":340282350000000000000000000000000000000})", max},
+        Case{R"({"discount":3.4028234663852886e38})", max}, Case{R"({"discount":1e-46})", 0.0f}}) {
     TRmSaleflow r;
     EXPECT_TRUE(FromJsonText(c.text, r).ok()) << c.text;
-    EXPECT_EQ(r.SaleQnty, c.want) << c.text;
+    EXPECT_EQ(r.Discount, c.want) << c.text;
   }
   // Halfway to the next power of two no longer rounds to a finite float.
-  for (const char* text : {R"({"sale_qnty":3.40282357e38})", R"({"sale_qnty":3.5e38})"}) {
+  for (const char* text : {R"({"discount":3.40282357e38})", R"({"discount":3.5e38})"}) {
     TRmSaleflow r;
     EXPECT_FALSE(FromJsonText(text, r).ok()) << text;
-    EXPECT_EQ(r.SaleQnty, 0.0f);
+    EXPECT_EQ(r.Discount, 0.0f);
   }
 }
 

@@ -12,7 +12,9 @@ void scalar(std::string& out, bool v) { out += v ? "true" : "false"; }
 void scalar(std::string& out, int32_t v) { logger::FormatSigned(out, v, kPlain); }
 void scalar(std::string& out, int64_t v) { logger::FormatSigned(out, v, kPlain); }
 void scalar(std::string& out, float v) { logger::FormatDouble(out, v, true, kPlain); }
-void scalar(std::string& out, double v) { logger::FormatDouble(out, v, false, kPlain); }
+void scalar(std::string& out, double v) {
+  logger::FormatDouble(out, FloatAsDecimal(v), false, kPlain);
+}
 void scalar(std::string& out, TimePoint v) { out += TimeSqlText(v); }
 void scalar(std::string& out, const Uuid& v) { out += v.ToString(); }
 void scalar(std::string& out, const nlohmann::ordered_json& v) {

@@ -123,9 +123,9 @@ struct SaleFlow : TRmSaleflow {
   float LastVipPrice = 0;
   bool UseLastVipPrice = false;
   bool IsContiue = false;
-  float SourceQnty = 0;
+  double SourceQnty = 0;
   std::string SpecSheetNo;
-  float SourceMoney = 0;
+  double SourceMoney = 0;
   std::string GiftType;
   std::string CounterNo;
   std::string ProFlag;
@@ -166,7 +166,7 @@ struct SaleFlow : TRmSaleflow {
   bool Plu18Price = false;
   int32_t ComInt = 0;
   std::string AllowVipDiscount;
-  float TypedMoney = 0;  // working field: the amount typed in the zero-price dialog, kept by entry
+  double TypedMoney = 0;  // working field: the amount typed in the zero-price dialog, kept by entry
 };
 
 template <>
@@ -284,10 +284,10 @@ struct SaleData {
   std::vector<SaleFlow> BackupSaleList;
   int32_t RowIndex = 0;
   double TotalAmt = 0;
-  float TotalQty = 0;
+  double TotalQty = 0;
   double TotalPreAmt = 0;
-  float TotalWeight = 0;
-  float CurItemTotalAmt = 0;
+  double TotalWeight = 0;
+  double CurItemTotalAmt = 0;
   std::string CurSaleWay;
   std::string PosState;
   bool VipSaleState = false;

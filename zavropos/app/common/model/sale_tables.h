@@ -13,7 +13,9 @@
 
 namespace zavropos::model {
 
-// Sale lines of finished bills; `com_no` numbers them, never reused.
+// Sale lines of finished bills; `com_no` numbers them, never reused. The quantity, the prices, the
+// amount and the saving are doubles (a float keeps no cent past 131,072) holding the line's
+// decimals: whole cents for money, the quantity decimals for the quantity.
 struct TRmSaleflow {  // "t_rm_saleflow"
   static constexpr std::string_view TableName() { return "t_rm_saleflow"; }
 
@@ -22,11 +24,11 @@ struct TRmSaleflow {  // "t_rm_saleflow"
   float FlowId = 0;
   std::string BranchNo;
   std::string ItemNo;
-  float SaleQnty = 0;
-  float SourcePrice = 0;
-  float SalePrice = 0;
+  double SaleQnty = 0;
+  double SourcePrice = 0;
+  double SalePrice = 0;
   float Discount = 0;
-  float SaleMoney = 0;
+  double SaleMoney = 0;
   std::string SellWay;
   std::string OperId;
   std::string SaleMan;
@@ -35,7 +37,7 @@ struct TRmSaleflow {  // "t_rm_saleflow"
   std::string ShiftNo;
   std::string ItemFlag;
   std::string SpecFlag;
-  float PrefAmt = 0;
+  double PrefAmt = 0;
   float VipPrice = 0;
   float InPrice = 0;
   float CostPrice = 0;
@@ -378,10 +380,10 @@ struct TRmHungflow {  // "t_rm_hungflow"
   std::string FlowNo;
   std::string BranchNo;
   std::string ItemNo;
-  float SourcePrice = 0;
-  float SalePrice = 0;
-  float SaleQnty = 0;
-  float SaleMoney = 0;
+  double SourcePrice = 0;
+  double SalePrice = 0;
+  double SaleQnty = 0;
+  double SaleMoney = 0;
   std::string SellWay;
   std::string OperId;
   std::string SaleMan;
@@ -389,7 +391,7 @@ struct TRmHungflow {  // "t_rm_hungflow"
   std::string OperDate;
   std::string ShiftNo;
   std::string SpecFlag;
-  float PrefAmt = 0;
+  double PrefAmt = 0;
   float InPrice = 0;
   std::string Posid;
   std::string ItemName;

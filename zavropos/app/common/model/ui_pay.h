@@ -79,9 +79,9 @@ struct Describe<ClosePayUIParam> {
 // A discounted line listed by the whole-bill price and discount dialog.
 struct PrcOrDctGoodsItem {
   std::string ItemName;
-  float SaleMoney = 0;
-  float SaleQnty = 0;
-  float PrefAmt = 0;
+  double SaleMoney = 0;
+  double SaleQnty = 0;
+  double PrefAmt = 0;
 };
 
 template <>
@@ -98,7 +98,7 @@ struct Describe<PrcOrDctGoodsItem> {
 struct PrcOrDctResp {
   std::vector<PrcOrDctGoodsItem> GoodsList;
   double TotalAmt = 0;  // whole cents
-  float TotalNum = 0;
+  double TotalNum = 0;
   double TotalDiscount = 0;  // whole cents
 };
 
@@ -116,7 +116,7 @@ struct Describe<PrcOrDctResp> {
 // The answer of the whole-bill price and discount dialog (and its validation request).
 struct SavePrcOrDctReq {
   std::string FuncId;
-  float Value = 0;  // the new amount or the discount percentage
+  double Value = 0;  // the new amount or the discount percentage
   std::string DialogResult;
 };
 

@@ -82,11 +82,11 @@ struct SaleRow {
   float FlowId = 0;
   std::string ItemNo;
   std::string ItemName;
-  float SaleQnty = 0;
-  float SourcePrice = 0;
-  float SalePrice = 0;
-  float SaleMoney = 0;
-  float PrefAmt = 0;
+  double SaleQnty = 0;
+  double SourcePrice = 0;
+  double SalePrice = 0;
+  double SaleMoney = 0;
+  double PrefAmt = 0;
   float Discount = 0;
   std::string SellWay;
   int32_t PosSaleNumPoint = 0;  // decimals of the quantity
@@ -116,7 +116,7 @@ struct SaleUIData {
   std::vector<SaleRow> SaleList;
   int32_t RowIndex = 0;
   double TotalAmt = 0;  // whole cents
-  float TotalQty = 0;
+  double TotalQty = 0;
   std::string CurSaleWay;  // "A" sale, "B" return
 };
 
@@ -205,10 +205,10 @@ struct GoodsDetailResp {
   std::string ItemNo;
   std::string ItemName;
   std::string MeasureType;
-  float Number = 0;
-  float Price = 0;
+  double Number = 0;
+  double Price = 0;
   float Discount = 0;  // a percentage
-  float Amount = 0;
+  double Amount = 0;
   std::string SaleMan;
   std::string UnitNo;
   std::vector<SaleInfo> SaleManList;
@@ -252,8 +252,8 @@ struct Describe<GoodsDetailResp> {
 
 // The answer of the line-edit dialogs (and the request of their validators).
 struct SaveDetailReq {
-  float Number = 0;
-  float Price = 0;     // unit price, or the line amount when PriceType is 1
+  double Number = 0;
+  double Price = 0;    // unit price, or the line amount when PriceType is 1
   float Discount = 0;  // a percentage
   std::string SaleMan;
   int32_t NumberType = 0;

@@ -2,8 +2,10 @@
 #include "zavropos/app/common/model/value_text.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 
 namespace zavropos::model {
 
@@ -11,6 +13,20 @@ std::string FloatText(float value) {
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, value);
   return std::string(buf, res.ptr);
+}
+
+std::string FloatText(double value) {
+  value = FloatAsDecimal(value);
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, res.ptr);
+}
+
+double FloatAsDecimal(double value) {
+  if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) return value;
+  const float f = static_cast<float>(value);
+  if (static_cast<double>(f) != value) return value;
+  return FloatAsDecimal(f);
 }
 
 double FloatAsDecimal(float value) {

@@ -13,11 +13,18 @@ namespace zavropos::model {
 
 // The shortest decimal text that reads back as the same float ("0.1", "12.37", "1e+10").
 std::string FloatText(float value);
+// The shortest decimal text of the decimal the double stands for (FloatAsDecimal).
+std::string FloatText(double value);
 
 // The double nearest to the float's shortest decimal (0.1f gives 0.1, not 0.10000000149011612),
 // so a stored or written float carries the decimal the cashier saw. Reading it back as a float
 // gives the same float.
 double FloatAsDecimal(float value);
+// The decimal a double stands for. A double that is exactly a float (other than a whole number)
+// was widened from one, a price or quantity of an item record say, and stands for the float's
+// shortest decimal (12.35f widened is 12.350000381..., and stands for 12.35); any other double
+// (196610.01, a line amount past a float's cents) is its own decimal.
+double FloatAsDecimal(double value);
 
 // A date-time as stored in SQLite: local time "yyyy-MM-dd HH:mm:ss", with ".fffffffff" (trailing
 // zeros dropped) only when the value has a fraction of a second.

@@ -26,7 +26,8 @@ model::PlanMaster PlanOf(const std::string& no, const std::string& rule, const s
 
 std::vector<std::pair<float, float>> QtyPrice(const Lines& lines) {
   std::vector<std::pair<float, float>> out;
-  for (const auto& l : lines) out.push_back({l.SaleQnty, l.SalePrice});
+  for (const auto& l : lines)
+    out.push_back({static_cast<float>(l.SaleQnty), static_cast<float>(l.SalePrice)});
   return out;
 }
 

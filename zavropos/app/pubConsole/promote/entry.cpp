@@ -22,7 +22,8 @@ bool keptAsOwn(const std::string& mark, const SaleFlow& l, const Settings& s) {
 
 // What step 7 compares of a line with the bill as it came in.
 struct Before {
-  float FlowId, SaleMoney, SaleQnty;
+  float FlowId;
+  double SaleMoney, SaleQnty;
   std::string PlanNo;
   bool NotAcct;
 };

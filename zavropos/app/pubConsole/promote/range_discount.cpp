@@ -22,7 +22,7 @@ struct Use {
 
 // What the passes write of a line.
 struct Written {
-  float SalePrice, SaleMoney, SourceMoney, PrefAmt;
+  double SalePrice, SaleMoney, SourceMoney, PrefAmt;
   std::string PlanNo, SpecFlag;
   bool operator==(const Written&) const = default;
 };
@@ -55,7 +55,7 @@ bool applyUse(SaleFlow& l, const Use& u, bool memberPrice, const Settings& s) {
     if (p > q) p = q;
   }
   if (!(p < l.SalePrice)) return false;
-  const float price = l.SalePrice, money = l.SaleMoney, source = l.SourceMoney, pref = l.PrefAmt;
+  const double price = l.SalePrice, money = l.SaleMoney, source = l.SourceMoney, pref = l.PrefAmt;
   const bool same = l.PlanNo == u.plan->PlanNo && l.SpecFlag == "dd";
   SetResultToSaleflow(l, p, u.plan->PlanNo, s);
   l.SpecFlag = "dd";

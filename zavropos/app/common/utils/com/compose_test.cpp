@@ -312,6 +312,39 @@ TEST(Items, WeighedLineInJinDoublesQuantityAndHalvesPrice) {
   }
 }
 
+// Lines no float holds to the cent print their price and amount to the cent, a return line with
+// its sign.
+TEST(Items, LinesPastAFloatsCentsPrintTheirPriceAndAmountToTheCent) {
+  struct Case {
+    double qty, price, money;
+    const char* sellWay;
+    const char* priceText;
+    const char* moneyText;
+  } cases[] = {
+      {1, 170000.07, 170000.07, "A", "170000.07", "170000.07"},
+      {3, 65536.67, 196610.01, "A", "65536.67", "196610.01"},
+      {11, 9090909.09, 99999999.99, "A", "9090909.09", "99999999.99"},
+      {1, 170000.07, 170000.07, "B", "170000.07", "-170000.07"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.moneyText);
+    ReceiptEnv env = DefaultEnv("80");
+    auto look = testing::SampleLookups();
+    MemberFacts none;
+    model::SaleFlow l = testing::CashSale().bill.SaleList[0];
+    l.SaleQnty = c.qty;
+    l.SalePrice = l.SourcePrice = c.price;
+    l.SaleMoney = l.SourceMoney = c.money;
+    l.PrefAmt = 0;
+    l.SellWay = c.sellWay;
+    Lines rows = Composer(env, look, none, nullptr).PrintAtOnceSaleRow(l, "", "", false, 1);
+    std::string all;
+    for (const auto& r : rows) all += r + "\n";
+    EXPECT_NE(all.find(c.priceText), std::string::npos) << all;
+    EXPECT_NE(all.find(c.moneyText), std::string::npos) << all;
+  }
+}
+
 TEST(Payment, ZeroCoinRateCountsAsOneAndBadTextStillPrints) {
   ReceiptEnv env = DefaultEnv("40");
   auto look = testing::SampleLookups();

@@ -161,7 +161,7 @@ Lines Composer::PrintAtOnceSaleRow(const model::SaleFlow& line, const std::strin
   const bool standard = is32Or40Paper();
   const Widths w = standard ? DynamicLen(false) : Widths{Num(s.xp_item_len), Num(s.xp_prc_len), 0,
                                                          Num(s.xp_qty_len),  Num(s.xp_cnt_len), 0};
-  float qty = line.SaleQnty, price = line.SalePrice, source = line.SourcePrice;
+  double qty = line.SaleQnty, price = line.SalePrice, source = line.SourcePrice;
   if (s.is_print_jin == "1" && !env_.sale->pos_qty_to_kg && line.MeasureType == "1") {
     qty *= 2;
     price /= 2;
@@ -180,7 +180,7 @@ Lines Composer::PrintAtOnceSaleRow(const model::SaleFlow& line, const std::strin
     sourceText += "(" + format(0, 100 * price / source) + "%)";
   }
   const bool showSource = s.pos_prn_source == "1" && price != source;
-  const float money = line.SaleMoney;
+  const double money = line.SaleMoney;
   const std::string amountCol =
       Right(format(s.print_amt_dec_digit, ret ? -std::fabs(money) : money), w.amount);
   const std::string nums = priceCol + qtyCol + amountCol;

@@ -63,7 +63,8 @@ Lines Composer::PrintPayInfo(bool skipBalances, bool skipMemos, model::SaleData&
   }
   double saving = gfunc::FromCents(gfunc::Cents(bill.TotalPreAmt) - given);
   if (bill.CurSaleWay == "A" && saving < 0) saving = 0;
-  float qty = 0, pieces = 0;
+  double qty = 0;
+  float pieces = 0;
   bool weighed = false;
   for (const auto& l : bill.SaleList) {
     qty += l.SellWay == "B" ? -l.SaleQnty : l.SaleQnty;
@@ -106,7 +107,7 @@ Lines Composer::PrintPayInfo(bool skipBalances, bool skipMemos, model::SaleData&
   if (s.pos_prn_sum_source == "1")
     out.push_back(labelValue("原价总计:", format(d, fullPre + total)));
   if (s.pos_prn_sendamt == "1" && given != 0)
-    out.push_back(labelValue("赠送金额:", format(d, given)));
+    out.push_back(labelValue("赠送金额:", format(d, gfunc::FromCents(given))));
   if (s.pos_prn_real_amt == "1") out.push_back(labelValue("实收金额:", format(d, received)));
 
   std::string label = ret ? "退款:" : "付款:";

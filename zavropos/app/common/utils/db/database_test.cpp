@@ -154,7 +154,7 @@ TEST_F(DatabaseTest, InsertAssignsTheAutoIncrementKeyAndSelectReadsEveryKind) {
   auto rows = db_->Select<model::TRmSaleflow>("select * from t_rm_saleflow order by com_no");
   ASSERT_TRUE(rows.ok());
   ASSERT_EQ(rows->size(), 3u);
-  EXPECT_EQ((*rows)[0].SaleQnty, 0.1f);
+  EXPECT_EQ((*rows)[0].SaleQnty, 0.1);
   EXPECT_EQ((*rows)[0].ItemPkId, 9'000'000'000);
   EXPECT_EQ((*rows)[2].ComNo, 10);
 

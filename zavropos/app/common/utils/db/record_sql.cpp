@@ -86,7 +86,9 @@ void bindValue(SQLite::Statement& st, int index, int64_t v) { st.bind(index, v);
 void bindValue(SQLite::Statement& st, int index, float v) {
   st.bind(index, model::FloatAsDecimal(v));
 }
-void bindValue(SQLite::Statement& st, int index, double v) { st.bind(index, v); }
+void bindValue(SQLite::Statement& st, int index, double v) {
+  st.bind(index, model::FloatAsDecimal(v));
+}
 void bindValue(SQLite::Statement& st, int index, model::TimePoint v) {
   st.bind(index, model::TimeSqlText(v));
 }

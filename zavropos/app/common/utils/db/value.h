@@ -35,7 +35,8 @@ struct Arg {
       : value(static_cast<int64_t>(v)) {}  // NOLINT
   // A float is bound as its shortest decimal, the value the cashier saw.
   Arg(float v) : value(model::FloatAsDecimal(v)) {}   // NOLINT
-  Arg(double v) : value(v) {}                         // NOLINT
+  // A double as the decimal it stands for (a float widened into it as the float's decimal).
+  Arg(double v) : value(model::FloatAsDecimal(v)) {}  // NOLINT
   Arg(const char* v) : value(std::string(v)) {}       // NOLINT
   Arg(std::string v) : value(std::move(v)) {}         // NOLINT
   Arg(std::string_view v) : value(std::string(v)) {}  // NOLINT
