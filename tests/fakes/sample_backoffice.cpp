@@ -34,6 +34,11 @@ int main(int argc, char** argv) {
   catalogue.Install(fake);
   // The connection test of the back office, so the till counts itself online.
   fake.SetFile("/api/ZavroPos/TestConnection", "true");
+  // The stored-value limit check and the back office's records of card payments and reversals.
+  for (const char* path :
+       {"api/ZavroPos/IsLimit", "api/ZavroPos/SavCardPlusAmtBySpecial",
+        "api/ZavroPos/SavCardAddAmtBySpecial", "api/ZavroPos/SavCardRerutnAddAmtBySpecial"})
+    fake.SetNameReply(path, 200, R"({"success":true,"message":"","Result":null})");
   fake.Start();
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);

@@ -12,6 +12,7 @@ FakeBackOffice::FakeBackOffice() {
   addStockRoutes();
   addStudyRoutes();
   addMemberRoutes();
+  addStoredValueRoutes();
   Start();
 }
 

@@ -78,6 +78,14 @@ class FakeBackOffice : public RecordingFake {
   // While stalled, these four answer nothing until the fake stops.
   void StallStockQueries(bool stalled);
 
+  // --- storedvalue.cpp: POST api/ZavroPos/IsLimit?cardNo=&branchNo=&payAmt=,
+  //     api/ZavroPos/SavCardPlusAmtBySpecial, SavCardAddAmtBySpecial,
+  //     SavCardRerutnAddAmtBySpecial, UploadSendAmtConsume, GetUsedSendAmt, RefundSendAmtConsume
+  // The limit check's body in the given form ({"success":true,...} until set); every other
+  // path answers success, GetUsedSendAmt with Result the used amount set ("0" until set).
+  void SetSavLimitAnswer(const std::string& jsonText, TextForm form = TextForm::Bare);
+  void SetUsedSendAmt(const std::string& amount);
+
   // --- aistudy.cpp: POST api/ZavroPos/GetAiPosStudyDataList?posId=, GET /AiStudyData/<name>,
   //     POST api/Pos/UploadAiStudyData?branchNo=&posId=&studyDataMD5=&last_time=&zipFileName=
   // The list's JSON text in the given form ("" until set), a file's bytes (404 for others), the
@@ -95,6 +103,10 @@ class FakeBackOffice : public RecordingFake {
   void addStockRoutes();
   void addStudyRoutes();
   void addMemberRoutes();
+  void addStoredValueRoutes();
+  std::string savLimit_ = R"({"success":true,"message":"","Result":null})";
+  TextForm savLimitForm_ = TextForm::Bare;
+  std::string usedSendAmt_ = "0";
   std::string goodsByVip_ = "[]";
   std::map<std::string, double> giftStock_;
 
