@@ -77,6 +77,7 @@
 #include "zavropos/app/vip/receipt_lookups.h"
 #include "zavropos/app/vip/vip_api.h"
 #include "zavropos/app/vip/vip_bind.h"
+#include "zavropos/app/vip/vip_pay.h"
 #include "zavropos/e2e_probe.h"
 #include "zavropos/scale_reader.h"
 
@@ -490,7 +491,11 @@ void installUpdateServices() {
     return initialize::UpdateCheck{check.Due, check.Reply.Version, check.Msg};
   };
   initialize::services().Upgrade = [](int mode) { upgrade::Upgrade(mode); };
-  initialize::services().ReplayBills = [] { pay::ReplayPending(); };
+  initialize::services().ReplayBills = [] {
+    pay::ReplayPending();
+    // Deductions of the last run without their row are given back once its bills are replayed.
+    vip::StartStoredValueReconciler();
+  };
   gfunc::ReservedFlowNos = [] { return pay::PendingFlowNos(); };
   sale::ResumeUnfinishedBill = [] { pay::ResumeWithTrades(); };
   login::loginServices().SendFunc = [] { upgrade::SendFunc(); };

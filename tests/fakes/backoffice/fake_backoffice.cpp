@@ -15,6 +15,7 @@ FakeBackOffice::FakeBackOffice() {
   addMemberCardRoutes();
   addStockListRoutes();
   addBillRoutes();
+  addStoredValueRoutes();
   Start();
 }
 

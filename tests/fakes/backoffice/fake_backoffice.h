@@ -106,6 +106,13 @@ class FakeBackOffice : public RecordingFake {
                       TextForm form = TextForm::Bare);
   void SetRechargeList(const std::string& flowNo, const std::string& jsonText,
                        TextForm form = TextForm::Bare);
+  // --- storedvalue.cpp: POST api/ZavroPos/IsLimit?cardNo=&branchNo=&payAmt=,
+  //     api/ZavroPos/SavCardPlusAmtBySpecial, SavCardAddAmtBySpecial,
+  //     SavCardRerutnAddAmtBySpecial, UploadSendAmtConsume, GetUsedSendAmt, RefundSendAmtConsume
+  // The limit check's body in the given form ({"success":true,...} until set); every other
+  // path answers success, GetUsedSendAmt with Result the used amount set ("0" until set).
+  void SetSavLimitAnswer(const std::string& jsonText, TextForm form = TextForm::Bare);
+  void SetUsedSendAmt(const std::string& amount);
 
   // --- aistudy.cpp: POST api/ZavroPos/GetAiPosStudyDataList?posId=, GET /AiStudyData/<name>,
   //     POST api/Pos/UploadAiStudyData?branchNo=&posId=&studyDataMD5=&last_time=&zipFileName=
@@ -128,6 +135,10 @@ class FakeBackOffice : public RecordingFake {
   std::map<std::string, std::string> vipCards_, returnPoints_;
   void addStockListRoutes();
   void addBillRoutes();
+  void addStoredValueRoutes();
+  std::string savLimit_ = R"({"success":true,"message":"","Result":null})";
+  TextForm savLimitForm_ = TextForm::Bare;
+  std::string usedSendAmt_ = "0";
   std::string goodsByVip_ = "[]";
   std::map<std::string, double> giftStock_;
 

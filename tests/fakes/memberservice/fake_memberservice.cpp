@@ -55,6 +55,29 @@ double FakeMemberService::Points(const std::string& cardNo) const {
   return it == members_.end() ? 0 : it->second.points;
 }
 
+int64_t FakeMemberService::BalanceFen(const std::string& cardNo) const {
+  std::lock_guard lock(DataMutex());
+  auto it = members_.find(cardNo);
+  return it == members_.end() ? 0 : it->second.balanceFen;
+}
+
+int64_t FakeMemberService::RebateFen(const std::string& cardNo) const {
+  std::lock_guard lock(DataMutex());
+  auto it = members_.find(cardNo);
+  return it == members_.end() ? 0 : it->second.rebateFen;
+}
+
+std::vector<Json> FakeMemberService::Ledger(const std::string& cardNo) const {
+  std::lock_guard lock(DataMutex());
+  auto it = ledger_.find(cardNo);
+  return it == ledger_.end() ? std::vector<Json>{} : it->second;
+}
+
+void FakeMemberService::FailAfterApply(const std::string& path, int status, int times) {
+  std::lock_guard lock(DataMutex());
+  afterApply_[path] = {status, times};
+}
+
 std::vector<Json> FakeMemberService::Opened(const std::string& path) const {
   std::lock_guard lock(DataMutex());
   auto it = opened_.find(path);
@@ -110,10 +133,11 @@ Json FakeMemberService::complete(const Member& m) const {
              {"financeAbility", 1},
              {"scoredAbility", m.scoredAbility},
              {"scoredPay", 1}};
-  const std::string fen = std::to_string(m.balanceFen);
-  Json finance{{"balance", fen},        {"rechargeBalance", fen}, {"pettyBalance", "0"},
-               {"rechargeAmount", fen}, {"consumeAmount", "0"},   {"rebateAmount", "0"},
-               {"rebateBalance", "0"},  {"rebateEndDate", 0},     {"consumeQuantity", 0}};
+  const std::string fen = std::to_string(m.balanceFen), rebate = std::to_string(m.rebateFen);
+  const std::string all = std::to_string(m.balanceFen + m.rebateFen);
+  Json finance{{"balance", all},          {"rechargeBalance", fen}, {"pettyBalance", "0"},
+               {"rechargeAmount", fen},   {"consumeAmount", "0"},   {"rebateAmount", rebate},
+               {"rebateBalance", rebate}, {"rebateEndDate", 0},     {"consumeQuantity", 0}};
   Json scored{{"surplusScore", m.points}, {"accruedScore", m.points}, {"haveUsedScore", 0}};
   return Json{{"financeAccount", finance},
               {"memberCard", card},
@@ -140,7 +164,14 @@ Reply FakeMemberService::serve(const std::string& path, const Received& r) {
     if (--it->second.second == 0) refusals_.erase(it);
     return json(refusal);
   }
-  return json(answer(path, business["paramData"]));
+  Json answered = answer(path, business["paramData"]);
+  if (auto it = afterApply_.find(path); it != afterApply_.end() && it->second.second != 0) {
+    const int status = it->second.first;
+    if (--it->second.second == 0) afterApply_.erase(it);
+    if (status == 200) return Reply{200, "<html>{busy", "text/html"};
+    return Reply{status, "fake failure " + std::to_string(status), "text/plain"};
+  }
+  return json(answered);
 }
 
 Json FakeMemberService::answer(const std::string& path, const Json& p) {
@@ -227,9 +258,19 @@ Json FakeMemberService::answer(const std::string& path, const Json& p) {
     Member* m = find(text(p, "cardNo"));
     if (!m) return fail(2001, "未查询到会员信息");
     const int64_t amount = p.value("amount", int64_t{0});
+    const int64_t rebate = p.value("rebateAmount", int64_t{0});
     const int type = p.value("operateType", 0);
-    if (type == 2 && amount > m->balanceFen) return fail(3004, "余额不足");
-    m->balanceFen += type == 2 ? -amount : amount;
+    if (type == 2) {
+      if (rebate > m->rebateFen || amount - rebate > m->balanceFen) return fail(3004, "余额不足");
+      m->rebateFen -= rebate;
+      m->balanceFen -= amount - rebate;
+    } else if (type == 3) {
+      m->rebateFen += rebate;
+      m->balanceFen += amount - rebate;
+    } else {
+      m->balanceFen += amount;
+    }
+    ledger_[m->cardNo].push_back(p);
     Json order = p;
     order["realAmount"] = std::to_string(p.value("rechargeAmount", int64_t{0}));
     order["balance"] = std::to_string(m->balanceFen);

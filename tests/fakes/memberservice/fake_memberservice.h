@@ -56,7 +56,8 @@ class FakeMemberService : public RecordingFake {
     std::string password;
     int status = 1;
     int64_t endDateMillis = 4102444800000;  // 2100-01-01
-    int64_t balanceFen = 0;
+    int64_t balanceFen = 0;                 // the recharge account
+    int64_t rebateFen = 0;                  // the rebate account
     double points = 0;
     int limitQuantity = 100;
     std::string preferentialItem = "vip_price";
@@ -73,6 +74,14 @@ class FakeMemberService : public RecordingFake {
   int ScoredOrders() const;
   // Makes the next `times` answers of `path` a refusal with the code and message.
   void Refuse(const std::string& path, int code, const std::string& message, int times = 1);
+  // The card's recharge and rebate accounts now, in fen (0 when unknown).
+  int64_t BalanceFen(const std::string& cardNo) const;
+  int64_t RebateFen(const std::string& cardNo) const;
+  // The card's ledger: the finance orders applied to it, in order.
+  std::vector<Json> Ledger(const std::string& cardNo) const;
+  // The next `times` requests of `path` are applied, then their answer is replaced by `status`
+  // (a status other than 200 with a short body) or, for status 200, by a body no client reads.
+  void FailAfterApply(const std::string& path, int status, int times = 1);
   // A consume order the service holds for a bill (for the points taken back with a return).
   void AddConsumeOrder(const std::string& orderNo, const std::string& cardNo, double scored);
 
@@ -87,6 +96,8 @@ class FakeMemberService : public RecordingFake {
   std::map<std::string, std::vector<Json>> opened_;
   std::map<std::string, Json> scoredOrders_, consumeOrders_, financeOrders_;
   std::map<std::string, std::pair<Json, int>> refusals_;
+  std::map<std::string, std::pair<int, int>> afterApply_;  // path: status, times
+  std::map<std::string, std::vector<Json>> ledger_;        // by card number
 };
 
 }  // namespace zavropos::fakes

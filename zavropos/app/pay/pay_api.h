@@ -5,6 +5,7 @@
 // call waits), and the few values of the payment itself live in pay_state.h.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -137,6 +138,10 @@ inline gvar::Role<IPayMain> PayMain;
 inline gvar::Role<IPayCommon> PayCommon;
 inline gvar::Role<ICompletion> Completion;
 inline gvar::Role<IChannels> Channels;
+
+// Called when the payment screen closes (paid, left or cancelled): membership looks for money
+// movements of the ended payment that have no row. Must return at once.
+inline std::function<void()> PaymentClosed;
 
 // Binds new PayMain and PayCommon implementations (both stateless).
 void NewPay();

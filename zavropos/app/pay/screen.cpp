@@ -222,6 +222,7 @@ Outcome PayCommonImpl::closePayUI() {
       if (gvar::PayPayData) gvar::PayPayData->PayUIStatus = 0;
     }
   }
+  if (PaymentClosed) PaymentClosed();
   return Outcome::Ok();
 }
 

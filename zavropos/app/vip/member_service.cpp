@@ -2,6 +2,7 @@
 // and consume orders, the points of a returned bill, and the mall's member pay code.
 #include "zavropos/app/vip/member_service.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -130,7 +131,8 @@ Result<std::string> AuthenticationAES(const Json& request, const std::string& se
   outer["data"] = *sealed;
   const std::string url = m.Base + service + operation;
   logger::Info("云会员请求地址:%+v", url);
-  auto body = http::PostJsonString(url, http::HttpProxy(), outer.dump(), 15);
+  auto body =
+      http::PostJsonString(url, http::HttpProxy(), outer.dump(), MemberServiceTimeout.load());
   if (!body.ok()) {
     logger::Error("%s%+v", kRequestFailed, body.status().message());
     if (unknown) *unknown = true;
@@ -403,11 +405,9 @@ YunVipDTOBase SavCardSubAmtUpdate(const std::string& mainOrderNo, const std::str
   return AddFinanceOrder(std::move(o));
 }
 
-std::pair<YunVipDTOBase, double> SavCardAddAmtUpdateRefund(const std::string& mainOrderNo,
-                                                           const std::string& orderNo,
-                                                           const std::string& cardNo,
-                                                           double refunded,
-                                                           const std::string& refundedOrderNo) {
+std::pair<YunVipDTOBase, double> SavCardAddAmtUpdateRefund(
+    const std::string& mainOrderNo, const std::string& orderNo, const std::string& cardNo,
+    double refunded, const std::string& refundedOrderNo, int64_t givenFen, int64_t rebateGivenFen) {
   YunVipDTOBase q = RefundFinanceQueryOrder(refundedOrderNo);
   if (q.Code != 1000 || q.Data.is_null()) return {q, 0};
   if (!q.Data.is_object()) return {localFailure("json: cannot unmarshal FinanceOrderDTO"), 0};
@@ -418,10 +418,15 @@ std::pair<YunVipDTOBase, double> SavCardAddAmtUpdateRefund(const std::string& ma
     return 0.0;
   };
   const double rebateRead = amountOf("rebateAmount");
-  const int64_t r = static_cast<int64_t>(std::fabs(rebateRead));
-  const int64_t p = static_cast<int64_t>(std::fabs(amountOf("realAmount")));
-  const int64_t a = static_cast<int64_t>(std::fabs(amountOf("amount")));
+  // What earlier refunds gave back is off the order: its rebate first.
+  const int64_t r =
+      std::max<int64_t>(0, static_cast<int64_t>(std::fabs(rebateRead)) - rebateGivenFen);
+  const int64_t p = std::max<int64_t>(
+      0, static_cast<int64_t>(std::fabs(amountOf("realAmount"))) - (givenFen - rebateGivenFen));
+  const int64_t a =
+      std::max<int64_t>(0, static_cast<int64_t>(std::fabs(amountOf("amount"))) - givenFen);
   const int64_t f = fen(refunded);
+  if (f > a) return {localFailure("退款金额大于储值卡付款剩余金额"), rebateRead};
   int64_t rebateShare = 0, rechargeShare = 0;
   if (f == a) {
     rebateShare = r;

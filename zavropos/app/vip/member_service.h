@@ -7,6 +7,7 @@
 // to 15 seconds per request; none takes a lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -81,13 +82,17 @@ YunVipDTOBase SavCardAddAmtUpdate(const std::string& orderNo, const std::string&
 YunVipDTOBase SavCardSubAmtUpdate(const std::string& mainOrderNo, const std::string& orderNo,
                                   const std::string& cardNo, double rechargePart, double rebatePart,
                                   int limitQuantityFlag, int status);
-// The refund of (part of) a stored-value payment, the rebate share first; with the refunded
-// order's rebate amount as it was read (0 when it could not be).
-std::pair<YunVipDTOBase, double> SavCardAddAmtUpdateRefund(const std::string& mainOrderNo,
-                                                           const std::string& orderNo,
-                                                           const std::string& cardNo,
-                                                           double refunded,
-                                                           const std::string& refundedOrderNo);
+// The refund of (part of) a stored-value payment, the rebate share first, from what earlier
+// refunds of the same payment left (`givenFen`, of it `rebateGivenFen` from the rebate account);
+// more than is left is refused (1001). With the refunded order's rebate amount as it was read
+// (0 when it could not be).
+std::pair<YunVipDTOBase, double> SavCardAddAmtUpdateRefund(
+    const std::string& mainOrderNo, const std::string& orderNo, const std::string& cardNo,
+    double refunded, const std::string& refundedOrderNo, int64_t givenFen = 0,
+    int64_t rebateGivenFen = 0);
+
+// The client's time-out of one request, in seconds.
+inline std::atomic<int> MemberServiceTimeout{15};
 
 // Takes back the points of a returned bill: the source bill's consume order gives the card and
 // the points; a points order (105) under the return bill's number and, on 1000, the points line

@@ -211,6 +211,11 @@ TEST_F(MemberServiceTest, ARechargeCreditsItsRebateForThirtyDays) {
 
 TEST_F(MemberServiceTest, ARefundTakesTheRebateShareFirst) {
   // A payment of 100.00: 80.00 recharged money and 20.00 rebate.
+  FakeMemberService::Member m;
+  m.cardNo = "V0001";
+  m.balanceFen = 50000;
+  m.rebateFen = 2000;
+  service_.AddMember(m);
   ASSERT_EQ(SavCardSubAmtUpdate("P1", "P1", "V0001", 80, 20, 0, 1).Code, 1000);
   const struct {
     const char* no;

@@ -1,9 +1,9 @@
 // The member roles: members, stored value and points, coupons; one flavour for the back office
 // and one (Cy) for the cloud platform, bound once by the entry point by the product type. The
-// back office's member base and its points orders are real; the slots whose work is not in the
-// program yet (stored value, recharge, points payment, coupons, the cloud platform's members)
-// do only what is true without it: nothing is charged or refunded, no coupon is found or written
-// off, and each asked operation says "[会员]功能尚未提供!".
+// back office's member base, its stored-value and points payments and its points orders are
+// real; the slots whose work is not in the program yet (recharge, coupons, the cloud platform's
+// members and stored value) do only what is true without it: nothing is charged or refunded, no
+// coupon is found or written off, and each asked operation says "[会员]功能尚未提供!".
 // A coupon is kept as the pages and services hand it over (JSON: Form, CouponCode,
 // Discountmoney, Voucherid, IsAvailable, IsAvailableMemo).
 #pragma once
@@ -104,6 +104,19 @@ inline IVipBase::~IVipBase() = default;
 class IVipPay {
  public:
   virtual ~IVipPay() = 0;
+  // One stored-value tender of the stored-value dialog: card key, amount typed, amount due,
+  // password, business kind, full payment required; 200 with the SavTempDTO.
+  virtual model::ResultData PaySavCard(const std::string&, float, float, const std::string&,
+                                       const std::string&, bool) {
+    return NotBuiltAnswer();
+  }
+  // The points-payment limits of a card (a PayScore record) and a points tender: card key,
+  // amount, points per yuan, "Cancel" to give points back, memo; 200 with the order number.
+  virtual model::ResultData PayScoreLoad(const std::string&) { return NotBuiltAnswer(); }
+  virtual model::ResultData PayVipScore(const std::string&, float, float, const std::string&,
+                                        const std::string&) {
+    return NotBuiltAnswer();
+  }
   // Refunds ("BackAmt") or cancels ("") a stored-value payment; the answer and the new
   // operation number.
   virtual std::pair<VipAnswer, std::string> PaySavCancel(const std::string& card, double amount,
@@ -232,9 +245,20 @@ class CyVipBaseImpl final : public NoVipBase {
     return {0, "", nullptr};
   }
 };
-// The back office's member payment: its points orders are the member service's.
+// The back office's member payment: stored value at the member service (vip_pay.cpp), its
+// points orders the member service's.
 class VipPayImpl final : public NoVipPay {
  public:
+  model::ResultData PaySavCard(const std::string& key, float typed, float due,
+                               const std::string& password, const std::string& kind,
+                               bool full) override;
+  std::pair<VipAnswer, std::string> PaySavCancel(const std::string& card, double amount,
+                                                 const std::string& operOrderNo,
+                                                 const std::string& kind,
+                                                 const std::string& memo) override;
+  model::ResultData PayScoreLoad(const std::string& key) override;
+  model::ResultData PayVipScore(const std::string& key, float amount, float rate,
+                                const std::string& text, const std::string& memo) override;
   YunVipDTOBase AddScored(const std::string& mainOrderNo, const std::string& orderNo,
                           const std::string& cardNo, int kind, double points,
                           const std::string& description, const std::string& refundNo) override;

@@ -6,17 +6,20 @@
 #include <mutex>
 
 #include "zavropos/app/common/gfunc/bridge.h"
+#include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/gfunc/sale_params.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/common/utils/logger/stack.h"
 #include "zavropos/app/pay/completion.h"
+#include "zavropos/app/pay/pay_api.h"
 #include "zavropos/app/pay/pay_state.h"
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/state.h"
 #include "zavropos/app/sale/tasks.h"
 #include "zavropos/app/vip/member_service.h"
 #include "zavropos/app/vip/points_params.h"
+#include "zavropos/app/vip/vip_pay.h"
 #include "zavropos/app/vip/vip_state.h"
 
 namespace zavropos::vip {
@@ -342,6 +345,7 @@ ResultData ChangeVipPw() {
 void BindMembership() {
   sale::Membership.Set(std::make_unique<Membership>());
   pay::BillMembers.Set(std::make_unique<BillMembers>());
+  pay::PaymentClosed = [] { WakeStoredValueReconciler(); };
 }
 
 webshell::Methods VipMethods() {
@@ -358,8 +362,26 @@ webshell::Methods VipMethods() {
   m["RefreshSAVPayDataList"] = webshell::Method{{ArgType::Bool, ArgType::Any}, refuse};
   m["GetPayCouponList"] = webshell::Method{{ArgType::String}, refuse};
   m["GetSaveDiscountList"] = webshell::Method{{ArgType::String}, refuse};
-  m["PayScoreLoad"] = webshell::Method{{ArgType::String}, refuse};
+  m["PayScoreLoad"] = webshell::Method{{ArgType::String}, [out, str](const Json& a) {
+                                         return out(iVipPay->PayScoreLoad(str(a[0])));
+                                       }};
+  m["PayVipScore"] = webshell::Method{
+      {ArgType::String, ArgType::Number, ArgType::Number, ArgType::String, ArgType::String},
+      [out, str](const Json& a) {
+        return out(iVipPay->PayVipScore(str(a[0]), a[1].get<float>(), a[2].get<float>(), str(a[3]),
+                                        str(a[4])));
+      }};
   m["PrintRechargeOrder"] = webshell::Method{{ArgType::String, ArgType::Any}, refuse};
+  // The stored-value dialog's tender: card number, amount, amount due, password, kind, full.
+  m["PaySavCard"] = webshell::Method{
+      {ArgType::String, ArgType::Any, ArgType::Any, ArgType::String, ArgType::String, ArgType::Any},
+      [out, str](const Json& a) {
+        auto amount = [&](const Json& v) {
+          return v.is_number() ? v.get<float>() : gfunc::ToFloat32(str(v));
+        };
+        return out(iVipPay->PaySavCard(str(a[0]), amount(a[1]), amount(a[2]), str(a[3]), str(a[4]),
+                                       a[5].is_boolean() && a[5].get<bool>()));
+      }};
   m["FunKeyVip"] = webshell::Method{{}, [out](const Json&) { return out(FunKeyVip()); }};
   m["VipCancel"] =
       webshell::Method{{ArgType::Bool}, [out](const Json& a) { return out(VipCancel(a[0])); }};

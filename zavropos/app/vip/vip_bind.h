@@ -1,7 +1,7 @@
 // The bound member object "vip.Vip" and membership's roles for the sale core and the payment
 // core: the member key and its dialog, taking the member off, the member search and the member
-// of the bill, the password gate, and the member operations passed to the member roles. Stored
-// value, recharge, points payment and coupons are not in the program yet: their methods say
+// of the bill, the password gate, the stored-value and points tenders, and the member operations
+// passed to the member roles. Recharge and coupons are not in the program yet: their methods say
 // "[会员]功能尚未提供!" and no coupon is chosen.
 #pragma once
 

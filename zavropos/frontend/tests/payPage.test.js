@@ -348,4 +348,26 @@ describe('payment dialog pages', () => {
       { Code: 200, Msg: '美元付款', Data: { pay_way: 'USD', amount: typed, dialog_result: 'OK' } },
     ]);
   });
+
+  it('stored value: "SAV" opens the member payment for the member of the bill and answers its tender', async () => {
+    const tendered = { cardNo: '8800000001', payAmt: 5, operOrderNo: '00011001202601011200001234' };
+    await start({ 'vip.Vip.PaySavCard': () => ok(tendered) });
+    await openPay();
+    const rec = waitingCall('SAV', {
+      trmvipInfo: { card_no: '8800000001', vip_name: '王**明', residual_amt: 500, pass: '' },
+      refreshAmtParam: { RemainAmt: 16.8, TotalRemainAmt: 16.8, DctAmt: 0 },
+    });
+    await send(rec, 'CallPayFunc');
+    await reach('/memberPay');
+    expect($('.member-pay-amount').value).toBe('16.80');
+    await typeInto($('.member-pay-amount'), '5');
+    pressKey('Enter');
+    await flushPromises();
+    expect(bridge.callsOf('vip.Vip.PaySavCard')[0].args).toEqual(['8800000001', 5, 16.8, '', '', false]);
+    expect(bridge.answers(rec.CallBackName)).toEqual([
+      { Code: 200, Msg: '确定', Data: { DialogResult: 'OK', SavTempDTO: tendered } },
+    ]);
+    await reach('/pay');
+    expect(shell.router.currentRoute.value.path).toBe('/pay');
+  });
 });

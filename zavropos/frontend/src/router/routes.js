@@ -52,7 +52,7 @@ export const pageRoutes = [
     component: () => import('@/pages/AddMember.vue') },
   { path: '/recharge', name: 'recharge', title: '会员充值', keepAlive: true, placeholder: true,
     component: () => import('@/pages/Recharge.vue') },
-  { path: '/memberPay', name: 'memberPay', title: '会员支付', keepAlive: false, placeholder: true,
+  { path: '/memberPay', name: 'memberPay', title: '会员支付', keepAlive: false, placeholder: false,
     component: () => import('@/pages/MemberPay.vue') },
   { path: '/cashierRecord', name: 'cashierRecord', title: '收银对账', keepAlive: false, placeholder: false,
     component: () => import('@/pages/CashierRecord.vue') },
