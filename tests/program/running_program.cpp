@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -127,7 +129,23 @@ webshell::testing::HttpPage* RunningProgram::OpenPage() {
 
 Json RunningProgram::Call(const std::string& method, const Json& args) {
   if (!page_) return nullptr;
-  Json r = page_->Call(method, args).get();
+  auto answer = page_->Call(method, args);
+  // A program that ends (or hangs) while the call is open never answers it: the call fails
+  // instead of holding the test forever.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (answer.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+    if (std::chrono::steady_clock::now() > limit) return nullptr;
+    if (!ended_ && pid_ > 0) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        ended_ = true;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+    }
+    if (ended_ && answer.wait_for(std::chrono::seconds(1)) != std::future_status::ready)
+      return nullptr;
+  }
+  Json r = answer.get();
   if (!r.value("ok", false)) return nullptr;
   return r.contains("value") ? r["value"] : Json();
 }

@@ -6,6 +6,7 @@
 
 #include "platform/base/json.h"
 #include "platform/os/clock.h"
+#include "zavropos/app/cloud/bills.h"
 #include "zavropos/app/cloud/envelope.h"
 #include "zavropos/app/common/gfunc/sale_params.h"
 #include "zavropos/app/common/gfunc/system.h"
@@ -59,16 +60,7 @@ std::string unixSeconds() {
       std::chrono::duration_cast<std::chrono::seconds>(os::Now().time_since_epoch()).count());
 }
 
-int64_t posIdNumber() {
-  const std::string text = gvar::CurPosNo.Get();
-  try {
-    size_t used = 0;
-    long long n = std::stoll(text, &used);
-    return used == text.size() ? n : 0;
-  } catch (...) {
-    return 0;
-  }
-}
+int64_t posIdNumber() { return WholeOf(gvar::CurPosNo.Get()); }
 
 std::string proxy() { return gfunc::CurSaleParams.Load()->HttpProxy; }
 

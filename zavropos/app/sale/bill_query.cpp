@@ -21,6 +21,7 @@
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/sale/account.h"
 #include "zavropos/app/sale/backoffice_query.h"
+#include "zavropos/app/sale/decode_arg.h"
 #include "zavropos/app/sale/internal.h"
 #include "zavropos/app/sale/lookup.h"
 #include "zavropos/app/sale/salesperson.h"
@@ -690,20 +691,13 @@ std::unique_ptr<ISaleBillQuery> NewSaleBillQuery(const std::string& productType)
 
 namespace {
 
-template <class R>
-R decodeArg(const Json& j) {
-  R r{};
-  if (j.is_object()) (void)model::FromJson(j, r);
-  return r;
-}
-
 class SaleBillQueries final : public IBillQueries {
  public:
   ResultData Forward(const std::string& method, const Json& arg) override {
     if (method == "GetBillPager")
-      return iSaleBillQuery->GetBillPager(decodeArg<model::BillPagerReq>(arg));
+      return iSaleBillQuery->GetBillPager(DecodeArg<model::BillPagerReq>(arg));
     if (method == "GetBillDetails")
-      return iSaleBillQuery->GetBillDetails(decodeArg<model::BillDetailReq>(arg));
+      return iSaleBillQuery->GetBillDetails(DecodeArg<model::BillDetailReq>(arg));
     if (method == "BillPrint") return iSaleBillQuery->BillPrint();
     if (method == "GetSaleFlowDetails") {
       std::string flowNo, kind;
@@ -719,9 +713,9 @@ class SaleBillQueries final : public IBillQueries {
       return {200, "", std::move(list)};
     }
     if (method == "AccountDetailQuery")
-      return iSaleAccount->AccountDetailQuery(decodeArg<model::AccountDetailReq>(arg));
+      return iSaleAccount->AccountDetailQuery(DecodeArg<model::AccountDetailReq>(arg));
     if (method == "AccountDetailPrint")
-      return iSaleAccount->AccountDetailPrint(decodeArg<model::AccountDetailPrintReq>(arg));
+      return iSaleAccount->AccountDetailPrint(DecodeArg<model::AccountDetailPrintReq>(arg));
     return {400, NotBuilt(method), nullptr};
   }
 };

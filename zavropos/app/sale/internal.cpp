@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/base/json.h"
+#include "zavropos/app/common/gfunc/percent.h"
 #include "zavropos/app/common/gfunc/sale_params.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/logger/logger.h"
@@ -81,21 +82,7 @@ GoodsDetailResp DetailPayload(const model::SaleFlow& line, const std::string& so
   return r;
 }
 
-std::string UrlEscape(std::string_view s) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-        c == '_' || c == '.' || c == '~') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(hex[c >> 4]);
-      out.push_back(hex[c & 15]);
-    }
-  }
-  return out;
-}
+std::string UrlEscape(std::string_view s) { return gfunc::PercentEncode(s); }
 
 std::optional<float> NumberAnswer(std::string_view body) {
   std::string text = Trim(body);

@@ -5,19 +5,13 @@
 
 #include "zavropos/app/common/model/json_codec.h"
 #include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/sale/decode_arg.h"
 #include "zavropos/app/sale/internal.h"
 #include "zavropos/app/sale/query_roles.h"
 #include "zavropos/app/sale/tasks.h"
 
 namespace zavropos::sale {
 namespace {
-
-template <class R>
-R decodeArg(const Json& j) {
-  R r{};
-  if (j.is_object()) (void)model::FromJson(j, r);
-  return r;
-}
 
 class SaleOrderQueries final : public IOrderQueries {
  public:
@@ -37,9 +31,9 @@ class SaleOrderQueries final : public IOrderQueries {
 
   ResultData Forward(const std::string& method, const Json& arg) override {
     if (method == "GetGoodsPager")
-      return iSaleGoodsQuery->GetGoodsPager(decodeArg<GoodsPagerReq>(arg));
+      return iSaleGoodsQuery->GetGoodsPager(DecodeArg<GoodsPagerReq>(arg));
     if (method == "GetStockPager")
-      return iSaleStockQuery->GetStockPager(decodeArg<StockPagerReq>(arg));
+      return iSaleStockQuery->GetStockPager(DecodeArg<StockPagerReq>(arg));
     if (method == "ItemQueryToBuy") {
       SharedFuncs->WatchFunc("商品查询购买");
       return iSaleGood->plu(arg.is_string() ? arg.get<std::string>() : "");

@@ -4,18 +4,12 @@
 #include <set>
 
 #include "zavropos/app/common/model/json_codec.h"
+#include "zavropos/app/sale/decode_arg.h"
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/roles.h"
 
 namespace zavropos::sale {
 namespace {
-
-template <class R>
-R decodeArg(const Json& j) {
-  R r{};
-  if (j.is_object()) (void)model::FromJson(j, r);
-  return r;
-}
 
 const std::set<std::string>& billMethods() {
   static const std::set<std::string> s = {"GetBillPager",       "GetBillDetails",
@@ -34,11 +28,11 @@ class SaleQueries final : public IQueries {
   }
   model::ResultData Forward(const std::string& method, const Json& arg) override {
     if (method == "AccountQuery")
-      return iSaleAccount->AccountQuery(decodeArg<model::AccountQueryReq>(arg));
+      return iSaleAccount->AccountQuery(DecodeArg<model::AccountQueryReq>(arg));
     if (method == "PrintAccount")
-      return iSaleAccount->PrintAccount(decodeArg<model::PrintAccountReq>(arg));
+      return iSaleAccount->PrintAccount(DecodeArg<model::PrintAccountReq>(arg));
     if (method == "DoubleClickHistory")
-      return iSaleAccount->DoubleClickHistory(decodeArg<model::HistoryReq>(arg));
+      return iSaleAccount->DoubleClickHistory(DecodeArg<model::HistoryReq>(arg));
     if (method == "InsertAccountRecord") return iSaleAccount->InsertAccountRecord();
     if (billMethods().count(method)) return BillQueries->Forward(method, arg);
     return OrderQueries->Forward(method, arg);

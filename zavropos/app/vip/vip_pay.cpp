@@ -17,6 +17,7 @@
 #include "zavropos/app/common/gfunc/money.h"
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/gfunc/params.h"
+#include "zavropos/app/common/gfunc/percent.h"
 #include "zavropos/app/common/gfunc/sale_params.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/db/database.h"
@@ -361,20 +362,7 @@ struct RunningGuard {
 
 }  // namespace
 
-std::string EscapeQueryValue(const std::string& v) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : v) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
+std::string EscapeQueryValue(const std::string& v) { return gfunc::PercentEncode(v); }
 
 void SetSavQueryBackoff(SavQueryBackoff b) {
   std::lock_guard lock(backoffLock);

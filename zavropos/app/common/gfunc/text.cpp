@@ -3,6 +3,7 @@
 
 #include <utf8proc.h>
 
+#include "zavropos/app/common/gfunc/percent.h"
 #include "zavropos/app/common/utils/crypto/crypto.h"
 
 namespace zavropos::gfunc {
@@ -236,6 +237,28 @@ std::string Decrypt(std::string_view s) {
     rs[i] = valid(static_cast<int64_t>(rs[i]) - shift(rs.size(), i));
   }
   return text(std::vector<char32_t>(rs.rbegin(), rs.rend()));
+}
+
+}  // namespace zavropos::gfunc
+
+namespace zavropos::gfunc {
+
+std::string PercentEncode(std::string_view value, std::string_view keep) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(value.size());
+  for (unsigned char c : value) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '_' || c == '.' || c == '~' ||
+        keep.find(static_cast<char>(c)) != std::string_view::npos) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(hex[c >> 4]);
+      out.push_back(hex[c & 15]);
+    }
+  }
+  return out;
 }
 
 }  // namespace zavropos::gfunc

@@ -13,6 +13,7 @@
 #include "zavropos/app/common/gfunc/dates.h"
 #include "zavropos/app/common/gfunc/files.h"
 #include "zavropos/app/common/gfunc/params.h"
+#include "zavropos/app/common/gfunc/percent.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/crypto/crypto.h"
 #include "zavropos/app/common/utils/http/http.h"
@@ -56,21 +57,7 @@ void SetCloudStudyData(CloudStudyData seam) {
   cloudSeam() = std::move(seam);
 }
 
-std::string QueryEscape(std::string_view value) {
-  std::string out;
-  static const char* hex = "0123456789ABCDEF";
-  for (unsigned char c : value) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-        c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
+std::string QueryEscape(std::string_view value) { return gfunc::PercentEncode(value); }
 
 Result<Json> DecodeStudyList(const std::string& reply) {
   if (reply.empty()) return Json::array();

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <variant>
 
+#include "zavropos/app/common/gfunc/percent.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/model/sql_text.h"
 #include "zavropos/app/common/utils/db/access.h"
@@ -46,20 +47,7 @@ namespace {
 
 // A file name as an SQLite URI path: every byte but the unreserved ones and "/" percent-encoded,
 // so no "?", "#" or "%" of the name is read as part of the URI.
-std::string uriPath(const std::string& path) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : path) {
-    if (std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
+std::string uriPath(const std::string& path) { return gfunc::PercentEncode(path, "/"); }
 
 // The column of the attached file as the record mapper would read it into its field's kind.
 std::string converted(const StoredColumn& c, db::Args& args) {
