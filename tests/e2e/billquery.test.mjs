@@ -81,18 +81,25 @@ pageTest('a bill is found, opened, reprinted and returned against; the reconcili
   await page.locator('.inquiry-line').first().locator('input').fill('1');
   await page.keyboard.press('Tab'); // the number input takes its value when it loses the focus
   await page.keyboard.press('F6');
-  // The return by bill totals at once: the payment screen shows for the return's refund.
-  await page.locator('.pay-screen').waitFor({ timeout: limits.navigation });
-  // The payment screen takes keys once the start of the payment has ended.
-  const refunded = await until('the refund taken', async () => {
-    const r = await payKey(page, 'rmb', '2');
-    return r && r.msg !== '功能正在执行中!' ? r : null;
-  });
-  assert.equal(Number(refunded.code), 200, JSON.stringify(refunded));
+  // The return by bill totals at once and its payment refunds the source bill's one cash payment
+  // by itself; should the payment screen stay open, the cashier refunds in cash.
+  const returnSaved = () =>
+    saleDbQuery(program.workdir, "select count(distinct flow_no) as n from t_rm_payflow where sell_way = 'B'")[0].n === 1;
+  await until('the refund under way', async () => returnSaved() || (await page.locator('.pay-screen').isVisible()));
+  if (!returnSaved()) {
+    // The payment screen takes keys once the start of the payment has ended.
+    const refunded = await until('the refund taken', async () => {
+      if (returnSaved()) return { code: 200 };
+      const r = await payKey(page, 'rmb', '2');
+      return r && r.msg !== '功能正在执行中!' ? r : null;
+    });
+    assert.equal(Number(refunded.code), 200, JSON.stringify(refunded));
+  }
   await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
   await page.locator('.total-amt', { hasText: '¥0.00' }).waitFor({ timeout: limits.action });
-  await until('the return bill in sale.db', () =>
-    saleDbQuery(program.workdir, "select count(distinct flow_no) as n from t_rm_payflow where sell_way = 'B'")[0].n === 1);
+  await until('the return bill in sale.db', returnSaved);
+  const refund = saleDbQuery(program.workdir, "select pay_way, pay_amount from t_rm_payflow where sell_way = 'B'");
+  assert.deepEqual(refund.map((r) => [r.pay_way, Number(r.pay_amount)]), [['RMB', 2]]);
 
   // Opened again, one unit less to return.
   await openQuery(page);
