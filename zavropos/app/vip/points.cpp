@@ -404,7 +404,7 @@ BillPoints GetVipCurConsumeAccPos(const model::SaleData& bill, const model::PayD
     const std::string accFlag = found == items->end() ? "0" : row.VipAccFlag;
     const bool sold = line.SellWay == "A";
     const bool onPlan = !line.PlanNo.empty();
-    const std::string& spec = line.SpecFlag;
+    const std::string& priceKind = line.SpecFlag;
     // The rule factor: the bill's own for a sold line, the source bill's for another.
     float factor = 1;
     const std::string key = upper(trim(line.ItemNo));
@@ -441,9 +441,9 @@ BillPoints GetVipCurConsumeAccPos(const model::SaleData& bill, const model::PayD
       }
     };
     if (sold) {
-      const bool excluded = accFlag == "0" || (policy == "0" && (onPlan || spec == "vd")) ||
-                            (noScore == "1" && spec == "pv") ||
-                            (policyPc == "0" && (spec == "pc" || spec == "pd")) ||
+      const bool excluded = accFlag == "0" || (policy == "0" && (onPlan || priceKind == "vd")) ||
+                            (noScore == "1" && priceKind == "pv") ||
+                            (policyPc == "0" && (priceKind == "pc" || priceKind == "pd")) ||
                             (buySend == "1" && onPlan && line.ShiftNo == "C") ||
                             (jf.on == "1" && jf.mode.size() == 1 &&
                              ((jf.mode == "0" && jf.threshold > ratio) ||
@@ -457,10 +457,10 @@ BillPoints GetVipCurConsumeAccPos(const model::SaleData& bill, const model::PayD
     if (!notSold) continue;
     const bool counted =
         accFlag == "1" && (!(kind == '3' || grouped) || line.SalePrice != 0) &&
-        (policy == "1" || (policy == "0" && !onPlan && spec != "vd")) &&
-        (noScore == "0" || (noScore == "1" && spec != "pv")) &&
+        (policy == "1" || (policy == "0" && !onPlan && priceKind != "vd")) &&
+        (noScore == "0" || (noScore == "1" && priceKind != "pv")) &&
         (!onPlan || buySend == "0" || (buySend == "1" && line.ShiftNo != "C")) &&
-        (policyPc == "1" || (policyPc == "0" && spec != "pc" && spec != "pd")) &&
+        (policyPc == "1" || (policyPc == "0" && priceKind != "pc" && priceKind != "pd")) &&
         (jf.on == "0" || (jf.on == "1" && ((jf.mode == "0" && ratio >= jf.threshold) ||
                                            (jf.mode == "1" && margin >= jf.threshold)))) &&
         jfFlag == "0" && acc == "1";
