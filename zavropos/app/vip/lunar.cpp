@@ -101,7 +101,7 @@ Result<std::string> SolarToSimpleLuanr(const std::string& date) {
       offset -= leapDays(info);
     }
   }
-  char out[16];
+  char out[48];
   std::snprintf(out, sizeof out, "%d-%02d-%02d", 1900 + static_cast<int>(index), month,
                 static_cast<int>(offset));
   return std::string(out);

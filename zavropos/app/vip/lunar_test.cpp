@@ -64,7 +64,7 @@ std::string civil(int64_t z) {
   const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
   const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
   const int y = static_cast<int>(yoe + era * 400 + (m <= 2));
-  char out[16];
+  char out[48];
   std::snprintf(out, sizeof out, "%04d-%02d-%02d", y, m, d);
   return out;
 }
@@ -93,7 +93,7 @@ TEST(Lunar, EveryDayOf1901To2049IsTheDayOfItsLunarMonth) {
     const std::string month = starts[i].month.substr(0, 7);
     for (int64_t day = starts[i].day; day < starts[i + 1].day; ++day) {
       if (day < first || day > last) continue;
-      char want[16];
+      char want[48];
       std::snprintf(want, sizeof want, "%s-%02d", month.c_str(),
                     static_cast<int>(day - starts[i].day + 1));
       auto got = SolarToSimpleLuanr(civil(day));
