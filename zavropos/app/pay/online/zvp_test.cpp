@@ -480,7 +480,9 @@ TEST_F(ZvpTest, AtStartAPaidTradeJoinsTheBillThatWaitsForItOrIsRefunded) {
         RemovePending(record.FlowNo);
       } else {
         ASSERT_TRUE(eventually([&] { return f.RefundedCents() - refunded == 650; }));
-        EXPECT_EQ(LatestOrders(g->file).back().State, "refunded");
+        // The gateway counts the refund before the till has read its answer and recorded it.
+        EXPECT_TRUE(eventually([&] { return LatestOrders(g->file).back().State == "refunded"; }))
+            << LatestOrders(g->file).back().State;
       }
       EXPECT_EQ(f.RefundedCents() - refunded, billKept ? 0 : 650);
       StopWatchersForTest();
