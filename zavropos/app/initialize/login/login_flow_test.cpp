@@ -5,6 +5,7 @@
 // LockedOperId and the exit's outcomes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -42,8 +43,9 @@ using webshell::testing::FakePage;
 class LoginFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::current_path() /
-           ("login_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir_ =
+        fs::current_path() /
+        ("login_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     gvar::InitGlobals(dir_.string());
@@ -62,11 +64,12 @@ class LoginFlowTest : public ::testing::Test {
          std::vector<std::array<std::string, 4>>{{"1001", "张三", "1234", "1"},
                                                  {"1002", "李四", "5678", "1"},
                                                  {"1003", "王五", "9012", "停用"}}) {
-      ASSERT_TRUE(db::ItemDb()
-                      ->Exec("insert into t_sys_operator (oper_id, oper_name, oper_pw, oper_status, "
-                             "branch_no, cashier_flag) values (?, ?, ?, ?, '0001', '1')",
-                             {id, name, gfunc::Encrypt(pw), status})
-                      .ok());
+      ASSERT_TRUE(
+          db::ItemDb()
+              ->Exec("insert into t_sys_operator (oper_id, oper_name, oper_pw, oper_status, "
+                     "branch_no, cashier_flag) values (?, ?, ?, ?, '0001', '1')",
+                     {id, name, gfunc::Encrypt(pw), status})
+              .ok());
     }
     gvar::CurServiceUrl.Set(office_.BaseUrl());
     gvar::CurBranchNo.Set("0001");
@@ -196,12 +199,12 @@ TEST_F(LoginFlowTest, AccountAndPasswordTable) {
 }
 
 TEST_F(LoginFlowTest, TheLoginAnswersTheBranchShiftsAtASetClock) {
-  for (const auto& [id, value] : std::vector<std::pair<std::string, std::string>>{
-           {"shift_ctrl", "1"},
-           {"pos_m_starttime", "08:00:001"},
-           {"pos_m_endtime", "16:00:001"},
-           {"pos_n_starttime", "22:00:001"},
-           {"pos_n_endtime", "06:00:002"}}) {
+  for (const auto& [id, value] :
+       std::vector<std::pair<std::string, std::string>>{{"shift_ctrl", "1"},
+                                                        {"pos_m_starttime", "08:00:001"},
+                                                        {"pos_m_endtime", "16:00:001"},
+                                                        {"pos_n_starttime", "22:00:001"},
+                                                        {"pos_n_endtime", "06:00:002"}}) {
     ASSERT_TRUE(db::ItemDb()
                     ->Exec("insert into t_sys_system_branch_shift (branch_no, sys_var_id, "
                            "sys_var_value) values ('0001', ?, ?)",
@@ -231,13 +234,16 @@ TEST_F(LoginFlowTest, TheLoginAnswersTheBranchShiftsAtASetClock) {
 }
 
 TEST_F(LoginFlowTest, ThreeFailuresRefuseEvenTheRightPasswordForAWhile) {
-  os::TimePoint now = os::FromLocal(2024, 3, 18, 9);
-  os::SetClockForTest([&now] { return now; });
+  // The login's background tasks read the clock too: the test moves it through an atomic.
+  const os::TimePoint start = os::FromLocal(2024, 3, 18, 9);
+  static std::atomic<int> passed{0};
+  passed = 0;
+  os::SetClockForTest([start] { return start + std::chrono::seconds(passed.load()); });
   for (int i = 0; i < 3; ++i) EXPECT_EQ(LoginProcess(req("1001", "bad")).Code, 400);
   auto refused = LoginProcess(req("1001", "1234"));
   EXPECT_EQ(refused.Msg, RefusedText(30));
   EXPECT_EQ(gvar::CurOperId.Get(), "");
-  now += std::chrono::seconds(31);
+  passed = 31;
   EXPECT_EQ(LoginProcess(req("1001", "1234")).Code, 200);
 }
 
@@ -272,7 +278,8 @@ TEST_F(LoginFlowTest, BindingOutcomes) {
     auto out = LoginProcess(r);
     EXPECT_EQ(out.Code, c.code) << c.name;
     EXPECT_EQ(out.Msg, c.msg) << c.name;
-    auto wxid = db::ItemDb()->QueryValue("select oper_wxid from t_sys_operator where oper_id='1001'");
+    auto wxid =
+        db::ItemDb()->QueryValue("select oper_wxid from t_sys_operator where oper_id='1001'");
     ASSERT_TRUE(wxid.ok());
     EXPECT_EQ(db::ValueText(*wxid), c.wxid) << c.name;
     if (c.code == 200) {
