@@ -1,6 +1,10 @@
 # Helpers that give every package the same shape: one static library per folder, its tests beside it.
 
 set(ZAVRO_WARNINGS -Wall -Wextra -Werror)
+# The sanitizer trees report warnings without failing on them (see the top CMakeLists.txt).
+if(ZAVRO_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(ZAVRO_WARNINGS -Wall -Wextra)
+endif()
 
 # Every package library includes nlohmann-json, SQLiteCpp, cpp-httplib and the record tables from
 # one header precompiled once per build tree, with the macros of all these libraries (see the
