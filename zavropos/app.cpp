@@ -548,7 +548,8 @@ class OriaviewDisplay final : public sale::IDisplay {
   void OriaviewAction(bool on) override { oriaView::OriaviewAction(on); }
   void SendSellDataToViceOrEndSell() override { oriaView::SendSellDataToViceOrEndSell(); }
   void EndPay() override { oriaView::EndPay(); }
-  void SendPayData(float total, float due, float discount, float received, float change) override {
+  void SendPayData(double total, double due, double discount, double received,
+                   double change) override {
     oriaView::SendPayData(total, due, discount, received, change);
   }
   void SendVipData() override { oriaView::SendVipData(); }

@@ -367,17 +367,18 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
         {{branchNo, branchName, std::string("0"), std::string("1")}});
   c.Put("t_sys_pos_status", {"flow_id", "branch_no", "pos_id", "pos_desc", "status"},
         {{int64_t{1}, branchNo, posId, std::string("一号收银台"), std::string("0")}});
-  // The first cashier holds every right of the till (one "1" per right number); the others
-  // only the rights held without a grant.
+  // The first cashier holds every right of the till (one "1" per right number) and may take up
+  // to 100.00 off a line; the others only the rights held without a grant.
   std::vector<std::vector<Cell>> opers;
   for (const auto& k : cashiers) {
     const bool first = &k == &cashiers.front();
     opers.push_back({k.id, k.name, gfunc::Encrypt(k.password), std::string("正常"), branchNo,
-                     std::string("1"), double{1}, double{1}, std::string(first ? 100 : 0, '1')});
+                     std::string("1"), double{1}, double{1}, std::string(first ? 100 : 0, '1'),
+                     double{first ? 100.0 : 0.0}});
   }
   c.Put("t_sys_operator",
         {"oper_id", "oper_name", "oper_pw", "oper_status", "branch_no", "cashier_flag",
-         "save_discount", "discount_rate", "cashier_grant"},
+         "save_discount", "discount_rate", "cashier_grant", "cashier_dct_one"},
         opers);
   c.Put("t_sys_oper_data_grant", {"oper_id", "data_type", "data_no"},
         {{cashiers[0].id, std::string("2"), std::string("01")}});

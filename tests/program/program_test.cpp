@@ -382,21 +382,29 @@ TEST(RunningProgram, AnUnreadableConfigurationShowsTheBoxAndEndsBeforeAnyWindow)
 }
 
 // The pages as far as a payment needs them: every call that waits is answered at once (the
-// payment screen shows, a question is confirmed). Each answer is sent from a thread of its own (a
-// handler runs on the page's event stream, which the answer must not wait for); the threads are
-// joined when the answerer goes, which is before its page goes.
+// payment screen shows, a question is confirmed), with "OK" or with what the test's responder
+// gives for the dialog (its function id and the data it was shown; a null Json answers "OK").
+// Each answer is sent from a thread of its own (a handler runs on the page's event stream, which
+// the answer must not wait for); the threads are joined when the answerer goes, which is before
+// its page goes.
 class CallAnswerer {
  public:
-  explicit CallAnswerer(webshell::testing::HttpPage* page) : state_(std::make_shared<State>()) {
+  using Responder = std::function<Json(const std::string& funcId, const Json& shown)>;
+  explicit CallAnswerer(webshell::testing::HttpPage* page, Responder respond = nullptr)
+      : state_(std::make_shared<State>()) {
     for (const char* event : {"CallFunc", "CallPayFunc", "CallCommonFunc"}) {
-      page->On(event, [page, state = state_](const Json& data) {
+      page->On(event, [page, respond, state = state_](const Json& data) {
         const Json& msg = data.is_array() && !data.empty() ? data[0] : data;
         std::string answer = msg.is_object() ? msg.value("CallBackName", "") : "";
         if (answer.empty()) return;
+        const std::string funcId = msg.value("FuncId", "");
+        const Json shown = msg.value("Data", Json());
         std::lock_guard lock(state->mu);
         if (state->stopped) return;
-        state->threads.emplace_back([page, answer] {
-          page->Emit(answer, Json::array({{{"Code", 200}, {"Msg", ""}, {"Data", "OK"}}}));
+        state->threads.emplace_back([page, respond, answer, funcId, shown] {
+          Json given = respond ? respond(funcId, shown) : Json();
+          if (given.is_null()) given = "OK";
+          page->Emit(answer, Json::array({{{"Code", 200}, {"Msg", ""}, {"Data", given}}}));
         });
       });
     }
@@ -641,10 +649,13 @@ void killedWhileTheBuyerConfirms(const SampleBackOffice& bo, const std::string& 
     CallAnswerer answerer(till.page());
     toPayment(till, bo);
     // The tender blocks while the buyer has to confirm; its answer never comes.
-    auto scanned = till.page()->Call(
-        "pay.Pay.CallKeyFunc",
-        Json::array({{{"FuncId", "rmb"}, {"Input", "134567890123456789"}, {"InputSpace", ""},
-                      {"LastKey", ""}, {"Code", ""}, {"TData", ""}}}));
+    auto scanned =
+        till.page()->Call("pay.Pay.CallKeyFunc", Json::array({{{"FuncId", "rmb"},
+                                                               {"Input", "134567890123456789"},
+                                                               {"InputSpace", ""},
+                                                               {"LastKey", ""},
+                                                               {"Code", ""},
+                                                               {"TData", ""}}}));
     const bool asked = eventually([&] { return !fake.RequestsTo(queryPath).empty(); });
     till.Kill();
     ASSERT_TRUE(asked);
@@ -746,6 +757,50 @@ TEST(RunningProgram, TwoSettlementsAtOnceAfterACashBillWriteOneRow) {
     if (a["code"] == 400 && a["msg"].get<std::string>().rfind("自上次对账(截止:", 0) == 0)
       ++refused;
   EXPECT_EQ(refused, 1) << answers[0].dump() << answers[1].dump();
+}
+
+// An amount past what a float holds to the cent, typed for a line through the amount key's
+// dialog, is totalled, paid in cash and saved with every cent.
+TEST(RunningProgram, ALineTypedPastAFloatsCentsIsPaidAndSavedToTheCent) {
+  SampleBackOffice bo;
+  const std::string work = newTill(bo);
+  RunningProgram till(work);
+  ASSERT_NE(till.OpenPage(), nullptr);
+  // The amount dialog as the page runs it: the typed amount checked, then the dialog answered.
+  std::atomic<int> checked = 0;
+  CallAnswerer answerer(till.page(), [&](const std::string& funcId, const Json& shown) -> Json {
+    if (funcId == "ShowDialog") return "Yes";  // "大于99999，请问是否继续？"
+    if (funcId != "amt") return Json();
+    Json typed = shown.is_object() ? shown : Json::object();
+    typed["price"] = 170000.07;
+    typed["price_type"] = 1;
+    typed["dialog_result"] = "OK";
+    Json check = till.Call("sale.Sale.CheckInputPriceParams", Json::array({typed}));
+    if (check["code"] == 200) ++checked;
+    return typed;
+  });
+  logIn(till, bo);
+  openSaleScreen(till);
+  ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));
+  ASSERT_TRUE(eventually([&] { return key(till, "plu", "6900000000001")["code"] == 200; }));
+  Json typed = key(till, "amt");
+  ASSERT_EQ(typed["code"], 200) << typed.dump();
+  EXPECT_EQ(checked.load(), 1);
+  ASSERT_EQ(key(till, "tot")["code"], 200);
+  ASSERT_TRUE(eventually([&] { return !sent(*till.page(), "CallFunc", "ShowPayUI").empty(); }));
+  Json paid = payKey(till, "rmb", "170000.07");
+  ASSERT_EQ(paid["code"], 200) << paid.dump();
+  ASSERT_TRUE(eventually([&] { return savedBills(work).size() == 1; }));
+  auto conn = db::Database::Open((fs::path(work) / "sale.db").string());
+  ASSERT_TRUE(conn.ok());
+  auto lines = (*conn)->Query("select cast(sale_money * 100 as text) as m from t_rm_saleflow");
+  ASSERT_TRUE(lines.ok());
+  ASSERT_EQ(lines->size(), 1u);
+  EXPECT_EQ(std::llround(std::stod(db::ValueText(lines->front().at("m")))), 17000007);
+  auto pays = (*conn)->Query("select pay_amount as a from t_rm_payflow");
+  ASSERT_TRUE(pays.ok());
+  ASSERT_EQ(pays->size(), 1u);
+  EXPECT_EQ(std::llround(std::stod(db::ValueText(pays->front().at("a"))) * 100), 17000007);
 }
 
 // The quantity still returnable over the lines of an opened bill.
@@ -892,58 +947,19 @@ TEST(RunningProgram, TheRecognitionProgramStartsWithTheTillSyncsTheItemsAndStops
 namespace zavropos::testing {
 namespace {
 
-// The member dialog as the member page answers it: the cashier types `mobile`, the page searches
-// with the member object's GetVipList and answers the dialog with the member found; every other
-// waiting call is answered at once with "OK".
-class MemberPage {
- public:
-  MemberPage(RunningProgram& till, std::string mobile) : state_(std::make_shared<State>()) {
-    auto* page = till.page();
-    for (const char* event : {"CallFunc", "CallPayFunc", "CallCommonFunc"}) {
-      page->On(event, [&till, page, mobile, state = state_](const Json& data) {
-        const Json& msg = data.is_array() && !data.empty() ? data[0] : data;
-        std::string answer = msg.is_object() ? msg.value("CallBackName", "") : "";
-        if (answer.empty()) return;
-        const bool dialog = msg.value("FuncId", "") == "vip";
-        std::lock_guard lock(state->mu);
-        if (state->stopped) return;
-        state->threads.emplace_back([&till, page, answer, dialog, mobile] {
-          if (!dialog) {
-            page->Emit(answer, Json::array({{{"Code", 200}, {"Msg", ""}, {"Data", "OK"}}}));
-            return;
-          }
-          Json found = till.Call("vip.Vip.GetVipList", Json::array({mobile}));
-          Json member = found.is_object() && found["data"].is_array() && !found["data"].empty()
-                            ? found["data"][0]
-                            : Json::object();
-          page->Emit(answer, Json::array({{{"Code", 200},
-                                           {"Msg", ""},
-                                           {"Data",
-                                            {{"dialogResult", member.empty() ? "" : "OK"},
-                                             {"trmvipInfo", member},
-                                             {"viptype", "posvip"}}}}}));
-        });
-      });
-    }
-  }
-  ~MemberPage() {
-    std::vector<std::thread> threads;
-    {
-      std::lock_guard lock(state_->mu);
-      state_->stopped = true;
-      threads.swap(state_->threads);
-    }
-    for (auto& t : threads) t.join();
-  }
-
- private:
-  struct State {
-    std::mutex mu;
-    bool stopped = false;
-    std::vector<std::thread> threads;
+// The member dialog answered as the cashier would: the member found by the mobile chosen.
+CallAnswerer::Responder memberDialog(RunningProgram& till, std::string mobile) {
+  return [&till, mobile](const std::string& funcId, const Json&) -> Json {
+    if (funcId != "vip") return Json();
+    Json found = till.Call("vip.Vip.GetVipList", Json::array({mobile}));
+    Json member = found.is_object() && found["data"].is_array() && !found["data"].empty()
+                      ? found["data"][0]
+                      : Json::object();
+    return {{"dialogResult", member.empty() ? "" : "OK"},
+            {"trmvipInfo", member},
+            {"viptype", "posvip"}};
   };
-  std::shared_ptr<State> state_;
-};
+}
 
 TEST(RunningProgram, TheMemberKeyPutsTheMemberFoundByMobileOnTheBillAtItsMemberPrice) {
   SampleBackOffice bo;
@@ -959,7 +975,7 @@ TEST(RunningProgram, TheMemberKeyPutsTheMemberFoundByMobileOnTheBillAtItsMemberP
   const std::string work = newTill(bo, {{"MemberServiceUrl", members.ServiceBase()}});
   RunningProgram till(work);
   ASSERT_NE(till.OpenPage(), nullptr);
-  MemberPage page(till, "13800000001");
+  CallAnswerer page(till.page(), memberDialog(till, "13800000001"));
   logIn(till, bo);
   openSaleScreen(till);
   ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));

@@ -193,8 +193,8 @@ class IDisplay {
   virtual void SendSellDataToViceOrEndSell() = 0;
   virtual void EndPay() = 0;
   // The payment figures: total, due, discount, received, change.
-  virtual void SendPayData(float total, float due, float discount, float received,
-                           float change) = 0;
+  virtual void SendPayData(double total, double due, double discount, double received,
+                           double change) = 0;
   // The member of the current bill (empty texts without one).
   virtual void SendVipData() = 0;
   virtual void PlayPay(const std::string& text, float amount) = 0;

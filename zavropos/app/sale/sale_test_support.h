@@ -295,7 +295,7 @@ class FakeDisplay : public IDisplay {
   void OriaviewAction(bool) override {}
   void SendSellDataToViceOrEndSell() override { ++sent; }
   void EndPay() override { ++ended; }
-  void SendPayData(float, float, float, float, float) override { ++payFigures; }
+  void SendPayData(double, double, double, double, double) override { ++payFigures; }
   void SendVipData() override { ++members; }
   void PlayPay(const std::string& text, float) override {
     std::lock_guard lock(mu);

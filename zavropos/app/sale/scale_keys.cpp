@@ -263,7 +263,9 @@ void SaleCommonImpl::SetBalance() {
 }
 
 Outcome SaleCommonImpl::refreshBalance() {
-  float price = 0;
+  // The line's price and the weighed amount in doubles: a line's price may be past what a float
+  // holds to the cent.
+  double price = 0;
   {
     std::lock_guard lock(gvar::BillLock);
     if (auto bill = gvar::CurSaleData;
@@ -272,7 +274,7 @@ Outcome SaleCommonImpl::refreshBalance() {
                            kPriceDecimals);
   }
   const float weight = gfunc::RoundToDecimalPlace(ScaleWeight, kWeightDecimals);
-  const float money =
+  const double money =
       gfunc::Round(Times(weight, price), gfunc::CurSaleParams.Load()->AmountDecimals);
   Json info = {{"balanceWd", ScaleStable.load()},
                {"balanceWeight", weight},

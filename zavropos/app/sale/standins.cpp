@@ -59,7 +59,7 @@ class DisplayOff final : public IDisplay {
   void OriaviewAction(bool) override {}
   void SendSellDataToViceOrEndSell() override {}
   void EndPay() override {}
-  void SendPayData(float, float, float, float, float) override {}
+  void SendPayData(double, double, double, double, double) override {}
   void SendVipData() override {}
   void PlayPay(const std::string&, float) override {}
 };

@@ -234,10 +234,10 @@ struct PlanMaster {
   float Discount = 0;
   int32_t OrderId = 0;
   int32_t GroupNo = 0;
-  float AllSaleAmt = 0;
-  float SaleAmt = 0;
-  float SaleQty = 0;
-  float SourceAmt = 0;
+  double AllSaleAmt = 0;
+  double SaleAmt = 0;
+  double SaleQty = 0;
+  double SourceAmt = 0;
   bool SelectFlag = false;
   std::vector<std::string> BuyItemList;
 

@@ -348,7 +348,7 @@ void SendSellDataToViceOrEndSell() {
              "向副屏发送销售数据错误2,%s", "副屏发送销售数据失败:%s");
 }
 
-void SendPayData(float total, float due, float discount, float received, float change) {
+void SendPayData(double total, double due, double discount, double received, double change) {
   if (!switchOnNow()) return;
   PayData p{NumberText(total, 2), NumberText(due, 2), NumberText(discount, 2),
             NumberText(received, 2), NumberText(change, 2)};

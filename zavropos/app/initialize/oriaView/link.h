@@ -36,7 +36,7 @@ void OriaviewAction(bool on);
 // The current bill (copied under BillLock), or EndSell for a bill without lines.
 void SendSellDataToViceOrEndSell();
 // The payment figures: total, due, discount, received, change.
-void SendPayData(float total, float due, float discount, float received, float change);
+void SendPayData(double total, double due, double discount, double received, double change);
 // The member of the current bill; three empty texts without one.
 void SendVipData();
 void EndSell();

@@ -17,13 +17,13 @@
 
 #include "platform/os/launch.h"
 #include "platform/os/process.h"
+#include "tests/free_port.h"
 #include "zavropos/app/common/gfunc/services_test_fixture.h"
 #include "zavropos/app/common/model/json_codec.h"
 #include "zavropos/app/initialize/initialize.h"
 #include "zavropos/app/initialize/oriaView/envelope.h"
 #include "zavropos/app/initialize/oriaView/keyfile.h"
 #include "zavropos/app/initialize/oriaView/rpc.h"
-#include "tests/free_port.h"
 
 namespace zavropos::oriaView {
 namespace {
@@ -267,7 +267,8 @@ TEST_F(LinkTest, TheBillThePaymentAndTheMemberArriveSealedAndAnEmptyBillEndsTheS
   bill.RowIndex = 1;
   SetBill(bill);
   SendSellDataToViceOrEndSell();
-  SendPayData(13, 13, 0.5f, 13, 0);
+  // Figures past what a float holds to the cent.
+  SendPayData(170000.07, 170000.07, 0.5, 170000.08, 0.01);
   SendVipData();
   bill.VipSaleState = true;
   bill.CurVipData.Mobile = "13800001111";
@@ -292,7 +293,7 @@ TEST_F(LinkTest, TheBillThePaymentAndTheMemberArriveSealedAndAnEmptyBillEndsTheS
   ASSERT_TRUE(model::FromJsonText(calls[1].second, pay).ok());
   EXPECT_EQ(
       model::ToJsonText(pay),
-      R"({"TotalAmt":"13.00","RecAmt":"13.00","PreAmt":"0.50","RealAmt":"13.00","OddAmt":"0.00"})");
+      R"({"TotalAmt":"170000.07","RecAmt":"170000.07","PreAmt":"0.50","RealAmt":"170000.08","OddAmt":"0.01"})");
   EXPECT_EQ(calls[2].second, R"({"VipId":"","VipName":"","VipAcc":""})");
   EXPECT_EQ(calls[3].second, R"({"VipId":"13800001111","VipName":"王小明","VipAcc":"12.35"})");
   EXPECT_EQ(calls[4].first, "Sub.EndSell") << "a bill without lines is never sent";

@@ -2,6 +2,8 @@
 // the merge of split lines, and the full-amount reductions with their choice of tiers.
 #include <gmock/gmock.h>
 
+#include <cmath>
+
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/pubConsole/promote/bill_rules.h"
 #include "zavropos/app/pubConsole/promote/promote.h"
@@ -307,6 +309,40 @@ TEST_F(BillPassTest, AReductionThatSpreadsEvenlyMovesNoRest) {
       EXPECT_FLOAT_EQ(l.SalePrice, gfunc::RoundToDecimalPlace(l.SalePrice, 4));
     }
   }
+}
+
+// Lines past what a float holds to the cent (131,072) keep their cents through the plans.
+TEST_F(BillPassTest, LargeLinesKeepTheirCentsThroughThePlans) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> lines;  // price, quantity
+    float reduction;
+    long long totalCents;
+  } cases[] = {
+      {"one line of 170000.07", {{170000.07, 1}}, 10, 16999007},
+      {"three of 65536.67 and one of 170000.07", {{65536.67, 3}, {170000.07, 1}}, 10.01f, 36660007},
+      {"near the largest amount", {{99999999.99, 1}}, 100, 9999989999},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lines lines;
+    for (auto [price, qty] : c.lines) lines.push_back(Line("X", price, qty, "01"));
+    auto fr = PlanOf("FR", "FR", "C", "01", c.reduction, 100);
+    auto plans = GetConditionPlan({fr}, lines, "0", At());
+    ASSERT_EQ(plans.size(), 1u);
+    ExecResultFR(lines, plans[0], At());
+    long long cents = 0;
+    for (const auto& l : lines) {
+      EXPECT_EQ(l.SpecFlag, "fr");
+      EXPECT_NEAR(l.SaleMoney * 100, std::llround(l.SaleMoney * 100), 1e-6) << l.SaleMoney;
+      cents += std::llround(l.SaleMoney * 100);
+    }
+    EXPECT_EQ(cents, c.totalCents);
+  }
+  // A quantity discount's half price of a large line, to the cent.
+  Lines big{Line("A01", 170000.08, 1), Line("A01", 170000.08, 1)};
+  ASSERT_TRUE(ExecForDQ(big, {PlanOf("DQ", "DQ", "I", "A01", 0.5f, 2)}, big[0], At()));
+  for (const auto& l : big) EXPECT_EQ(std::llround(l.SaleMoney * 100), 8500004) << l.SaleMoney;
 }
 
 TEST_F(BillPassTest, SecondPiecesAcrossLinesWithSumItem) {

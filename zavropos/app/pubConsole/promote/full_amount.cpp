@@ -84,7 +84,7 @@ bool specialPriceLine(const SaleFlow& l, const Settings& s) {
   return f == "ps" || f == "pt" || f == "pm";
 }
 
-long long cents(float v) { return std::llround(static_cast<double>(v) * 100); }
+long long cents(double v) { return std::llround(v * 100); }
 
 // The cloud flavour keeps a plan's excluded and only items in its detail rows.
 void cloudItemLists(PlanMaster& p, const Settings& s) {
@@ -172,7 +172,7 @@ Plans GetConditionPlan(Plans plans, const LineOrder& order, const std::string& p
         (p.PubFlag == "1" && s.pos_amt_on_source) || (p.PubFlag != "1" && p.OrgiCond == "1");
     if (p.PubFlag == "1" && s.ext_gi_pm_1 && (k == "FL" || k == "ML")) source = false;
     const Range range(p, s);
-    float all = 0, amt = 0, qty = 0, src = 0;
+    double all = 0, amt = 0, qty = 0, src = 0;
     for (SaleFlow* line : order) {
       SaleFlow& l = *line;
       if (l.SellWay == "C") continue;
@@ -243,7 +243,7 @@ void ExecResultFR(LineOrder& lines, const PlanMaster& given, const Settings& s) 
   cloudItemLists(plan, s);
   // The plan's lines by position in the order.
   std::vector<size_t> own;
-  float sourceTotal = 0;
+  double sourceTotal = 0;
   const Range range(plan, s);
   for (size_t i = 0; i < lines.size(); ++i) {
     const SaleFlow& l = *lines[i];
@@ -260,30 +260,30 @@ void ExecResultFR(LineOrder& lines, const PlanMaster& given, const Settings& s) 
       sourceTotal += l.SourceMoney;
     }
   }
-  float reduction = plan.ResultPrice;
+  double reduction = plan.ResultPrice;
   if (plan.RuleNo == "FS" || plan.RuleNo == "MS" || plan.MultipleFlag == "1") {
-    float base = plan.PubFlag != "1" && plan.OrgiCompute == "1" ? sourceTotal : plan.AllSaleAmt;
-    float count = plan.BuyQtyMoney == 0 ? 0 : std::floor(base / plan.BuyQtyMoney);
+    double base = plan.PubFlag != "1" && plan.OrgiCompute == "1" ? sourceTotal : plan.AllSaleAmt;
+    double count = plan.BuyQtyMoney == 0 ? 0 : std::floor(base / plan.BuyQtyMoney);
     if (count > 0) reduction = plan.ResultPrice * count;
   }
   const bool saleBasis = plan.PubFlag == "1" || plan.OrgiCompute != "1";
   if (!(plan.SaleAmt > 0)) return;
-  const float ratio = 1 - reduction / (saleBasis ? plan.SaleAmt : sourceTotal);
+  const double ratio = 1 - reduction / (saleBasis ? plan.SaleAmt : sourceTotal);
   if (ratio < 0 || ratio >= 1) return;
   const std::string mark = Lower(plan.RuleNo);
-  float applied = 0;
+  double applied = 0;
   for (size_t i : own) {
     SaleFlow& l = *lines[i];
     if (l.SellWay == "B") continue;
-    const float old = saleBasis ? l.SaleMoney : l.SourceMoney;
+    const double old = saleBasis ? l.SaleMoney : l.SourceMoney;
     SetResultToSaleflow(l, (saleBasis ? l.SalePrice : l.SourcePrice) * ratio, plan.PlanNo, s);
     l.SpecFlag = mark;
     applied += old - l.SaleMoney;
   }
   // The rest the rounding left: moved only when it is worth a cent, never on float noise; the
   // adjusted amounts keep the amount decimals and the prices the price decimals.
-  float rest = gfunc::RoundToDecimalPlace(reduction - applied, s.AmtDecimals);
-  if (std::fabs(rest) >= 0.005f) {
+  double rest = gfunc::RoundToDecimalPlace(reduction - applied, s.AmtDecimals);
+  if (std::fabs(rest) >= 0.005) {
     for (size_t i : own) {
       SaleFlow& l = *lines[i];
       if (l.SellWay == "B") continue;

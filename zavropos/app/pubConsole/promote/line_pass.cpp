@@ -163,7 +163,7 @@ bool SaleQtyInPLUTemp(EngineState& st, const std::string& branch, Lines& lines, 
     }
     if (l.TempDramFlag == "1" || l.PromoteFlag == "N" || l.Plu18Price || keepsOwnPrice(l)) continue;
     std::string f = Lower(l.SpecFlag);
-    float cents = l.SalePrice * 100;
+    double cents = l.SalePrice * 100;
     if (s.MemberResetKeep && memberCard && !l.PlanNo.empty() &&
         (f == "ps" || f == "pt" || f == "pm") && cents != gfunc::Round(cents, 0))
       continue;
@@ -223,7 +223,7 @@ bool ResetSaleFlowByVip(EngineState& st, Lines& lines, const std::string& branch
 void SetVipPrice(SaleFlow& line, const model::TRmVipInfo& member, const Settings& s) {
   SaleFlow priced = line;
   SetVipPricePlu(priced, member, s);
-  const float price = priced.SalePrice;
+  const double price = priced.SalePrice;
   line.SourceVipPrice = price;
   if (line.SalePrice > price) {
     line.SpecFlag = "pv";
@@ -240,17 +240,17 @@ void SetVipPricePlu(SaleFlow& line, const model::TRmVipInfo& member, const Setti
   const bool gate = line.AllowDiscount == "1" || s.pos_vip_dct_item;
   auto byType = [&] {
     const std::string& t = member.PriceType;
-    float p = t == "1"   ? line.VipPrice2
-              : t == "2" ? line.VipPrice3
-              : t == "3" ? line.VipPrice4
-              : t == "4" ? line.VipPrice5
-                         : line.VipPrice;
+    double p = t == "1"   ? line.VipPrice2
+               : t == "2" ? line.VipPrice3
+               : t == "3" ? line.VipPrice4
+               : t == "4" ? line.VipPrice5
+                          : line.VipPrice;
     if (p <= 0) p = line.VipPrice;
     if (p <= 0) p = line.SalePrice;
     return p;
   };
   bool applied = false;
-  float price = 0;
+  double price = 0;
   if (!member.CardId.empty() && gate) {
     if (member.SaleWay == "1") {
       price = byType();

@@ -44,7 +44,7 @@ const SaleFlow& ReferenceFields::Line() {
   return r;
 }
 
-void SetResultToSaleflow(SaleFlow& line, float price, const std::string& planNo,
+void SetResultToSaleflow(SaleFlow& line, double price, const std::string& planNo,
                          const Settings& s) {
   const int n = s.AmtDecimals;
   line.SalePrice = gfunc::RoundToDecimalPlace(price, n);

@@ -9,7 +9,7 @@
 
 namespace zavropos::promote::testing {
 
-model::SaleFlow Line(const std::string& itemNo, float price, float qty, const std::string& cls,
+model::SaleFlow Line(const std::string& itemNo, double price, double qty, const std::string& cls,
                      const std::string& brand, const std::string& supplier) {
   model::SaleFlow l;
   l.ItemNo = itemNo;

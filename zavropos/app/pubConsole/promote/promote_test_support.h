@@ -39,7 +39,7 @@ struct TestPlan {
 };
 
 // A bill line as the sale core makes it: price, quantity, amounts and the item's codes.
-model::SaleFlow Line(const std::string& itemNo, float price, float qty = 1,
+model::SaleFlow Line(const std::string& itemNo, double price, double qty = 1,
                      const std::string& cls = "01", const std::string& brand = "",
                      const std::string& supplier = "");
 

@@ -62,22 +62,22 @@ bool discounted(const PlanMaster& p, const SaleFlow& l) {
   return l.PromoteFlag != "N" && !listed(p, l);
 }
 
-float countOf(const PlanMaster& p, const Plans& all, const Lines& lines, const SaleFlow& ref,
-              bool mixed, const Settings& s) {
-  float q = 0;
+double countOf(const PlanMaster& p, const Plans& all, const Lines& lines, const SaleFlow& ref,
+               bool mixed, const Settings& s) {
+  double q = 0;
   for (const auto& l : lines)
     if (counted(p, l, mixed) && countMatches(p, all, l, ref, s)) q += l.SaleQnty;
   return q;
 }
 
-bool qualifies(const PlanMaster& p, float q) {
-  const float t = p.BuyQtyMoney;
+bool qualifies(const PlanMaster& p, double q) {
+  const double t = p.BuyQtyMoney;
   if (p.RangeFlag == "A") return (q > 0 && q >= t) || (q <= 0 && !(q > t));
   if (p.RangeFlag == "I") return (q >= 0 && q >= t) || (q < 0 && q < t);
   return (q > 0 && q >= t) || (q <= 0 && q < t);
 }
 
-void splitAndPrice(const PlanMaster& p, Lines& lines, const SaleFlow& ref, float q,
+void splitAndPrice(const PlanMaster& p, Lines& lines, const SaleFlow& ref, double q,
                    const Settings& s) {
   const bool rangeI = p.RangeFlag == "I";
   const int pieces = rangeI ? static_cast<int>(std::ceil(q)) : static_cast<int>(std::trunc(q));
@@ -107,7 +107,7 @@ void splitAndPrice(const PlanMaster& p, Lines& lines, const SaleFlow& ref, float
       ++counter;
       continue;
     }
-    const float price = p.ResultPrice * l.SourcePrice;
+    const double price = p.ResultPrice * l.SourcePrice;
     if (price < l.SalePrice) {
       SetResultToSaleflow(l, price, p.PlanNo, s);
       l.SpecFlag = "dq";
@@ -123,11 +123,11 @@ bool ExecForDQ(Lines& lines, const Plans& plans, const SaleFlow& item, const Set
   for (const char* range : {"A", "B", "C"})
     for (const auto& p : plans) {
       if (p.RangeFlag != range) continue;
-      const float q = countOf(p, plans, lines, item, mixed, s);
+      const double q = countOf(p, plans, lines, item, mixed, s);
       if (qualifies(p, q)) splitAndPrice(p, lines, item, q, s);
     }
   if (item.PromoteFlag == "N") return false;
-  float q = 0;
+  double q = 0;
   bool counted = false;
   for (const auto& p : plans) {
     if (p.RangeFlag != "I" || !EqualFold(p.BuyItem, item.ItemNo)) continue;

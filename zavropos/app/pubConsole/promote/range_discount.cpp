@@ -49,9 +49,9 @@ bool editionGate(const SaleFlow& l, const Settings& s) {
 // line's own is taken again and again, and changes nothing after the first time.
 bool applyUse(SaleFlow& l, const Use& u, bool memberPrice, const Settings& s) {
   if (u.plan->VipNewFlag == "1") return false;
-  float p = l.SourcePrice * u.rate;
+  double p = l.SourcePrice * u.rate;
   if (memberPrice && u.plan->MultipleFlag == "1") {
-    float q = l.SourceVipPrice * u.rate;
+    double q = l.SourceVipPrice * u.rate;
     if (p > q) p = q;
   }
   if (!(p < l.SalePrice)) return false;

@@ -50,7 +50,8 @@ struct ReferenceFields {
   const SaleFlow& Line();
 
   std::string ItemNo, PromoteFlag, SellWay, ItemClsNo, ItemBrand, MainSupcust, SpecFlag, PlanNo;
-  float FlowId, SalePrice, SourcePrice, SaleQnty;
+  float FlowId;
+  double SalePrice, SourcePrice, SaleQnty;
 
  private:
   std::unique_ptr<SaleFlow> line_;
@@ -60,7 +61,8 @@ struct ReferenceFields {
 
 // SalePrice = price, SaleMoney and SourceMoney recomputed (rounded to the amount decimals),
 // PrefAmt unrounded, PlanNo = planNo, SpecFlag cleared.
-void SetResultToSaleflow(SaleFlow& line, float price, const std::string& planNo, const Settings& s);
+void SetResultToSaleflow(SaleFlow& line, double price, const std::string& planNo,
+                         const Settings& s);
 // Full: back to the source price with marks, plan and rate cleared. Always: the three amounts
 // recomputed and rounded.
 void ResetSaleflow(SaleFlow& line, bool full, const Settings& s);

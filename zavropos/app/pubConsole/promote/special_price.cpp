@@ -29,7 +29,7 @@ void apply(SaleFlow& l, const PlanMaster& p, const std::string& mark, const Sett
 }
 
 // The part of `l` beyond `keep`, at its old price; `l` keeps `keep`.
-SaleFlow split(SaleFlow& l, float keep, const Settings& s) {
+SaleFlow split(SaleFlow& l, double keep, const Settings& s) {
   SaleFlow part = l;
   part.FlowId = 0;
   const int decimals = l.MeasureType == "1" ? 3 : s.QtyDecimals;
@@ -156,7 +156,7 @@ bool ExecForPT(const std::string&, Lines& lines, const Plans& plans, const SaleF
 bool ExecForPQ(Lines& lines, const Plans& plans, const SaleFlow& item, const std::string& cardId,
                const Settings& s) {
   if (item.PromoteFlag == "N") return false;
-  float total = 0;
+  double total = 0;
   for (auto& l : lines) {
     if (!ofItem(l, item) || l.SellWay == "C") continue;
     total += l.SellWay == "B" ? -l.SaleQnty : l.SaleQnty;
@@ -171,7 +171,7 @@ bool ExecForPQ(Lines& lines, const Plans& plans, const SaleFlow& item, const std
     if (!itemPlan(tier, item)) continue;
     bool reached = total >= 0 ? tier.BuyQtyMoney <= total : tier.BuyQtyMoney > total;
     if (!reached || tier.VipNewFlag == "1") continue;
-    float running = 0;
+    double running = 0;
     const size_t count = lines.size();
     for (size_t i = 0; i < count; ++i) {
       SaleFlow& l = lines[i];
@@ -181,7 +181,7 @@ bool ExecForPQ(Lines& lines, const Plans& plans, const SaleFlow& item, const std
         apply(l, tier, "pq", s);
         continue;
       }
-      const float before = running;
+      const double before = running;
       running += l.SaleQnty;
       if (running <= tier.BuyQtyMoney) continue;
       if (before >= tier.BuyQtyMoney) {
@@ -190,7 +190,7 @@ bool ExecForPQ(Lines& lines, const Plans& plans, const SaleFlow& item, const std
       }
       // The line crossing the threshold: the part up to it keeps the old price on a line of its
       // own, the rest beyond it takes the tier.
-      const float upTo = gfunc::Round(tier.BuyQtyMoney - before, qtyDecimals(l, s));
+      const double upTo = gfunc::Round(tier.BuyQtyMoney - before, qtyDecimals(l, s));
       SaleFlow below = l;
       below.FlowId = 0;
       below.SaleQnty = upTo;
@@ -206,7 +206,7 @@ bool ExecForPQ(Lines& lines, const Plans& plans, const SaleFlow& item, const std
 bool ExecForPE(Lines& lines, const Plans& plans, const SaleFlow& item, bool sumItem,
                const std::string& cardId, const Settings& s) {
   if (item.PromoteFlag == "N") return false;
-  float total = 0;
+  double total = 0;
   for (auto& l : lines) {
     if (!ofItem(l, item) || l.SellWay == "C" || !peFilter(l, s)) continue;
     total += l.SaleQnty;
@@ -245,9 +245,9 @@ bool ExecForPE(Lines& lines, const Plans& plans, const SaleFlow& item, bool sumI
     if (counter % 2 == 0 && gains(l, *plan, cardId)) {
       apply(l, *plan, "pe", s);
     } else if (counter % 2 == 1 && s.PeOddPieceMark) {
-      float own = l.SpecFlag.find("pv") != std::string::npos && plan->MultipleFlag == "1"
-                      ? l.SourcePrice
-                      : l.SalePrice;
+      double own = l.SpecFlag.find("pv") != std::string::npos && plan->MultipleFlag == "1"
+                       ? l.SourcePrice
+                       : l.SalePrice;
       SetResultToSaleflow(l, own, plan->PlanNo, s);
       l.SpecFlag = "pe";
     }
