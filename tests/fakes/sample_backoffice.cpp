@@ -41,6 +41,17 @@ int main(int argc, char** argv) {
        {"api/ZavroPos/IsLimit", "api/ZavroPos/SavCardPlusAmtBySpecial",
         "api/ZavroPos/SavCardAddAmtBySpecial", "api/ZavroPos/SavCardRerutnAddAmtBySpecial"})
     fake.SetNameReply(path, 200, R"({"success":true,"message":"","Result":null})");
+  // One gift certificate of 20.00 without a type ("GC0001", whatever number is asked) and its
+  // write-off and release.
+  fake.SetNameReply("api/ZavroPos/GetGiftInfoDataSet", 200,
+                    R"({"GetGiftInfo":[{"giftcert_no":"GC0001","gift_type":"0","gift_money":20,)"
+                    R"("status":"0","branchlist":"","datatype":"","datalist":"","cert_code":"",)"
+                    R"("card_id":"","begin_date":"2020-01-01","end_date":"2099-12-31"}],)"
+                    R"("GetCertBaseInfo":[],"GetCertUseBranch":[],"GetCertLimitGoods":[],)"
+                    R"("GetUsedNum":[]})");
+  for (const char* path : {"api/ZavroPos/UpdateGiftInfo", "api/ZavroPos/UpdateGift"})
+    fake.SetNameReply(path, 200, R"({"Result":null,"success":true,"message":""})");
+  fake.SetNameReply("api/ZavroPos/GetMemberUsedCertNums", 200, "0");
   fake.Start();
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);

@@ -402,7 +402,10 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
          {std::string("pos_vip_dct_item"), std::string("1")},
          {std::string("Cloud_merchantId_bak"), std::to_string(memberMerchantId)},
          {std::string("Cloud_privateSecretKey_bak"), memberKey},
-         {std::string("Cloud_privateSecretOffset_bak"), memberIv}});
+         {std::string("Cloud_privateSecretOffset_bak"), memberIv},
+         {std::string("wx_shopid"), mallShopId},
+         {std::string("wxsf_privateSecretKey"), mallKey},
+         {std::string("wxsf_privateSecretOffset"), mallIv}});
   c.Put("t_rm_vip_type", {"type_id", "type_name", "sale_way", "branch_clsno", "acc_flag"},
         {{std::string("01"), std::string("普通会员"), std::string("1"), std::string("ALL"),
           std::string("1")},
@@ -437,6 +440,7 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
        {std::string("WXF"), std::string("0"), std::string("微信"), double{1}, std::string("0")},
        {std::string("ZFB"), std::string("0"), std::string("支付宝"), double{1}, std::string("0")},
        {std::string("SAV"), std::string("0"), std::string("储值卡"), double{1}, std::string("0")},
+       {std::string("SHP"), std::string("0"), std::string("优惠券"), double{1}, std::string("0")},
        // Two tenders of the payment screen's further keys: a cheque, and dollars at 0.92 yuan.
        {std::string("CHQ"), std::string("0"), std::string("支票"), double{1}, std::string("0")},
        {std::string("USD"), std::string("0"), std::string("美元"), 0.92, std::string("0")}});
