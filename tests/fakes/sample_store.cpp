@@ -402,10 +402,12 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
          {std::string("pos_vip_dct_item"), std::string("1")},
          {std::string("Cloud_merchantId_bak"), std::to_string(memberMerchantId)},
          {std::string("Cloud_privateSecretKey_bak"), memberKey},
-         {std::string("Cloud_privateSecretOffset_bak"), memberIv},
-         {std::string("wx_shopid"), mallShopId},
-         {std::string("wxsf_privateSecretKey"), mallKey},
-         {std::string("wxsf_privateSecretOffset"), mallIv}});
+         {std::string("Cloud_privateSecretOffset_bak"), memberIv}});
+  if (mallShop)
+    c.Put("t_sys_system", {"sys_var_id", "sys_var_value"},
+          {{std::string("wx_shopid"), mallShopId},
+           {std::string("wxsf_privateSecretKey"), mallKey},
+           {std::string("wxsf_privateSecretOffset"), mallIv}});
   c.Put("t_rm_vip_type", {"type_id", "type_name", "sale_way", "branch_clsno", "acc_flag"},
         {{std::string("01"), std::string("普通会员"), std::string("1"), std::string("ALL"),
           std::string("1")},
