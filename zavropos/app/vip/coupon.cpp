@@ -336,13 +336,9 @@ ResultData CheckSHPBy(const Json& coupon, const CertBill& bill, os::TimePoint no
   // class listed admits the lines whose class is one of its leading parts).
   std::vector<bool> matched(bill.lines.size(), false);
   if (used) {
-    std::vector<std::string_view> keys;
-    keys.reserve(bill.lines.size());
-    for (const auto& l : bill.lines)
-      keys.push_back(selector == "1" || selector == "5" ? std::string_view(l.ItemClsNo)
-                     : selector == "4"                  ? std::string_view(l.ItemBrand)
-                                                        : std::string_view(l.ItemNo));
-    LineKeys lines(keys);
+    LineKeys& lines = bill.Keys(selector == "1" || selector == "5" ? 'C'
+                                : selector == "4"                  ? 'B'
+                                                                   : 'I');
     auto mark = [&](size_t i) { matched[i] = true; };
     EachListed(list, [&](std::string_view code) {
       if (selector == "1" || selector == "5") {

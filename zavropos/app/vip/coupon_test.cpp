@@ -24,6 +24,7 @@
 #include "zavropos/app/vip/gift_cert.h"
 #include "zavropos/app/vip/mall_client.h"
 #include "zavropos/app/vip/money_journal.h"
+#include "zavropos/app/vip/vip_bind.h"
 
 namespace zavropos::vip {
 namespace {
@@ -769,6 +770,33 @@ TEST_F(CouponTest, SelectingCouponsTakesThemOffTheTotalsAndCountsThemOnce) {
   }
   ClearCouponSelection();
   EXPECT_EQ(RefreshSAVPayList(false, {}).Code, 400);
+}
+
+TEST_F(CouponTest, ThePagesReachTheLookUpAndTheSelectionThroughTheBoundMethods) {
+  ClearCouponSelection();
+  iCoupon.Set(std::make_unique<CouponImpl>());
+  mall_.AddCoupon(mallCoupon("512345678901", 10));
+  ASSERT_EQ(mall::Access_token().Code, 200);
+  {
+    std::lock_guard lock(gvar::BillLock);
+    gvar::PayPayData->TotalRemainAmt = 100;
+    gvar::PayPayData->RemainAmt = 100;
+  }
+  webshell::Methods m = VipMethods();
+  OJson found = m.at("GetPayCouponList").run(OJson::array({"512345678901"}));
+  ASSERT_EQ(found["code"], 200) << found.dump();
+  ASSERT_EQ(found["data"].size(), 1u);
+  OJson chosen = m.at("RefreshSAVPayData").run(OJson::array({true, found["data"][0]}));
+  EXPECT_EQ(chosen["code"], 200) << chosen.dump();
+  EXPECT_DOUBLE_EQ(FieldNumber(chosen["data"], "RemainAmt"), 90);
+  OJson dropped = m.at("RefreshSAVPayDataList").run(OJson::array({false, found["data"]}));
+  EXPECT_EQ(dropped["code"], 200) << dropped.dump();
+  EXPECT_EQ(m.at("GetPayCouponList").run(OJson::array({"599999999999"}))["code"], 400);
+  {
+    std::lock_guard lock(gvar::BillLock);
+    EXPECT_TRUE(pay::SelectedCoupons.empty());
+  }
+  iCoupon.Set(nullptr);
 }
 
 TEST_F(CouponTest, TheCountPerTypeKeepsABillWithinItsTypesLimit) {

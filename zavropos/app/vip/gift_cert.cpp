@@ -112,6 +112,22 @@ int64_t askUsedCount(const std::string& cardNo, const std::string& certCode) {
 
 }  // namespace
 
+LineKeys& CertBill::Keys(char kind) const {
+  std::unique_ptr<LineKeys>& at = kind == 'C'   ? index.classes
+                                  : kind == 'B' ? index.brands
+                                                : index.items;
+  if (!at) {
+    std::vector<std::string_view> keys;
+    keys.reserve(lines.size());
+    for (const auto& l : lines)
+      keys.push_back(kind == 'C'   ? std::string_view(l.ItemClsNo)
+                     : kind == 'B' ? std::string_view(l.ItemBrand)
+                                   : std::string_view(l.ItemNo));
+    at = std::make_unique<LineKeys>(keys);
+  }
+  return *at;
+}
+
 GetGift DecodeGetGift(const std::string& body) {
   GetGift g;
   Json j = Json::parse(cleanAnswer(body), nullptr, false);
@@ -223,13 +239,7 @@ ResultData checkRows(const CertRows& gift, const CertBill& bill) {
     const bool brandWhole = bill.brandOneLevel.starts_with("1");
     // Each goods row looked up among the lines' sorted keys; a line admitted once however many
     // rows admit it (a leading part of even length: a code of even length the key begins with).
-    std::vector<std::string_view> keys;
-    keys.reserve(bill.lines.size());
-    for (const auto& l : bill.lines)
-      keys.push_back(kind == "C"   ? std::string_view(l.ItemClsNo)
-                     : kind == "B" ? std::string_view(l.ItemBrand)
-                                   : std::string_view(l.ItemNo));
-    LineKeys lines(keys);
+    LineKeys& lines = bill.Keys(kind == "C" ? 'C' : kind == "B" ? 'B' : 'I');
     std::vector<bool> admitted(bill.lines.size(), false);
     auto mark = [&](size_t i) { admitted[i] = true; };
     std::vector<std::string> spelled;

@@ -3,6 +3,7 @@
 // turning into the coupon record the payment screen lists (availability and the reason).
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "zavropos/app/common/model/result_data.h"
 #include "zavropos/app/common/model/sale_data.h"
+#include "zavropos/app/vip/coupon_match.h"
 #include "zavropos/app/vip/vip_api.h"
 
 namespace zavropos::vip {
@@ -27,11 +29,28 @@ GetGift DecodeGetGift(const std::string& body);
 // What the checks read of the bill: its lines, its member's card number (empty: none), the
 // till's branch and the parameters "pos_vip_coupon", "pos_prom_coupon", "brand_one_level_6bit".
 struct CertBill {
+  // The lines' keys, indexed once on first use for all coupons checked against this bill (the
+  // lines must not change afterwards); a copy or move starts without them.
+  struct Index {
+    std::unique_ptr<LineKeys> items, classes, brands;
+    Index() = default;
+    Index(const Index&) {}
+    Index(Index&&) noexcept {}
+    Index& operator=(const Index&) {
+      items.reset(), classes.reset(), brands.reset();
+      return *this;
+    }
+    Index& operator=(Index&& o) noexcept { return *this = static_cast<const Index&>(o); }
+  };
+  // The index of item numbers ('I'), classes ('C') or brands ('B').
+  LineKeys& Keys(char kind) const;
+
   std::vector<model::SaleFlow> lines;
   std::string cardNo;
   std::string branchNo;
   std::string vipCoupon, promCoupon, brandOneLevel;
   int weekday = 1;  // today, 1 Monday .. 7 Sunday
+  mutable Index index;
 };
 // The bill the checks read now: the one in payment while the current bill is on the payment
 // screen, else the current one.
