@@ -13,6 +13,8 @@ FakeMall::FakeMall() {
   Route("GET", "/qr/shop.jpg", [](const Received&) { return Reply{200, Jpeg(), "image/jpeg"}; });
   Route("POST", "/OperAtion/C", [this](const Received& r) { return payCode(r); });
   Route("POST", "/mall/OperAtion/C", [this](const Received& r) { return payCode(r); });
+  addCouponRoutes("");
+  addCouponRoutes("/mall");
 }
 
 void FakeMall::AddPayCode(const std::string& code, const std::string& cardNo) {

@@ -5,8 +5,12 @@
 // card number or, for shops "88…" and "5…", as a JSON string; "error" for an unknown code.
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/fakes/recording_fake.h"
 
@@ -26,8 +30,51 @@ class FakeMall final : public RecordingFake {
   // The picture's bytes (a valid JPEG).
   static std::string Jpeg();
 
+  // --- coupons (mall_coupons.cpp)
+  // The shop whose token requests are accepted, and its AES key and IV.
+  void SetShop(const std::string& shop, const std::string& key, const std::string& iv);
+  // A coupon record as the list answers it (keys of the mall's list; "coupon_code" its code,
+  // "card_id" the member card it belongs to).
+  void AddCoupon(nlohmann::ordered_json record);
+  // The token now valid ("" before the first token request).
+  std::string Token();
+  // The present token answers 2000001 from now on, until a new one is fetched; `times` token
+  // requests answer 2000001 as well (a mall handing out tokens that do not work).
+  void InvalidateToken(int times = 0);
+  // The next `times` token requests answer 2000003 (tokens being synchronised).
+  void SetTokenSyncing(int times);
+  // The next `times` answers of an operation ("list", "use", "refund") are `body` instead.
+  void SetCouponBody(const std::string& op, std::string body, int times = 1);
+  // One ledger entry per write-off or give-back the mall applied.
+  struct LedgerEntry {
+    std::string op;  // "use" or "refund"
+    std::string couponCode, orderNo;
+    int64_t id = 0;
+  };
+  std::vector<LedgerEntry> Ledger();
+  // Whether the coupon is used now (written off and not given back).
+  bool Used(const std::string& couponCode);
+
  private:
   Reply payCode(const Received& r);
+  void addCouponRoutes(const std::string& prefix);
+  Reply tokenReply(const Received& r);
+  Reply listReply(const Received& r);
+  Reply useReply(const Received& r);
+  Reply refundReply(const Received& r);
+  bool tokenValid(const Received& r) const;
+  std::optional<std::string> takeBody(const std::string& op);
+  struct Held {
+    nlohmann::ordered_json record;
+    bool used = false;
+    int64_t id = 0;
+  };
+  std::string shop_, key_, iv_, token_;
+  int tokenSerial_ = 0, badTokens_ = 0, syncing_ = 0;
+  std::vector<Held> coupons_;
+  std::vector<LedgerEntry> ledger_;
+  std::map<std::string, std::pair<std::string, int>> bodies_;
+  int64_t nextId_ = 9001;
   std::map<std::string, std::string> payCodes_;
   std::string reply_;
   bool replySet_ = false;

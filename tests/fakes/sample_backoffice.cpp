@@ -1,6 +1,7 @@
 // A back office serving the sample store on loopback, for a till started on its own: prints its
 // address (the till's ServiceUrl) and serves until it is interrupted. `--items N` makes the store
-// N items large.
+// N items large; `--mall` gives it its shop at the online mall (served by mall_server) and a gift
+// certificate.
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -19,13 +20,17 @@ int main(int argc, char** argv) {
   SampleStore store;
   for (int i = 1; i < argc; ++i) {
     const char* end = nullptr;
+    if (std::strcmp(argv[i], "--mall") == 0) {
+      store.mallShop = true;
+      continue;
+    }
     if (std::strcmp(argv[i], "--items") == 0 && i + 1 < argc) {
       const char* text = argv[++i];
       end = text + std::strlen(text);
       auto [at, ec] = std::from_chars(text, end, store.items);
       if (ec == std::errc() && at == end && store.items > 0 && store.items <= 1000000) continue;
     }
-    std::fprintf(stderr, "usage: %s [--items N]  (N from 1 to 1000000)\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--items N] [--mall]  (N from 1 to 1000000)\n", argv[0]);
     return 2;
   }
   BaseDataCatalogue catalogue(store.branchNo, store.posId);
@@ -41,6 +46,19 @@ int main(int argc, char** argv) {
        {"api/ZavroPos/IsLimit", "api/ZavroPos/SavCardPlusAmtBySpecial",
         "api/ZavroPos/SavCardAddAmtBySpecial", "api/ZavroPos/SavCardRerutnAddAmtBySpecial"})
     fake.SetNameReply(path, 200, R"({"success":true,"message":"","Result":null})");
+  // With the mall: one gift certificate of 20.00 without a type ("GC0001", whatever number or
+  // card is asked) and its write-off and release.
+  if (store.mallShop) {
+    fake.SetNameReply("api/ZavroPos/GetGiftInfoDataSet", 200,
+                      R"({"GetGiftInfo":[{"giftcert_no":"GC0001","gift_type":"0","gift_money":20,)"
+                      R"("status":"0","branchlist":"","datatype":"","datalist":"","cert_code":"",)"
+                      R"("card_id":"","begin_date":"2020-01-01","end_date":"2099-12-31"}],)"
+                      R"("GetCertBaseInfo":[],"GetCertUseBranch":[],"GetCertLimitGoods":[],)"
+                      R"("GetUsedNum":[]})");
+    for (const char* path : {"api/ZavroPos/UpdateGiftInfo", "api/ZavroPos/UpdateGift"})
+      fake.SetNameReply(path, 200, R"({"Result":null,"success":true,"message":""})");
+    fake.SetNameReply("api/ZavroPos/GetMemberUsedCertNums", 200, "0");
+  }
   fake.Start();
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);

@@ -404,6 +404,11 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
          {std::string("Cloud_merchantId_bak"), std::to_string(memberMerchantId)},
          {std::string("Cloud_privateSecretKey_bak"), memberKey},
          {std::string("Cloud_privateSecretOffset_bak"), memberIv}});
+  if (mallShop)
+    c.Put("t_sys_system", {"sys_var_id", "sys_var_value"},
+          {{std::string("wx_shopid"), mallShopId},
+           {std::string("wxsf_privateSecretKey"), mallKey},
+           {std::string("wxsf_privateSecretOffset"), mallIv}});
   c.Put("t_rm_vip_type", {"type_id", "type_name", "sale_way", "branch_clsno", "acc_flag"},
         {{std::string("01"), std::string("普通会员"), std::string("1"), std::string("ALL"),
           std::string("1")},
@@ -438,6 +443,7 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
        {std::string("WXF"), std::string("0"), std::string("微信"), double{1}, std::string("0")},
        {std::string("ZFB"), std::string("0"), std::string("支付宝"), double{1}, std::string("0")},
        {std::string("SAV"), std::string("0"), std::string("储值卡"), double{1}, std::string("0")},
+       {std::string("SHP"), std::string("0"), std::string("优惠券"), double{1}, std::string("0")},
        // Two tenders of the payment screen's further keys: a cheque, and dollars at 0.92 yuan.
        {std::string("CHQ"), std::string("0"), std::string("支票"), double{1}, std::string("0")},
        {std::string("USD"), std::string("0"), std::string("美元"), 0.92, std::string("0")}});

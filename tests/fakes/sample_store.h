@@ -90,6 +90,14 @@ struct SampleStore {
   int64_t memberMerchantId = 7001;
   std::string memberKey = "Zv7001MemberKey!";
   std::string memberIv = "Zv7001MemberIv00";
+  // The store's shop at the online mall (system parameters wx_shopid, wxsf_privateSecretKey,
+  // wxsf_privateSecretOffset, only when `mallShop` is set: a till with a shop asks the mall for
+  // a member's coupons whenever its payment screen shows the member): its coupons are served by
+  // the mall fake (mall_server).
+  bool mallShop = false;
+  std::string mallShopId = "5100001";
+  std::string mallKey = "Zv5100001MallKey";
+  std::string mallIv = "Zv5100001MallIv0";
 
   // Puts every table of the sample store into the catalogue (one change per table).
   void Fill(BaseDataCatalogue& catalogue) const;

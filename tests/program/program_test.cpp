@@ -20,6 +20,7 @@
 #include "tests/fakes/backoffice_login.h"
 #include "tests/fakes/cloud/fake_cloud.h"
 #include "tests/fakes/cloud/fake_cloud_data.h"
+#include "tests/fakes/mall.h"
 #include "tests/fakes/memberservice/fake_memberservice.h"
 #include "tests/fakes/paygate/fake_paygate.h"
 #include "tests/fakes/paygate/fake_relays.h"
@@ -46,7 +47,9 @@ struct SampleBackOffice {
   fakes::FakeBackofficeExchange exchange;
   fakes::FakeBackofficeLogin office;
 
-  SampleBackOffice() {
+  // `mallShop`: the store has its shop at the online mall.
+  explicit SampleBackOffice(bool mallShop = false) {
+    store.mallShop = mallShop;
     store.Fill(catalogue);
     catalogue.Install(exchange);
     exchange.SetFile("/api/ZavroPos/TestConnection", "true");
@@ -635,6 +638,43 @@ TEST(RunningProgram, AScannedWeChatCodeIsPaidThroughTheGatewayAndTheBillSavedOnc
   auto dialogs = sent(*till.page(), "CallCommonFunc", "MobilePay");
   ASSERT_FALSE(dialogs.empty());
   EXPECT_EQ(dialogs.back().value("PayStatus", -1), 3);
+}
+
+TEST(RunningProgram, AMallCouponTypedOnThePaymentScreenIsWrittenOffOnceAndSavedAsTheBillsRow) {
+  SampleBackOffice bo(true);
+  fakes::FakeMall mall;
+  mall.SetShop(bo.store.mallShopId, bo.store.mallKey, bo.store.mallIv);
+  mall.AddCoupon({{"coupon_code", "512345678901"},
+                  {"discountmoney", 1},
+                  {"fullmoney", 0},
+                  {"starttime", "2020-01-01"},
+                  {"endtime", "2099-12-31"},
+                  {"voucherid", 101},
+                  {"platform", 1},
+                  {"itemselected", ""},
+                  {"branchtypes", ""}});
+  mall.Start();
+  std::string base = mall.BaseUrl();
+  base.pop_back();
+  const std::string work = newTill(bo, {{"MallServiceUrl", base}});
+  RunningProgram till(work);
+  ASSERT_NE(till.OpenPage(), nullptr);
+  CallAnswerer answerer(till.page());
+  toPayment(till, bo);
+  Json coupon = payKey(till, "rmb", "512345678901");
+  ASSERT_EQ(coupon["code"], 200) << coupon.dump();
+  auto ledger = mall.Ledger();
+  ASSERT_EQ(ledger.size(), 1u);
+  EXPECT_EQ(ledger[0].op, "use");
+  EXPECT_TRUE(mall.Used("512345678901"));
+  // The same coupon again finds it used; the rest is paid in cash.
+  EXPECT_NE(payKey(till, "rmb", "512345678901")["code"], 200);
+  ASSERT_EQ(payKey(till, "rmb", "100")["code"], 200);
+  ASSERT_TRUE(eventually([&] { return savedBills(work).size() == 1; }));
+  auto rows = savedRows(work);
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[0], "SHP 线上优惠券|" + std::to_string(ledger[0].id));
+  EXPECT_EQ(mall.Ledger().size(), 1u) << "written off once, never given back";
 }
 
 // A WeChat code scanned on the payment screen of the till in `work`, which is killed once the

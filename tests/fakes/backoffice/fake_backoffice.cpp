@@ -8,6 +8,7 @@ FakeBackOffice::FakeBackOffice() {
   addSaleManRoutes();
   addHotKeyRoutes();
   addGiftRoutes();
+  addGiftCertRoutes();
   addCashierRoutes();
   addStockRoutes();
   addStudyRoutes();

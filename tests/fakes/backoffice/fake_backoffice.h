@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,19 @@ class FakeBackOffice : public RecordingFake {
   // The reply body ({"Success":true,"Message":""} until set); the certificates released so far.
   void SetGiftAnswer(std::string body, int status = 200);
   std::vector<std::string> ReleasedGifts();
+
+  // --- gift_certs.cpp: POST api/ZavroPos/GetGiftInfoDataSet?giftNo=&giftType=,
+  //     api/ZavroPos/UpdateGiftInfo?branchNo=&flowNo=&payOper=&giftcertNo=&isCertUse=&useCardID=,
+  //     api/ZavroPos/GetMemberUsedCertNums?card_id=&certCode= (bodies: the JSON of "")
+  // A certificate ("GetGiftInfo" row) with its type's rows (a JSON object of the other four
+  // lists, each optional); answered by its number (giftType "0") or its "card_id" ("1").
+  void AddGiftCert(nlohmann::ordered_json cert, nlohmann::ordered_json typeRows = {},
+                   TextForm form = TextForm::Bare);
+  // The member's use count of a certificate type.
+  void SetUsedCertNum(const std::string& cardNo, const std::string& certCode, int count);
+  // Certificates written off now (by UpdateGiftInfo, not released since) and every write-off.
+  bool GiftCertUsed(const std::string& certNo);
+  std::vector<std::string> GiftCertWriteOffs();
 
   // --- cashier.cpp: POST api/Pos/SetCashierPwd?cashierId=&nPwd= and
   //     POST api/POS/CheckNewWOrder?branchNo=
@@ -127,6 +141,15 @@ class FakeBackOffice : public RecordingFake {
   void addSaleManRoutes();
   void addHotKeyRoutes();
   void addGiftRoutes();
+  void addGiftCertRoutes();
+  struct GiftCert {
+    nlohmann::ordered_json cert, typeRows;
+    TextForm form = TextForm::Bare;
+  };
+  std::vector<GiftCert> giftCerts_;
+  std::map<std::string, int> usedCertNums_;
+  std::map<std::string, bool> giftCertUsed_;
+  std::vector<std::string> giftCertWriteOffs_;
   void addCashierRoutes();
   void addStockRoutes();
   void addStudyRoutes();

@@ -21,7 +21,10 @@ void FakeBackOffice::addGiftRoutes() {
     for (const char* name : {"branchNo", "cashierNo", "giftcertNo", "flowNo", "isCertUse", "IsUse"})
       if (!r.params.count(name)) return Reply{400, std::string(name) + " missing"};
     if (giftStatus_ == 200 && giftBody_.find("\"Success\":true") != std::string::npos)
+    {
       releasedGifts_.push_back(r.params.at("giftcertNo"));
+      giftCertUsed_[r.params.at("giftcertNo")] = false;
+    }
     return Reply{giftStatus_, giftBody_};
   });
 }

@@ -58,6 +58,8 @@ void CallPayFunc(const std::string& funcId, const Json& data) {
 
 std::string CouponText(const Json& coupon, const char* key) {
   const Json* v = webshell::Member(coupon, key);
+  // The coupon record names its code "coupon_code".
+  if (!v && std::string_view(key) == "CouponCode") v = webshell::Member(coupon, "coupon_code");
   if (!v) return "";
   if (v->is_string()) return v->get<std::string>();
   if (v->is_null()) return "";

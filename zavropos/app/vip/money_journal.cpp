@@ -126,6 +126,20 @@ Status SetMoveState(const std::string& orderNo, const std::string& state,
   });
 }
 
+Status SetMoveMainOrder(const std::string& orderNo, const std::string& mainOrderNo) {
+  auto sale = journalDb();
+  if (!sale) return Status::Error("sale.db未打开");
+  return sale->Transaction([&](db::Conn& tx) -> Status {
+    auto done = tx.Exec(
+        "update t_vip_money_journal set main_order_no = ?, updated = "
+        "datetime('now','localtime') where order_no = ?",
+        {mainOrderNo, orderNo});
+    if (!done.ok()) return done.status();
+    if (*done != 1) return Status::Error("no journal row " + orderNo);
+    return Status();
+  });
+}
+
 std::optional<MoneyMove> FindMove(const std::string& orderNo) {
   auto rows = select("select * from t_vip_money_journal where order_no = ?", {orderNo});
   if (rows.empty()) return std::nullopt;

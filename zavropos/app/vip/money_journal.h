@@ -56,6 +56,9 @@ Status OpenMove(MoneyMove& move);
 // Sets the state (and, when given, the rebate share) of the row of `orderNo`.
 Status SetMoveState(const std::string& orderNo, const std::string& state,
                     std::optional<int64_t> rebateFen = std::nullopt);
+// Keeps the service's own number of a movement, learnt from its answer (a mall write-off's id),
+// in the row's MainOrderNo.
+Status SetMoveMainOrder(const std::string& orderNo, const std::string& mainOrderNo);
 std::optional<MoneyMove> FindMove(const std::string& orderNo);
 // The rows of a kind in one of the states, oldest first.
 std::vector<MoneyMove> MovesIn(const std::string& kind, const std::vector<std::string>& states);

@@ -1,11 +1,12 @@
 // The stored-value reconciler's task: a first pass when it starts (after the unfinished bills of
 // the last run are replayed), a pass whenever a payment closes, and one each minute while the
-// journal has rows to look at.
+// journal has rows to look at; coupons written off for no payment row are given back too.
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/vip/coupon.h"
 #include "zavropos/app/vip/member_service.h"
 #include "zavropos/app/vip/vip_pay.h"
 
@@ -32,6 +33,11 @@ void loop(std::stop_token stop) {
       due = false;
     }
     if (stop.stop_requested()) break;
+    if (CouponRowsOpen()) {
+      CouponReconcileReport c = ReconcileCoupons();
+      if (c.givenBack || c.stillOpen)
+        logger::Info("券对账:退回%d张,未决%d张", c.givenBack, c.stillOpen);
+    }
     if (!serviceReady()) {
       // Not yet logged in: look again shortly instead of waiting a minute.
       std::unique_lock lock(taskLock);

@@ -1,11 +1,11 @@
 // The member roles: members, stored value and points, coupons; one flavour for the back office
 // and one (Cy) for the cloud platform, bound once by the entry point by the product type. The
 // back office's member base, its stored-value and points payments and its points orders are
-// real; the slots whose work is not in the program yet (recharge, coupons, the cloud platform's
-// members and stored value) do only what is true without it: nothing is charged or refunded, no
-// coupon is found or written off, and each asked operation says "[会员]功能尚未提供!".
-// A coupon is kept as the pages and services hand it over (JSON: Form, CouponCode,
-// Discountmoney, Voucherid, IsAvailable, IsAvailableMemo).
+// real, and so are the coupons of both; the slots whose work is not in the program yet (recharge,
+// the cloud platform's members and stored value) do only what is true without it: nothing is
+// charged or refunded, and each asked operation says "[会员]功能尚未提供!".
+// A coupon is kept as the pages and services hand it over: the mall's coupon record (JSON keys
+// "coupon_code", "discountmoney", "voucherid", … with "Form", "IsAvailable", "IsAvailableMemo").
 #pragma once
 
 #include <cstdint>
@@ -157,6 +157,10 @@ class ICoupon {
   virtual model::ResultData RefundALLCoupon(const RefundCoupon& coupons, int kind,
                                             const std::string& flowNo,
                                             const std::string& certNo) = 0;
+  // The online mall's access token (200 with the token).
+  virtual model::ResultData Access_token() { return NotBuiltAnswer(); }
+  // The coupons of a code typed on the payment screen: 200 with the list.
+  virtual model::ResultData GetPayCouponList(const std::string&) { return NotBuiltAnswer(); }
 };
 inline ICoupon::~ICoupon() = default;
 
@@ -267,8 +271,34 @@ class VipPayImpl final : public NoVipPay {
   YunVipDTOBase RefundSheetScored(const std::string& srcFlowNo, const std::string& flowNo) override;
 };
 class CyVipPayImpl final : public NoVipPay {};
-class CouponImpl final : public NoCoupons {};
-class CyCouponImpl final : public NoCoupons {};
+// What both coupon flavours share (coupon.cpp): the mall's list of a code, the write-offs and
+// give-backs.
+class MallCouponsBase : public ICoupon {
+ public:
+  std::pair<model::ResultData, std::vector<Json>> OnlineCouponList(
+      const std::string& code, const std::string& kind) override;
+  model::ResultData HxCoupon(const Json& coupon) override;
+  std::pair<model::ResultData, std::vector<RetResult2>> HxDYCoupon(
+      const std::vector<Json>& coupons) override;
+  model::ResultData RefundALLCoupon(const RefundCoupon& coupons, int kind,
+                                    const std::string& flowNo, const std::string& certNo) override;
+};
+// The back office's coupons: the online mall's and the back office's gift certificates.
+class CouponImpl final : public MallCouponsBase {
+ public:
+  std::pair<model::ResultData, std::vector<Json>> GetVipCouponList(const std::string& cardNo,
+                                                                   bool flag) override;
+  model::ResultData Access_token() override;
+  model::ResultData GetPayCouponList(const std::string& code) override;
+};
+// The cloud platform's coupons: the online mall's only (it knows no gift certificates).
+class CyCouponImpl final : public MallCouponsBase {
+ public:
+  std::pair<model::ResultData, std::vector<Json>> GetVipCouponList(const std::string& cardNo,
+                                                                   bool flag) override;
+  model::ResultData Access_token() override;
+  model::ResultData GetPayCouponList(const std::string& code) override;
+};
 
 inline gvar::Role<IVipBase> iVipBase;
 inline gvar::Role<IVipPay> iVipPay;

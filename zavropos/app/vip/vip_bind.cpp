@@ -17,6 +17,7 @@
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/state.h"
 #include "zavropos/app/sale/tasks.h"
+#include "zavropos/app/vip/coupon_select.h"
 #include "zavropos/app/vip/member_service.h"
 #include "zavropos/app/vip/points_params.h"
 #include "zavropos/app/vip/vip_pay.h"
@@ -140,7 +141,10 @@ class Membership final : public sale::IMembership {
   void InputVip(const TRmVipInfo& member) override { InputVipMember(member); }
   ResultData VipCancel(bool count) override { return vip::VipCancel(count); }
   ResultData FunKeyVip() override { return vip::FunKeyVip(); }
-  sale::Outcome AccessToken() override { return sale::Outcome::Fail(NotBuiltMember()); }
+  sale::Outcome AccessToken() override {
+    ResultData r = iCoupon->Access_token();
+    return r.Code == 200 ? sale::Outcome::Ok() : sale::Outcome::Fail(r.Msg);
+  }
   void InitVipPay(std::function<sale::Outcome()> start,
                   std::function<sale::Outcome()> refresh) override {
     std::lock_guard lock(callbacksLock);
@@ -151,7 +155,7 @@ class Membership final : public sale::IMembership {
     std::lock_guard lock(callbacksLock);
     vipPriceShow = std::move(show);
   }
-  void ClearSelectedCoupons() override {}
+  void ClearSelectedCoupons() override { ClearCouponSelection(); }
 };
 
 // The member roles' part of a bill's completion.
@@ -358,9 +362,24 @@ webshell::Methods VipMethods() {
   m["GetSelectedCouponList"] = webshell::Method{{}, [out](const Json&) {
                                                   return out({200, "", Json::array()});
                                                 }};
-  m["RefreshSAVPayData"] = webshell::Method{{ArgType::Bool, ArgType::Any}, refuse};
-  m["RefreshSAVPayDataList"] = webshell::Method{{ArgType::Bool, ArgType::Any}, refuse};
-  m["GetPayCouponList"] = webshell::Method{{ArgType::String}, refuse};
+  // The coupon selection: select flag, one coupon or a list of them.
+  m["RefreshSAVPayData"] = webshell::Method{{ArgType::Bool, ArgType::Any}, [out](const Json& a) {
+                                              ResultData r = RefreshSAVPay(a[0].get<bool>(), a[1]);
+                                              r.Code = r.Code == 200 ? 200 : 400;
+                                              return out(r);
+                                            }};
+  m["RefreshSAVPayDataList"] =
+      webshell::Method{{ArgType::Bool, ArgType::Any}, [out](const Json& a) {
+                         std::vector<Json> list;
+                         if (a[1].is_array())
+                           for (const auto& c : a[1]) list.push_back(c);
+                         ResultData r = RefreshSAVPayList(a[0].get<bool>(), list);
+                         r.Code = r.Code == 200 ? 200 : 400;
+                         return out(r);
+                       }};
+  m["GetPayCouponList"] = webshell::Method{{ArgType::String}, [out, str](const Json& a) {
+                                             return out(iCoupon->GetPayCouponList(str(a[0])));
+                                           }};
   m["GetSaveDiscountList"] = webshell::Method{{ArgType::String}, refuse};
   m["PayScoreLoad"] = webshell::Method{{ArgType::String}, [out, str](const Json& a) {
                                          return out(iVipPay->PayScoreLoad(str(a[0])));

@@ -443,8 +443,8 @@ TEST_F(VipTest, PointsParametersAreOneTypesSnapshotWhileTheNextMemberLoads) {
 }
 
 TEST_F(VipTest, TheCouponTaskNeverGivesOneMembersCouponsToAnother) {
-  // The back office's coupons are not in the program yet: the task finds none and the member
-  // panel is not shown again for either member.
+  // Neither member has coupons at the back office (and the till has no mall shop): the task
+  // finds none and the member panel is not shown again for either member.
   dialogChooses("13900000001");
   ASSERT_EQ(FunKeyVip().Code, 200);
   dialogChooses("13900000002");

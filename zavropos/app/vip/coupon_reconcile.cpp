@@ -1,0 +1,111 @@
+// The coupons' part of the reconciler: a coupon written off for a payment that ended without its
+// coupon payment row (the till killed after the write-off, the bill dropped) is given back, so a
+// customer never loses a coupon that paid nothing.
+#include <mutex>
+#include <variant>
+
+#include "zavropos/app/common/gfunc/numbers.h"
+#include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/utils/db/database.h"
+#include "zavropos/app/common/utils/logger/format.h"
+#include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/pay/completion.h"
+#include "zavropos/app/vip/coupon.h"
+#include "zavropos/app/vip/mall_client.h"
+#include "zavropos/app/vip/money_journal.h"
+
+namespace zavropos::vip {
+
+namespace {
+
+using logger::Format;
+
+enum class RowAt { None, Open, Saved, Unknown };
+
+// Where the coupon payment row of `card` (a mall write-off id or a certificate number) is.
+RowAt findCouponRow(const std::string& flowNo, const std::string& card) {
+  auto has = [&](const std::vector<model::TRmPayflow>& rows) {
+    for (const auto& r : rows)
+      if (r.PayWay == "SHP" && r.PayCard == card) return true;
+    return false;
+  };
+  {
+    std::lock_guard lock(gvar::BillLock);
+    if (gvar::PayPayData && has(gvar::PayPayData->PayList)) return RowAt::Open;
+    if (gvar::CurPayData && has(gvar::CurPayData->PayList)) return RowAt::Open;
+    if (gvar::ParkedPayData && has(gvar::ParkedPayData->PayList)) return RowAt::Open;
+  }
+  for (const auto& p : pay::ListPending())
+    if (has(p.Pay.PayList)) return RowAt::Open;
+  auto sale = db::SaleDb();
+  if (!sale) return RowAt::Unknown;
+  auto v = sale->QueryValue(
+      "select 1 from t_rm_payflow where pay_way = 'SHP' and pay_card = ? and flow_no = ? limit 1",
+      {card, flowNo});
+  if (!v.ok()) return RowAt::Unknown;
+  return std::holds_alternative<std::monostate>(*v) ? RowAt::None : RowAt::Saved;
+}
+
+// The payment of `flowNo` is still on the screen (its tender may be writing the row now).
+bool paymentRunning(const std::string& flowNo) {
+  std::lock_guard lock(gvar::BillLock);
+  if (!gvar::PayPayData || gvar::PayPayData->FlowNo != flowNo || gvar::PayPayData->PayFinished)
+    return false;
+  return gvar::PayPayData->PayUIStatus == 1 ||
+         (gvar::PaySaleData && gvar::PaySaleData->PosState == "PAY");
+}
+
+// A give-back of the same coupon applied since (the payment line deleted, the bill returned).
+bool givenBack(const char* kind, const std::string& code) {
+  for (const auto& m : MovesIn(kind, {kMoveApplied}))
+    if (m.Memo == code) return true;
+  return false;
+}
+
+std::mutex reconcileLock;
+
+}  // namespace
+
+bool CouponRowsOpen() {
+  return !MovesIn(kMoveMallUse, {kMoveApplied}).empty() ||
+         !MovesIn(kMoveGiftUse, {kMoveApplied}).empty();
+}
+
+CouponReconcileReport ReconcileCoupons() {
+  CouponReconcileReport rep;
+  std::lock_guard lock(reconcileLock);
+  for (const char* kind : {kMoveMallUse, kMoveGiftUse}) {
+    const bool online = std::string(kind) == kMoveMallUse;
+    for (const auto& mv : MovesIn(kind, {kMoveApplied})) {
+      const std::string card = online ? mv.MainOrderNo : mv.Memo;
+      if (card.empty()) continue;
+      RowAt at = findCouponRow(mv.FlowNo, card);
+      if (at == RowAt::Saved) {
+        (void)SetMoveState(mv.OrderNo, kMoveSettled);
+        continue;
+      }
+      if (at != RowAt::None || paymentRunning(mv.FlowNo)) continue;
+      if (givenBack(online ? kMoveMallBack : kMoveGiftBack, card)) {
+        (void)SetMoveState(mv.OrderNo, kMoveReversed);
+        continue;
+      }
+      RefundCoupon refund;
+      auto [id, status] = gfunc::ToInt64(card);
+      if (online) refund.Refcoupon.push_back(status.ok() ? id : 0);
+      model::ResultData r = RefundALLCoupon(refund, online ? 1 : 2, mv.FlowNo, card);
+      if (r.Code == 200) {
+        (void)SetMoveState(mv.OrderNo, kMoveReversed);
+        ++rep.givenBack;
+        const std::string t = Format("券号%s已核销但未记入账单,已退回!", mv.Memo);
+        logger::Info("%s", t);
+        if (pay::NotifyCashier) pay::NotifyCashier(t);
+      } else {
+        ++rep.stillOpen;
+        logger::Error("券号%s退回失败:%s", mv.Memo, r.Msg);
+      }
+    }
+  }
+  return rep;
+}
+
+}  // namespace zavropos::vip
