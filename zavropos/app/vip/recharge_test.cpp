@@ -687,3 +687,36 @@ TEST_F(RechargeTest, TheOffersAreThoseOfTheMembersTypeAtThisBranchValidNow) {
 
 }  // namespace
 }  // namespace zavropos::vip
+
+namespace zavropos::vip {
+namespace {
+
+// The payment core taking a tender of the bill in payment.
+class BusyPayment final : public sale::testing::FakePayment {
+ public:
+  bool IsBusy() override { return true; }
+};
+
+TEST_F(RechargeTest, ARechargeIsRefusedWhileATenderOfTheBillInPaymentRunsWhateverThePayModel) {
+  for (int payModel : {0, 1}) {
+    SCOPED_TRACE(payModel);
+    sale::PaymentCore.Set(std::make_unique<BusyPayment>());
+    {
+      std::lock_guard lock(gvar::BillLock);
+      gvar::PayPayData = sale::NewPayState();
+      gvar::PayPayData->PayModel = payModel;
+    }
+    model::ResultData r = BoundSaveCardAmt(kCard, 100, 100, "", offer(0));
+    EXPECT_EQ(r.Code, 400);
+    EXPECT_EQ(r.Msg, "");
+    EXPECT_EQ(pages_->LastNotice(), "正在扣款中，此操作无效!");
+    EXPECT_EQ(started_, 0);
+  }
+  // Once the payment core is free the recharge goes on.
+  sale::PaymentCore.Set(std::make_unique<sale::testing::FakePayment>());
+  EXPECT_EQ(BoundSaveCardAmt(kCard, 100, 100, "", offer(0)).Code, 200);
+  EXPECT_EQ(started_, 1);
+}
+
+}  // namespace
+}  // namespace zavropos::vip
