@@ -41,11 +41,9 @@ int main(int argc, char** argv) {
   fake.SetFile("/api/ZavroPos/TestConnection", "true");
   // The stock query answers the sample stock whatever is asked.
   fake.SetNameReply("api/ZavroPos/GetStockQueryByKey", 200, store.StockListJson());
-  // The stored-value limit check and the back office's records of card payments and reversals.
-  for (const char* path :
-       {"api/ZavroPos/IsLimit", "api/ZavroPos/SavCardPlusAmtBySpecial",
-        "api/ZavroPos/SavCardAddAmtBySpecial", "api/ZavroPos/SavCardRerutnAddAmtBySpecial"})
-    fake.SetNameReply(path, 200, R"({"success":true,"message":"","Result":null})");
+  // The stored-value limit check, the grant and the back office's records of card payments,
+  // reversals and recharges.
+  store.AnswerMemberMoney(fake);
   // With the mall: one gift certificate of 20.00 without a type ("GC0001", whatever number or
   // card is asked) and its write-off and release.
   if (store.mallShop) {

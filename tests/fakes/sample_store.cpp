@@ -345,6 +345,15 @@ std::vector<std::string> SampleStore::ItemNos() const {
   return out;
 }
 
+void SampleStore::AnswerMemberMoney(FakeBackofficeExchange& fake) const {
+  for (const char* path :
+       {"api/ZavroPos/IsLimit", "api/ZavroPos/SavCardPlusAmtBySpecial",
+        "api/ZavroPos/SavCardAddAmtBySpecial", "api/ZavroPos/SavCardRerutnAddAmtBySpecial",
+        "api/ZavroPos/SavCardAddAmtByParamNewPos"})
+    fake.SetNameReply(path, 200, R"({"success":true,"message":"","Result":null})");
+  fake.SetNameReply("api/ZavroPos/GetSavAmt", 200, R"({"success":true,"message":"","Result":"0"})");
+}
+
 std::string SampleStore::StockListJson() const {
   std::string out = "[";
   for (const std::string& no : ItemNos()) {
@@ -417,6 +426,13 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
   c.Put("t_rm_vip_reference", {"vip_type", "sys_var_id", "sys_var_value"},
         {{std::string("01"), std::string("pos_consume_type"), std::string("4")},
          {std::string("02"), std::string("pos_consume_type"), std::string("4")}});
+  // A recharge offer of every member type: 20.00 more on a recharge from 100.00.
+  c.Put("t_rm_vip_saveset",
+        {"flow_id", "start_amt", "end_amt", "begin_date", "end_date", "send_amt", "branch_no",
+         "viptype_list", "send_type", "acc_type", "send_acc", "sendg_timetype"},
+        {{double{1}, double{100}, double{0}, std::string("2020-01-01 00:00:00"),
+          std::string("2099-12-31 23:59:59"), double{20}, std::string("ALL"), std::string("ALL"),
+          std::string("0"), std::string("0"), double{0}, std::string("1")}});
   // Three shifts around the clock, the night one ending on the next day; the cashier may choose.
   std::vector<std::vector<Cell>> shifts;
   for (const auto& [id, name, value] :

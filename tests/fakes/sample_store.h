@@ -106,6 +106,9 @@ struct SampleStore {
   // The back office's stock list (its rows as JSON text): every item but the scale item, 10 more
   // of each item number's last digits in this branch and 5 in the branch "0002".
   std::string StockListJson() const;
+  // The back office's answers to a till's stored-value payments and recharges: the card limit
+  // and the grant passed, every record taken.
+  void AnswerMemberMoney(FakeBackofficeExchange& fake) const;
   // The item sold at 10.00 with the store's special price of 8.50; the class "02" (snacks)
   // sells at 80 % of its prices.
   std::string SpecialPriceItemNo() const;

@@ -54,6 +54,7 @@ struct SampleBackOffice {
     catalogue.Install(exchange);
     exchange.SetFile("/api/ZavroPos/TestConnection", "true");
     exchange.SetNameReply("api/ZavroPos/GetStockQueryByKey", 200, store.StockListJson());
+    store.AnswerMemberMoney(exchange);
     exchange.Start();
     office.ForwardOthersTo(exchange.BaseUrl());
     office.Start();
@@ -1211,6 +1212,121 @@ TEST(RunningProgram, ACloudTillSendsACashBillToThePlatformOnceRightAfterItsSave)
   ASSERT_EQ(data.LogPages().size(), 1u);
   EXPECT_EQ(data.LogPages()[0].size(), 1u);
   EXPECT_EQ(data.Taken(flowNo), 1) << "a bill is sent once";
+}
+
+}  // namespace
+}  // namespace zavropos::testing
+
+namespace zavropos::testing {
+namespace {
+
+TEST(RunningProgram, ADeductionTheTillWasKilledBeforeItsRowIsGivenBackOnceAfterTheRestart) {
+  SampleBackOffice bo;
+  fakes::FakeMemberService members(bo.store.memberMerchantId, bo.store.memberKey,
+                                   bo.store.memberIv);
+  fakes::FakeMemberService::Member m;
+  m.cardNo = "8800000001";
+  m.mobile = "13800000001";
+  m.name = "王小明";
+  m.balanceFen = 10000;
+  members.AddMember(m);
+  const std::string work = newTill(bo, {{"MemberServiceUrl", members.ServiceBase()}});
+  {
+    RunningProgram till(work);
+    ASSERT_NE(till.OpenPage(), nullptr);
+    MemberPage page(till, "13800000001");
+    logIn(till, bo);
+    openSaleScreen(till);
+    ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));
+    ASSERT_TRUE(eventually([&] { return key(till, "plu", "6900000000001")["code"] == 200; }));
+    ASSERT_EQ(key(till, "vip")["code"], 200);
+    ASSERT_EQ(key(till, "tot")["code"], 200);
+    ASSERT_TRUE(eventually([&] { return !sent(*till.page(), "CallFunc", "ShowPayUI").empty(); }));
+    // The stored-value dialog's tender: the deduction is taken; the dialog never answers the
+    // payment core, so no "SAV" row is written before the till dies.
+    Json paid = till.Call("vip.Vip.PaySavCard", Json::array({"8800000001", 2, 2, "", "", false}));
+    ASSERT_EQ(paid["code"], 200) << paid.dump() << till.Log("Error");
+    ASSERT_EQ(members.Ledger("8800000001").size(), 1u);
+    EXPECT_EQ(members.BalanceFen("8800000001"), 9800);
+    till.Kill();
+  }
+  EXPECT_TRUE(savedBills(work).empty());
+
+  RunningProgram again(work);
+  ASSERT_NE(again.OpenPage(), nullptr);
+  CallAnswerer answerer(again.page());
+  logIn(again, bo);
+  openSaleScreen(again);
+  ASSERT_TRUE(eventually([&] { return members.Ledger("8800000001").size() == 2u; }))
+      << again.Log("Error");
+  EXPECT_EQ(members.BalanceFen("8800000001"), 10000);
+  EXPECT_TRUE(again.WaitForLog("Info", "已退回会员卡"));
+  // Given back once, the bill unpaid.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_EQ(members.Ledger("8800000001").size(), 2u);
+  EXPECT_EQ(members.Ledger("8800000001")[1]["operateType"], 3);
+  EXPECT_TRUE(savedBills(work).empty());
+}
+
+}  // namespace
+}  // namespace zavropos::testing
+
+namespace zavropos::testing {
+namespace {
+
+TEST(RunningProgram, ARechargePaidInCashIsCreditedOnceWithItsBonusAndNothingMoreAfterARestart) {
+  SampleBackOffice bo;
+  fakes::FakeMemberService members(bo.store.memberMerchantId, bo.store.memberKey,
+                                   bo.store.memberIv);
+  fakes::FakeMemberService::Member m;
+  m.cardNo = "8800000001";
+  m.mobile = "13800000001";
+  m.name = "王小明";
+  m.balanceFen = 10000;
+  m.points = 200;
+  members.AddMember(m);
+  const std::string work = newTill(bo, {{"MemberServiceUrl", members.ServiceBase()}});
+  {
+    RunningProgram till(work);
+    ASSERT_NE(till.OpenPage(), nullptr);
+    CallAnswerer answerer(till.page());
+    logIn(till, bo);
+    openSaleScreen(till);
+    ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));
+    // The store's offer, as the recharge page lists it.
+    Json offers;
+    ASSERT_TRUE(eventually([&] {
+      offers = till.Call("vip.Vip.GetSaveDiscountList", Json::array({"8800000001"}));
+      return offers["data"].is_array() && !offers["data"].empty();
+    })) << offers.dump();
+    Json offer = offers["data"][0];
+    offer["PkId"] = 1;
+    offer["send_acc"] = 30;
+    Json asked =
+        till.Call("vip.Vip.SaveCardAmt", Json::array({"8800000001", 100, 100, "", offer}));
+    ASSERT_EQ(asked["code"], 200) << asked.dump();
+    ASSERT_TRUE(eventually([&] { return !sent(*till.page(), "CallFunc", "ShowPayUI").empty(); }));
+    Json cash = payKey(till, "rmb", "100");
+    ASSERT_EQ(cash["code"], 200) << cash.dump();
+    auto told = [&] { return sent(*till.page(), "CallRechargeFunc", "Recharge"); };
+    ASSERT_TRUE(eventually([&] { return !told().empty(); })) << till.Log("Error");
+    const std::string number = told()[0];
+    EXPECT_EQ(number.rfind("PR00011001", 0), 0u) << number;
+    ASSERT_EQ(members.Ledger("8800000001").size(), 1u);
+    EXPECT_EQ(members.Ledger("8800000001")[0]["operateOrderNo"], number);
+    EXPECT_EQ(members.BalanceFen("8800000001"), 22000);
+    EXPECT_EQ(members.Points("8800000001"), 230);
+    EXPECT_EQ(bo.Seen("/api/ZavroPos/SavCardAddAmtByParamNewPos"), 1u);
+  }
+  RunningProgram again(work);
+  ASSERT_NE(again.OpenPage(), nullptr);
+  CallAnswerer answerer(again.page());
+  logIn(again, bo);
+  openSaleScreen(again);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_EQ(members.Ledger("8800000001").size(), 1u);
+  EXPECT_EQ(members.ScoredOrders(), 1);
+  EXPECT_EQ(bo.Seen("/api/ZavroPos/SavCardAddAmtByParamNewPos"), 1u);
 }
 
 }  // namespace

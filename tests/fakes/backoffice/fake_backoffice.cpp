@@ -17,6 +17,7 @@ FakeBackOffice::FakeBackOffice() {
   addStockListRoutes();
   addBillRoutes();
   addStoredValueRoutes();
+  addRechargeRoutes();
   Start();
 }
 

@@ -128,6 +128,13 @@ class FakeBackOffice : public RecordingFake {
   void SetSavLimitAnswer(const std::string& jsonText, TextForm form = TextForm::Bare);
   void SetUsedSendAmt(const std::string& amount);
 
+  // --- recharge.cpp: POST api/ZavroPos/GetSavAmt?BranchNo=&beginDateStr=&endDateStr=,
+  //     api/ZavroPos/SavCardAddAmtByParamNewPos?card_type=
+  // The grant query's body in the given form (Result "0" until set); the recharge numbers of
+  // the recharge records received, in order (a record without one is refused).
+  void SetSavAmtAnswer(const std::string& jsonText, TextForm form = TextForm::Bare);
+  std::vector<std::string> RechargeRecords() const;
+
   // --- aistudy.cpp: POST api/ZavroPos/GetAiPosStudyDataList?posId=, GET /AiStudyData/<name>,
   //     POST api/Pos/UploadAiStudyData?branchNo=&posId=&studyDataMD5=&last_time=&zipFileName=
   // The list's JSON text in the given form ("" until set), a file's bytes (404 for others), the
@@ -159,6 +166,10 @@ class FakeBackOffice : public RecordingFake {
   void addStockListRoutes();
   void addBillRoutes();
   void addStoredValueRoutes();
+  void addRechargeRoutes();
+  std::string savAmt_ = R"({"success":true,"message":"","Result":"0"})";
+  TextForm savAmtForm_ = TextForm::Bare;
+  std::vector<std::string> rechargeRecords_;
   std::string savLimit_ = R"({"success":true,"message":"","Result":null})";
   TextForm savLimitForm_ = TextForm::Bare;
   std::string usedSendAmt_ = "0";

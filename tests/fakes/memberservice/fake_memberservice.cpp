@@ -33,6 +33,13 @@ FakeMemberService::FakeMemberService(int64_t merchantId, std::string key, std::s
         kRefundFinance, kQueryFinance, kQueryConsume, kAddScored, kSaveConsume}) {
     Route("POST", p, [this, path = std::string(p)](const Received& r) { return serve(path, r); });
   }
+  // For the browser tests: a card's ledger and balance ("/fake/ledger?card=").
+  Route("GET", "/fake/ledger", [this](const Received& r) {
+    auto it = r.params.find("card");
+    const std::string card = it == r.params.end() ? "" : it->second;
+    Json body{{"ledger", Ledger(card)}, {"balanceFen", BalanceFen(card)}};
+    return Reply{200, body.dump(), "application/json; charset=utf-8"};
+  });
   Start();
 }
 

@@ -328,15 +328,17 @@ class CompletionImpl final : public ICompletion {
 
     // Member recharge: sent again under the same flow number when a crash cut it off.
     if (pay.Caller == 1 && !pay.SavCardAddAmtInfo.FlowNO.empty() && !rec.Marks.RechargeDone) {
+      // The recharge goes to the member service with the lines that paid it.
+      model::SavCardAddAmtDTO paid = pay.SavCardAddAmtInfo;
+      paid.PayInfo = pay.PayList;
       {
         std::lock_guard lock(LastRechargeLock);
-        LastRecharge = pay.SavCardAddAmtInfo;
-        LastRecharge.PayInfo = pay.PayList;
+        LastRecharge = paid;
       }
       rec.Marks.RechargeBegun = true;
       if (!journal()) return Outcome::Fail(noJournal);
       Fault("before-recharge");
-      Outcome r = BillMembers->SetSavCardAddAmtFlow(pay.SavCardAddAmtInfo);
+      Outcome r = BillMembers->SetSavCardAddAmtFlow(paid);
       text = r.msg;
       if (!r.ok) return Outcome::Fail(r.msg);
       Fault("after-recharge");

@@ -31,6 +31,12 @@ inline constexpr const char* kMoveDeduct = "deduct";
 inline constexpr const char* kMoveCancel = "cancel";
 inline constexpr const char* kMoveRefund = "refund";
 inline constexpr const char* kMovePoints = "points";  // Fen holds the points, in hundredths
+// A recharge's credit (its order number the recharge number), the back office's record of it
+// (at most once; order number the recharge number + "-BO") and its bonus points (Fen holds the
+// points, in hundredths; FlowNo the recharge number).
+inline constexpr const char* kMoveCredit = "credit";
+inline constexpr const char* kMoveCreditRecord = "credit-record";
+inline constexpr const char* kMoveBonus = "bonus";
 
 struct MoneyMove {
   int64_t Id = 0;

@@ -1,8 +1,8 @@
 // The member roles: members, stored value and points, coupons; one flavour for the back office
 // and one (Cy) for the cloud platform, bound once by the entry point by the product type. The
-// back office's member base, its stored-value and points payments and its points orders are
-// real, and so are the coupons of both; the slots whose work is not in the program yet (recharge,
-// the cloud platform's members and stored value) do only what is true without it: nothing is
+// back office's member base, its stored-value and points payments, its recharge and its points
+// orders are real, and so are the coupons of both; the slots whose work is not in the program yet
+// (the cloud platform's members and stored value) do only what is true without it: nothing is
 // charged or refunded, and each asked operation says "[会员]功能尚未提供!".
 // A coupon is kept as the pages and services hand it over: the mall's coupon record (JSON keys
 // "coupon_code", "discountmoney", "voucherid", … with "Form", "IsAvailable", "IsAvailableMemo").
@@ -20,6 +20,7 @@
 #include "zavropos/app/common/model/result_data.h"
 #include "zavropos/app/common/model/sale_data.h"
 #include "zavropos/app/common/model/sale_tables.h"
+#include "zavropos/app/vip/recharge_records.h"
 
 namespace zavropos::vip {
 
@@ -136,6 +137,19 @@ class IVipPay {
   virtual YunVipDTOBase RefundSheetScored(const std::string&, const std::string&) {
     return {0, "", nullptr};
   }
+  // Recharge: the offers of the current member's type (200 with the RechargeGift list); a
+  // recharge of card key, amount, amount paid, memo and offer (all zero for none), which parks
+  // the bill and starts its payment; the credit of a paid recharge (credited, message); the
+  // reprint of the last recharge's slip by its number and copies.
+  virtual model::ResultData GetSaveDiscountList(const std::string&) { return NotBuiltAnswer(); }
+  virtual model::ResultData SaveCardAmt(const std::string&, double, double, const std::string&,
+                                        const RechargeGift&) {
+    return NotBuiltAnswer();
+  }
+  virtual std::pair<bool, std::string> SetSavCardAddAmtFlow(const model::SavCardAddAmtDTO&) {
+    return {false, NotBuiltMember()};
+  }
+  virtual model::ResultData PrintRechargeOrder(const std::string&, int) { return NotBuiltAnswer(); }
 };
 inline IVipPay::~IVipPay() = default;
 
@@ -269,6 +283,12 @@ class VipPayImpl final : public NoVipPay {
   YunVipDTOBase SaveScored(const std::string& mainOrderNo, const std::string& orderNo,
                            const std::string& cardNo, double amount, double points) override;
   YunVipDTOBase RefundSheetScored(const std::string& srcFlowNo, const std::string& flowNo) override;
+  // Recharge (recharge.cpp).
+  model::ResultData GetSaveDiscountList(const std::string& cardNo) override;
+  model::ResultData SaveCardAmt(const std::string& key, double amount, double paid,
+                                const std::string& memo, const RechargeGift& offer) override;
+  std::pair<bool, std::string> SetSavCardAddAmtFlow(const model::SavCardAddAmtDTO& r) override;
+  model::ResultData PrintRechargeOrder(const std::string& flowNo, int copies) override;
 };
 class CyVipPayImpl final : public NoVipPay {};
 // What both coupon flavours share (coupon.cpp): the mall's list of a code, the write-offs and

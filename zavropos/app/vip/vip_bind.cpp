@@ -20,6 +20,7 @@
 #include "zavropos/app/vip/coupon_select.h"
 #include "zavropos/app/vip/member_service.h"
 #include "zavropos/app/vip/points_params.h"
+#include "zavropos/app/vip/recharge.h"
 #include "zavropos/app/vip/vip_pay.h"
 #include "zavropos/app/vip/vip_state.h"
 
@@ -184,12 +185,22 @@ class BillMembers final : public pay::IBillMembers {
   void SaveScroeToSqlite(const model::TRmVipAcclist& row) override {
     (void)iVipBase->SaveScroeToSqlite(row);
   }
-  sale::Outcome SetSavCardAddAmtFlow(const model::SavCardAddAmtDTO&) override {
-    return sale::Outcome::Fail(NotBuiltMember());
+  sale::Outcome SetSavCardAddAmtFlow(const model::SavCardAddAmtDTO& r) override {
+    auto [credited, msg] = iVipPay->SetSavCardAddAmtFlow(r);
+    return credited ? sale::Outcome::Ok(msg) : sale::Outcome::Fail(msg);
   }
 };
 
 }  // namespace
+
+sale::Outcome StartRechargePayment() {
+  std::function<sale::Outcome()> f;
+  {
+    std::lock_guard lock(callbacksLock);
+    f = startPay;
+  }
+  return f ? f() : sale::Outcome::Fail(NotBuiltMember());
+}
 
 void GrantPasswordChange() { passwordGrant = true; }
 bool TakePasswordChangeGrant() { return passwordGrant.exchange(false); }
@@ -380,7 +391,20 @@ webshell::Methods VipMethods() {
   m["GetPayCouponList"] = webshell::Method{{ArgType::String}, [out, str](const Json& a) {
                                              return out(iCoupon->GetPayCouponList(str(a[0])));
                                            }};
-  m["GetSaveDiscountList"] = webshell::Method{{ArgType::String}, refuse};
+  m["GetSaveDiscountList"] = webshell::Method{{ArgType::String}, [out, str](const Json& a) {
+                                                return out(iVipPay->GetSaveDiscountList(str(a[0])));
+                                              }};
+  // The recharge page: card number, amount, amount paid, memo, the offer chosen (or none).
+  m["SaveCardAmt"] = webshell::Method{
+      {ArgType::String, ArgType::Any, ArgType::Any, ArgType::String, ArgType::Any},
+      [out, str](const Json& a) {
+        auto amount = [&](const Json& v) {
+          return v.is_number() ? v.get<double>() : gfunc::ToFloat64(str(v));
+        };
+        RechargeGift offer;
+        if (a[4].is_object()) (void)model::FromJson(a[4], offer);
+        return out(BoundSaveCardAmt(str(a[0]), amount(a[1]), amount(a[2]), str(a[3]), offer));
+      }};
   m["PayScoreLoad"] = webshell::Method{{ArgType::String}, [out, str](const Json& a) {
                                          return out(iVipPay->PayScoreLoad(str(a[0])));
                                        }};
@@ -390,7 +414,12 @@ webshell::Methods VipMethods() {
         return out(iVipPay->PayVipScore(str(a[0]), a[1].get<float>(), a[2].get<float>(), str(a[3]),
                                         str(a[4])));
       }};
-  m["PrintRechargeOrder"] = webshell::Method{{ArgType::String, ArgType::Any}, refuse};
+  m["PrintRechargeOrder"] = webshell::Method{
+      {ArgType::String, ArgType::Any}, [out, str](const Json& a) {
+        if (sale::SharedFuncs) sale::SharedFuncs->WatchFunc("会员补打小票");
+        const int copies = a[1].is_number() ? a[1].get<int>() : gfunc::ToInt(str(a[1]));
+        return out(iVipPay->PrintRechargeOrder(str(a[0]), copies));
+      }};
   // The stored-value dialog's tender: card number, amount, amount due, password, kind, full.
   m["PaySavCard"] = webshell::Method{
       {ArgType::String, ArgType::Any, ArgType::Any, ArgType::String, ArgType::String, ArgType::Any},

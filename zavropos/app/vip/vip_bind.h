@@ -1,8 +1,8 @@
 // The bound member object "vip.Vip" and membership's roles for the sale core and the payment
 // core: the member key and its dialog, taking the member off, the member search and the member
 // of the bill, the password gate, the stored-value and points tenders, and the member operations
-// passed to the member roles. Recharge and coupons are not in the program yet: their methods say
-// "[会员]功能尚未提供!" and no coupon is chosen.
+// passed to the member roles, and the recharge. Coupons are not in the program yet: their methods
+// say "[会员]功能尚未提供!" and no coupon is chosen.
 #pragma once
 
 #include "platform/webshell/registry.h"

@@ -29,6 +29,7 @@
 #include "zavropos/app/pay/pay_state.h"
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/state.h"
+#include "zavropos/app/vip/finance_orders.h"
 #include "zavropos/app/vip/member_service.h"
 #include "zavropos/app/vip/money_journal.h"
 
@@ -289,12 +290,6 @@ std::optional<ResultData> levelRates(int64_t x, int64_t s, const model::TRmVipIn
   return std::nullopt;
 }
 
-enum class Sent { Applied, Refused, Unknown };
-struct SendResult {
-  Sent how = Sent::Unknown;
-  YunVipDTOBase answer;
-};
-
 // Asks the finance order of `orderNo` with back-off: Applied (found), Refused (the service
 // answers that it has none) or Unknown (no answer).
 SendResult askOrder(const std::string& orderNo) {
@@ -363,6 +358,11 @@ struct RunningGuard {
 }  // namespace
 
 std::string EscapeQueryValue(const std::string& v) { return gfunc::PercentEncode(v); }
+
+SendResult AskFinanceOrder(const std::string& orderNo) { return askOrder(orderNo); }
+SendResult SendFinanceOnce(const std::string& orderNo, const std::function<YunVipDTOBase()>& send) {
+  return sendOnce(orderNo, send);
+}
 
 void SetSavQueryBackoff(SavQueryBackoff b) {
   std::lock_guard lock(backoffLock);

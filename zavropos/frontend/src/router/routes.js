@@ -50,7 +50,7 @@ export const pageRoutes = [
     component: () => import('@/pages/IntegralExchange.vue') },
   { path: '/addMember', name: 'addMember', title: '新增会员', keepAlive: false, placeholder: false,
     component: () => import('@/pages/AddMember.vue') },
-  { path: '/recharge', name: 'recharge', title: '会员充值', keepAlive: true, placeholder: true,
+  { path: '/recharge', name: 'recharge', title: '会员充值', keepAlive: true, placeholder: false,
     component: () => import('@/pages/Recharge.vue') },
   { path: '/memberPay', name: 'memberPay', title: '会员支付', keepAlive: false, placeholder: false,
     component: () => import('@/pages/MemberPay.vue') },

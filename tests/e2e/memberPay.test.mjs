@@ -1,0 +1,60 @@
+// A member's bill paid in part from the card on "/memberPay" on a till of the sample store against
+// the cloud member service's fake: the payment screen's member key opens the page, the typed
+// amount takes 1.00 from the card once, the rest is paid in cash and the bill keeps
+// its "SAV" row.
+import assert from 'node:assert/strict';
+import { after, before } from 'node:test';
+import { context } from './context.mjs';
+import { limits, pageTest } from './harness.mjs';
+import { startMembers, startStoreTill } from './fakes.mjs';
+import { bridgeCall, payKey, saleDbQuery, saleScreenFor, scan, toPayment, until } from './saleScreen.mjs';
+
+const browser = () => context().browser;
+const till = { program: null };
+let members = null;
+
+before(async () => {
+  members = await startMembers(context().binary);
+  till.program = await startStoreTill(context().binary, {}, members.settings);
+});
+after(async () => {
+  if (till.program) await till.program.stop();
+  if (members) await members.stop();
+});
+
+const ledger = async () => (await fetch(`${members.url}fake/ledger?card=8800000001`)).json();
+
+pageTest('a member pays part of the bill from the card on the member payment page', browser, async (page, t) => {
+  if (!(await saleScreenFor(page, t, till.program, []))) return;
+  const before = await ledger();
+  await scan(page, '6900000000001', 1); // 2.00, member price 1.90
+  bridgeCall(page, 'sale.Sale.CallKeyFunc', { FuncId: 'vip', Input: '' });
+  await page.locator('.member-query').waitFor({ timeout: limits.action });
+  await page.locator('.member-input input').fill('13800000001');
+  await page.keyboard.press('Enter');
+  await page.locator('.member-current').waitFor({ timeout: limits.action });
+  await page.keyboard.press('Enter');
+  await page.locator('.member-info').waitFor({ timeout: limits.action });
+  await toPayment(page);
+  const tender = payKey(page, 'hyf', '');
+  await page.locator('.member-pay').waitFor({ timeout: limits.navigation });
+  await page.locator('.member-pay-amount').fill('1');
+  // The store asks for no payment password ("pos_vip_pay_password" is not "1").
+  assert.equal(await page.locator('.member-pay-password').count(), 0);
+  await page.keyboard.press('Enter');
+  const answer = await tender;
+  assert.equal(Number(answer.code), 200, JSON.stringify(answer));
+  await page.locator('.pay-screen').waitFor({ timeout: limits.navigation });
+  const after = await ledger();
+  assert.equal(after.ledger.length, before.ledger.length + 1);
+  assert.equal(after.ledger[after.ledger.length - 1].amount, 100);
+  assert.equal(after.balanceFen, before.balanceFen - 100);
+  const rest = await payKey(page, 'rmb', '0.9');
+  assert.equal(Number(rest.code), 200, JSON.stringify(rest));
+  const rows = await until('the bill with its card row', async () => {
+    const r = saleDbQuery(till.program.workdir, "select pay_way, pay_amount from t_rm_payflow where pay_way = 'SAV'");
+    return r.length ? r : null;
+  });
+  assert.equal(Number(rows[0].pay_amount), 1);
+  assert.equal((await ledger()).ledger.length, before.ledger.length + 1);
+});

@@ -1,0 +1,56 @@
+// A member recharge on a till of the sample store against the cloud member service's fake: from
+// the member page's F8 the sample member's card takes the store's offer (100.00, 20.00 more),
+// the payment screen takes the cash, the recharge page says "充值成功" and the card holds one
+// credit of 120.00 at the service.
+import assert from 'node:assert/strict';
+import { after, before } from 'node:test';
+import { context } from './context.mjs';
+import { limits, pageTest } from './harness.mjs';
+import { startMembers, startStoreTill } from './fakes.mjs';
+import { bridgeCall, payKey, saleScreenFor, until } from './saleScreen.mjs';
+
+const browser = () => context().browser;
+const till = { program: null };
+let members = null;
+
+before(async () => {
+  members = await startMembers(context().binary);
+  till.program = await startStoreTill(context().binary, {}, members.settings);
+});
+after(async () => {
+  if (till.program) await till.program.stop();
+  if (members) await members.stop();
+});
+
+const ledger = async () => (await fetch(`${members.url}fake/ledger?card=8800000001`)).json();
+
+pageTest('a recharge from the member page with the offer, paid in cash, is credited once', browser, async (page, t) => {
+  if (!(await saleScreenFor(page, t, till.program, [25]))) return;
+  const before = await ledger();
+  bridgeCall(page, 'sale.Sale.CallKeyFunc', { FuncId: 'vip', Input: '' });
+  await page.locator('.member-query').waitFor({ timeout: limits.action });
+  await page.locator('.member-input input').fill('13800000001');
+  await page.keyboard.press('Enter');
+  await page.locator('.member-current').waitFor({ timeout: limits.action });
+  await page.keyboard.press('F8');
+  await page.locator('.recharge').waitFor({ timeout: limits.navigation });
+  await page.locator('.recharge-offer').first().waitFor({ timeout: limits.action });
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await page.locator('.recharge-amount').inputValue(), '100');
+  await page.keyboard.press('Enter');
+  await page.locator('.pay-screen').waitFor({ timeout: limits.navigation });
+  const paid = await payKey(page, 'rmb', '100');
+  assert.equal(Number(paid.code), 200, JSON.stringify(paid));
+  await page.locator('.recharge-done-title', { hasText: '充值成功' }).waitFor({ timeout: limits.navigation });
+  const after = await until('the credit at the service', async () => {
+    const l = await ledger();
+    return l.ledger.length === before.ledger.length + 1 ? l : null;
+  });
+  const credit = after.ledger[after.ledger.length - 1];
+  assert.equal(credit.amount, 12000);
+  assert.equal(credit.rechargeAmount, 10000);
+  assert.equal(after.balanceFen, before.balanceFen + 12000);
+  // Nothing more arrives.
+  await new Promise((r) => setTimeout(r, 1000));
+  assert.equal((await ledger()).ledger.length, before.ledger.length + 1);
+});
