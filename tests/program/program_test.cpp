@@ -1234,7 +1234,7 @@ TEST(RunningProgram, ADeductionTheTillWasKilledBeforeItsRowIsGivenBackOnceAfterT
   {
     RunningProgram till(work);
     ASSERT_NE(till.OpenPage(), nullptr);
-    MemberPage page(till, "13800000001");
+    CallAnswerer page(till.page(), memberDialog(till, "13800000001"));
     logIn(till, bo);
     openSaleScreen(till);
     ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));
@@ -1302,8 +1302,7 @@ TEST(RunningProgram, ARechargePaidInCashIsCreditedOnceWithItsBonusAndNothingMore
     Json offer = offers["data"][0];
     offer["PkId"] = 1;
     offer["send_acc"] = 30;
-    Json asked =
-        till.Call("vip.Vip.SaveCardAmt", Json::array({"8800000001", 100, 100, "", offer}));
+    Json asked = till.Call("vip.Vip.SaveCardAmt", Json::array({"8800000001", 100, 100, "", offer}));
     ASSERT_EQ(asked["code"], 200) << asked.dump();
     ASSERT_TRUE(eventually([&] { return !sent(*till.page(), "CallFunc", "ShowPayUI").empty(); }));
     Json cash = payKey(till, "rmb", "100");

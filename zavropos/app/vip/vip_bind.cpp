@@ -367,7 +367,6 @@ webshell::Methods VipMethods() {
   using webshell::ArgType;
   webshell::Methods m;
   auto out = [](const ResultData& r) { return Json(r.ToJson()); };
-  auto refuse = [out](const Json&) { return out(NotBuiltAnswer()); };
   auto str = [](const Json& v) { return v.is_string() ? v.get<std::string>() : std::string(); };
   auto num = [](const Json& v) { return v.is_number() ? v.get<double>() : 0.0; };
   m["GetSelectedCouponList"] = webshell::Method{{}, [out](const Json&) {
