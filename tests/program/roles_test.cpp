@@ -170,6 +170,7 @@ std::vector<Binding> programBindings() {
        {hook("login.WaitFirstDownload", l.WaitFirstDownload, loginDefaults.WaitFirstDownload),
         hook("login.ReadBranchValues", l.ReadBranchValues, loginDefaults.ReadBranchValues),
         hook("login.StartUpload", l.StartUpload, loginDefaults.StartUpload),
+        hook("login.StartCloudUpload", l.StartCloudUpload, loginDefaults.StartCloudUpload),
         hook("login.CloseDevices", l.CloseDevices, loginDefaults.CloseDevices),
         hook("login.EndProgram", l.EndProgram, loginDefaults.EndProgram),
         hook("login.SendFunc", l.SendFunc, loginDefaults.SendFunc),

@@ -3,8 +3,9 @@
 // With --config the till's config.json (other keys kept) is made a cloud till's: the product type,
 // the fake's handshake host, its public key (new at every start) and the password salt, and, when
 // it has no merchant yet, the sample till's identity. With --item-db a missing item.db is seeded
-// with the sample store's base data. The fake's address is printed on the first line of standard
-// output.
+// with the sample store's base data. The scan-login service answers under "/scan/" (the till's
+// CyScanLoginHost); "POST /scan/fake/scan" says who scans the code shown. The fake's address is
+// printed on the first line of standard output.
 //
 //   cloud_platform_server [--config work/config.json] [--item-db work/item.db]
 #include <unistd.h>

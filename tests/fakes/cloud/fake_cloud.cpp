@@ -118,7 +118,28 @@ FakeCloudPlatform::FakeCloudPlatform() : keys_(new Keys) {
                       {"signOk", c.signOk}});
     return json(list);
   });
+  auto scan = [this](const Received& r) {
+    Handler h;
+    {
+      std::lock_guard lock(DataMutex());
+      auto it = scanPaths_.find(r.path.substr(6));
+      if (it != scanPaths_.end()) h = it->second;
+    }
+    return h ? h(r) : Reply{404, "not found"};
+  };
+  Route("POST", R"(/scan/(.+))", scan);
+  Route("GET", R"(/scan/(.+))", scan);
   Start();
+}
+
+void FakeCloudPlatform::ServeScanPath(const std::string& path, Handler handler) {
+  std::lock_guard lock(DataMutex());
+  scanPaths_[path] = std::move(handler);
+}
+
+void FakeCloudPlatform::SetScanCheck(ScanCheck check) {
+  std::lock_guard lock(DataMutex());
+  scanCheck_ = std::move(check);
 }
 
 FakeCloudPlatform::~FakeCloudPlatform() { Stop(); }
@@ -196,10 +217,17 @@ Reply FakeCloudPlatform::login(const Received& r) {
   if (pass.ok()) seen.password = *pass;
   const std::string code = seen.operatorCode, password = seen.password;
   const std::string key = seen.requestKey;
+  const bool byScan =
+      seen.body.is_object() && seen.body.contains("LoginType") && seen.body["LoginType"] == 1;
+  const std::string fingerPrint = text(seen.body, "FingerPrint");
   opened_.push_back(std::move(seen));
   auto it = operators_.find(code);
-  if (it == operators_.end() || it->second != password)
-    return json({{"Code", 5}, {"Message", "用户不存在或密码错误"}});
+  // A login by QR code carries no password: the platform's own confirmation of the scan stands
+  // for it.
+  const bool accepted =
+      it != operators_.end() &&
+      (byScan ? scanCheck_ && scanCheck_(fingerPrint, code) : it->second == password);
+  if (!accepted) return json({{"Code", 5}, {"Message", "用户不存在或密码错误"}});
   auto mall = crypto::AesEncrypt("", key, key);
   return json({{"TenantKey", tenantKey_},
                {"TenantName", "翠屿测试商户"},

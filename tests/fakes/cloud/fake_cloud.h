@@ -90,6 +90,15 @@ class FakeCloudPlatform : public RecordingFake {
                                                               const nlohmann::ordered_json& body)>;
   void SetActionHook(ActionHook hook);
 
+  // Serves GET and POST at "/scan/" + `path` (the scan-login service, whose address is a setting
+  // of its own) by `handler`, called without the fake's data lock; unknown paths answer 404.
+  void ServeScanPath(const std::string& path, Handler handler);
+  // Decides whether a login by QR code (LoginType 1) of `operatorCode` under `fingerPrint` is
+  // one the platform confirmed; without it every such login is refused. Called under the lock.
+  using ScanCheck =
+      std::function<bool(const std::string& fingerPrint, const std::string& operatorCode)>;
+  void SetScanCheck(ScanCheck check);
+
   // How often a bill was charged by "bill/commitpay", and confirmed.
   int Charges(const std::string& billNo) const;
   int Confirmations(const std::string& billNo) const;
@@ -119,6 +128,8 @@ class FakeCloudPlatform : public RecordingFake {
   std::map<std::string, int> charges_, confirmations_;
   std::map<std::string, std::string> servedFiles_;
   ActionHook hook_;
+  std::map<std::string, Handler> scanPaths_;
+  ScanCheck scanCheck_;
 };
 
 }  // namespace zavropos::fakes

@@ -62,11 +62,14 @@ void WaitStartupTasksForTest() { tasks().WaitIdle(); }
 void BindCloud() {
   auto& login = login::loginServices();
   login.CloudLogin = [](const std::string& merchantId, const std::string& account,
-                        const std::string& password, int loginType) {
+                        const std::string& password, int loginType,
+                        const std::string& fingerPrint) {
+    // A login by QR code names its confirmed code; the renewals of its session do too.
+    if (loginType == 1) SetScanFingerPrint(fingerPrint);
     CyAnswer a = CyGetBaseData(merchantId, account, password, loginType, false);
     // Later renewals log in as this operator only once the platform accepted them: a mistyped
     // password never replaces the credentials of the running session.
-    if (a.ok) SetSessionOperator(account, password, loginType, "");
+    if (a.ok) SetSessionOperator(account, password, loginType, loginType == 1 ? fingerPrint : "");
     return login::LoginServices::CloudAnswer{a.ok, a.message, a.loginReply};
   };
   login.CloudRegister = CyRegisterClientinfo;

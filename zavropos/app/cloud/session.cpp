@@ -185,6 +185,11 @@ void SetSessionOperator(const std::string& code, const std::string& password, in
   session().FingerPrint = fingerPrint;
 }
 
+void SetScanFingerPrint(const std::string& fingerPrint) {
+  std::lock_guard lock(CySessionLock());
+  session().FingerPrint = fingerPrint;
+}
+
 void ResetSessionForTest() {
   std::lock_guard lock(CySessionLock());
   session() = CySession{};

@@ -53,6 +53,9 @@ CySession SessionSnapshot();
 // Sets the operator whose credentials every renewal uses (the cloud login), under the lock.
 void SetSessionOperator(const std::string& code, const std::string& password, int loginType,
                         const std::string& fingerPrint);
+// The code of a login by QR code about to be made, under the lock (the login sends it; the
+// operator's credentials stay those of the running session until the platform accepts it).
+void SetScanFingerPrint(const std::string& fingerPrint);
 // Test support: an empty session, the times due again.
 void ResetSessionForTest();
 

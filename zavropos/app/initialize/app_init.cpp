@@ -143,6 +143,7 @@ webshell::Methods AppMethods() {
   };
   login.ReadBranchValues = ReadBranchValues;
   login.StartUpload = StartUploadTask;
+  login.StartCloudUpload = StartCloudExitUpload;
   webshell::Methods m = login::LoginClassMethods();
   m.merge(login::LockLoginClassMethods());
   m["CheckUpdate"] = MakeMethod([] { return CheckUpdate(); });

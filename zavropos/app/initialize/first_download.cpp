@@ -7,12 +7,15 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "zavropos/app/common/gfunc/dialogs.h"
 #include "zavropos/app/common/gfunc/panic.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/dataexchange/background.h"
 #include "zavropos/app/initialize/dataexchange/basedata.h"
 #include "zavropos/app/initialize/dataexchange/exchange_control.h"
+#include "zavropos/app/initialize/dataexchange/pages.h"
+#include "zavropos/app/initialize/dataexchange/trans_param.h"
 #include "zavropos/app/initialize/dataexchange/upload.h"
 
 namespace zavropos::initialize {
@@ -65,6 +68,40 @@ void StartUploadTask() {
       if (r.Code != 200) logger::Error("退出前上传数据出错:%s", r.Msg);
     });
   });
+}
+
+namespace {
+
+void sendTrans(const dataexchange::TransParam& p) {
+  if (Status st = dataexchange::SendToPages("Trans", "CallCommonFunc", dataexchange::ToJson(p));
+      !st.ok())
+    logger::Error("发送上传进度出错:%+v", st);
+}
+
+dataexchange::TransParam uploadDialog(const char* execCode) {
+  dataexchange::TransParam p;
+  p.TransType = "2";
+  p.ExecCode = execCode;
+  p.MsgType = "0";
+  p.CanClose = true;
+  return p;
+}
+
+}  // namespace
+
+void StartCloudExitUpload() {
+  sendTrans(uploadDialog("1"));
+  const bool started = dataexchange::Upload(
+      0,
+      [](const dataexchange::TransParam& p) {
+        sendTrans(p);
+        if (p.TransType == "2" && p.Count == p.Current) {
+          gfunc::ShowMessageText(p.TransResult == 2 ? "上传结束!" : "上传失败!");
+          sendTrans(uploadDialog("2"));
+        }
+      },
+      false, false);
+  if (!started) sendTrans(uploadDialog("2"));
 }
 
 }  // namespace zavropos::initialize

@@ -19,4 +19,10 @@ bool WaitFirstDownloadPhase(std::chrono::milliseconds limit);
 // (product type "3") asks the exchange control for a run of the bound flavour instead.
 void StartUploadTask();
 
+// The cloud exit's upload: opens the upload progress dialog on the pages, asks the exchange
+// control for an upload run (kind 0) whose every record goes to the pages, and at the run's last
+// step shows "上传结束!" (or "上传失败!") and closes the dialog; an upload that did not start
+// closes the dialog at once. Does not wait.
+void StartCloudExitUpload();
+
 }  // namespace zavropos::initialize

@@ -100,6 +100,30 @@ TEST_F(CloudPasswordTest, ARefusalOrAFailureChangesNothing) {
   EXPECT_EQ(Session(), Stored("1234"));
 }
 
+TEST_F(CloudPasswordTest, AnEndedSessionIsRenewedAndTheChangeResentUnderANewKey) {
+  auto* cloud = static_cast<CloudOnFake*>(Cloud.Get());
+  platform_.Answer(kAction, R"({"Code":103,"Message":"会话失效"})");
+  platform_.Answer(kAction, R"({"Code":0,"Message":""})");
+  ResultData r = sale_->ChangePwd("1234", "5678");
+  EXPECT_EQ(r.Code, 200) << r.Msg;
+  EXPECT_EQ(Local(), Stored("5678"));
+  // A check before the first request, the whole renewal after the 103, and one resend whose
+  // passwords are sealed under its own key.
+  EXPECT_EQ(cloud->renewals, (std::vector<bool>{true, false}));
+  auto sent = platform_.OpenedOf(kAction);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_NE(sent[0].requestKey, sent[1].requestKey);
+  EXPECT_EQ(sent[1].oldPass, "1234");
+  EXPECT_EQ(sent[1].newPass, "5678");
+
+  platform_.Replace(kAction, R"({"Code":103,"Message":"会话仍失效"})");
+  ResultData twice = sale_->ChangePwd("5678", "0000");
+  EXPECT_EQ(twice.Code, 400);
+  EXPECT_EQ(twice.Msg, "会话仍失效");
+  EXPECT_EQ(Local(), Stored("5678"));
+  EXPECT_EQ(platform_.OpenedOf(kAction).size(), 4u);
+}
+
 TEST_F(CloudPasswordTest, AWrongOldPasswordIsRefusedWithoutARequest) {
   EXPECT_EQ(sale_->ChangePwd("4321", "5678").Msg, "原密码输入错误，请重新输入!");
   EXPECT_TRUE(platform_.Opened().empty());

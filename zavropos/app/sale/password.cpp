@@ -51,29 +51,34 @@ void setSession(const std::string& stored) {
 ResultData changeOnPlatform(const std::string& operId, const std::string& oldPwd,
                             const std::string& newPwd, const std::string& newStored) {
   constexpr const char* kSendFailed = "更新密码出错,请稍候重试！";
-  // Without a platform session nothing can be sent, and nothing changes.
-  auto session = Cloud->Session();
-  if (!session) return refuse(kSendFailed);
-  auto tenant = MakeTenantCode(*session);
-  if (!tenant.ok()) {
-    logger::Error("%s%+v", "rsa加密出错!", WithStack(tenant.status()));
-    return refuse(kSendFailed);
-  }
-  const std::string& k = tenant->requestKey;
-  auto oldSealed = crypto::AesEncrypt(oldPwd, k, k);
-  auto newSealed = crypto::AesEncrypt(newPwd, k, k);
-  if (!oldSealed.ok() || !newSealed.ok()) {
-    logger::Error("%s%+v", kSendFailed,
-                  WithStack(!oldSealed.ok() ? oldSealed.status() : newSealed.status()));
-    return refuse(kSendFailed);
-  }
-  Json record = CloudRecord(*session);
-  record["OldPass"] = *oldSealed;
-  record["NewPass"] = *newSealed;
-  record["PKV"] = "20240101";
-  record["SessionVersion"] = 1;
-  record["TenantCode"] = tenant->code;
-  CloudReply r = PostCloudAction(*session, "system/upadateoperpassword", record, 15);
+  // Each attempt seals both passwords under its own TenantCode's key; the sender renews a due or
+  // ended session and resends once. Without a platform session nothing is sent, nothing changes.
+  CloudReply r = PostCloudAction(
+      "system/upadateoperpassword",
+      [&](const CloudSession& session) -> Result<Json> {
+        auto tenant = MakeTenantCode(session);
+        if (!tenant.ok()) {
+          logger::Error("%s%+v", "rsa加密出错!", WithStack(tenant.status()));
+          return tenant.status();
+        }
+        const std::string& k = tenant->requestKey;
+        auto oldSealed = crypto::AesEncrypt(oldPwd, k, k);
+        auto newSealed = crypto::AesEncrypt(newPwd, k, k);
+        if (!oldSealed.ok() || !newSealed.ok()) {
+          logger::Error("%s%+v", kSendFailed,
+                        WithStack(!oldSealed.ok() ? oldSealed.status() : newSealed.status()));
+          return !oldSealed.ok() ? oldSealed.status() : newSealed.status();
+        }
+        Json record = CloudRecord(session);
+        record["OldPass"] = *oldSealed;
+        record["NewPass"] = *newSealed;
+        record["PKV"] = "20240101";
+        record["SessionVersion"] = 1;
+        record["TenantCode"] = tenant->code;
+        return record;
+      },
+      15, true);
+  if (!r.sent) return refuse(kSendFailed);
   switch (r.kind) {
     case CloudReply::Kind::Transport:
       logger::Error("%s%+v", kSendFailed, WithStack(r.error));

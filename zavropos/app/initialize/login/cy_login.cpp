@@ -29,6 +29,7 @@
 #include "zavropos/app/initialize/login/attempts.h"
 #include "zavropos/app/initialize/login/internal.h"
 #include "zavropos/app/initialize/login/login_api.h"
+#include "zavropos/app/initialize/login/qr_login.h"
 #include "zavropos/app/initialize/login/session.h"
 #include "zavropos/app/initialize/login/shift.h"
 
@@ -42,6 +43,19 @@ constexpr const char* kWrongHint =
 constexpr const char* kNotUpdated = "必要的基础数据未更新完成,请重新登录!";
 
 std::string nowText() { return gfunc::DateTimeText(os::Now()); }
+
+// The login type of the login running on this thread: 1 only for the scan login the platform
+// confirmed for that operator and code (LoginByScan), 0 for any login from the page.
+thread_local int runningLoginType = 0;
+thread_local std::string runningFingerPrint;
+int loginType() { return runningLoginType; }
+
+// The platform's login of the operator with this thread's login type (and code).
+LoginServices::CloudAnswer cloudLogin(const std::string& lockNo, const std::string& account,
+                                      const std::string& password) {
+  return loginServices().CloudLogin(lockNo, account, password, runningLoginType,
+                                    runningLoginType == 1 ? runningFingerPrint : std::string());
+}
 
 bool identityComplete(const std::string& lockNo) {
   const std::string merchant = gvar::CurMerchantId.Get();
@@ -145,9 +159,7 @@ std::string platformLogin(const std::string& lockNo, const std::string& account,
                           const std::string& password,
                           const LoginServices::CloudAnswer* first = nullptr) {
   for (int pass = 0; pass < 2; ++pass) {
-    auto a = pass == 0 && first != nullptr
-                 ? *first
-                 : loginServices().CloudLogin(lockNo, account, password, CloudLoginType.load());
+    auto a = pass == 0 && first != nullptr ? *first : cloudLogin(lockNo, account, password);
     if (!a.ok) return platformText(a.message);
     const int64_t client = replyClientId(a.reply);
     if (pass == 0 &&
@@ -244,7 +256,7 @@ std::optional<std::string> changeMerchant(const LoginReq& req, const std::string
     }
     return std::optional<std::string>(why);
   };
-  answer = loginServices().CloudLogin(req.LockNo, req.Account, password, CloudLoginType.load());
+  answer = cloudLogin(req.LockNo, req.Account, password);
   if (!answer.ok) {
     Attempts().Failed(os::Now());
     return refuse(platformText(answer.message));
@@ -292,8 +304,10 @@ std::optional<std::string> changeMerchant(const LoginReq& req, const std::string
 // After a local login: the platform checks the operator again; one it no longer accepts loses its
 // row and the cashier returns to the login screen.
 void reverify(const std::string& lockNo, const std::string& account, const std::string& password) {
-  Spawn(0, [lockNo, account, password] {
-    auto a = loginServices().CloudLogin(lockNo, account, password, CloudLoginType.load());
+  Spawn(0, [lockNo, account, password, type = loginType(), code = runningFingerPrint] {
+    runningLoginType = type;
+    runningFingerPrint = code;
+    auto a = cloudLogin(lockNo, account, password);
     if (a.ok) return;
     const int64_t client = replyClientId(a.reply);
     if (client < 1 || client != gvar::CurClientId.load()) (void)loginServices().CloudRegister();
@@ -337,7 +351,10 @@ int loginCyImpl::loginCheck(const std::string& account, const std::string& passw
   const std::string line = "CashierNo[" + info.Oper.OperId + "],OperId[" + account + "],BranchNo[" +
                            gvar::CurBranchNo.Get() + "]";
   if (CloudStoredPassword(password) != info.Oper.OperPw) {
-    if (CloudLoginType.load() == 1) {
+    if (loginType() == 1) {
+      // A scan stands in for the password, not for the operator's status: a disabled operator
+      // stays out however it logs in.
+      if (info.Oper.OperStatus == "停用") return kCheckDisabled;
       take();
       logger::Info("loginCheck1:%s", line);
     }
@@ -351,6 +368,18 @@ int loginCyImpl::loginCheck(const std::string& account, const std::string& passw
 
 model::ResultData loginCyImpl::loginProcess(LoginReq req) {
   logger::Trace("%s", "登录开始...");
+  struct TypeScope {
+    explicit TypeScope(bool scan, const std::string& code) {
+      runningLoginType = scan ? 1 : 0;
+      runningFingerPrint = scan ? code : "";
+    }
+    ~TypeScope() {
+      runningLoginType = 0;
+      runningFingerPrint.clear();
+    }
+  } typeScope(req.LoginMode == 1 && ScanGranted(TrimBlanks(req.Account), req.WxOpenId),
+              req.WxOpenId);
+  CloudLoginType = loginType();
   readBranch();
   if (!KnownLoginMode(req.LoginMode)) return model::ResultData::Fail(400, kUnknownModeText);
   logger::Info("时间:%s，开始登陆验证\n", nowText());
@@ -379,7 +408,7 @@ model::ResultData loginCyImpl::loginProcess(LoginReq req) {
   }
 
   int check = identityComplete(req.LockNo) ? loginCheck(req.Account, password) : kCheckNoOperator;
-  if (check == kCheckWrongPassword && req.LoginMode == 1 && CloudLoginType.load() == 1)
+  if (check == kCheckWrongPassword && req.LoginMode == 1 && loginType() == 1)
     check = kCheckAccepted;
   if (check == kCheckWrongPassword && gvar::IsOnline) check = kCheckNoOperator;
   if (check == kCheckDisabled) return model::ResultData::Fail(400, "当前操作员已停用，不能登录");

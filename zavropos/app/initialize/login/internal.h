@@ -42,8 +42,9 @@ std::map<std::string, std::string> BranchShiftParams();
 model::ResultData LoginSucceeded(const ShiftPlan& plan, const std::string& titleAll1);
 // The cloud flavour's stored form of a cashier password: the upper-case MD5 of it and the salt.
 std::string CloudStoredPassword(const std::string& password);
-// checkNeedUploadData of both flavours.
-bool CheckUnsentBills();
+// checkNeedUploadData of both flavours: the cloud flavour also counts an empty com_flag as
+// unsent and uploads with the progress dialog.
+bool CheckUnsentBills(bool cloud = false);
 // exitApp of the back-office flavour: 300 when the exit does not go on, else the program ends.
 model::ResultData ExitProgram();
 

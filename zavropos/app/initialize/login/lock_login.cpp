@@ -77,6 +77,8 @@ model::ResultData loginCyImpl::exitApp() {
   return ExitProgram();
 }
 
+bool loginCyImpl::checkNeedUploadData() { return CheckUnsentBills(true); }
+
 model::ResultData loginCyImpl::getCommonParams() { return CommonParams(); }
 
 int32_t loginCyImpl::handleShiftTime(const std::string& date, const std::string& time) {

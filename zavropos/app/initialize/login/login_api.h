@@ -1,12 +1,12 @@
 // The login roles: the operator login and the screen-lock login, one flavour for the merchant's
 // back office (Zv) and one for the cloud platform (Cy). The entry point binds them once by the
-// product type; the login code only reads them. The cloud flavour and the QR operations answer
-// that they are not built yet.
+// product type; the login code only reads them.
 #pragma once
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 
 #include "zavropos/app/common/gvar/role.h"
 #include "zavropos/app/common/model/describe.h"
@@ -51,16 +51,28 @@ class ILoginApi {
   // 1 accepted, -1 no such operator, -2 wrong password, -4 disabled.
   virtual int loginCheck(const std::string& account, const std::string& password) = 0;
   virtual model::ResultData loginProcess(LoginReq req) = 0;
+  // The picture of the login code: 200 "success" with its base64 text, else 400 and why.
   virtual model::ResultData qrImage() = 0;
   virtual model::ResultData saveShiftNo(const std::string& date, const std::string& shift) = 0;
   virtual void setStatus(bool qr) = 0;
+  // One poll of the code `id`: the scan result, "" while nobody has scanned it (or the service
+  // failed). The back office answers the scanning WeChat identity, the platform the operator
+  // who scanned and confirmed.
+  virtual std::string getWxResp(const std::string& id) = 0;
+  // The scan result of the code `id`, while the screen is not locked: the login it allows.
+  virtual void bindAccount(const std::string& scan, const std::string& id) = 0;
+  // A new code of this flavour under a new id: its picture, and the message of a failure
+  // ("" when fetched).
+  virtual std::pair<std::string, std::string> freshQrCode() = 0;
 };
 inline ILoginApi::~ILoginApi() = default;
 
 class ILockLoginApi {
  public:
   virtual ~ILockLoginApi() = 0;
-  virtual void lockBindAccount(const std::string& scan) = 0;
+  // The scan result of the code `id` while the screen is locked: only the operator who locked
+  // unlocks; anyone else is told so and gets a fresh code.
+  virtual void lockBindAccount(const std::string& scan, const std::string& id) = 0;
   virtual model::ResultData lockLoginProcess(LockLoginReq req) = 0;
 };
 inline ILockLoginApi::~ILockLoginApi() = default;
@@ -78,13 +90,18 @@ class loginZvImpl final : public ILoginApi {
   model::ResultData qrImage() override;
   model::ResultData saveShiftNo(const std::string& date, const std::string& shift) override;
   void setStatus(bool qr) override;
+  std::string getWxResp(const std::string& id) override;
+  void bindAccount(const std::string& scan, const std::string& id) override;
+  std::pair<std::string, std::string> freshQrCode() override;
 };
 
-// The cloud flavour: not built yet; every operation answers kNotBuiltText (or refuses).
+// The cloud flavour.
 class loginCyImpl final : public ILoginApi {
  public:
   void addUserAgreement() override {}
-  bool checkNeedUploadData() override { return true; }
+  // As the back office's, with an empty com_flag unsent too; "SynchronizeNow" starts the cloud
+  // upload with its progress dialog.
+  bool checkNeedUploadData() override;
   // Refused (300, after the cashier was told) while the screen is locked.
   model::ResultData exitApp() override;
   model::ResultData getCommonParams() override;
@@ -101,19 +118,25 @@ class loginCyImpl final : public ILoginApi {
   // first; only then are both databases backed up into dbbak (0700, backups 0600) and emptied
   // (item.db kept whole when sale.db cannot be emptied) and the old identity cleared.
   model::ResultData loginProcess(LoginReq req) override;
-  model::ResultData qrImage() override { return model::ResultData::Fail(400, kNotBuiltText); }
+  // The platform's mini-program code; its expiry covers it on the page.
+  model::ResultData qrImage() override;
   model::ResultData saveShiftNo(const std::string& date, const std::string& shift) override;
-  void setStatus(bool) override {}
+  void setStatus(bool qr) override;
+  // The operator number once the platform reports the code scanned and confirmed.
+  std::string getWxResp(const std::string& id) override;
+  // The scan login of that operator under that code; on 200 "LoginSuccess" and the poll stops.
+  void bindAccount(const std::string& scan, const std::string& id) override;
+  std::pair<std::string, std::string> freshQrCode() override;
 };
 
 class lockLoginZvImpl final : public ILockLoginApi {
  public:
-  void lockBindAccount(const std::string&) override {}
+  void lockBindAccount(const std::string& scan, const std::string& id) override;
   model::ResultData lockLoginProcess(LockLoginReq req) override;
 };
 class lockLoginCyImpl final : public ILockLoginApi {
  public:
-  void lockBindAccount(const std::string&) override {}
+  void lockBindAccount(const std::string& scan, const std::string& id) override;
   // Only the operator who locked, by the salted password test of the cloud login.
   model::ResultData lockLoginProcess(LockLoginReq req) override;
 };

@@ -20,6 +20,9 @@ struct LoginServices {
   std::function<void()> ReadBranchValues = [] {};
   // Starts the upload of unsent data to the back office in the background.
   std::function<void()> StartUpload = [] {};
+  // Starts the cloud upload of unsent data with its progress dialog, which closes at its end (at
+  // once when the upload could not start). Does not wait.
+  std::function<void()> StartCloudUpload = [] {};
   // Switches the customer display off and closes the AI recognition program when in use.
   std::function<void()> CloseDevices = [] {};
   // Ends the program with exit code 0: the window is told to quit (no window: the process ends).
@@ -29,16 +32,19 @@ struct LoginServices {
 
   // The cloud platform's side of the cloud login. CloudLogin renews the whole session for the
   // operator (whose credentials later renewals use): ok, the platform's message, its login reply.
+  // Login type 1 is the login by QR code under the confirmed code `fingerPrint`.
   struct CloudAnswer {
     bool ok = false;
     std::string message;
     nlohmann::ordered_json reply;
   };
   std::function<CloudAnswer(const std::string& merchantId, const std::string& account,
-                            const std::string& password, int loginType)>
-      CloudLogin = [](const std::string&, const std::string&, const std::string&, int) {
-        return CloudAnswer{false, "此功能不支持", nullptr};
-      };
+                            const std::string& password, int loginType,
+                            const std::string& fingerPrint)>
+      CloudLogin =
+          [](const std::string&, const std::string&, const std::string&, int, const std::string&) {
+            return CloudAnswer{false, "此功能不支持", nullptr};
+          };
   // Enrols the till on the platform: ok, or the message.
   std::function<std::pair<bool, std::string>()> CloudRegister = [] {
     return std::pair<bool, std::string>{false, "此功能不支持"};

@@ -23,6 +23,7 @@
 #include "zavropos/app/initialize/login/attempts.h"
 #include "zavropos/app/initialize/login/internal.h"
 #include "zavropos/app/initialize/login/login_api.h"
+#include "zavropos/app/initialize/login/qr_login.h"
 #include "zavropos/app/initialize/login/session.h"
 #include "zavropos/app/initialize/login/shift.h"
 
@@ -233,9 +234,7 @@ model::ResultData loginZvImpl::getCommonParams() { return CommonParams(); }
 
 void loginZvImpl::addUserAgreement() { RecordUserAgreement(); }
 
-// The QR login comes with its own work: no picture yet, and the page's choice is only kept.
-model::ResultData loginZvImpl::qrImage() { return model::ResultData::Fail(400, kNotBuiltText); }
-void loginZvImpl::setStatus(bool) {}
+void loginZvImpl::setStatus(bool qr) { SetQrStatus(qr); }
 
 // ---- The exit ----
 
@@ -277,6 +276,7 @@ model::ResultData SaveShift(const std::string& date, const std::string& shift) {
 }
 
 model::ResultData CommonParams() {
+  ResetQrTicker();
   std::string account;
   Json params = {{"lock_no", gvar::CurMerchantId.Get()},
                  {"branch_name", gvar::CurBranchName.Get()},
@@ -332,12 +332,14 @@ void RecordUserAgreement() {
   }
 }
 
-bool CheckUnsentBills() {
+bool CheckUnsentBills(bool cloud) {
   if (!gvar::IsOnline) return true;
   auto db = db::SaleDb();
   if (!db) return true;
   auto n = db->QueryValue(
-      "select count(*) from t_rm_payflow where com_flag = '0' or com_flag is null");
+      cloud ? "select count(*) from t_rm_payflow where com_flag = '0' or com_flag = '' or "
+              "com_flag is null"
+            : "select count(*) from t_rm_payflow where com_flag = '0' or com_flag is null");
   if (!n.ok()) {
     logger::Error("检查未上传数据出错,%s", n.status());
     return true;
@@ -348,7 +350,11 @@ bool CheckUnsentBills() {
       "Yes|No|SynchronizeNow", "SynchronizeNow");
   if (answer == "Yes") return true;
   if (answer == "No") return false;
-  Spawn(0, [] { loginServices().StartUpload(); });
+  if (cloud) {
+    loginServices().StartCloudUpload();
+  } else {
+    Spawn(0, [] { loginServices().StartUpload(); });
+  }
   return false;
 }
 
