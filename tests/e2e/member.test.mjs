@@ -2,7 +2,8 @@
 // sample member is found by mobile on the member page, shown masked on the sale screen and the
 // line takes its member price; F5 takes the member off and the price comes back; F6 registers a
 // new member at the service. On the payment screen the member key chooses the member who pays on
-// the member page (one member found is taken at once) and the details key shows that member.
+// the member page (one member found is taken at once) and the details key shows that member, whose
+// password F7 changes.
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 import { context } from './context.mjs';
@@ -96,6 +97,20 @@ pageTest('the member key finds the sample member by mobile, shows it masked and 
   await details.waitFor({ timeout: limits.action });
   await until('the member\'s details', async () => (/王\*\*明/.test(await details.innerText()) ? true : null));
   assert.doesNotMatch(await details.innerText(), /13800000001/);
+
+  // F7 there changes the member's password at the service (right 64).
+  const right = await bridgeCall(page, 'sale.Sale.PosCheckGrant', 64);
+  assert.equal(Number(right.code), 200, right.msg);
+  await page.keyboard.press('F7');
+  await page.locator('.change-password').waitFor({ timeout: limits.action });
+  await page.locator('.old-field').fill('123456');
+  await page.locator('.new-field').fill('654321');
+  await page.locator('.confirm-field').fill('654321');
+  await page.keyboard.press('Enter');
+  await page.locator('.member-details').waitFor({ timeout: limits.action });
+  // The service holds the new password: changing it back from there is accepted.
+  const back = await bridgeCall(page, 'vip.Vip.UpdateVipPwd', '8800000001', '123456', '654321');
+  assert.equal(Number(back.code), 200, back.msg);
   await page.keyboard.press('Enter');
   await page.locator('.pay-screen').waitFor({ timeout: limits.action });
 });
