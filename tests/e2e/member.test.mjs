@@ -1,13 +1,15 @@
 // The member key on a till of the sample store against the cloud member service's fake: the
 // sample member is found by mobile on the member page, shown masked on the sale screen and the
 // line takes its member price; F5 takes the member off and the price comes back; F6 registers a
-// new member at the service.
+// new member at the service. On the payment screen the member key chooses the member who pays on
+// the member page (one member found is taken at once) and the details key shows that member, whose
+// password F7 changes.
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { startMembers, startStoreTill } from './fakes.mjs';
-import { bridgeCall, saleScreenFor, scan, until } from './saleScreen.mjs';
+import { bridgeCall, payKey, saleScreenFor, scan, toPayment, until } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const till = { program: null };
@@ -72,4 +74,43 @@ pageTest('the member key finds the sample member by mobile, shows it masked and 
   const made = await bridgeCall(page, 'vip.Vip.GetVipList', '13900000077');
   assert.equal(Number(made.code), 200, made.msg);
   assert.equal(made.data[0].card_no, '13900000077');
+
+  // The payment screen's member key: the member who pays is chosen on the member page.
+  await page.keyboard.press('Escape');
+  await page.locator('.sale-screen').waitFor({ timeout: limits.action });
+  await toPayment(page);
+  const paying = payKey(page, 'hyf', '');
+  await page.locator('.member-query').waitFor({ timeout: limits.action });
+  await page.locator('.member-input input').fill('13800000001');
+  await page.keyboard.press('Enter');
+  await page.locator('.member-pay').waitFor({ timeout: limits.action });
+  await page.keyboard.press('Escape');
+  await paying;
+  await page.locator('.pay-screen').waitFor({ timeout: limits.action });
+  const held = await bridgeCall(page, 'vip.Vip.GetVipInfo', '');
+  assert.equal(Number(held.code), 200, held.msg);
+  assert.equal(held.data.card_no, '8800000001');
+
+  // The details key shows the paying member, masked, and Enter goes back.
+  payKey(page, 'vipxq', '');
+  const details = page.locator('.member-details');
+  await details.waitFor({ timeout: limits.action });
+  await until('the member\'s details', async () => (/王\*\*明/.test(await details.innerText()) ? true : null));
+  assert.doesNotMatch(await details.innerText(), /13800000001/);
+
+  // F7 there changes the member's password at the service (right 64).
+  const right = await bridgeCall(page, 'sale.Sale.PosCheckGrant', 64);
+  assert.equal(Number(right.code), 200, right.msg);
+  await page.keyboard.press('F7');
+  await page.locator('.change-password').waitFor({ timeout: limits.action });
+  await page.locator('.old-field').fill('123456');
+  await page.locator('.new-field').fill('654321');
+  await page.locator('.confirm-field').fill('654321');
+  await page.keyboard.press('Enter');
+  await page.locator('.member-details').waitFor({ timeout: limits.action });
+  // The service holds the new password: changing it back from there is accepted.
+  const back = await bridgeCall(page, 'vip.Vip.UpdateVipPwd', '8800000001', '123456', '654321');
+  assert.equal(Number(back.code), 200, back.msg);
+  await page.keyboard.press('Enter');
+  await page.locator('.pay-screen').waitFor({ timeout: limits.action });
 });

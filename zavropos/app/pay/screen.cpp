@@ -9,6 +9,7 @@
 #include "zavropos/app/common/model/oper_tables.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/pay/impl.h"
+#include "zavropos/app/sale/member_coupons.h"
 
 namespace zavropos::pay {
 
@@ -101,7 +102,8 @@ void fetchMemberCoupons() {
   }
   if (card.empty()) return;
   if (gvar::CurPosType.Get() == "D") logger::Info("获取会员优惠券");
-  (void)vip::iCoupon->GetVipCouponList(card, false);
+  auto [answer, coupons] = vip::iCoupon->GetVipCouponList(card, false);
+  (void)sale::KeepMemberCoupons(&gvar::PaySaleData, card, coupons);
 }
 
 // The customer display's figures: total, due, discount, the due again as received, change.

@@ -30,6 +30,7 @@
 #include "zavropos/app/sale/salesperson.h"
 #include "zavropos/app/sale/stock.h"
 #include "zavropos/app/sale/lookup.h"
+#include "zavropos/app/sale/member_coupons.h"
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/sale.h"
 #include "zavropos/app/sale/state.h"
@@ -734,10 +735,11 @@ ResultData SaleHungBillImpl::SelectHungBillInfo(const std::string& flowNo) {
   if (!keepCurrent) iSaleCommon->setSaleMan();
   if (member) {
     Membership->InputVip(*member);
-    // The member record keeps no coupon list of its own: the page is told again once the
-    // member's coupons are known.
-    Spawn([m = *member] {
-      if (!Membership->GetVipCouponList(m.CardNo).empty()) Membership->InputVip(m);
+    // The member's coupons are read again; the page is told once they are known.
+    Spawn([card = member->CardNo] {
+      auto coupons = Membership->GetVipCouponList(card);
+      if (auto kept = KeepMemberCoupons(&gvar::CurSaleData, card, coupons))
+        Membership->InputVip(*kept);
     });
   }
   auto p = gfunc::CurPrintParams.Load();

@@ -23,6 +23,7 @@
 #include "zavropos/app/sale/impl.h"
 #include "zavropos/app/sale/internal.h"
 #include "zavropos/app/sale/lookup.h"
+#include "zavropos/app/sale/member_coupons.h"
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/query_roles.h"
 #include "zavropos/app/sale/scale_keys.h"
@@ -102,9 +103,10 @@ ResultData enterCode(CallFuncParam& call) {
           }
           if (hasLines) iSaleCommon->VipPriceShow(SaleFlow{}, true);
           Membership->InputVip(found.Member);
-          Spawn([member = found.Member] {
-            auto coupons = Membership->GetVipCouponList(member.CardNo);
-            if (!coupons.empty()) Membership->InputVip(member);
+          Spawn([card = found.Member.CardNo] {
+            auto coupons = Membership->GetVipCouponList(card);
+            if (auto kept = KeepMemberCoupons(&gvar::CurSaleData, card, coupons))
+              Membership->InputVip(*kept);
           });
           return ok();
         }

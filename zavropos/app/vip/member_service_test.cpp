@@ -146,11 +146,18 @@ TEST_F(MemberServiceTest, FailedTransfersAreTheClientsOwnAndMayHaveArrived) {
       {"malformed body", Fault::Malformed, "json系列化出错", true},
       {"truncated body", Fault::Truncated, "云会员接口请求异常", true},
       {"answer lost after it took effect", Fault::LostAfter, "云会员接口请求异常", true},
+      {"answer held past the time-out", Fault::Timeout, "云会员接口请求异常", true},
   };
+  // The client gives up after one second; the fake holds its answer for longer.
+  MemberServiceTimeout = 1;
+  struct RestoreTimeout {
+    ~RestoreTimeout() { MemberServiceTimeout = 15; }
+  } restore;
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    service_.SetFault(FakeMemberService::kAddScored, {c.fault, 500, {}, 1});
+    service_.SetFault(FakeMemberService::kAddScored,
+                      {c.fault, 500, std::chrono::milliseconds(2500), 1});
     YunVipDTOBase a = AddScoredOrder("", "F" + std::to_string(++n), "V0001", 101, 1, "x", "");
     EXPECT_EQ(a.Code, 1001);
     EXPECT_EQ(a.Msg, c.msg);

@@ -9,11 +9,13 @@
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/gfunc/sale_params.h"
 #include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/model/ui_pay.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/common/utils/logger/stack.h"
 #include "zavropos/app/pay/completion.h"
 #include "zavropos/app/pay/pay_api.h"
 #include "zavropos/app/pay/pay_state.h"
+#include "zavropos/app/sale/member_coupons.h"
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/state.h"
 #include "zavropos/app/sale/tasks.h"
@@ -63,15 +65,10 @@ void sendVipData() {
 
 // The member dialog record; the member given to the pages never holds the payment password.
 Json dialogRecord(const TRmVipInfo& member) {
-  Json r;
-  r["dialogResult"] = "";
-  r["trmvipInfo"] = model::ToJson(WithoutPassword(member));
-  r["viptype"] = "posvip";
-  r["orderMaxAmt"] = 0;
-  r["msg"] = "";
-  r["ispay"] = false;
-  r["refreshAmtParam"] = nullptr;
-  return r;
+  model::SelectVipInfoReq r;
+  r.TRmVipInfo = WithoutPassword(member);
+  r.VipType = "posvip";
+  return model::ToJson(r);
 }
 
 // The bill in payment is being paid by quick pay while the current bill is another one.
@@ -85,30 +82,29 @@ void putOn(model::SaleData& bill, const TRmVipInfo& member) {
   bill.VipSaleState = true;
   bill.VipHaveSaleMan = !member.SaleId.empty() && member.SaleId != gvar::DefaultSaleMan.Get();
 }
+// Under BillLock. The coupons chosen on the payment screen go with the member.
 void takeOff(model::SaleData& bill) {
   bill.CurVipData = TRmVipInfo{};
   bill.VipSaleState = false;
   bill.VipHaveSaleMan = false;
+  pay::SelectedCoupons.clear();
 }
 
-// The member's coupons after the member key; stored only while the bill still has that member.
-void startCouponTask(const std::string& cardNo) {
+}  // namespace
+
+// The member's coupons after the member key, read for the card the member had when the task
+// started and stored only while the current bill still has that member.
+void StartMemberCouponTask(const std::string& cardNo) {
   if (cardNo.empty()) return;
   sale::Spawn([cardNo] {
     if (!iCoupon) return;
     auto [answer, coupons] = iCoupon->GetVipCouponList(cardNo, true);
-    if (coupons.empty()) return;
-    TRmVipInfo member;
-    {
-      std::lock_guard lock(gvar::BillLock);
-      if (!gvar::CurSaleData || !gvar::CurSaleData->VipSaleState ||
-          gvar::CurSaleData->CurVipData.CardNo != cardNo)
-        return;
-      member = gvar::CurSaleData->CurVipData;
-    }
-    InputVipMember(member);
+    if (auto kept = sale::KeepMemberCoupons(&gvar::CurSaleData, cardNo, coupons))
+      InputVipMember(*kept);
   });
 }
+
+namespace {
 
 class Membership final : public sale::IMembership {
  public:
@@ -234,10 +230,10 @@ ResultData FunKeyVip() {
     logger::Error("%s%+v", "会员查询界面出错!", "会员查询界面出错: " + a.Msg);
     return {200, "", sent};
   }
-  const bool chosen = a.Data.is_object() && a.Data.value("dialogResult", std::string()) == "OK";
-  if (!chosen) return {200, "", sent};
-  TRmVipInfo member;
-  if (a.Data.contains("trmvipInfo")) (void)model::FromJson(a.Data["trmvipInfo"], member);
+  model::SelectVipInfoReq answer;
+  if (a.Data.is_object()) (void)model::FromJson(a.Data, answer);
+  if (answer.DialogResult != "OK") return {200, "", sent};
+  const TRmVipInfo member = answer.TRmVipInfo;
   bool quick = false;
   {
     std::lock_guard lock(gvar::BillLock);
@@ -253,7 +249,7 @@ ResultData FunKeyVip() {
       }
     }
     priceShow(true);
-    startCouponTask(member.CardNo);
+    StartMemberCouponTask(member.CardNo);
   }
   sale::Pages->CallUIFunc("OKVip", "CallFunc", record, false);
   sent = {
@@ -328,9 +324,14 @@ ResultData GetVipList(const std::string& given) {
       if (gvar::CurSaleData && gvar::CurSaleData->VipSaleState &&
           !gvar::CurSaleData->CurVipData.CardNo.empty() &&
           gvar::CurSaleData->CurVipData.CardNo == found.CardNo) {
+        // The fresh record keeps what only the till knows of the member: its coupons and
+        // certificates.
+        found.VipCouponList = gvar::CurSaleData->CurVipData.VipCouponList;
+        found.GiftInfo = gvar::CurSaleData->CurVipData.GiftInfo;
         putOn(*gvar::CurSaleData, found);
         if (gvar::PaySaleData && gvar::PaySaleData->PosState == "PAY")
           putOn(*gvar::PaySaleData, found);
+        r.Data[0] = model::ToJson(WithoutPassword(found));
       }
     }
   }
@@ -338,12 +339,27 @@ ResultData GetVipList(const std::string& given) {
 }
 
 ResultData GetVipInfo() {
-  std::lock_guard lock(gvar::BillLock);
-  std::shared_ptr<model::SaleData> bill = gvar::CurSaleData;
-  if (bill && bill->PosState == "PAY" && gvar::PaySaleData) bill = gvar::PaySaleData;
-  if (!bill || !bill->VipSaleState || bill->CurVipData.CardNo.empty())
-    return {400, "先录入会员！", nullptr};
-  return {200, "", model::ToJson(WithoutPassword(bill->CurVipData))};
+  Json answer;
+  std::string reloadCard;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    std::shared_ptr<model::SaleData> bill = gvar::CurSaleData;
+    const bool inPay = bill && bill->PosState == "PAY";
+    if (inPay && gvar::PaySaleData) bill = gvar::PaySaleData;
+    if (!bill || !bill->VipSaleState || bill->CurVipData.CardNo.empty())
+      return {400, "先录入会员！", nullptr};
+    answer = model::ToJson(WithoutPassword(bill->CurVipData));
+    if (inPay) reloadCard = bill->CurVipData.CardNo;
+  }
+  // In payment the member's coupons are read again for the bill in payment; the page gets the
+  // record as it was and does not wait for the coupon service.
+  if (!reloadCard.empty() && iCoupon) {
+    sale::Spawn([reloadCard] {
+      auto [a, coupons] = iCoupon->GetVipCouponList(reloadCard, false);
+      (void)sale::KeepMemberCoupons(&gvar::PaySaleData, reloadCard, coupons);
+    });
+  }
+  return {200, "", answer};
 }
 
 ResultData ChangeVipPw() {

@@ -1,8 +1,8 @@
 // The bound member object "vip.Vip" and membership's roles for the sale core and the payment
 // core: the member key and its dialog, taking the member off, the member search and the member
 // of the bill, the password gate, the stored-value and points tenders, and the member operations
-// passed to the member roles, and the recharge. Coupons are not in the program yet: their methods
-// say "[会员]功能尚未提供!" and no coupon is chosen.
+// passed to the member roles, and the recharge. The member's coupons are kept with the member on
+// the bill as the coupon role answers them.
 #pragma once
 
 #include "platform/webshell/registry.h"
@@ -26,5 +26,9 @@ model::ResultData GetVipInfo();
 model::ResultData ChangeVipPw();
 // Shows the member in the page's member panel ("InputVip"); a member without card sends nothing.
 void InputVipMember(const model::TRmVipInfo& member);
+// The member key's coupon task: in the background, the coupons of card `cardNo` become the current
+// bill's member's VipCouponList, and the panel is shown again, only when the current bill's
+// member still has that card by then (a member changed or taken off meanwhile gets nothing).
+void StartMemberCouponTask(const std::string& cardNo);
 
 }  // namespace zavropos::vip

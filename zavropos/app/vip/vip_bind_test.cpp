@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "tests/fakes/backoffice/fake_backoffice.h"
@@ -442,16 +446,219 @@ TEST_F(VipTest, PointsParametersAreOneTypesSnapshotWhileTheNextMemberLoads) {
   EXPECT_EQ(held->RebyRateMode, "0");
 }
 
-TEST_F(VipTest, TheCouponTaskNeverGivesOneMembersCouponsToAnother) {
-  // Neither member has coupons at the back office (and the till has no mall shop): the task
-  // finds none and the member panel is not shown again for either member.
+// The coupon role as far as a member's coupons go: one coupon for a card beginning "V0001", none
+// for any other; while held, every look-up waits until the test lets it go (a real look-up takes a
+// while, during which the cashier may change the member).
+class MemberCoupons final : public NoCoupons {
+ public:
+  std::pair<model::ResultData, std::vector<Json>> GetVipCouponList(const std::string& card,
+                                                                   bool fresh) override {
+    {
+      std::unique_lock lock(mu_);
+      asked_.push_back({card, fresh});
+      open_.wait(lock, [this] { return !held_; });
+    }
+    if (card.rfind("V0001", 0) != 0) return {{200, "", nullptr}, {}};
+    Json c = {{"coupon_code", "C-" + card},
+              {"card_id", card},
+              {"discountmoney", 5},
+              {"Form", "线上券"},
+              {"IsAvailable", true}};
+    return {{200, "", nullptr}, {c}};
+  }
+  void Hold() {
+    std::lock_guard lock(mu_);
+    held_ = true;
+  }
+  void Release() {
+    {
+      std::lock_guard lock(mu_);
+      held_ = false;
+    }
+    open_.notify_all();
+  }
+  std::vector<std::pair<std::string, bool>> Asked() {
+    std::lock_guard lock(mu_);
+    return asked_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable open_;
+  bool held_ = false;
+  std::vector<std::pair<std::string, bool>> asked_;
+};
+
+class MemberCouponsTest : public VipTest {
+ protected:
+  void SetUp() override {
+    VipTest::SetUp();
+    auto c = std::make_unique<MemberCoupons>();
+    coupons_ = c.get();
+    iCoupon.Set(std::move(c));
+  }
+  void TearDown() override {
+    coupons_->Release();
+    VipTest::TearDown();
+  }
+  // The member panels shown since the test began: card number and the cards of its coupons.
+  std::vector<std::pair<std::string, std::vector<std::string>>> panels() {
+    std::vector<std::pair<std::string, std::vector<std::string>>> out;
+    for (const auto& call : pages_->CallsOf("InputVip")) {
+      const Json& m = call.data["trmvipInfo"];
+      std::vector<std::string> cards;
+      for (const auto& c : m["vipCouponList"]) cards.push_back(c["card_id"]);
+      out.push_back({m["card_no"], cards});
+    }
+    return out;
+  }
+  MemberCoupons* coupons_ = nullptr;
+};
+
+TEST_F(MemberCouponsTest, TheMemberKeysCouponsStayWithTheMemberAndReachThePanel) {
   dialogChooses("13900000001");
   ASSERT_EQ(FunKeyVip().Code, 200);
+  sale::WaitBackgroundForTest();
+  EXPECT_EQ(coupons_->Asked(), (std::vector<std::pair<std::string, bool>>{{"V0001", true}}));
+  const model::TRmVipInfo m = billMember();
+  ASSERT_EQ(m.VipCouponList.size(), 1u);
+  EXPECT_EQ(m.VipCouponList[0].CouponCode, "C-V0001");
+  EXPECT_EQ(m.VipCouponList[0].Form, "线上券");  // the till's own mark is kept in memory
+  EXPECT_TRUE(m.VipCouponList[0].IsAvailable);
+  using Panels = std::vector<std::pair<std::string, std::vector<std::string>>>;
+  EXPECT_EQ(panels(), (Panels{{"V0001", {"V0001"}}}));
+  // ... and never shown to the page.
+  EXPECT_EQ(pages_->CallsOf("InputVip")[0].data.dump().find("线上券"), std::string::npos);
+
+  // A member without coupons: nothing stored, the panel is not shown again.
   dialogChooses("13900000002");
   ASSERT_EQ(FunKeyVip().Code, 200);
   sale::WaitBackgroundForTest();
-  EXPECT_EQ(billMember().CardNo, "V0002");
-  EXPECT_TRUE(pages_->CallsOf("InputVip").empty());
+  EXPECT_TRUE(billMember().VipCouponList.empty());
+  EXPECT_EQ(panels().size(), 1u);
+}
+
+TEST_F(MemberCouponsTest, CouponsArrivingAfterTheMemberChangedAreNeverStored) {
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } cases[] = {
+      {"another member chosen",
+       [this] {
+         dialogChooses("13900000002");
+         ASSERT_EQ(FunKeyVip().Code, 200);
+       }},
+      {"member taken off", [] { ASSERT_EQ(VipCancel(false).Code, 200); }},
+      {"next bill started",
+       [] {
+         std::lock_guard lock(gvar::BillLock);
+         gvar::CurSaleData = std::make_shared<model::SaleData>();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard lock(gvar::BillLock);
+      gvar::CurSaleData = std::make_shared<model::SaleData>();
+    }
+    const size_t shown = panels().size();
+    coupons_->Hold();
+    dialogChooses("13900000001");
+    ASSERT_EQ(FunKeyVip().Code, 200);
+    c.change();
+    coupons_->Release();
+    sale::WaitBackgroundForTest();
+    EXPECT_TRUE(billMember().VipCouponList.empty());
+    EXPECT_NE(billMember().CardNo, "V0001");
+    EXPECT_EQ(panels().size(), shown);
+  }
+}
+
+// Run under ThreadSanitizer too (label "concurrency"): the coupon tasks of many member keys race
+// the next key and taking the member off; a bill's member only ever holds its own coupons.
+TEST_F(MemberCouponsTest, CouponTasksRacingMemberChangesNeverMixMembers) {
+  std::atomic<int> turn{0};
+  pages_->scripts["vip"] = [&turn](const Json&) {
+    const int n = turn++;
+    const std::string card = n % 2 ? "V0002" : "V0001-" + std::to_string(n);
+    return sale::PageAnswer{
+        200, "", {{"dialogResult", "OK"}, {"trmvipInfo", {{"card_no", card}, {"card_id", card}}}}};
+  };
+  std::atomic<bool> done{false};
+  std::atomic<int> mixed{0};
+  std::thread watcher([&] {
+    while (!done) {
+      {
+        std::lock_guard lock(gvar::BillLock);
+        const model::TRmVipInfo& m = gvar::CurSaleData->CurVipData;
+        for (const auto& c : m.VipCouponList)
+          if (c.CardID != m.CardNo || !gvar::CurSaleData->VipSaleState) ++mixed;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  std::thread cashier([&] {
+    for (int i = 0; i < 150; ++i) {
+      (void)FunKeyVip();
+      if (i % 5 == 4) (void)VipCancel(false);
+    }
+  });
+  cashier.join();
+  sale::WaitBackgroundForTest();
+  done = true;
+  watcher.join();
+  EXPECT_EQ(mixed.load(), 0);
+  for (const auto& [card, couponCards] : panels())
+    for (const auto& c : couponCards) EXPECT_EQ(c, card);
+  const model::TRmVipInfo last = billMember();
+  for (const auto& c : last.VipCouponList) EXPECT_EQ(c.CardID, last.CardNo);
+}
+
+TEST_F(MemberCouponsTest, ASearchForTheBillsMemberKeepsItsCouponsAndCertificates) {
+  dialogChooses("13900000001");
+  ASSERT_EQ(FunKeyVip().Code, 200);
+  sale::WaitBackgroundForTest();
+  {
+    std::lock_guard lock(gvar::BillLock);
+    gvar::CurSaleData->CurVipData.GiftInfo = {{"GetGiftInfo", {{{"giftcert_no", "G1"}}}}};
+    gvar::CurSaleData->CurVipData.NowAccNum = 1;  // stale: the service says 120
+    pay::SelectedCoupons = {Json{{"coupon_code", "C-V0001"}}};
+  }
+  model::ResultData r = GetVipList("V0001");
+  ASSERT_EQ(r.Code, 200);
+  ASSERT_EQ(r.Data.size(), 1u);
+  EXPECT_EQ(r.Data[0]["vipCouponList"][0]["coupon_code"], "C-V0001");
+  EXPECT_EQ(r.Data[0]["GiftInfo"]["GetGiftInfo"][0]["giftcert_no"], "G1");
+  const model::TRmVipInfo m = billMember();
+  EXPECT_EQ(m.NowAccNum, 120);
+  ASSERT_EQ(m.VipCouponList.size(), 1u);
+  EXPECT_EQ(m.GiftInfo["GetGiftInfo"][0]["giftcert_no"], "G1");
+
+  // Taking the member off takes the coupons chosen for the bill with it.
+  ASSERT_EQ(VipCancel(false).Code, 200);
+  std::lock_guard lock(gvar::BillLock);
+  EXPECT_TRUE(pay::SelectedCoupons.empty());
+  EXPECT_TRUE(gvar::CurSaleData->CurVipData.VipCouponList.empty());
+}
+
+TEST_F(MemberCouponsTest, TheMemberOfTheBillInPaymentHasItsCouponsReadAgain) {
+  dialogChooses("13900000001");
+  ASSERT_EQ(FunKeyVip().Code, 200);
+  sale::WaitBackgroundForTest();
+  {
+    std::lock_guard lock(gvar::BillLock);
+    gvar::CurSaleData->PosState = "PAY";
+    gvar::PaySaleData = std::make_shared<model::SaleData>(*gvar::CurSaleData);
+    gvar::PaySaleData->CurVipData.VipCouponList.clear();
+  }
+  model::ResultData r = GetVipInfo();
+  ASSERT_EQ(r.Code, 200);
+  EXPECT_TRUE(r.Data["vipCouponList"].empty());  // the record as it was when asked
+  sale::WaitBackgroundForTest();
+  EXPECT_EQ(coupons_->Asked().back(), (std::pair<std::string, bool>{"V0001", false}));
+  std::lock_guard lock(gvar::BillLock);
+  ASSERT_EQ(gvar::PaySaleData->CurVipData.VipCouponList.size(), 1u);
+  EXPECT_EQ(gvar::PaySaleData->CurVipData.VipCouponList[0].CouponCode, "C-V0001");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "zavropos/app/common/model/describe.h"
+#include "zavropos/app/common/model/dv_result.h"
 
 namespace zavropos::model {
 
@@ -167,10 +168,12 @@ struct TRmVipInfo {  // "t_rm_vip_info"
   std::string BranchName;      // working field, JSON only
   std::string CardStatusName;  // working field, JSON only
   bool IsValidity = false;     // working field, JSON only
-  std::string AccDesc;         // working field, JSON only
-  // The member service also answers coupon lists ("vipCouponList", "selectedCouponList") and a
-  // gift answer ("GiftInfo"); they join this record together with membership's coupon and gift
-  // records.
+  // Working fields, JSON only: the member's coupons, the coupons chosen for the bill, the points
+  // text, and the back office's certificate answer kept as it came.
+  std::vector<DVResult> VipCouponList;
+  std::vector<DVResult> SelectedCouponList;
+  std::string AccDesc;
+  Json GiftInfo;
 };
 
 template <>
@@ -295,7 +298,10 @@ struct Describe<TRmVipInfo> {
       Field{"BranchName", &TRmVipInfo::BranchName, "", "", "branch_name"},
       Field{"CardStatusName", &TRmVipInfo::CardStatusName, "", "", "card_status_name"},
       Field{"IsValidity", &TRmVipInfo::IsValidity, "", "", "is_validity"},
-      Field{"AccDesc", &TRmVipInfo::AccDesc, "", "", "AccDesc"});
+      Field{"VipCouponList", &TRmVipInfo::VipCouponList, "", "", "vipCouponList"},
+      Field{"SelectedCouponList", &TRmVipInfo::SelectedCouponList, "", "", "selectedCouponList"},
+      Field{"AccDesc", &TRmVipInfo::AccDesc, "", "", "AccDesc"},
+      Field{"GiftInfo", &TRmVipInfo::GiftInfo, "", "", "GiftInfo"});
 };
 
 // Discount of a member type per item class.

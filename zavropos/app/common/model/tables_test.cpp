@@ -175,7 +175,7 @@ static_assert(kCount<TPubPlanMaster, 44> && kCount<TPubPlanBranch, 2> &&
               kCount<TPubPlanFlow, 25> && kCount<TPubPlanRule, 6> && kCount<TPubPlanSendext, 16> &&
               kCount<TPubPlanMulTime, 4> && kCount<TRmPlanMaster, 20> && kCount<TRmPlanDetail, 4> &&
               kCount<TRmPlanRule, 6>);
-static_assert(kCount<TRmVipType, 21> && kCount<TRmVipInfo, 84> && kCount<TRmVipClsDiscount, 4> &&
+static_assert(kCount<TRmVipType, 21> && kCount<TRmVipInfo, 87> && kCount<TRmVipClsDiscount, 4> &&
               kCount<TRmVipSet, 8> && kCount<TRmVipReference, 5> && kCount<TRmVipGood, 13> &&
               kCount<TRmVipPlusinfo, 10> && kCount<TRmVipPlusIteminfo, 9> &&
               kCount<TRmVipSaveset, 26> && kCount<TRmVipSavePaySet, 4> &&

@@ -60,9 +60,65 @@ export function refusedCard(m) {
   return text(m.CardStatusName) || '会员卡无效';
 }
 
-/** The answer of the member dialog for the chosen member. */
-export function chosenAnswer(m) {
-  return { Code: 200, Msg: '确定', Data: { dialogResult: 'OK', trmvipInfo: m, viptype: 'posvip' } };
+/** The answer of the member dialog for the chosen member ("payvip" for the member who pays). */
+export function chosenAnswer(m, viptype = 'posvip') {
+  return { Code: 200, Msg: '确定', Data: { dialogResult: 'OK', trmvipInfo: m, viptype } };
+}
+
+/**
+ * What the member query was opened for, from the call that opened it: "pay" to choose the member
+ * who pays ("SavInput"), "detail" to show the paying member ("vipxq"), else "sale".
+ */
+export function memberPageMode(call) {
+  const id = call && typeof call === 'object' ? text(call.FuncId) : '';
+  if (id === 'SavInput') return 'pay';
+  if (id === 'vipxq') return 'detail';
+  return 'sale';
+}
+
+/** The recharge key's way: a notice in training mode, else the recharge page for the card;
+ *  null without a member. */
+export function rechargeTarget(m, training) {
+  if (!m || typeof m !== 'object' || text(m.card_no) === '') return null;
+  if (training) return { notice: '培训模式下无法充值' };
+  return { path: '/recharge', query: { cardNo: text(m.card_no) } };
+}
+
+/** The member's details as the query shows them: balances, points, card state, expiry, store. */
+export function memberDetails(m) {
+  if (!m || typeof m !== 'object') return [];
+  const money = (v) => (Number(v) || 0).toFixed(2);
+  const points = (v) => String(Number(v) || 0);
+  const valid = text(m.card_status) === '1';
+  return [
+    ['会员卡号', maskCard(m.card_no)],
+    ['会员姓名', maskName(m.vip_name)],
+    ['手机号', maskMobile(m.mobile)],
+    ['会员类别', text(m.card_type_name || m.CardTypeName || m.card_type)],
+    ['余额', money(m.residual_amt)],
+    ['零钱余额', money(m.petty_balance)],
+    ['当前积分', points(m.now_acc_num)],
+    ['累计积分', points(m.acc_num)],
+    ['已用积分', points(m.dec_num)],
+    ['卡状态', valid ? '有效' : text(m.card_status_name || m.CardStatusName) || '无效'],
+    ['有效期', text(m.vip_end_date).slice(0, 10)],
+    ['门店', text(m.branch_name || m.branch_no)],
+  ];
+}
+
+/** The member's coupons as the query lists them: code, name, the amount the bill must reach, the
+ *  coupon's value and its end date. Entries that are no coupon records are left out. */
+export function memberCoupons(m) {
+  const list = m && typeof m === 'object' && Array.isArray(m.vipCouponList) ? m.vipCouponList : [];
+  return list
+    .filter((c) => !!c && typeof c === 'object' && !Array.isArray(c))
+    .map((c) => ({
+      id: text(c.coupon_code) || String(c.id ?? ''),
+      name: text(c.vouchername),
+      full: Number(c.fullmoney) || 0,
+      amount: Number(c.discountmoney) || 0,
+      end: text(c.endtime).slice(0, 10),
+    }));
 }
 
 /** The new member's refusal of a mobile number ('' when it may be registered). */

@@ -1,0 +1,189 @@
+// The member query opened from the payment screen (choosing the member who pays, showing the
+// paying member's details) and its password and recharge keys, with a fake program.
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { memberCoupons, memberDetails, memberPageMode, rechargeTarget } from '@/shell/member.js';
+import { useBaseStore } from '@/stores/base.js';
+import { useMemberStore } from '@/stores/member.js';
+import { flushPromises, installFakeBridge, mountShell, openForCall, pressKey, readyTill, waitingCall } from './helpers.js';
+import { initSaleAnswer, saleFuncs } from './saleFixtures.js';
+
+const ok = (data = null) => ({ code: 200, msg: '', data });
+const payer = {
+  card_no: '8800000002',
+  vip_name: '李四海',
+  mobile: '13900000002',
+  card_status: '1',
+  card_type_name: '金卡',
+  residual_amt: 88.5,
+  petty_balance: 1.2,
+  now_acc_num: 30,
+  acc_num: 50,
+  dec_num: 20,
+  vip_end_date: '2099-01-24T00:00:00Z',
+  branch_name: '一店',
+  vipCouponList: [{ coupon_code: 'C-77', vouchername: '满100减10', fullmoney: 100, discountmoney: 10, endtime: '2026-12-31 23:59:59' }],
+};
+
+let shell;
+let bridge;
+
+async function until(path) {
+  for (let i = 0; i < 50 && shell.router.currentRoute.value.path !== path; i++) {
+    await new Promise((r) => setTimeout(r, 10));
+    await flushPromises();
+  }
+  await flushPromises();
+}
+
+/** The payment screen shown with `methods` answered by the fake program. */
+async function onPayScreen(methods = {}) {
+  bridge = installFakeBridge(
+    readyTill({
+      'sale.Sale.InitSale': () => initSaleAnswer(),
+      'initialize.App.LoadHotKey': () => ok({ SaleFuncList: saleFuncs(), PayFuncList: [] }),
+      'vip.Vip.GetSelectedCouponList': () => ok([]),
+      ...methods,
+    }),
+  );
+  shell = await mountShell('/sales');
+  bridge.fire('CallFunc', waitingCall('ShowPayUI', { TotalRemainAmt: 10, RemainAmt: 10, Status: 0 }));
+  await flushPromises();
+  await until('/pay');
+}
+
+beforeEach(() => localStorage.clear());
+afterEach(() => {
+  if (shell) shell.wrapper.unmount();
+  shell = null;
+  document.body.innerHTML = '';
+});
+
+describe('the member query rules', () => {
+  it('knows what it was opened for', () => {
+    const cases = [
+      [{ FuncId: 'vip' }, 'sale'],
+      [{ FuncId: 'SavInput' }, 'pay'],
+      [{ FuncId: 'vipxq' }, 'detail'],
+      [null, 'sale'],
+      [{}, 'sale'],
+    ];
+    for (const [call, mode] of cases) expect(memberPageMode(call)).toBe(mode);
+  });
+
+  it('recharges the card unless in training, and nothing without a member', () => {
+    expect(rechargeTarget(payer, false)).toEqual({ path: '/recharge', query: { cardNo: '8800000002' } });
+    expect(rechargeTarget(payer, true)).toEqual({ notice: '培训模式下无法充值' });
+    expect(rechargeTarget(null, false)).toBeNull();
+    expect(rechargeTarget({ card_no: '' }, false)).toBeNull();
+  });
+
+  it('shows the details masked and lists the coupons', () => {
+    const d = Object.fromEntries(memberDetails(payer));
+    expect(d['会员姓名']).toBe('李**海');
+    expect(d['手机号']).toBe('139****0002');
+    expect(d['会员卡号']).not.toContain('00000');
+    expect(d['余额']).toBe('88.50');
+    expect(d['已用积分']).toBe('20');
+    expect(d['卡状态']).toBe('有效');
+    expect(d['有效期']).toBe('2099-01-24');
+    expect(Object.fromEntries(memberDetails({ card_status: '2', card_status_name: '挂失' }))['卡状态']).toBe('挂失');
+    expect(memberCoupons(payer)).toEqual([{ id: 'C-77', name: '满100减10', full: 100, amount: 10, end: '2026-12-31' }]);
+    expect(memberCoupons({ vipCouponList: [null, 'x', []] })).toEqual([]);
+    expect(memberCoupons({})).toEqual([]);
+  });
+});
+
+describe('the member query from the payment screen', () => {
+  it('chooses the member who pays: one found member is taken at once and the screen returns', async () => {
+    await onPayScreen({ 'vip.Vip.GetVipList': () => ok([payer]) });
+    const rec = waitingCall('SavInput', { trmvipInfo: { card_no: '' }, viptype: 'payvip', ispay: true });
+    bridge.fire('CallPayFunc', rec);
+    await until('/member');
+    await shell.wrapper.find('.member-input input').setValue('13900000002');
+    pressKey('Enter');
+    await flushPromises();
+    await until('/pay');
+    const [answer] = bridge.answers(rec.CallBackName);
+    expect(answer.Code).toBe(200);
+    expect(answer.Data.dialogResult).toBe('OK');
+    expect(answer.Data.viptype).toBe('payvip');
+    expect(answer.Data.trmvipInfo.card_no).toBe('8800000002');
+    expect(useMemberStore().payMemberInfo.card_no).toBe('8800000002');
+    expect(useMemberStore().memberInfo).toBeNull();
+  });
+
+  it('leaves the member query unopened when the bill already has the member who pays', async () => {
+    await onPayScreen();
+    bridge.fire('CallPayFunc', waitingCall('SavInput', { trmvipInfo: { card_no: '8800000002' } }, ''));
+    await flushPromises();
+    expect(shell.router.currentRoute.value.path).toBe('/pay');
+  });
+
+  it('answers Esc on the member who pays with the dialog cancelled', async () => {
+    await onPayScreen();
+    const rec = waitingCall('SavInput', { trmvipInfo: {} });
+    bridge.fire('CallPayFunc', rec);
+    await until('/member');
+    pressKey('Escape');
+    await until('/pay');
+    expect(bridge.answers(rec.CallBackName)).toEqual([{ Code: 400, Msg: '取消', Data: { dialogResult: 'Cancel' } }]);
+  });
+
+  it('shows the paying member\'s details with the coupons, answering nothing', async () => {
+    await onPayScreen({ 'vip.Vip.GetVipList': () => ok([payer]) });
+    useMemberStore().payMemberInfo = payer;
+    bridge.fire('CallPayFunc', { FuncId: 'vipxq', CallBackName: '', Data: null });
+    await until('/member');
+    await flushPromises();
+    expect(bridge.callsOf('vip.Vip.GetVipList').map((c) => c.args)).toEqual([['8800000002']]);
+    const details = shell.wrapper.find('.member-details').text();
+    expect(details).toContain('李**海');
+    expect(details).toContain('88.50');
+    expect(details).not.toContain('13900000002');
+    expect(shell.wrapper.findAll('.member-coupon')).toHaveLength(1);
+    expect(shell.wrapper.find('.member-coupon').text()).toContain('C-77');
+    pressKey('Enter');
+    await until('/pay');
+    expect(shell.router.currentRoute.value.path).toBe('/pay');
+  });
+});
+
+describe('the password and recharge keys', () => {
+  async function memberShown(methods) {
+    bridge = installFakeBridge(readyTill({ 'vip.Vip.GetVipList': () => ok([payer]), ...methods }));
+    shell = await openForCall('/member', waitingCall('vip', { viptype: 'posvip' }));
+    await shell.wrapper.find('.member-input input').setValue('13900000002');
+    pressKey('Enter');
+    await flushPromises();
+  }
+
+  it('F7 asks the password right first and opens the member\'s password page when granted', async () => {
+    await memberShown({ 'vip.Vip.ChangeVipPw': () => ok() });
+    pressKey('F7');
+    await flushPromises();
+    await until('/changePassword');
+    expect(bridge.callsOf('vip.Vip.ChangeVipPw')).toHaveLength(1);
+    expect(shell.router.currentRoute.value.query.cardNo).toBe('8800000002');
+  });
+
+  it('F7 refused stays on the query with the reason', async () => {
+    await memberShown({ 'vip.Vip.ChangeVipPw': () => ({ code: 400, msg: '培训模式下，修改会员密码不可用', data: null }) });
+    pressKey('F7');
+    await flushPromises();
+    expect(shell.router.currentRoute.value.path).toBe('/member');
+    expect(document.body.textContent).toContain('培训模式下，修改会员密码不可用');
+  });
+
+  it('F8 opens the recharge for the card, and in training mode only says it cannot', async () => {
+    await memberShown({});
+    useBaseStore().studyDisplay = true;
+    pressKey('F8');
+    await flushPromises();
+    expect(shell.router.currentRoute.value.path).toBe('/member');
+    expect(document.body.textContent).toContain('培训模式下无法充值');
+    useBaseStore().studyDisplay = false;
+    pressKey('F8');
+    await until('/recharge');
+    expect(shell.router.currentRoute.value.query.cardNo).toBe('8800000002');
+  });
+});
