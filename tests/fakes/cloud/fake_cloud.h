@@ -32,14 +32,14 @@ struct CloudRequest {
   // Of the client API; "shakehands", "login", "token" for the session steps, "connection test"
   // for the till's bare post to the handshake address.
   std::string action;
-  std::map<std::string, std::string> headers;  // names in lower case
-  nlohmann::ordered_json body;                 // discarded when the body is no JSON
-  std::string merchantId, requestKey, time;    // the fields of TenantCode
-  std::string tenantError;                     // why TenantCode could not be opened
-  std::string oldPass, newPass;                // decrypted under the request key
-  std::string operatorCode, password;          // of a login, decrypted
-  std::string signText;                        // the canonical text the fake rebuilt
-  bool signOk = false;                         // the sign header is the MD5 of it
+  std::map<std::string, std::string> headers;       // names in lower case
+  nlohmann::ordered_json body;                      // discarded when the body is no JSON
+  std::string merchantId, requestKey, time;         // the fields of TenantCode
+  std::string tenantError;                          // why TenantCode could not be opened
+  std::string oldPass, newPass;                     // decrypted under the request key
+  std::string operatorCode, password;               // of a login, decrypted
+  std::string signText;                             // the canonical text the fake rebuilt
+  bool signOk = false;                              // the sign header is the MD5 of it
   std::map<std::string, std::string> form;          // the text parts of a multipart form
   std::map<std::string, Received::FilePart> files;  // its file parts
 };
@@ -57,6 +57,8 @@ class FakeCloudPlatform : public RecordingFake {
   // whenever no reply is queued for it: the platform's further actions are added this way.
   using ActionHandler = std::function<Reply(const CloudRequest&)>;
   void Serve(const std::string& action, ActionHandler handler);
+  // Keeps a group of actions whose handlers Serve holds alive as long as the fake.
+  void Keep(std::shared_ptr<void> group) { kept_.push_back(std::move(group)); }
 
   // Queues a reply body for `action`; the last queued one answers every later request.
   void Answer(const std::string& action, std::string body);
@@ -119,6 +121,7 @@ class FakeCloudPlatform : public RecordingFake {
   std::map<std::string, int> charges_, confirmations_;
   std::map<std::string, std::string> servedFiles_;
   ActionHook hook_;
+  std::vector<std::shared_ptr<void>> kept_;
 };
 
 }  // namespace zavropos::fakes
