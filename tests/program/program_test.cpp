@@ -641,10 +641,13 @@ void killedWhileTheBuyerConfirms(const SampleBackOffice& bo, const std::string& 
     CallAnswerer answerer(till.page());
     toPayment(till, bo);
     // The tender blocks while the buyer has to confirm; its answer never comes.
-    auto scanned = till.page()->Call(
-        "pay.Pay.CallKeyFunc",
-        Json::array({{{"FuncId", "rmb"}, {"Input", "134567890123456789"}, {"InputSpace", ""},
-                      {"LastKey", ""}, {"Code", ""}, {"TData", ""}}}));
+    auto scanned =
+        till.page()->Call("pay.Pay.CallKeyFunc", Json::array({{{"FuncId", "rmb"},
+                                                               {"Input", "134567890123456789"},
+                                                               {"InputSpace", ""},
+                                                               {"LastKey", ""},
+                                                               {"Code", ""},
+                                                               {"TData", ""}}}));
     const bool asked = eventually([&] { return !fake.RequestsTo(queryPath).empty(); });
     till.Kill();
     ASSERT_TRUE(asked);
@@ -1143,9 +1146,13 @@ TEST(RunningProgram, ACloudTillSendsACashBillToThePlatformOnceRightAfterItsSave)
                            {cashier.id})
                     .ok());
   }
+  // The login's own download showed its progress before: only the key's records count here.
+  const size_t before = sent(*till.page(), "CallCommonFunc", "Trans").size();
   ASSERT_EQ(key(till, "down")["code"], 200);
   ASSERT_TRUE(eventually([&] { return exchangeEnded(*till.page()); })) << till.Log("Error");
-  for (const auto& r : sent(*till.page(), "CallCommonFunc", "Trans")) {
+  const auto records = sent(*till.page(), "CallCommonFunc", "Trans");
+  for (size_t i = before; i < records.size(); ++i) {
+    const auto& r = records[i];
     const std::string exec = r.value("ExecCode", "");
     if (exec == "3" || exec == "5") {
       EXPECT_EQ(r.value("Count", 0), 18) << r.dump();

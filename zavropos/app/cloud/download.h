@@ -26,7 +26,7 @@ const std::vector<std::string>& FetchCodes();
 
 // The cloud login's download. With `wait`: a download of `kind` whose progress goes to the pages
 // ("Trans"), waited for; "" when it ended with 2 or 3, else the login's refusal. Without: one of
-// `kind` started in the background ("" always).
+// `kind` started in the background without progress records ("" always).
 std::string LoginDownload(int kind, bool wait);
 
 }  // namespace zavropos::cloud

@@ -27,7 +27,9 @@ void view(const char* exec) {
 std::string LoginDownload(int kind, bool wait) {
   using namespace dataexchange;
   if (!wait) {
-    (void)Download(kind, forward, false, false);
+    // No progress view is open behind a login the till confirmed itself: the run reports to
+    // nobody, so no stray progress reaches the sale screen.
+    (void)Download(kind, nullptr, false, false);
     return "";
   }
   view("1");
