@@ -641,13 +641,10 @@ void killedWhileTheBuyerConfirms(const SampleBackOffice& bo, const std::string& 
     CallAnswerer answerer(till.page());
     toPayment(till, bo);
     // The tender blocks while the buyer has to confirm; its answer never comes.
-    auto scanned =
-        till.page()->Call("pay.Pay.CallKeyFunc", Json::array({{{"FuncId", "rmb"},
-                                                               {"Input", "134567890123456789"},
-                                                               {"InputSpace", ""},
-                                                               {"LastKey", ""},
-                                                               {"Code", ""},
-                                                               {"TData", ""}}}));
+    auto scanned = till.page()->Call(
+        "pay.Pay.CallKeyFunc",
+        Json::array({{{"FuncId", "rmb"}, {"Input", "134567890123456789"}, {"InputSpace", ""},
+                      {"LastKey", ""}, {"Code", ""}, {"TData", ""}}}));
     const bool asked = eventually([&] { return !fake.RequestsTo(queryPath).empty(); });
     till.Kill();
     ASSERT_TRUE(asked);
