@@ -32,14 +32,14 @@ struct CloudRequest {
   // Of the client API; "shakehands", "login", "token" for the session steps, "connection test"
   // for the till's bare post to the handshake address.
   std::string action;
-  std::map<std::string, std::string> headers;       // names in lower case
-  nlohmann::ordered_json body;                      // discarded when the body is no JSON
-  std::string merchantId, requestKey, time;         // the fields of TenantCode
-  std::string tenantError;                          // why TenantCode could not be opened
-  std::string oldPass, newPass;                     // decrypted under the request key
-  std::string operatorCode, password;               // of a login, decrypted
-  std::string signText;                             // the canonical text the fake rebuilt
-  bool signOk = false;                              // the sign header is the MD5 of it
+  std::map<std::string, std::string> headers;  // names in lower case
+  nlohmann::ordered_json body;                 // discarded when the body is no JSON
+  std::string merchantId, requestKey, time;    // the fields of TenantCode
+  std::string tenantError;                     // why TenantCode could not be opened
+  std::string oldPass, newPass;                // decrypted under the request key
+  std::string operatorCode, password;          // of a login, decrypted
+  std::string signText;                        // the canonical text the fake rebuilt
+  bool signOk = false;                         // the sign header is the MD5 of it
   std::map<std::string, std::string> form;          // the text parts of a multipart form
   std::map<std::string, Received::FilePart> files;  // its file parts
 };
