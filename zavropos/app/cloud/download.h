@@ -1,6 +1,6 @@
 // The cloud base-data download's helpers beside TransDataCyImpl: the column helpers of the item
 // pages and the merge, the fetch codes, and the login's download (started, or started and waited
-// for in the login's progress view).
+// for).
 #pragma once
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -24,7 +24,7 @@ void getDbColumnsAndValues(const R& row, SQLite::Statement& st);
 // The ItemCodes of the ten plain table fetches, in their table's order.
 const std::vector<std::string>& FetchCodes();
 
-// The cloud login's download. With `wait`: a download of `kind` whose progress goes to the pages
+// The cloud login's download. With `wait`: a download of `kind` whose step records go to the pages
 // ("Trans"), waited for; "" when it ended with 2 or 3, else the login's refusal. Without: one of
 // `kind` started in the background without progress records ("" always).
 std::string LoginDownload(int kind, bool wait);

@@ -1,5 +1,5 @@
-// The cloud login's base-data download: the progress view opened, the run started, waited for and
-// its result turned into the login's answer.
+// The cloud login's base-data download: the run started with its progress forwarded to the pages,
+// waited for, and its result turned into the login's answer.
 #include "zavropos/app/cloud/download.h"
 #include "zavropos/app/initialize/dataexchange/exchange_control.h"
 #include "zavropos/app/initialize/dataexchange/pages.h"
@@ -12,16 +12,6 @@ void forward(const dataexchange::TransParam& p) {
   (void)dataexchange::SendToPages("Trans", "CallCommonFunc", dataexchange::ToJson(p));
 }
 
-// The record that opens ("1") or closes ("2") the pages' progress view of a download.
-void view(const char* exec) {
-  dataexchange::TransParam p;
-  p.TransType = "1";
-  p.ExecCode = exec;
-  p.MsgType = "0";
-  p.CanClose = false;
-  forward(p);
-}
-
 }  // namespace
 
 std::string LoginDownload(int kind, bool wait) {
@@ -32,14 +22,14 @@ std::string LoginDownload(int kind, bool wait) {
     (void)Download(kind, nullptr, false, false);
     return "";
   }
-  view("1");
+  // The step records go to the pages; the progress view is not opened here, since the view
+  // leaves by going back a page, which would undo the login's own move to the sale screen.
   const bool started = Download(kind, forward, false, false);
   int result = 0;
   if (started) {
     DownloadWait.Wait();
     result = GetDownloadResult();
   }
-  view("2");
   if (!started) return "必要的基础数据未更新完成,请重新登录!";
   if (result != kResultGood && result != kResultFailed) return "必要的基础数据更新失败,请重新登录!";
   return "";
