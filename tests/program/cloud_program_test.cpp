@@ -173,7 +173,8 @@ TEST(CloudTillProgram, ANewTillDownloadsTheStoreAtItsFirstLoginAndItsCashierGets
   CloudTill cloud(false);
   RunningProgram till(cloud.work);
   ASSERT_TRUE(started(till));
-  for (const char* t : kStoreTables) ASSERT_EQ(cloud.rows(t), 0) << t;
+  // No rows yet (the start-up may still be making item.db: -1).
+  for (const char* t : kStoreTables) ASSERT_LE(cloud.rows(t), 0) << t;
   const auto& cashier = cloud.store.cashiers.front();
   Json answer = login(till, cloud.account.merchantId, cashier.id, cashier.password);
   ASSERT_EQ(answer["code"], 200) << answer.dump() << till.Log("Error");
