@@ -2,7 +2,8 @@
 // page asks for the merchant number, a cashier logs in with it and the password and reaches the
 // sale screen while the platform checks the cashier again in the background; a wrong password is
 // refused with the hint that the cashier's own password is meant; another merchant number asks
-// first whether the till's data may be emptied, and No keeps it.
+// first whether the till's data may be emptied, and No keeps it. The till starts without item.db:
+// its first login downloads the store from the platform.
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 import { context } from './context.mjs';
@@ -84,4 +85,7 @@ pageTest('the merchant number, cashier and password reach the sale screen and th
   assert.equal(seen.find((r) => r.action === 'shakehands').merchantId, '860001');
   assert.equal(seen.find((r) => r.action === 'login').operatorCode, '1001');
   assert.ok(actions.includes('token'), `the platform saw ${actions}`);
+  // The new till's first login downloaded the store.
+  assert.ok(actions.includes('item/infos'), `the platform saw ${actions}`);
+  assert.ok(actions.includes('item/operatorinfos'), `the platform saw ${actions}`);
 });

@@ -179,13 +179,13 @@ export async function startStoreTill(programBinary, files = {}, config = {}) {
 
 // A cloud till of the sample store as `ZAVRO_FLAVOUR=cloud scripts/run` sets it up: the cloud
 // platform's fake program writes its config.json (platform address and key, the merchant 860001
-// and the till's identity) and seeds its item.db with the sample store's base data; `config` adds
-// keys to its config.json. Resolves with the till ({url, origin, workdir, platformUrl, child,
+// and the till's identity) and serves the sample store's base data, which the new till downloads
+// at its first login (no item.db is seeded); `config` adds keys to its config.json. Resolves with the till ({url, origin, workdir, platformUrl, child,
 // stop()}); stop() ends both.
 export async function startCloudTill(programBinary, files = {}, config = {}) {
   const workdir = mkdtempSync(join(tmpdir(), 'zavro-cloud-'));
   const binary = resolve(dirname(backofficeBinary(programBinary)), 'cloud_platform_server');
-  const platform = await startBackoffice(binary, ['--config', join(workdir, 'config.json'), '--item-db', join(workdir, 'item.db')]);
+  const platform = await startBackoffice(binary, ['--config', join(workdir, 'config.json')]);
   const written = JSON.parse(readFileSync(join(workdir, 'config.json'), 'utf8'));
   writeFileSync(join(workdir, 'config.json'), JSON.stringify({ ...written, ...config }));
   writeFileSync(join(workdir, 'pos.json'), JSON.stringify({ pos: { pos_theme_mode: '2', touchmode: '0', login_qr_status: '0' } }));

@@ -1,15 +1,17 @@
 // A cloud till of the sample store, driven from outside as the pages drive it, against the cloud
 // platform's fake set up as the run command sets it up: the start-up, the password login with the
-// merchant number, the platform's background check of the cashier, and a sender whose session the
-// platform has ended.
+// merchant number, the platform's background check of the cashier, a sender whose session the
+// platform has ended, a new till's first download and a till killed during a download's merge.
 #include <gmock/gmock.h>
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "tests/fakes/cloud/sample_cloud.h"
 #include "tests/program/running_program.h"
+#include "zavropos/app/common/utils/db/access.h"
 
 namespace zavropos::testing {
 namespace {
@@ -24,11 +26,13 @@ constexpr const char* kWrongHint =
 struct CloudTill {
   fakes::SampleStore store;
   fakes::SampleCloudAccount account;
+  std::shared_ptr<fakes::FakeCloudBaseData> baseData;
   std::unique_ptr<fakes::FakeCloudPlatform> platform =
-      fakes::MakeSampleCloudPlatform(store, account);
+      fakes::MakeSampleCloudPlatform(store, account, &baseData);
   std::string work;
 
-  CloudTill() {
+  // With `seeded` the till's item.db holds the store already, else the till is new.
+  explicit CloudTill(bool seeded = true) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     work = (fs::current_path() / (std::string("cloud_") + info->name())).string();
     fs::remove_all(work);
@@ -37,7 +41,22 @@ struct CloudTill {
               fakes::SampleCloudConfig(*platform, store, account).dump());
     Json pos = {{"pos", {{"pos_theme_mode", "2"}, {"touchmode", "0"}, {"login_qr_status", "0"}}}};
     WriteFile(fs::path(work) / "pos.json", pos.dump());
-    EXPECT_EQ(fakes::SeedCloudItemDb((fs::path(work) / "item.db").string(), store, account), "");
+    if (seeded) {
+      EXPECT_EQ(fakes::SeedCloudItemDb((fs::path(work) / "item.db").string(), store, account), "");
+    }
+  }
+  std::string itemDb() const { return (fs::path(work) / "item.db").string(); }
+  int64_t rows(const std::string& table) const {
+    auto r = db::GetData(itemDb(), "select count(*) as n from " + table);
+    if (!r.ok() || r->empty()) return -1;
+    return std::get<int64_t>(r->front().at("n"));
+  }
+  std::string itemBreakpoint() const {
+    auto r = db::GetData(itemDb(),
+                         "select bk_date from t_sys_cm_breakpoint where com_table = "
+                         "'t_bd_item_info'");
+    if (!r.ok() || r->empty()) return "";
+    return db::ValueText(r->front().at("bk_date"));
   }
   size_t Seen(const std::string& action) const { return platform->OpenedOf(action).size(); }
 };
@@ -61,6 +80,15 @@ Json login(RunningProgram& till, const std::string& merchant, const std::string&
                                                                 {"wxOpenId", ""},
                                                                 {"LockNo", merchant},
                                                                 {"privacyTag", 1}}}));
+}
+
+// How many downloads' merges have ended in the till's trace log (of every run in its folder).
+size_t mergesEnded(const RunningProgram& till) {
+  const std::string log = till.Log("Trace");
+  size_t n = 0;
+  for (const char* end : {"合并数据 完成", "合并数据 出错"})
+    for (size_t at = log.find(end); at != std::string::npos; at = log.find(end, at + 1)) ++n;
+  return n;
 }
 
 // The page's way in up to the login page.
@@ -125,6 +153,8 @@ TEST(CloudTillProgram, TheBackOfficeLinkOfAnEndedSessionIsAskedOnceMoreAfterOneR
   const auto& cashier = cloud.store.cashiers.front();
   ASSERT_EQ(login(till, cloud.account.merchantId, cashier.id, cashier.password)["code"], 200);
   ASSERT_TRUE(eventually([&] { return cloud.Seen("token") >= 1; }));
+  // The login's download in the background has ended before the platform ends the session.
+  ASSERT_TRUE(eventually([&] { return mergesEnded(till) >= 1; }));
   cloud.platform->ExpireToken();
   cloud.platform->Answer("passport/loginurl", R"({"Code":0,"Message":"","Data":"pos?t=7"})");
   Json link = till.Call("sale.Sale.OpenBackground", Json::array());
@@ -133,6 +163,67 @@ TEST(CloudTillProgram, TheBackOfficeLinkOfAnEndedSessionIsAskedOnceMoreAfterOneR
   EXPECT_EQ(cloud.Seen("passport/loginurl"), 2u) << "one refused for the ended session, one resent";
   EXPECT_EQ(cloud.Seen("token"), 2u) << "one renewal";
   EXPECT_EQ(cloud.Seen("shakehands"), 2u);
+}
+
+const char* const kStoreTables[] = {"t_sys_operator",    "t_sys_system",   "t_bd_branch_info",
+                                    "t_bd_payment_info", "t_bd_item_info", "t_pc_branch_price",
+                                    "t_bd_item_barcode", "t_bd_item_cls"};
+
+TEST(CloudTillProgram, ANewTillDownloadsTheStoreAtItsFirstLoginAndItsCashierGetsIn) {
+  CloudTill cloud(false);
+  RunningProgram till(cloud.work);
+  ASSERT_TRUE(started(till));
+  // No rows yet (the start-up may still be making item.db: -1).
+  for (const char* t : kStoreTables) ASSERT_LE(cloud.rows(t), 0) << t;
+  const auto& cashier = cloud.store.cashiers.front();
+  Json answer = login(till, cloud.account.merchantId, cashier.id, cashier.password);
+  ASSERT_EQ(answer["code"], 200) << answer.dump() << till.Log("Error");
+  // Everything was asked for once, and the till holds the store.
+  EXPECT_EQ(cloud.Seen("item/infos"), 1u);
+  EXPECT_EQ(cloud.platform->OpenedOf("item/infos").front().body["Timestamp"], 0);
+  EXPECT_EQ(cloud.Seen("item/operatorinfos"), 1u);
+  for (const char* t : kStoreTables) EXPECT_GT(cloud.rows(t), 0) << t;
+  EXPECT_EQ(cloud.itemBreakpoint(), std::to_string(cloud.baseData->ItemStamp()));
+  EXPECT_FALSE(fs::exists(fs::path(cloud.work) / "tempDb"));
+  EXPECT_NE(till.Log("Trace").find("合并数据 完成"), std::string::npos);
+}
+
+TEST(CloudTillProgram, ATillKilledDuringAMergeEmptiesNoTableAndItsNextDownloadResumes) {
+  CloudTill cloud;
+  cloud.baseData->SetItems(30000);
+  const auto& cashier = cloud.store.cashiers.front();
+  std::map<std::string, int64_t> before;
+  size_t ended = 0;
+  for (const char* t : kStoreTables) before[t] = cloud.rows(t);
+  {
+    RunningProgram till(cloud.work);
+    ASSERT_TRUE(started(till));
+    // The till's own tables let the cashier in; the download runs behind the login.
+    ASSERT_EQ(login(till, cloud.account.merchantId, cashier.id, cashier.password)["code"], 200);
+    ASSERT_TRUE(till.WaitForLog("Trace", "合并数据 开始"));
+    till.Kill();
+    ended = mergesEnded(till);
+  }
+  for (const char* t : kStoreTables) EXPECT_GE(cloud.rows(t), before[t]) << t;
+  const std::string resumeFrom = cloud.itemBreakpoint();
+  RunningProgram till(cloud.work);
+  ASSERT_TRUE(started(till));
+  ASSERT_EQ(login(till, cloud.account.merchantId, cashier.id, cashier.password)["code"], 200);
+  ASSERT_TRUE(eventually([&] { return mergesEnded(till) > ended; })) << till.Log("Error");
+  auto asked = cloud.platform->OpenedOf("item/infos");
+  ASSERT_GE(asked.size(), 2u);
+  // The second run asks from what the first merged: the stamp, or 0 when its merge was cut.
+  const std::string expected = resumeFrom.empty() ? "0" : resumeFrom;
+  bool found = false;
+  for (size_t i = 1; i < asked.size(); ++i)
+    if (asked[i].body["StartId"] == 0) {
+      EXPECT_EQ(asked[i].body["Timestamp"].dump(), expected);
+      found = true;
+      break;
+    }
+  EXPECT_TRUE(found);
+  EXPECT_EQ(cloud.rows("t_bd_item_info"), before["t_bd_item_info"] + 30000);
+  EXPECT_EQ(cloud.itemBreakpoint(), std::to_string(cloud.baseData->ItemStamp()));
 }
 
 }  // namespace

@@ -1200,9 +1200,13 @@ TEST(RunningProgram, ACloudTillSendsACashBillToThePlatformOnceRightAfterItsSave)
                            {cashier.id})
                     .ok());
   }
+  // The login's own download showed its progress before: only the key's records count here.
+  const size_t before = sent(*till.page(), "CallCommonFunc", "Trans").size();
   ASSERT_EQ(key(till, "down")["code"], 200);
   ASSERT_TRUE(eventually([&] { return exchangeEnded(*till.page()); })) << till.Log("Error");
-  for (const auto& r : sent(*till.page(), "CallCommonFunc", "Trans")) {
+  const auto records = sent(*till.page(), "CallCommonFunc", "Trans");
+  for (size_t i = before; i < records.size(); ++i) {
+    const auto& r = records[i];
     const std::string exec = r.value("ExecCode", "");
     if (exec == "3" || exec == "5") {
       EXPECT_EQ(r.value("Count", 0), 18) << r.dump();

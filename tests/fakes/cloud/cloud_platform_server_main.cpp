@@ -2,16 +2,18 @@
 // store's merchant 860001, its till and its two cashiers (1001 password 1234, 1002 password 5678).
 // With --config the till's config.json (other keys kept) is made a cloud till's: the product type,
 // the fake's handshake host, its public key (new at every start) and the password salt, and, when
-// it has no merchant yet, the sample till's identity. With --item-db a missing item.db is seeded
-// with the sample store's base data. The scan-login service answers under "/scan/" (the till's
-// CyScanLoginHost); "POST /scan/fake/scan" says who scans the code shown. The fake's address is
-// printed on the first line of standard output.
+// it has no merchant yet, the sample till's identity. It serves the sample store's base data to the
+// till's download (--items N: N generated items in place of the store's). With --item-db a missing
+// item.db is seeded with the sample store's base data. The scan-login service answers under
+// "/scan/" (the till's CyScanLoginHost); "POST /scan/fake/scan" says who scans the code shown. The
+// fake's address is printed on the first line of standard output.
 //
-//   cloud_platform_server [--config work/config.json] [--item-db work/item.db]
+//   cloud_platform_server [--config work/config.json] [--item-db work/item.db] [--items N]
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -45,19 +47,24 @@ bool writeConfig(const std::string& path, const nlohmann::ordered_json& settings
 
 int main(int argc, char** argv) {
   std::string config, itemDb;
+  int items = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--config") == 0 && i + 1 < argc) {
       config = argv[++i];
     } else if (std::strcmp(argv[i], "--item-db") == 0 && i + 1 < argc) {
       itemDb = argv[++i];
+    } else if (std::strcmp(argv[i], "--items") == 0 && i + 1 < argc) {
+      items = std::atoi(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: %s [--config FILE] [--item-db FILE]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--config FILE] [--item-db FILE] [--items N]\n", argv[0]);
       return 2;
     }
   }
   zavropos::fakes::SampleStore store;
   zavropos::fakes::SampleCloudAccount account;
-  auto platform = zavropos::fakes::MakeSampleCloudPlatform(store, account);
+  std::shared_ptr<zavropos::fakes::FakeCloudBaseData> baseData;
+  auto platform = zavropos::fakes::MakeSampleCloudPlatform(store, account, &baseData);
+  if (items > 0) baseData->SetItems(items);
   if (!config.empty() &&
       !writeConfig(config, zavropos::fakes::SampleCloudConfig(*platform, store, account))) {
     std::fprintf(stderr, "cannot write %s\n", config.c_str());

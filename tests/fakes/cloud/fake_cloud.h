@@ -57,6 +57,8 @@ class FakeCloudPlatform : public RecordingFake {
   // whenever no reply is queued for it: the platform's further actions are added this way.
   using ActionHandler = std::function<Reply(const CloudRequest&)>;
   void Serve(const std::string& action, ActionHandler handler);
+  // Keeps a group of actions whose handlers Serve holds alive as long as the fake.
+  void Keep(std::shared_ptr<void> group) { kept_.push_back(std::move(group)); }
 
   // Queues a reply body for `action`; the last queued one answers every later request.
   void Answer(const std::string& action, std::string body);
@@ -130,6 +132,7 @@ class FakeCloudPlatform : public RecordingFake {
   ActionHook hook_;
   std::map<std::string, Handler> scanPaths_;
   ScanCheck scanCheck_;
+  std::vector<std::shared_ptr<void>> kept_;
 };
 
 }  // namespace zavropos::fakes

@@ -34,8 +34,9 @@ db::Value emptyOf(std::string type) {
 
 }  // namespace
 
-std::unique_ptr<FakeCloudPlatform> MakeSampleCloudPlatform(const SampleStore& store,
-                                                           const SampleCloudAccount& account) {
+std::unique_ptr<FakeCloudPlatform> MakeSampleCloudPlatform(
+    const SampleStore& store, const SampleCloudAccount& account,
+    std::shared_ptr<FakeCloudBaseData>* baseData) {
   auto platform = std::make_unique<FakeCloudPlatform>();
   platform->SetMerchant(account.merchantId, 3, account.tenantId);
   platform->SetTill(account.branchId, store.branchNo, store.branchName, account.posClientId,
@@ -44,6 +45,10 @@ std::unique_ptr<FakeCloudPlatform> MakeSampleCloudPlatform(const SampleStore& st
   // Further groups of the platform's actions install themselves here, so that the tests and the
   // program serve them alike.
   InstallScanLogin(*platform);
+  auto base = std::make_shared<FakeCloudBaseData>(store, account);
+  base->Install(*platform);
+  platform->Keep(base);
+  if (baseData) *baseData = base;
   return platform;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/fakes/cloud/fake_cloud.h"
+#include "tests/fakes/cloud/fake_cloud_download.h"
 #include "tests/fakes/sample_store.h"
 
 namespace zavropos::fakes {
@@ -26,10 +27,12 @@ struct SampleCloudAccount {
 };
 
 // The platform fake of the sample store: the merchant, the till, the cashiers with their
-// passwords, and every further group of actions the fakes of this folder install. The one way
-// the tests and the cloud_platform_server program build it.
-std::unique_ptr<FakeCloudPlatform> MakeSampleCloudPlatform(const SampleStore& store = {},
-                                                           const SampleCloudAccount& account = {});
+// passwords, and every further group of actions the fakes of this folder install (the base-data
+// download's among them, handed out through `baseData` when given). The one way the tests and the
+// cloud_platform_server program build it.
+std::unique_ptr<FakeCloudPlatform> MakeSampleCloudPlatform(
+    const SampleStore& store = {}, const SampleCloudAccount& account = {},
+    std::shared_ptr<FakeCloudBaseData>* baseData = nullptr);
 
 // The keys of config.json that make a till a cloud till of the sample store at `platform`: its
 // product type, the handshake host, the platform's public key, the salt, and the till's identity

@@ -5,6 +5,7 @@
 
 #include "platform/webshell/tasks.h"
 #include "zavropos/app/cloud/bills.h"
+#include "zavropos/app/cloud/download.h"
 #include "zavropos/app/cloud/session.h"
 #include "zavropos/app/cloud/trans_data.h"
 #include "zavropos/app/common/gvar/gvar.h"
@@ -74,6 +75,7 @@ void BindCloud() {
   };
   login.CloudRegister = CyRegisterClientinfo;
   login.CloudPasswordSalt = [] { return Settings().PasswordSalt; };
+  login.CloudDownload = LoginDownload;
   sale::Cloud.Set(std::make_unique<PlatformCloud>());
   pay::CloudCommit.Set(std::make_unique<PlatformCommit>());
   initialize::services().CyInitBaseData = CyInitBaseData;

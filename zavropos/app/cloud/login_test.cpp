@@ -40,6 +40,12 @@ class CloudLoginTest : public testing::CloudTest {
     gvar::WindowContext = page_.get();
     BindCloud();
     login::loginServices().EndProgram = [] {};
+    // The login's download is the download's tests' subject: here it only records what it was
+    // asked for and leaves item.db as it is.
+    login::loginServices().CloudDownload = [this](int kind, bool wait) {
+      downloads_.emplace_back(kind, wait);
+      return std::string();
+    };
     login::Attempts().Succeeded();
     login::CloudLoginType = 0;
     gvar::CurClientId = 3;
@@ -57,6 +63,7 @@ class CloudLoginTest : public testing::CloudTest {
     db::SetSaleDb(nullptr);
     CloudTest::TearDown();
   }
+  std::vector<std::pair<int, bool>> downloads_;  // the login's downloads: kind, waited for
   void addOperator(const std::string& id, const std::string& name, const std::string& pw,
                    const std::string& status) {
     std::string stored = gfunc::Md5Utf8(pw + "s");
@@ -189,6 +196,9 @@ TEST_F(CloudLoginTest, ANewTillLogsInAtThePlatformAndIsEnrolled) {
   EXPECT_EQ(platform_.OpenedOf("system/clientinfo").size(), 1u);
   EXPECT_EQ(gvar::CurClientId.load(), 3);
   EXPECT_EQ(configJson()["posclientid"], 3);
+  // Enrolled at this login: its download was waited for.
+  ASSERT_FALSE(downloads_.empty());
+  EXPECT_TRUE(downloads_.back().second);
 
   // An operator the platform refuses is refused with the hint, the platform's own words mapped.
   gvar::CurClientId = 0;

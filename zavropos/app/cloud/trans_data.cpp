@@ -289,49 +289,6 @@ bool RecordTimeAsUtcText(const std::string& t, std::string& out) {
   return true;
 }
 
-void TransDataCyImpl::DownloadData(int kind, bool combined) {
-  using namespace dataexchange;
-  logger::Error("云端基础数据下载未启用,本次下载未执行");
-  const int result = kind == 2 ? kResultMandatoryFailed : kResultFailed;
-  // One failed step that finishes the download's share of the progress, so a progress view
-  // (the data-exchange key's included) reaches its end.
-  TransParam p;
-  p.TransType = "1";
-  p.ExecCode = "5";
-  p.ItemCode = "Attach";
-  p.MsgType = "1";
-  p.Msg = "云端基础数据下载未启用 出错";
-  p.TransResult = result;
-  if (combined) {
-    std::lock_guard progress(DUCurrentLock);
-    DUCurrent += TotalDCount;
-    p.Count = TotalDCount + TotalUCount;
-    p.Current = DUCurrent;
-    TransCallBack callBack;
-    {
-      std::lock_guard lock(DownloadCallBackLock);
-      DownloadResult.store(result);
-      callBack = DownloadCallBack;
-    }
-    if (callBack) callBack(p);
-  } else {
-    std::lock_guard lock(DownloadCallBackLock);
-    DownloadResult.store(result);
-    p.Count = TotalDCount;
-    p.Current = TotalDCount;
-    if (DownloadCallBack) DownloadCallBack(p);
-  }
-  {
-    std::lock_guard lock(DownloadCallBackLock);
-    DownloadCallBack = nullptr;
-  }
-  {
-    std::lock_guard lock(DownloadStateLock);
-    DownloadIdle = true;
-  }
-  DownloadWait.Done();
-}
-
 void TransDataCyImpl::report(bool combined, const std::string& code, const std::string& text,
                              bool end, bool ok) {
   using namespace dataexchange;

@@ -9,14 +9,19 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zavropos/app/common/model/cloud_bill_records.h"
 #include "zavropos/app/common/model/item_tables.h"
+#include "zavropos/app/common/model/oper_tables.h"
 #include "zavropos/app/common/model/sale_tables.h"
+#include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/initialize/dataexchange/trans_data_api.h"
 #include "zavropos/app/initialize/dataexchange/trans_param.h"
 #include "zavropos/app/initialize/dataexchange/wait_group.h"
@@ -44,6 +49,18 @@ std::vector<model::CyBillData> BuildCloudBills(const std::vector<model::TRmPayfl
 // text is not exactly such a date-time.
 bool RecordTimeAsUtcText(const std::string& text, std::string& out);
 
+// The run's marks of the tables the fetches took into the temporary database: "1" taken whole,
+// "0" storing failed, "keep" an empty answer for a table without which nobody logs in or pays
+// (left as it is by the merge); no entry: not taken.
+using TableMarks = std::map<std::string, std::string>;
+
+// One of the ten plain table fetches (download.cpp holds their table).
+struct FetchMember;
+
+// Set at start; cleared by the first download that ends with result 2. While set, an automatic
+// download (kind 1) runs as a full one (kind 0).
+inline std::atomic<bool> FirstFullDownload{true};
+
 class TransDataCyImpl final : public dataexchange::ITransDataApi {
  public:
   static constexpr int TotalDCount = 15;  // fourteen fetches and the merge
@@ -51,11 +68,37 @@ class TransDataCyImpl final : public dataexchange::ITransDataApi {
   static constexpr int kPageBills = 20;
   static constexpr int kPageLogRows = 20;
 
-  // The base-data download is not part of this flavour yet: the run is logged and ends failed
-  // (3, or 4 for kind 2) with one failed step record that completes the download's share of the
-  // progress (15 steps) and the exchange control's closing steps, so no caller or progress view
-  // waits for ever.
+  // One base-data download (download.cpp): every fetch on a task of its own into a new temporary
+  // database under AppDir/tempDb, then the merge into item.db table group by table group; kind 0
+  // all, 1 automatic (items and plans first, the rest only when one of them changed), 2 the
+  // mandatory one of the login (a failure is 4). The closing steps (callback cleared, idle set,
+  // DownloadWait released) run on every way out.
   void DownloadData(int kind, bool combined) override;
+
+  // The fetches of a run: each reports its step and releases one count of DwNece.
+  void cyGetItemInfo(int kind, db::Database* tmp,
+                     const std::vector<model::TSysCmBreakpoint>& breakpoints, TableMarks& marks,
+                     bool combined, const std::string& tmpPath);
+  void cyGetItemCombsplit(int kind, db::Database* tmp, TableMarks& marks, bool combined);
+  void cyGetItemBarCode(int kind, db::Database* tmp, TableMarks& marks, bool combined);
+  void cyGetPlanData(int kind, db::Database* tmp,
+                     const std::vector<model::TSysCmBreakpoint>& breakpoints, TableMarks& marks,
+                     bool combined);
+  // The ten plain table fetches, by ItemCode ("SYS", "BranchInfo", ... "PluKey").
+  void fetchTable(const std::string& code, int kind, db::Database* tmp, TableMarks& marks,
+                  bool combined);
+  // Merges the temporary file into item.db on a connection of its own, each table group in one
+  // transaction (a reader sees a table before or after, never emptied half-way); reports the
+  // last step.
+  void cyAttachDataToItemDb(const std::string& tmpPath, int kind, TableMarks& marks, bool combined);
+  // One plain table fetch and one paged list fetch, as the table of members gives them.
+  template <class R>
+  void fetchMember(const FetchMember& m, int kind, db::Database* tmp, TableMarks& marks,
+                   bool combined);
+  template <class R>
+  void fetchPaged(const char* action, const char* code, const char* name, const char* table,
+                  std::vector<std::string> keys, int timeout, int kind, db::Database* tmp,
+                  TableMarks& marks, bool combined);
   // One upload run: the three uploads side by side; ends the run's state when all three ended.
   void UploadData(int kind, bool combined) override;
 
@@ -74,6 +117,19 @@ class TransDataCyImpl final : public dataexchange::ITransDataApi {
   // One step record of an upload ("Orders", "Accont", "OperLog"): the start, or the end with
   // its outcome; counted in UCurrent, or in the shared counter when combined.
   void report(bool combined, const std::string& code, const std::string& text, bool end, bool ok);
+
+  // One step record of the download; `merge` closes the plain run's counter at DCount.
+  void dstep(bool combined, int kind, const std::string& code, const std::string& text, bool end,
+             bool ok, bool merge = false);
+  void fail(int kind);
+  void runDownload(int kind, bool combined);
+
+  int DCount = TotalDCount;
+  int DCurrent = 0;
+  int DSpeed = 1;
+  dataexchange::WaitGroup DwNece;
+  std::mutex TempDbLock;               // every write into the temporary database and the marks
+  std::vector<int64_t> deletedItems_;  // PkIds the platform deleted; under TempDbLock
 
   int UCount = TotalUCount;
   int UCurrent = 0;

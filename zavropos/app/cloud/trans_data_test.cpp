@@ -570,7 +570,7 @@ TEST_F(TransDataTest, ARunReportsThreeStepsAndACombinedRunCountsOnTheSharedCount
   }
 }
 
-TEST_F(TransDataTest, ACombinedExchangeReachesItsEndThoughTheDownloadIsNotRunYet) {
+TEST_F(TransDataTest, ACombinedExchangeReachesItsEndOnceThoughTheDownloadFails) {
   for (int kind : {0, 2}) {
     SCOPED_TRACE(kind);
     dataexchange::ReSetDUCurrent();

@@ -418,6 +418,8 @@ model::ResultData loginCyImpl::loginProcess(LoginReq req) {
   }
   if (check == kCheckAccepted) {
     if (gvar::IsOnline) reverify(req.LockNo, req.Account, password);
+    // The till's tables confirmed the cashier: an ordinary download goes on in the background.
+    if (identityComplete(req.LockNo)) (void)loginServices().CloudDownload(0, false);
   } else {
     std::string refusal =
         platformLogin(req.LockNo, req.Account, password, changed ? &*changed : nullptr);
@@ -425,8 +427,12 @@ model::ResultData loginCyImpl::loginProcess(LoginReq req) {
       Attempts().Failed(os::Now());
       return model::ResultData::Fail(400, refusal);
     }
-    // The operators and the base data come with the platform's download, which this till cannot
-    // run yet: a login the local tables cannot confirm stops here.
+    // The operators and the rest of the base data come with the download, waited for here: a
+    // till without them downloads everything (kind 2).
+    if (std::string failed =
+            loginServices().CloudDownload(identityComplete(req.LockNo) ? 0 : 2, true);
+        !failed.empty())
+      return model::ResultData::Fail(400, failed);
     if (!identityComplete(req.LockNo) || loginCheck(req.Account, password) != kCheckAccepted)
       return model::ResultData::Fail(400, kNotUpdated);
   }

@@ -51,6 +51,12 @@ struct LoginServices {
   };
   // The salt of the cloud flavour's stored cashier passwords.
   std::function<std::string()> CloudPasswordSalt = [] { return std::string(); };
+  // The cloud login's base-data download of `kind`: with `wait` its steps sent to the pages and
+  // waited for ("" when the login may go on, else its refusal); without, started in the
+  // background.
+  std::function<std::string(int kind, bool wait)> CloudDownload = [](int, bool wait) {
+    return std::string(wait ? "必要的基础数据未更新完成,请重新登录!" : "");
+  };
 };
 LoginServices& loginServices();
 

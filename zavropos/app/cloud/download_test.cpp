@@ -1,0 +1,399 @@
+// The cloud base-data download against the platform fake serving the sample store, over loopback,
+// into real item.db files: what a first download brings, which tables faulty or empty answers
+// leave alone, the automatic download's two phases, item changes and deletions, the breakpoints,
+// the merge's clear rule and the progress records.
+#include "zavropos/app/cloud/download.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "tests/fakes/cloud/fake_cloud_download.h"
+#include "tests/fakes/cloud/sample_cloud.h"
+#include "tests/fakes/sample_store.h"
+#include "zavropos/app/cloud/cloud_test_support.h"
+#include "zavropos/app/cloud/item_pictures.h"
+#include "zavropos/app/cloud/trans_data.h"
+#include "zavropos/app/common/utils/db/database.h"
+#include "zavropos/app/initialize/dataexchange/basedata.h"
+#include "zavropos/app/initialize/dataexchange/exchange_control.h"
+#include "zavropos/app/initialize/dataexchange/exchange_db_util.h"
+#include "zavropos/app/sale/state.h"
+
+namespace zavropos::cloud {
+namespace {
+
+using dataexchange::TransParam;
+using testing::CloudTest;
+
+const char* const kTables[] = {"t_sys_system",      "t_bd_branch_info",  "t_sys_operator",
+                               "t_bd_payment_info", "t_bd_item_cls",     "t_rm_vip_type",
+                               "t_bd_item_info",    "t_pc_branch_price", "t_bd_item_barcode",
+                               "t_pub_plan_master", "t_pub_plan_rule"};
+
+class DownloadTest : public CloudTest {
+ protected:
+  void SetUp() override {
+    CloudTest::SetUp();
+    dataexchange::xtest::OpenTillDatabases();
+    base_ = std::make_shared<fakes::FakeCloudBaseData>(store_, account_);
+    ASSERT_EQ(base_->Error(), "");
+    base_->Install(platform_);
+    LogIn();
+    gvar::IsOnline = true;
+    gvar::CurClientId = 5;
+    gvar::CurPosNo.Set("5");
+    FirstFullDownload = true;
+    dataexchange::PubPlanFullLoaded = false;
+    dataexchange::TransDataApi.ResetForTest();
+    dataexchange::TransDataApi.Set(std::make_unique<TransDataCyImpl>());
+  }
+  void TearDown() override {
+    dataexchange::TransDataApi.ResetForTest();
+    dataexchange::ResetExchangeStateForTest();
+    dataexchange::xtest::CloseTillDatabases();
+    gvar::IsOnline = false;
+    CloudTest::TearDown();
+  }
+
+  // One download run of `kind`, waited for: its result.
+  int download(int kind, bool combined = false) {
+    {
+      std::lock_guard lock(mu_);
+      records_.clear();
+    }
+    auto cb = [this](const TransParam& p) {
+      std::lock_guard lock(mu_);
+      records_.push_back(p);
+    };
+    if (!dataexchange::Download(kind, cb, false, combined)) return -1;
+    dataexchange::DownloadWait.Wait();
+    return dataexchange::GetDownloadResult();
+  }
+  int64_t count(const std::string& table, const std::string& where = "") {
+    auto v = db::ItemDb()->QueryValue("select count(*) from " + table + where);
+    EXPECT_TRUE(v.ok()) << table;
+    return v.ok() ? std::get<int64_t>(*v) : -1;
+  }
+  std::string value(const std::string& sql) {
+    auto v = db::ItemDb()->QueryValue(sql);
+    return v.ok() ? db::ValueText(*v) : "?";
+  }
+  std::vector<TransParam> records() {
+    std::lock_guard lock(mu_);
+    return records_;
+  }
+  const TransParam* endOf(const std::vector<TransParam>& rs, const std::string& code) {
+    for (const auto& r : rs)
+      if (r.ItemCode == code && r.ExecCode == "5") return &r;
+    return nullptr;
+  }
+
+  fakes::SampleStore store_;
+  fakes::SampleCloudAccount account_;
+  std::shared_ptr<fakes::FakeCloudBaseData> base_;
+  std::mutex mu_;
+  std::vector<TransParam> records_;
+};
+
+TEST_F(DownloadTest, AFirstMandatoryDownloadFillsAnEmptyTillWithTheStoreAndReportsFifteenSteps) {
+  for (const char* t : kTables) ASSERT_EQ(count(t), 0) << t;
+  ASSERT_EQ(download(2), dataexchange::kResultGood);
+  for (const char* t : kTables) EXPECT_GT(count(t), 0) << t;
+  EXPECT_EQ(count("t_sys_operator", " where oper_id = '1001'"), 1);
+  EXPECT_EQ(count("t_bd_item_info"), count("t_pc_branch_price"));
+  EXPECT_EQ(value("select bk_date from t_sys_cm_breakpoint where com_table = 't_bd_item_info'"),
+            std::to_string(base_->ItemStamp()));
+  EXPECT_EQ(count("t_sys_cm_breakpoint", " where com_table = 't_pub_plan_master'"), 1);
+  EXPECT_TRUE(dataexchange::PubPlanFullLoaded.load());
+  EXPECT_FALSE(FirstFullDownload.load());
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "tempDb"));
+
+  auto rs = records();
+  ASSERT_EQ(rs.size(), 30u);
+  int ends = 0, last = 0;
+  for (const auto& r : rs) {
+    EXPECT_EQ(r.Count, 15);
+    EXPECT_EQ(r.TransType, "1");
+    EXPECT_GE(r.Current, last);
+    last = r.Current;
+    if (r.ExecCode == "5") {
+      ++ends;
+      EXPECT_EQ(r.MsgType, "0") << r.Msg;
+    }
+  }
+  EXPECT_EQ(ends, 15);
+  EXPECT_EQ(rs.back().ItemCode, "Attach");
+  EXPECT_EQ(rs.back().Msg, "合并数据 完成");
+  EXPECT_EQ(rs.back().Current, 15);
+
+  // The request bodies the platform saw.
+  auto cls = platform_.OpenedOf("item/categories");
+  ASSERT_EQ(cls.size(), 1u);
+  EXPECT_EQ(cls[0].body["DownloadType"], 1);
+  auto sellers = platform_.OpenedOf("item/sellingquery");
+  ASSERT_EQ(sellers.size(), 1u);
+  EXPECT_THAT(sellers[0].body["StartTime"].get<std::string>(), ::testing::EndsWith(" 00:00:00"));
+  EXPECT_THAT(sellers[0].body["EndTime"].get<std::string>(), ::testing::EndsWith(" 23:59:59"));
+  EXPECT_EQ(sellers[0].body["Top"], 0);
+  auto items = platform_.OpenedOf("item/infos");
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].body["Timestamp"], 0);
+  EXPECT_EQ(items[0].body["RequestCount"], 10000);
+  EXPECT_EQ(platform_.OpenedOf("item/promotions")[0].body["DownloadTimeStamp"], 0);
+}
+
+TEST_F(DownloadTest, AFaultyAnswerFailsOnlyItsStepAndItsTableKeepsItsRows) {
+  ASSERT_EQ(download(2), dataexchange::kResultGood);
+  struct Case {
+    const char* action;
+    const char* code;
+    const char* table;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"item/operatorinfos", "Operator", "t_sys_operator", R"({"Code":500,"Message":"忙"})"},
+      {"item/paymentinfos", "PaymentInfo", "t_bd_payment_info", "not json"},
+      {"item/categories", "ItemCls", "t_bd_item_cls",
+       R"({"Code":0,"Message":"","Data":[{"item_clsno":7}]})"},
+      {"item/barcodes", "BarCode", "t_bd_item_barcode", R"({"Code":1,"Message":""})"},
+      {"system/systeminfos", "SYS", "t_sys_system", R"({"Code":0,"Data":"x"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    const int64_t before = count(c.table);
+    base_->Fail(c.action, 1, c.body);
+    EXPECT_EQ(download(0), dataexchange::kResultFailed);
+    EXPECT_EQ(count(c.table), before);
+    auto rs = records();
+    const TransParam* end = endOf(rs, c.code);
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->MsgType, "1");
+    EXPECT_THAT(end->Msg, ::testing::EndsWith(" 出错"));
+    EXPECT_EQ(rs.back().Msg, "合并数据 出错");
+    EXPECT_EQ(rs.back().TransResult, dataexchange::kResultFailed);
+    // The other steps still ran and ended well.
+    EXPECT_EQ(endOf(rs, "ItemInfo")->MsgType, "0");
+  }
+  base_->Fail("item/operatorinfos", 1, R"({"Code":500,"Message":"忙"})");
+  EXPECT_EQ(download(2), dataexchange::kResultMandatoryFailed);
+}
+
+TEST_F(DownloadTest, AnEmptyAnswerKeepsTheTablesNobodyLogsInOrPaysWithoutAndEmptiesTheOthers) {
+  ASSERT_EQ(download(2), dataexchange::kResultGood);
+  struct Case {
+    const char* action;
+    const char* table;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"item/operatorinfos", "t_sys_operator", true},
+      {"item/paymentinfos", "t_bd_payment_info", true},
+      {"system/systeminfos", "t_sys_system", true},
+      {"item/branchinfo", "t_bd_branch_info", true},
+      {"item/categories", "t_bd_item_cls", false},
+      {"item/barcodes", "t_bd_item_barcode", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    const int64_t before = count(c.table);
+    ASSERT_GT(before, 0);
+    base_->AnswerEmpty(c.action);
+    EXPECT_EQ(download(2), dataexchange::kResultGood);
+    EXPECT_EQ(count(c.table), c.kept ? before : 0);
+    base_->AnswerEmpty(c.action, false);
+    ASSERT_EQ(download(2), dataexchange::kResultGood);
+  }
+}
+
+TEST_F(DownloadTest, TheAutomaticDownloadAsksForItemsAndPlansFirstAndTheRestOnlyAfterAChange) {
+  // The first automatic download after the start is a full one.
+  ASSERT_EQ(download(1), dataexchange::kResultGood);
+  EXPECT_EQ(platform_.OpenedOf("item/operatorinfos").size(), 1u);
+  const std::string stamp = std::to_string(base_->ItemStamp());
+
+  // Nothing changed: two requests, the item and plan steps, then the merge closes at 15.
+  ASSERT_EQ(download(1), dataexchange::kResultGood);
+  EXPECT_EQ(platform_.OpenedOf("item/operatorinfos").size(), 1u);
+  auto items = platform_.OpenedOf("item/infos");
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[1].body["Timestamp"].dump(), stamp);
+  auto rs = records();
+  std::vector<int> ends;
+  for (const auto& r : rs)
+    if (r.ExecCode == "5") ends.push_back(r.Current);
+  EXPECT_THAT(ends, ::testing::ElementsAre(1, 2, 15));
+
+  // A changed price and a deleted item: the second phase runs; the price row is replaced with an
+  // empty price list and the deleted item is gone.
+  const std::string changed = store_.ItemNos().at(1), gone = store_.ItemNos().at(2);
+  base_->ChangePrice(changed, 77.5);
+  base_->DeleteItem(gone);
+  const int64_t itemsBefore = count("t_bd_item_info");
+  ASSERT_EQ(download(1), dataexchange::kResultGood);
+  EXPECT_EQ(platform_.OpenedOf("item/operatorinfos").size(), 2u);
+  EXPECT_EQ(value("select sale_price from t_pc_branch_price where item_no = '" + changed + "'"),
+            "77.5");
+  EXPECT_EQ(value("select price_list from t_pc_branch_price where item_no = '" + changed + "'"),
+            "");
+  EXPECT_EQ(count("t_bd_item_info", " where item_no = '" + gone + "'"), 0);
+  EXPECT_EQ(count("t_bd_item_info"), itemsBefore - 1);
+  EXPECT_EQ(value("select bk_date from t_sys_cm_breakpoint where com_table = 't_bd_item_info'"),
+            std::to_string(base_->ItemStamp()));
+}
+
+TEST_F(DownloadTest, AFailedItemMergeKeepsTheOldBreakpointSoTheChangesAreAskedForAgain) {
+  ASSERT_EQ(download(2), dataexchange::kResultGood);
+  const std::string before =
+      value("select bk_date from t_sys_cm_breakpoint where com_table = 't_bd_item_info'");
+  const std::string item = store_.ItemNos().at(1);
+  base_->ChangePrice(item, 66);
+  // The item page does not fit: nothing is stored, the breakpoint stays.
+  base_->Fail("item/infos", 1,
+              R"({"Code":0,"Data":{"Data":[{"item_no":5}],"Timestamp":99,"DeletedItemIds":[]}})");
+  EXPECT_EQ(download(0), dataexchange::kResultFailed);
+  EXPECT_EQ(value("select bk_date from t_sys_cm_breakpoint where com_table = 't_bd_item_info'"),
+            before);
+  ASSERT_EQ(download(0), dataexchange::kResultGood);
+  EXPECT_EQ(platform_.OpenedOf("item/infos").back().body["Timestamp"].dump(), before);
+  EXPECT_EQ(value("select sale_price from t_pc_branch_price where item_no = '" + item + "'"), "66");
+}
+
+TEST_F(DownloadTest, ItemsComeInPagesChainedByTheLastPkIdAndAFullLastPageAsksOnceMore) {
+  base_->SetItems(10000);
+  ASSERT_EQ(download(2), dataexchange::kResultGood);
+  auto pages = platform_.OpenedOf("item/infos");
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].body["StartId"], 0);
+  EXPECT_EQ(pages[1].body["StartId"], 10000);
+  EXPECT_EQ(count("t_bd_item_info"), 10000);
+  EXPECT_EQ(count("t_pc_branch_price"), 10000);
+  EXPECT_EQ(count("t_bd_item_barcode"), 10000);
+  auto codes = platform_.OpenedOf("item/barcodes");
+  ASSERT_EQ(codes.size(), 6u);  // 5 full pages of 2000, then an empty one
+  EXPECT_EQ(codes[1].body["StartId"], 2000);
+}
+
+TEST_F(DownloadTest, PlansAnsweredAgainReplaceTheSetAndAnAnswerThatDoesNotFitChangesNothing) {
+  ASSERT_EQ(download(2), dataexchange::kResultGood);
+  const int64_t plans = count("t_pub_plan_master");
+  ASSERT_GT(plans, 0);
+  // A plan the till has but the platform no longer sends.
+  ASSERT_TRUE(db::ItemDb()->Exec("insert into t_pub_plan_master (plan_no) values ('OLD1')").ok());
+  // No change since the stamp: the set stays as it is.
+  ASSERT_EQ(download(0), dataexchange::kResultGood);
+  EXPECT_EQ(platform_.OpenedOf("item/promotions").back().body["DownloadTimeStamp"], 1);
+  EXPECT_EQ(count("t_pub_plan_master"), plans + 1);
+  // The plans changed, but their answer does not fit: nothing is stored or cleared, and the
+  // plan breakpoint stays, so the next run asks for them again.
+  base_->TouchPlans();
+  base_->Fail("item/promotions", 1,
+              R"({"Code":0,"Data":{"DownloadTimeStamp":9,"Promotions":[{"plan_no":"P9",)"
+              R"("plan_details":[{"plan_no":"P9","row_id":"x"}]}]}})");
+  EXPECT_EQ(download(0), dataexchange::kResultFailed);
+  EXPECT_EQ(count("t_pub_plan_master", " where plan_no = 'OLD1'"), 1);
+  EXPECT_EQ(platform_.OpenedOf("item/promotions").back().body["DownloadTimeStamp"], 1);
+  // The whole set answered: it replaces the till's.
+  ASSERT_EQ(download(0), dataexchange::kResultGood);
+  EXPECT_EQ(count("t_pub_plan_master"), plans);
+  EXPECT_EQ(count("t_pub_plan_master", " where plan_no = 'OLD1'"), 0);
+}
+
+TEST_F(DownloadTest, ATillMadePluKeyWinsOverTheDownloadedOneAndAutomaticKeysAreReplaced) {
+  ASSERT_EQ(download(2), dataexchange::kResultGood);
+  const std::string item = store_.ItemNos().at(0);
+  ASSERT_TRUE(db::ItemDb()
+                  ->Exec("replace into t_sys_plukey (item_no, item_name, item_type) values (?, "
+                         "'till key', '1')",
+                         {item})
+                  .ok());
+  ASSERT_TRUE(db::ItemDb()
+                  ->Exec("insert into t_sys_plukey (item_no, item_name, item_type) values "
+                         "('ZZ9', 'old automatic', '')")
+                  .ok());
+  {
+    std::lock_guard lock(sale::RefreshFlagsLock);
+    sale::PluKeyRefreshPending = false;
+  }
+  ASSERT_EQ(download(0), dataexchange::kResultGood);
+  EXPECT_EQ(value("select item_name from t_sys_plukey where item_no = '" + item + "'"), "till key");
+  EXPECT_EQ(count("t_sys_plukey", " where item_no = 'ZZ9'"), 0);
+  std::lock_guard lock(sale::RefreshFlagsLock);
+  EXPECT_TRUE(sale::PluKeyRefreshPending);
+}
+
+TEST_F(DownloadTest, ACombinedRunCountsEighteenAndATempFolderThatCannotBeMadeReportsNothing) {
+  dataexchange::ReSetDUCurrent();
+  ASSERT_EQ(download(0, true), dataexchange::kResultGood);
+  auto rs = records();
+  ASSERT_FALSE(rs.empty());
+  for (const auto& r : rs) EXPECT_EQ(r.Count, 18);
+  EXPECT_EQ(rs.back().Current, 15);  // the upload's three steps are not in this run
+
+  std::ofstream(dir_ / "tempDb") << "a file in the way";
+  EXPECT_EQ(download(2), dataexchange::kResultMandatoryFailed);
+  EXPECT_TRUE(records().empty());
+  std::lock_guard lock(dataexchange::DownloadStateLock);
+  EXPECT_TRUE(dataexchange::DownloadIdle);
+}
+
+TEST_F(DownloadTest, ItemPicturesLandInItemImageByItemNumberAndUnsafeNamesArePassedOver) {
+  platform_.ServeFile("a.png", "PNG-A");
+  platform_.ServeFile("b.jpg", "JPG-B");
+  const std::string files = platform_.BaseUrl() + "files/";
+  struct Case {
+    const char* what;
+    std::string itemNo, url, file;  // file "": nothing written
+  };
+  const std::vector<Case> cases = {
+      {"a png", "1001", files + "a.png", "1001.png"},
+      {"a jpg", "1002", files + "b.jpg", "1002.jpg"},
+      {"no dot at all", "1003", "http://nodot/picture", ""},
+      {"an item number naming another folder", "../x", files + "a.png", ""},
+      {"an extension holding a query", "1004", files + "a.png?size=2", ""},
+      {"an extension holding a path", "1005", "http://host.example/pics/a", ""},
+      {"not http", "1006", "ftp://host/a.png", ""},
+      {"no item number", "", files + "a.png", ""},
+  };
+  std::vector<model::TBdItemInfo> items;
+  for (const auto& c : cases) {
+    model::TBdItemInfo i;
+    i.ItemNo = c.itemNo;
+    i.ImagePath = c.url;
+    items.push_back(i);
+  }
+  // Many callers at once: one downloader takes every queued item.
+  std::vector<std::thread> callers;
+  for (size_t k = 0; k < items.size(); ++k)
+    callers.emplace_back([&, k] { AddItemPicToDownArr({items[k]}); });
+  for (auto& t : callers) t.join();
+  WaitItemPicturesForTest();
+  const auto folder = dir_ / "ItemImage";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.file.empty()) {
+      std::ifstream in(folder / c.file, std::ios::binary);
+      EXPECT_TRUE(in.good());
+    }
+  }
+  size_t written = 0;
+  if (std::filesystem::exists(folder))
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++written;
+  EXPECT_EQ(written, 2u);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "x.png"));
+}
+
+TEST(DownloadColumns, TheItemColumnsRunFromItemNoToImagePathWithAPlaceholderEach) {
+  auto [cols, marks] = getDbColumns<model::TBdItemInfo>();
+  EXPECT_THAT(cols, ::testing::StartsWith("\"item_no\","));
+  EXPECT_THAT(cols, ::testing::EndsWith("\"ImagePath\""));
+  const auto n = std::count(cols.begin(), cols.end(), ',') + 1;
+  EXPECT_EQ(n, 75);
+  EXPECT_EQ(std::count(marks.begin(), marks.end(), '?'), n);
+}
+
+}  // namespace
+}  // namespace zavropos::cloud
