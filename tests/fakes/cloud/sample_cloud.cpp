@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "tests/fakes/cloud/members.h"
 #include "zavropos/app/common/gfunc/text.h"
 #include "zavropos/app/common/model/sql_text.h"
 #include "zavropos/app/common/model/value_text.h"
@@ -42,6 +43,8 @@ std::unique_ptr<FakeCloudPlatform> MakeSampleCloudPlatform(const SampleStore& st
   for (const auto& cashier : store.cashiers) platform->AddOperator(cashier.id, cashier.password);
   // Further groups of the platform's actions install themselves here, so that the tests and the
   // program serve them alike.
+  FakeCloudMembers members(*platform);
+  AddSampleCloudMembers(members);
   return platform;
 }
 

@@ -1,11 +1,11 @@
 // The member roles: members, stored value and points, coupons; one flavour for the back office
 // and one (Cy) for the cloud platform, bound once by the entry point by the product type. The
 // back office's member base, its stored-value and points payments and its points orders are
-// real; the slots whose work is not in the program yet (recharge, coupons, the cloud platform's
-// members and stored value) do only what is true without it: nothing is charged or refunded, no
-// coupon is found or written off, and each asked operation says "[会员]功能尚未提供!".
-// A coupon is kept as the pages and services hand it over (JSON: Form, CouponCode,
-// Discountmoney, Voucherid, IsAvailable, IsAvailableMemo).
+// real, and so are the cloud platform's members and stored-value tenders; the slots whose work is
+// not in the program yet (recharge, coupons) do only what is true without it: nothing is charged
+// or refunded, no coupon is found or written off, and each asked operation says
+// "[会员]功能尚未提供!". A coupon is kept as the pages and services hand it over (JSON: Form,
+// CouponCode, Discountmoney, Voucherid, IsAvailable, IsAvailableMemo).
 #pragma once
 
 #include <cstdint>
@@ -229,6 +229,9 @@ class CyVipBaseImpl final : public NoVipBase {
     return {0, ""};
   }
   model::ResultData GetVipIntegralList(const std::string&) override { return {0, "", nullptr}; }
+  // The platform's member look-up and the member dialog's search (cy_vip_base.cpp).
+  std::pair<YunVipDTOBase, model::TRmVipInfo> GetVipInfo(const std::string& code) override;
+  model::ResultData GetVipList(const std::string& key) override;
   model::ResultData GetVipTypeList() override;
   model::ResultData UpdateVipPwd(const std::string&, const std::string&,
                                  const std::string&) override {
@@ -266,7 +269,24 @@ class VipPayImpl final : public NoVipPay {
                            const std::string& cardNo, double amount, double points) override;
   YunVipDTOBase RefundSheetScored(const std::string& srcFlowNo, const std::string& flowNo) override;
 };
-class CyVipPayImpl final : public NoVipPay {};
+// The cloud platform's member payment: stored value checked with the platform when tendered and
+// taken at the bill's commit (cy_vip_pay.cpp); no points payment.
+class CyVipPayImpl final : public NoVipPay {
+ public:
+  model::ResultData PaySavCard(const std::string& card, float typed, float due,
+                               const std::string& password, const std::string& kind,
+                               bool full) override;
+  // Gives the amount back to the bill's copy of the balance; the platform is not asked.
+  std::pair<VipAnswer, std::string> PaySavCancel(const std::string& card, double amount,
+                                                 const std::string& operOrderNo,
+                                                 const std::string& kind,
+                                                 const std::string& memo) override;
+  model::ResultData PayScoreLoad(const std::string&) override { return {0, "", nullptr}; }
+  model::ResultData PayVipScore(const std::string&, float, float, const std::string&,
+                                const std::string&) override {
+    return {0, "", nullptr};
+  }
+};
 class CouponImpl final : public NoCoupons {};
 class CyCouponImpl final : public NoCoupons {};
 

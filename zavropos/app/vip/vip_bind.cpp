@@ -17,6 +17,7 @@
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/state.h"
 #include "zavropos/app/sale/tasks.h"
+#include "zavropos/app/vip/cy_vip.h"
 #include "zavropos/app/vip/member_service.h"
 #include "zavropos/app/vip/points_params.h"
 #include "zavropos/app/vip/vip_pay.h"
@@ -180,7 +181,12 @@ class BillMembers final : public pay::IBillMembers {
   void SaveScroeToSqlite(const model::TRmVipAcclist& row) override {
     (void)iVipBase->SaveScroeToSqlite(row);
   }
-  sale::Outcome SetSavCardAddAmtFlow(const model::SavCardAddAmtDTO&) override {
+  sale::Outcome SetSavCardAddAmtFlow(const model::SavCardAddAmtDTO& recharge) override {
+    // A cloud till's recharge is credited on the platform.
+    if (dynamic_cast<CyVipPayImpl*>(iVipPay.Get())) {
+      auto [ok, msg] = CySetSavCardAddAmtFlow(recharge);
+      return ok ? sale::Outcome::Ok() : sale::Outcome::Fail(msg);
+    }
     return sale::Outcome::Fail(NotBuiltMember());
   }
 };
