@@ -703,6 +703,8 @@ TEST(RunningProgram, TheGoodsQueryFindsAnItemTheCashierBuysAndTheStockQueryAsksT
   RunningProgram till(newTill(bo));
   ASSERT_TRUE(loggedIn(till, bo));
   openSaleScreen(till);
+  // The first download fills item.db behind the login; the query reads it once it has ended.
+  ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));
 
   EXPECT_EQ(key(till, "itq", "10000")["code"], 200);
   EXPECT_THAT(sent(*till.page(), "CallFunc", "itq"), Contains(Json("")));
