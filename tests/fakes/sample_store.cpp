@@ -425,7 +425,10 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
           std::string("1")}});
   c.Put("t_rm_vip_reference", {"vip_type", "sys_var_id", "sys_var_value"},
         {{std::string("01"), std::string("pos_consume_type"), std::string("4")},
-         {std::string("02"), std::string("pos_consume_type"), std::string("4")}});
+         {std::string("02"), std::string("pos_consume_type"), std::string("4")},
+         // One point for every ten yuan of a class that has no points rule of its own.
+         {std::string("01"), std::string("pos_consume_score"), std::string("10")},
+         {std::string("02"), std::string("pos_consume_score"), std::string("10")}});
   // A recharge offer of every member type: 20.00 more on a recharge from 100.00.
   c.Put("t_rm_vip_saveset",
         {"flow_id", "start_amt", "end_amt", "begin_date", "end_date", "send_amt", "branch_no",
@@ -448,21 +451,31 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
   }
   c.Put("t_sys_system_branch_shift", {"branch_no", "sys_var_id", "sys_var_name", "sys_var_value"},
         shifts);
-  c.Put(
-      "t_bd_payment_info", {"pay_way", "pay_flag", "pay_name", "rate", "acc_flag"},
-      {{std::string("RMB"), std::string("0"), std::string("人民币"), double{1}, std::string("0")},
-       {std::string("QWX"), std::string("0"), std::string("微信扫码"), double{1}, std::string("0")},
-       {std::string("QZF"), std::string("0"), std::string("支付宝扫码"), double{1},
-        std::string("0")},
-       {std::string("QUP"), std::string("0"), std::string("云闪付"), double{1}, std::string("0")},
-       {std::string("CRD"), std::string("0"), std::string("银联扫码"), double{1}, std::string("0")},
-       {std::string("WXF"), std::string("0"), std::string("微信"), double{1}, std::string("0")},
-       {std::string("ZFB"), std::string("0"), std::string("支付宝"), double{1}, std::string("0")},
-       {std::string("SAV"), std::string("0"), std::string("储值卡"), double{1}, std::string("0")},
-       {std::string("SHP"), std::string("0"), std::string("优惠券"), double{1}, std::string("0")},
-       // Two tenders of the payment screen's further keys: a cheque, and dollars at 0.92 yuan.
-       {std::string("CHQ"), std::string("0"), std::string("支票"), double{1}, std::string("0")},
-       {std::string("USD"), std::string("0"), std::string("美元"), 0.92, std::string("0")}});
+  c.Put("t_bd_payment_info", {"pay_way", "pay_flag", "pay_name", "rate", "acc_flag", "jf_flag"},
+        // Every item earns a member points (vip_acc_flag); of the tenders only cash does (jf_flag).
+        {{std::string("RMB"), std::string("0"), std::string("人民币"), double{1}, std::string("0"),
+          std::string("1")},
+         {std::string("QWX"), std::string("0"), std::string("微信扫码"), double{1},
+          std::string("0"), std::string("0")},
+         {std::string("QZF"), std::string("0"), std::string("支付宝扫码"), double{1},
+          std::string("0"), std::string("0")},
+         {std::string("QUP"), std::string("0"), std::string("云闪付"), double{1}, std::string("0"),
+          std::string("0")},
+         {std::string("CRD"), std::string("0"), std::string("银联扫码"), double{1},
+          std::string("0"), std::string("0")},
+         {std::string("WXF"), std::string("0"), std::string("微信"), double{1}, std::string("0"),
+          std::string("0")},
+         {std::string("ZFB"), std::string("0"), std::string("支付宝"), double{1}, std::string("0"),
+          std::string("0")},
+         {std::string("SAV"), std::string("0"), std::string("储值卡"), double{1}, std::string("0"),
+          std::string("0")},
+         {std::string("SHP"), std::string("0"), std::string("优惠券"), double{1}, std::string("0"),
+          std::string("0")},
+         // Two tenders of the payment screen's further keys: a cheque, and dollars at 0.92 yuan.
+         {std::string("CHQ"), std::string("0"), std::string("支票"), double{1}, std::string("0"),
+          std::string("0")},
+         {std::string("USD"), std::string("0"), std::string("美元"), 0.92, std::string("0"),
+          std::string("0")}});
   c.Put("t_bd_item_cls", {"item_clsno", "item_clsname", "item_flag", "cls_parent", "display_flag"},
         {{std::string("01"), std::string("饮料"), std::string("0"), std::string(""),
           std::string("1")},
@@ -482,7 +495,7 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
     items.push_back({no, no, name, name, cls, std::string(scale ? "千克" : "个"), price,
                      price * 0.7, price, price * 0.95, std::string(scale ? "1" : "0"),
                      std::string("1"), std::string("1"), int64_t{i}, std::string("1"),
-                     std::string("0"), std::string("0")});
+                     std::string("0"), std::string("0"), std::string("1")});
     char code[32];
     std::snprintf(code, sizeof code, "6900000%06d", i);
     if (!scale) barcodes.push_back({no, std::string(code), int64_t{i}});
@@ -501,13 +514,13 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
     ++i;
     items.push_back({no, no, name, name, std::string("01"), std::string("个"), price, price * 0.7,
                      price, price * 0.95, std::string("0"), std::string("1"), std::string("1"),
-                     int64_t{i}, std::string("1"), combine, serial});
+                     int64_t{i}, std::string("1"), combine, serial, std::string("1")});
     prices.push_back({branchNo, no, price, price * 0.7, price, price * 0.95, std::string("0")});
   }
   c.Put("t_bd_item_info",
         {"item_no", "item_subno", "item_name", "item_subname", "item_clsno", "unit_no", "price",
          "base_price", "sale_price", "vip_price", "measure_flag", "status", "display_flag", "PkId",
-         "change_price", "combine_sta", "base_sn_flag"},
+         "change_price", "combine_sta", "base_sn_flag", "vip_acc_flag"},
         items);
   c.Put("t_bd_item_combsplit", {"comb_item_no", "item_no", "item_qty", "relation_px", "PkId"},
         {{BundleItemNo(), std::string("100001"), double{1}, std::string("1"), int64_t{1}},

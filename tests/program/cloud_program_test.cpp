@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tests/fakes/cloud/sample_cloud.h"
+#include "tests/program/page_answerer.h"
 #include "tests/program/running_program.h"
 #include "zavropos/app/common/utils/db/access.h"
 
@@ -224,6 +225,34 @@ TEST(CloudTillProgram, ATillKilledDuringAMergeEmptiesNoTableAndItsNextDownloadRe
   EXPECT_TRUE(found);
   EXPECT_EQ(cloud.rows("t_bd_item_info"), before["t_bd_item_info"] + 30000);
   EXPECT_EQ(cloud.itemBreakpoint(), std::to_string(cloud.baseData->ItemStamp()));
+}
+
+TEST(CloudTillProgram, TheMemberKeyPutsThePlatformsMemberFoundByMobileOnTheBill) {
+  CloudTill cloud;
+  RunningProgram till(cloud.work);
+  ASSERT_TRUE(started(till));
+  CallAnswerer page(till.page(), memberDialog(till, "13800000002"));
+  const auto& cashier = cloud.store.cashiers.front();
+  ASSERT_EQ(login(till, cloud.account.merchantId, cashier.id, cashier.password)["code"], 200);
+  ASSERT_TRUE(eventually([&] { return cloud.Seen("token") >= 1; }));
+  Json init = till.Call("sale.Sale.InitSale", Json::array({{{"ItemNum", 20}}}));
+  ASSERT_EQ(init["code"], 200) << init.dump();
+  Json answer =
+      till.Call("sale.Sale.CallKeyFunc",
+                Json::array({{{"FuncId", "vip"}, {"Input", ""}, {"Code", ""}, {"LastKey", ""}}}));
+  EXPECT_EQ(answer["code"], 200) << answer.dump();
+  // The mobile is no member code: the platform's search found the member.
+  EXPECT_GE(cloud.Seen("member/info"), 1u);
+  EXPECT_GE(cloud.Seen("member/query"), 1u);
+  Json onBill = till.Call("vip.Vip.GetVipInfo", Json::array({""}));
+  ASSERT_EQ(onBill["code"], 200) << onBill.dump();
+  EXPECT_EQ(onBill["data"]["card_no"], "88000002");
+  EXPECT_EQ(onBill["data"]["vip_name"], "周海");
+  // The member's payment password reached neither the page nor the logs.
+  for (const auto& [name, data] : till.page()->Events())
+    EXPECT_EQ(data.dump().find("2468"), std::string::npos) << name;
+  EXPECT_EQ(till.Log("Info").find("2468"), std::string::npos);
+  EXPECT_EQ(till.Log("Error").find("2468"), std::string::npos);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "tests/fakes/paygate/fake_relays.h"
 #include "tests/fakes/sample_store.h"
 #include "tests/free_port.h"
+#include "tests/program/page_answerer.h"
 #include "tests/program/running_program.h"
 #include "zavropos/app.h"
 #include "zavropos/app/common/gfunc/text.h"
@@ -385,55 +386,6 @@ TEST(RunningProgram, AnUnreadableConfigurationShowsTheBoxAndEndsBeforeAnyWindow)
   EXPECT_EQ(boxes[0].second, "基础配置文件初始化错误!");
 }
 
-// The pages as far as a payment needs them: every call that waits is answered at once (the
-// payment screen shows, a question is confirmed), with "OK" or with what the test's responder
-// gives for the dialog (its function id and the data it was shown; a null Json answers "OK").
-// Each answer is sent from a thread of its own (a handler runs on the page's event stream, which
-// the answer must not wait for); the threads are joined when the answerer goes, which is before
-// its page goes.
-class CallAnswerer {
- public:
-  using Responder = std::function<Json(const std::string& funcId, const Json& shown)>;
-  explicit CallAnswerer(webshell::testing::HttpPage* page, Responder respond = nullptr)
-      : state_(std::make_shared<State>()) {
-    for (const char* event : {"CallFunc", "CallPayFunc", "CallCommonFunc"}) {
-      page->On(event, [page, respond, state = state_](const Json& data) {
-        const Json& msg = data.is_array() && !data.empty() ? data[0] : data;
-        std::string answer = msg.is_object() ? msg.value("CallBackName", "") : "";
-        if (answer.empty()) return;
-        const std::string funcId = msg.value("FuncId", "");
-        const Json shown = msg.value("Data", Json());
-        std::lock_guard lock(state->mu);
-        if (state->stopped) return;
-        state->threads.emplace_back([page, respond, answer, funcId, shown] {
-          Json given = respond ? respond(funcId, shown) : Json();
-          if (given.is_null()) given = "OK";
-          page->Emit(answer, Json::array({{{"Code", 200}, {"Msg", ""}, {"Data", given}}}));
-        });
-      });
-    }
-  }
-  CallAnswerer(const CallAnswerer&) = delete;
-  CallAnswerer& operator=(const CallAnswerer&) = delete;
-  ~CallAnswerer() {
-    std::vector<std::thread> threads;
-    {
-      std::lock_guard lock(state_->mu);
-      state_->stopped = true;
-      threads.swap(state_->threads);
-    }
-    for (auto& t : threads) t.join();
-  }
-
- private:
-  struct State {
-    std::mutex mu;
-    bool stopped = false;
-    std::vector<std::thread> threads;
-  };
-  std::shared_ptr<State> state_;
-};
-
 Json payKey(RunningProgram& till, const std::string& funcId, const std::string& input) {
   return till.Call("pay.Pay.CallKeyFunc", Json::array({{{"FuncId", funcId},
                                                         {"Input", input},
@@ -751,6 +703,8 @@ TEST(RunningProgram, TheGoodsQueryFindsAnItemTheCashierBuysAndTheStockQueryAsksT
   RunningProgram till(newTill(bo));
   ASSERT_TRUE(loggedIn(till, bo));
   openSaleScreen(till);
+  // The first download fills item.db behind the login; the query reads it once it has ended.
+  ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));
 
   EXPECT_EQ(key(till, "itq", "10000")["code"], 200);
   EXPECT_THAT(sent(*till.page(), "CallFunc", "itq"), Contains(Json("")));
@@ -988,20 +942,6 @@ TEST(RunningProgram, TheRecognitionProgramStartsWithTheTillSyncsTheItemsAndStops
 namespace zavropos::testing {
 namespace {
 
-// The member dialog answered as the cashier would: the member found by the mobile chosen.
-CallAnswerer::Responder memberDialog(RunningProgram& till, std::string mobile) {
-  return [&till, mobile](const std::string& funcId, const Json&) -> Json {
-    if (funcId != "vip") return Json();
-    Json found = till.Call("vip.Vip.GetVipList", Json::array({mobile}));
-    Json member = found.is_object() && found["data"].is_array() && !found["data"].empty()
-                      ? found["data"][0]
-                      : Json::object();
-    return {{"dialogResult", member.empty() ? "" : "OK"},
-            {"trmvipInfo", member},
-            {"viptype", "posvip"}};
-  };
-}
-
 TEST(RunningProgram, TheMemberKeyPutsTheMemberFoundByMobileOnTheBillAtItsMemberPrice) {
   SampleBackOffice bo;
   fakes::FakeMemberService members(bo.store.memberMerchantId, bo.store.memberKey,
@@ -1051,6 +991,106 @@ TEST(RunningProgram, TheMemberKeyPutsTheMemberFoundByMobileOnTheBillAtItsMemberP
   EXPECT_EQ(off["msg"], "取消会员成功！") << off.dump();
   EXPECT_TRUE(eventually([&] { return lastLine()["salePrice"].get<double>() == price; }));
   EXPECT_EQ(till.Call("vip.Vip.GetVipInfo", Json::array({""}))["msg"], "先录入会员！");
+}
+
+// The member account lines of sale.db: card and points of each.
+std::vector<std::pair<std::string, double>> accountLines(const std::string& work) {
+  std::vector<std::pair<std::string, double>> out;
+  auto conn = db::Database::Open((fs::path(work) / "sale.db").string());
+  if (!conn.ok()) return out;
+  auto rows = (*conn)->Query("select card_id as c, cur_num as n from t_rm_vip_acclist");
+  if (!rows.ok()) return out;
+  for (const auto& r : *rows)
+    out.push_back({db::ValueText(r.at("c")), std::atof(db::ValueText(r.at("n")).c_str())});
+  return out;
+}
+
+TEST(RunningProgram, AMembersCashBillPostsOneConsumeOrderWithItsPointsAndOneAccountLine) {
+  SampleBackOffice bo;
+  fakes::FakeMemberService members(bo.store.memberMerchantId, bo.store.memberKey,
+                                   bo.store.memberIv);
+  fakes::FakeMemberService::Member m;
+  m.cardNo = "8800000001";
+  m.mobile = "13800000001";
+  m.name = "王小明";
+  m.points = 1200;
+  members.AddMember(m);
+  const std::string work = newTill(bo, {{"MemberServiceUrl", members.ServiceBase()}});
+  RunningProgram till(work);
+  ASSERT_NE(till.OpenPage(), nullptr);
+  CallAnswerer page(till.page(), memberDialog(till, "13800000001"));
+  logIn(till, bo);
+  openSaleScreen(till);
+  ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));
+  ASSERT_TRUE(eventually([&] { return key(till, "plu", "6900000000001")["code"] == 200; }));
+  ASSERT_EQ(key(till, "vip")["code"], 200);
+  ASSERT_EQ(till.Call("vip.Vip.GetVipInfo", Json::array({""}))["code"], 200);
+  ASSERT_EQ(key(till, "tot")["code"], 200);
+  ASSERT_TRUE(eventually([&] { return !sent(*till.page(), "CallFunc", "ShowPayUI").empty(); }));
+  Json paid = payKey(till, "rmb", "100");
+  ASSERT_EQ(paid["code"], 200) << paid.dump();
+  ASSERT_TRUE(eventually([&] { return savedBills(work).size() == 1; }));
+  ASSERT_TRUE(eventually([&] { return accountLines(work).size() == 1; }));
+  auto orders = members.Opened(fakes::FakeMemberService::kSaveConsume);
+  ASSERT_EQ(orders.size(), 1u);
+  // A point for every ten yuan of the bill (its amount in fen).
+  const Json order = orders[0].value("paramData", Json::object());
+  const double amount = order.value("amount", 0.0);
+  const double scored = order.value("scored", 0.0);
+  EXPECT_GT(scored, 0);
+  EXPECT_NEAR(scored, amount / 1000, 0.011) << order.dump();
+  EXPECT_EQ(order.value("operateOrderNo", ""), savedBills(work).begin()->first);
+  auto lines = accountLines(work);
+  EXPECT_EQ(lines[0].first, "8800000001");
+  EXPECT_NEAR(lines[0].second, scored, 0.001);
+  EXPECT_DOUBLE_EQ(members.Points("8800000001"), 1200 + scored);
+}
+
+TEST(RunningProgram, AMembersBillWhoseTillWasKilledInThePointsStageIsSavedOnceWithOneOrder) {
+  SampleBackOffice bo;
+  fakes::FakeMemberService members(bo.store.memberMerchantId, bo.store.memberKey,
+                                   bo.store.memberIv);
+  fakes::FakeMemberService::Member m;
+  m.cardNo = "8800000001";
+  m.mobile = "13800000001";
+  m.name = "王小明";
+  m.points = 1200;
+  members.AddMember(m);
+  const std::string work = newTill(bo, {{"MemberServiceUrl", members.ServiceBase()}});
+  // The consume order is applied, its answer held back: the till is inside the points stage.
+  members.SetFault(fakes::FakeMemberService::kSaveConsume,
+                   fakes::FaultMode{fakes::Fault::LateAfter, 500, std::chrono::seconds(10), 1});
+  {
+    RunningProgram till(work);
+    ASSERT_NE(till.OpenPage(), nullptr);
+    CallAnswerer page(till.page(), memberDialog(till, "13800000001"));
+    logIn(till, bo);
+    openSaleScreen(till);
+    ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));
+    ASSERT_TRUE(eventually([&] { return key(till, "plu", "6900000000001")["code"] == 200; }));
+    ASSERT_EQ(key(till, "vip")["code"], 200);
+    ASSERT_EQ(key(till, "tot")["code"], 200);
+    ASSERT_TRUE(eventually([&] { return !sent(*till.page(), "CallFunc", "ShowPayUI").empty(); }));
+    std::thread payer([&] { (void)payKey(till, "rmb", "100"); });
+    const bool began = eventually(
+        [&] { return members.Opened(fakes::FakeMemberService::kSaveConsume).size() == 1; });
+    till.Kill();
+    payer.join();
+    ASSERT_TRUE(began);
+  }
+  members.SetFault(fakes::FakeMemberService::kSaveConsume, fakes::Fault::None);
+  EXPECT_TRUE(savedBills(work).empty());
+
+  RunningProgram again(work);
+  ASSERT_NE(again.OpenPage(), nullptr);
+  CallAnswerer page(again.page(), memberDialog(again, "13800000001"));
+  logIn(again, bo);
+  openSaleScreen(again);
+  ASSERT_TRUE(eventually([&] { return savedBills(work).size() == 1; }));
+  // The order whose answer was lost is not sent again: the cashier is told to add the points.
+  EXPECT_EQ(members.Opened(fakes::FakeMemberService::kSaveConsume).size(), 1u);
+  EXPECT_TRUE(again.WaitForLog("Info", "积分结果未知"));
+  EXPECT_LE(accountLines(work).size(), 1u);
 }
 
 TEST(RunningProgram, AScannedMobilePutsTheMemberOnTheBillFromTheSaleAndThePaymentScreen) {

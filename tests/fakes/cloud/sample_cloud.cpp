@@ -7,6 +7,7 @@
 #include <map>
 
 #include "tests/fakes/cloud/scan_login.h"
+#include "tests/fakes/cloud/members.h"
 #include "zavropos/app/common/gfunc/text.h"
 #include "zavropos/app/common/model/sql_text.h"
 #include "zavropos/app/common/model/value_text.h"
@@ -49,6 +50,8 @@ std::unique_ptr<FakeCloudPlatform> MakeSampleCloudPlatform(
   base->Install(*platform);
   platform->Keep(base);
   if (baseData) *baseData = base;
+  FakeCloudMembers members(*platform);
+  AddSampleCloudMembers(members);
   return platform;
 }
 

@@ -8,6 +8,7 @@
 #include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/sale/backoffice_query.h"
+#include "zavropos/app/vip/cy_vip.h"
 #include "zavropos/app/vip/member_service.h"
 
 namespace zavropos::vip {
@@ -15,8 +16,13 @@ namespace {
 
 class ReceiptLookups final : public com::MemberLookups {
  public:
-  std::optional<model::TRmVipInfo> VipInfo(const std::string&, std::chrono::seconds) override {
-    return std::nullopt;
+  // The platform's member with the receipts' figures, held to the receipts' bound.
+  std::optional<model::TRmVipInfo> VipInfo(const std::string& card,
+                                           std::chrono::seconds timeout) override {
+    const int seconds = static_cast<int>(std::max<int64_t>(1, timeout.count()));
+    auto [answer, member] = vip::VipInfo(card, CyVipInfoStyle{true, seconds});
+    if (answer.Code != 200 || member.CardId.empty()) return std::nullopt;
+    return member;
   }
   // The member service keeps its own time-outs.
   std::pair<int, model::TRmVipInfo> QueryMemberCompleteInfo(const std::string& card,

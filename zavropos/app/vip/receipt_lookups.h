@@ -1,7 +1,7 @@
 // The member look-ups a receipt makes before it prints (the member's figures after the sale):
 // the maker's member service without logging its answer, and the back office's card query, each
-// bounded so a hanging service delays the print by at most the receipts' bound. The platform's
-// member query answers nothing until the cloud member base is built.
+// bounded so a hanging service delays the print by at most the receipts' bound; and the cloud
+// platform's member look-up with the receipts' figures (UseNum, the consumption).
 #pragma once
 
 #include <memory>

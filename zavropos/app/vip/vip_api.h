@@ -1,9 +1,10 @@
 // The member roles: members, stored value and points, coupons; one flavour for the back office
 // and one (Cy) for the cloud platform, bound once by the entry point by the product type. The
 // back office's member base, its stored-value and points payments, its recharge and its points
-// orders are real, and so are the coupons of both; the slots whose work is not in the program yet
-// (the cloud platform's members and stored value) do only what is true without it: nothing is
-// charged or refunded, and each asked operation says "[会员]功能尚未提供!".
+// orders are real, so are the cloud platform's members, stored-value tenders and the credit of a
+// paid recharge, and so are the coupons of both; the slots whose work is not in the program yet
+// do only what is true without it: nothing is charged or refunded, and each asked operation says
+// "[会员]功能尚未提供!".
 // A coupon is kept as the pages and services hand it over: the mall's coupon record (JSON keys
 // "coupon_code", "discountmoney", "voucherid", … with "Form", "IsAvailable", "IsAvailableMemo").
 #pragma once
@@ -247,6 +248,9 @@ class CyVipBaseImpl final : public NoVipBase {
     return {0, ""};
   }
   model::ResultData GetVipIntegralList(const std::string&) override { return {0, "", nullptr}; }
+  // The platform's member look-up and the member dialog's search (cy_vip_base.cpp).
+  std::pair<YunVipDTOBase, model::TRmVipInfo> GetVipInfo(const std::string& code) override;
+  model::ResultData GetVipList(const std::string& key) override;
   model::ResultData GetVipTypeList() override;
   model::ResultData UpdateVipPwd(const std::string&, const std::string&,
                                  const std::string&) override {
@@ -290,7 +294,24 @@ class VipPayImpl final : public NoVipPay {
   std::pair<bool, std::string> SetSavCardAddAmtFlow(const model::SavCardAddAmtDTO& r) override;
   model::ResultData PrintRechargeOrder(const std::string& flowNo, int copies) override;
 };
-class CyVipPayImpl final : public NoVipPay {};
+// The cloud platform's member payment: stored value checked with the platform when tendered and
+// taken at the bill's commit (cy_vip_pay.cpp); no points payment.
+class CyVipPayImpl final : public NoVipPay {
+ public:
+  model::ResultData PaySavCard(const std::string& card, float typed, float due,
+                               const std::string& password, const std::string& kind,
+                               bool full) override;
+  // Gives the amount back to the bill's copy of the balance; the platform is not asked.
+  std::pair<VipAnswer, std::string> PaySavCancel(const std::string& card, double amount,
+                                                 const std::string& operOrderNo,
+                                                 const std::string& kind,
+                                                 const std::string& memo) override;
+  model::ResultData PayScoreLoad(const std::string&) override { return {0, "", nullptr}; }
+  model::ResultData PayVipScore(const std::string&, float, float, const std::string&,
+                                const std::string&) override {
+    return {0, "", nullptr};
+  }
+};
 // What both coupon flavours share (coupon.cpp): the mall's list of a code, the write-offs and
 // give-backs.
 class MallCouponsBase : public ICoupon {

@@ -20,6 +20,7 @@
 #include "zavropos/app/sale/state.h"
 #include "zavropos/app/sale/tasks.h"
 #include "zavropos/app/vip/coupon_select.h"
+#include "zavropos/app/vip/cy_vip.h"
 #include "zavropos/app/vip/member_service.h"
 #include "zavropos/app/vip/points_params.h"
 #include "zavropos/app/vip/recharge.h"
@@ -182,6 +183,11 @@ class BillMembers final : public pay::IBillMembers {
     (void)iVipBase->SaveScroeToSqlite(row);
   }
   sale::Outcome SetSavCardAddAmtFlow(const model::SavCardAddAmtDTO& r) override {
+    // A cloud till's recharge is credited on the platform.
+    if (dynamic_cast<CyVipPayImpl*>(iVipPay.Get())) {
+      auto [ok, msg] = CySetSavCardAddAmtFlow(r);
+      return ok ? sale::Outcome::Ok() : sale::Outcome::Fail(msg);
+    }
     auto [credited, msg] = iVipPay->SetSavCardAddAmtFlow(r);
     return credited ? sale::Outcome::Ok(msg) : sale::Outcome::Fail(msg);
   }
