@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/fakes/recording_fake.h"
 
@@ -25,9 +26,19 @@ class FakeMall final : public RecordingFake {
   void AddPayCode(const std::string& code, const std::string& cardNo);
   // The picture's bytes (a valid JPEG).
   static std::string Jpeg();
+  // The open API's order operations ("DadaQueryPrice", "DadaOrderSend", "GetExpressCompany",
+  // "GetDeliveryStaff", "UpdateOrderDeliver", "PushCandaoOrder", "refund_money"): the reply of
+  // one (by default "0000" with a price answer, one company, one staff member, or a refund
+  // accepted); a second Candao push of an order answers "0007".
+  void SetOperationReply(const std::string& operation, std::string body);
+  // The refund texts received (the encrypted "refund_data" of each refund).
+  std::vector<std::string> Refunds() const;
 
  private:
   Reply payCode(const Received& r);
+  Reply operation(const std::string& op, const Received& r);
+  std::map<std::string, std::string> opReplies_;
+  std::vector<std::string> refunds_, candaoPushed_;
   std::map<std::string, std::string> payCodes_;
   std::string reply_;
   bool replySet_ = false;

@@ -98,6 +98,10 @@ struct SampleStore {
   // The back office's stock list (its rows as JSON text): every item but the scale item, 10 more
   // of each item number's last digits in this branch and 5 in the branch "0002".
   std::string StockListJson() const;
+  // The branch's online-mall orders as the back office's rows: one order of every tab (taken for
+  // pick-up and for delivery, awaiting delivery, completed, cancelled, refunded); every period
+  // asked lists them all.
+  std::string OrderRowsJson() const;
   // The item sold at 10.00 with the store's special price of 8.50; the class "02" (snacks)
   // sells at 80 % of its prices.
   std::string SpecialPriceItemNo() const;

@@ -16,6 +16,7 @@ FakeBackOffice::FakeBackOffice() {
   addStockListRoutes();
   addBillRoutes();
   addStoredValueRoutes();
+  addOrderRoutes();
   Start();
 }
 
