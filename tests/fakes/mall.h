@@ -29,6 +29,13 @@ class FakeMall final : public RecordingFake {
   void AddPayCode(const std::string& code, const std::string& cardNo);
   // The picture's bytes (a valid JPEG).
   static std::string Jpeg();
+  // The open API's order operations ("DadaQueryPrice", "DadaOrderSend", "GetExpressCompany",
+  // "GetDeliveryStaff", "UpdateOrderDeliver", "PushCandaoOrder", "refund_money"): the reply of
+  // one (by default "0000" with a price answer, one company, one staff member, or a refund
+  // accepted); a second Candao push of an order answers "0007".
+  void SetOperationReply(const std::string& operation, std::string body);
+  // The refund texts received (the encrypted "refund_data" of each refund).
+  std::vector<std::string> Refunds() const;
 
   // --- coupons (mall_coupons.cpp)
   // The shop whose token requests are accepted, and its AES key and IV.
@@ -75,6 +82,9 @@ class FakeMall final : public RecordingFake {
   std::vector<LedgerEntry> ledger_;
   std::map<std::string, std::pair<std::string, int>> bodies_;
   int64_t nextId_ = 9001;
+  Reply operation(const std::string& op, const Received& r);
+  std::map<std::string, std::string> opReplies_;
+  std::vector<std::string> refunds_, candaoPushed_;
   std::map<std::string, std::string> payCodes_;
   std::string reply_;
   bool replySet_ = false;

@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
   fake.SetFile("/api/ZavroPos/TestConnection", "true");
   // The stock query answers the sample stock whatever is asked.
   fake.SetNameReply("api/ZavroPos/GetStockQueryByKey", 200, store.StockListJson());
+  // The online orders: one of every tab, whatever period is asked.
+  fake.SetNameReply("api/ZavroPos/GetWOrderNewByWhere", 200, store.OrderRowsJson());
   // The stored-value limit check, the grant and the back office's records of card payments,
   // reversals and recharges.
   store.AnswerMemberMoney(fake);

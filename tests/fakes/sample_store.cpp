@@ -371,6 +371,30 @@ std::string SampleStore::StockListJson() const {
   return out + "]";
 }
 
+std::string SampleStore::OrderRowsJson() const {
+  const std::string item = ItemNos().front();
+  struct Order {
+    const char *no, *state;
+    int deal, delivery, payType;
+    const char* paid;
+  } orders[] = {{"WD1001", "0", 0, 0, 0, "0"}, {"WD1002", "0", 1, 0, 2, "1"},
+                {"WD1003", "1", 1, 0, 2, "1"}, {"WD1004", "1", 0, 0, 0, "0"},
+                {"WD1005", "2", 1, 0, 2, "1"}, {"WD1006", "3", 1, 0, 2, "1"}};
+  std::string out = "[";
+  int n = 0;
+  for (const Order& o : orders) {
+    if (out.size() > 1) out += ",";
+    out += std::string(R"({"sheet_no":")") + o.no + R"(","item_no":")" + item +
+           R"(","item_name":"样例商品","price":5,"real_qty":2,"amt":10,"orderman":"王先生",)" +
+           R"("ordertel":"13900000000","send_address":"幸福路1号","oper_date":"2030-01-01",)" +
+           R"("IsDownload":")" + o.state + R"(","deal_type":)" + std::to_string(o.deal) +
+           R"(,"delivery_type":)" + std::to_string(o.delivery) + R"(,"pay_type":)" +
+           std::to_string(o.payType) + R"(,"paystatus":")" + o.paid + R"(","branch_no":")" +
+           branchNo + R"(","auto_no":)" + std::to_string(++n) + "}";
+  }
+  return out + "]";
+}
+
 void SampleStore::Fill(BaseDataCatalogue& c) const {
   c.Put("t_bd_branch_info", {"branch_no", "branch_name", "property", "display_flag"},
         {{branchNo, branchName, std::string("0"), std::string("1")}});

@@ -109,6 +109,10 @@ struct SampleStore {
   // The back office's answers to a till's stored-value payments and recharges: the card limit
   // and the grant passed, every record taken.
   void AnswerMemberMoney(FakeBackofficeExchange& fake) const;
+  // The branch's online-mall orders as the back office's rows: one order of every tab (taken for
+  // pick-up and for delivery, awaiting delivery, completed, cancelled, refunded); every period
+  // asked lists them all.
+  std::string OrderRowsJson() const;
   // The item sold at 10.00 with the store's special price of 8.50; the class "02" (snacks)
   // sells at 80 % of its prices.
   std::string SpecialPriceItemNo() const;

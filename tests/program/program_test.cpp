@@ -725,6 +725,47 @@ TEST(RunningProgram, TheGoodsQueryFindsAnItemTheCashierBuysAndTheStockQueryAsksT
   EXPECT_EQ(bo.Seen("/api/ZavroPos/GetStockQueryByKey"), 1u);
 }
 
+TEST(RunningProgram, TheOrderKeyOpensTheOrderPageWhoseListAndSlipsComeFromTheBackOffice) {
+  SampleBackOffice bo;
+  const Json rows = Json::array({{{"sheet_no", "W100 "},
+                                  {"item_no", "100012"},
+                                  {"item_name", "样品"},
+                                  {"amt", 8.5},
+                                  {"real_qty", 1},
+                                  {"IsDownload", "0"},
+                                  {"deal_type", 1},
+                                  {"oper_date", "2024-05-01"},
+                                  {"branch_no", bo.store.branchNo},
+                                  {"auto_no", 3}},
+                                 {{"sheet_no", "W101"},
+                                  {"item_no", "100012"},
+                                  {"amt", 2},
+                                  {"IsDownload", "1"},
+                                  {"deal_type", 2},
+                                  {"oper_date", "2024-05-02 08:00:00"}}});
+  bo.exchange.SetNameReply("api/ZavroPos/GetWOrderNewByWhere", 200, rows.dump());
+  RunningProgram till(newTill(bo));
+  ASSERT_TRUE(loggedIn(till, bo));
+  openSaleScreen(till);
+
+  EXPECT_EQ(key(till, "wrd")["code"], 200);
+  EXPECT_EQ(sent(*till.page(), "CallFunc", "wrd").size(), 1u);
+  Json tabs = till.Call("sale.Sale.GetWOrderByWhere", Json::array({{{"beginDate", "2024-05-01"},
+                                                                    {"endDate", "2024-05-31"},
+                                                                    {"keys", ""},
+                                                                    {"branchNo", "ALL"}}}));
+  ASSERT_EQ(tabs["code"], 200) << tabs.dump();
+  ASSERT_EQ(tabs["data"]["ReceivingOrders"].size(), 1u) << tabs.dump();
+  const Json order = tabs["data"]["ReceivingOrders"][0];
+  EXPECT_EQ(order["SheetId"], "W100");
+  EXPECT_EQ(order["OperDate"], "2024-05-01T23:59:59");
+  EXPECT_EQ(tabs["data"]["InProgressOrders"][0]["OrderStatusName"], "待配送");
+  EXPECT_EQ(bo.Seen("/api/ZavroPos/GetWOrderNewByWhere"), 1u);
+  EXPECT_EQ(till.Call("sale.Sale.WxOrderPrint", Json::array({order}))["code"], 200);
+  // The test entry settles and refunds real orders: a cashier's run refuses it.
+  EXPECT_EQ(till.Call("sale.Sale.OrderWx", Json::array())["msg"], "此功能不支持");
+}
+
 TEST(RunningProgram, TwoSettlementsAtOnceAfterACashBillWriteOneRow) {
   SampleBackOffice bo;
   const std::string work = newTill(bo);

@@ -120,6 +120,7 @@ std::vector<Binding> programBindings() {
       role("sale.iSaleAccount", sale::iSaleAccount),
       role("sale.iSaleGoodsQuery", sale::iSaleGoodsQuery),
       role("sale.iSaleStockQuery", sale::iSaleStockQuery),
+      role("sale.iSaleWxOrder", sale::iSaleWxOrder),
       role("sale.iSaleBillQuery", sale::iSaleBillQuery),
       role("login.loginApi", login::loginApi),
       role("login.lockLoginApi", login::lockLoginApi),

@@ -18,6 +18,7 @@ FakeBackOffice::FakeBackOffice() {
   addBillRoutes();
   addStoredValueRoutes();
   addRechargeRoutes();
+  addOrderRoutes();
   Start();
 }
 

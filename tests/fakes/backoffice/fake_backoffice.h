@@ -143,7 +143,24 @@ class FakeBackOffice : public RecordingFake {
   void SetStudyFile(const std::string& name, std::string bytes);
   void SetStudyUploadAnswer(std::string body);
 
+  // --- orders.cpp: POST api/ZavroPos/GetWOrderNewByWhere, GetWOrderConditon,
+  //     UpdateWOrderNewState, GetWOrderPayList, GetPayFlowByVoucherNo, DadaOrderSend,
+  //     UpdateOrderDeliver, UpdateWddDealbyCandao
+  // The order rows (a JSON list of the back office's rows, each order's state in "IsDownload",
+  // changed by the state reports), an order's payments, the payment lines of its bill, the
+  // dispatch records' answer ({"Success":true} until set); an order's state now.
+  void SetOrderRows(const std::string& jsonText, TextForm form = TextForm::Bare);
+  void SetOrderPayList(const std::string& orderNo, const std::string& jsonText);
+  void SetOrderPayFlow(const std::string& orderNo, const std::string& jsonText);
+  void SetDispatchRecordAnswer(std::string body);
+  std::string OrderState(const std::string& orderNo);
+
  private:
+  void addOrderRoutes();
+  nlohmann::json orderRows_ = nlohmann::json::array();
+  TextForm orderForm_ = TextForm::Bare;
+  std::map<std::string, std::string> orderPays_, orderPayFlow_;
+  std::string dispatchAnswer_ = R"({"Success":true,"Message":""})";
   void addConnectionRoutes();
   void addSaleManRoutes();
   void addHotKeyRoutes();

@@ -508,8 +508,9 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
       t.bySheet = true;
       t.source = p.Pay.ReturnSrcPayList[idx];
     }
-    if (wrd && !p.Pay.WxPayInfo.OrderNo.empty() && p.Bill.IsWRDSheet)
-      t.v.OrderNo = p.Pay.WxPayInfo.OrderNo;
+    // Every posting of an online order carries the order (prepaid ones too), so that a second
+    // settlement finds the bill by its voucher.
+    if (wrd && !p.Pay.WxPayInfo.OrderNo.empty()) t.v.OrderNo = p.Pay.WxPayInfo.OrderNo;
   });
   t.v.PayWay = t.payWay;
   float rate = 1;

@@ -18,9 +18,12 @@ std::unique_ptr<ISaleStockQuery> NewCloudStockQuery();
 // The flavour of the product type: the cloud platform's for "3", else the back office's.
 std::unique_ptr<ISaleStockQuery> NewStockQueryFor(const std::string& productType);
 
-// The goods and stock queries behind the query methods: the key "itq", GetGoodsPager,
-// GetStockPager, ItemQueryToBuy and the one-item stock, each reaching its role. The online-order
-// methods answer that they are not part of the program yet.
+// The online-mall orders (list, keys, settling, slips, dispatch, returns).
+std::unique_ptr<ISaleWxOrder> NewWxOrders();
+
+// The goods and stock queries and the online orders behind the query methods: the key "itq",
+// GetGoodsPager, GetStockPager, ItemQueryToBuy, the one-item stock and the order methods, each
+// reaching its role.
 std::unique_ptr<IOrderQueries> NewOrderQueries();
 
 }  // namespace zavropos::sale

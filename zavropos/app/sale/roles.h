@@ -22,6 +22,7 @@
 #include "zavropos/app/common/model/sale_data.h"
 #include "zavropos/app/common/model/ui_sale.h"
 #include "zavropos/app/sale/batch_records.h"
+#include "zavropos/app/sale/online_order_records.h"
 #include "zavropos/app/sale/query_records.h"
 #include "zavropos/app/sale/records.h"
 
@@ -399,6 +400,47 @@ class ISaleStockQuery {
   virtual float getItemStockQty(const std::string& branchNo, const std::string& itemNo) = 0;
 };
 
+// The online-mall orders: the order list and keys, settling at the till, the slips, delivery
+// dispatch and returns. Every call reads the back office (and the mall) afresh; nothing is kept
+// but the dispatches the back office failed to record (see online_order_dispatch.cpp).
+class ISaleWxOrder {
+ public:
+  virtual ~ISaleWxOrder() = default;
+  // The order page's tabs (200, every list present), or 400 with the failure when the back
+  // office cannot be read or its reply understood.
+  virtual ResultData GetWOrderByWhere(const WddPagerReq& req) = 0;
+  // The orders of a period, or the failure when the back office cannot be read or understood.
+  virtual std::pair<std::vector<WxOrderMaster>, std::string> GetWXOrder(const WddPagerReq& req) = 0;
+  // The first row the back office has for an order; a row of empty values when none.
+  virtual TOrderBillWeixin GetWxOrderTOP1(const std::string& sheetNo) = 0;
+  // Reports an order's new state ("2" settled, "3" returned); a failure is logged only.
+  virtual void UpdateWOrderNewState(const std::string& type, const std::string& sheetNo,
+                                    const std::string& flowNo, const std::string& operId,
+                                    const std::string& branchNo) = 0;
+  // The keys "wrd" and "jhwm": open the order page after their checks.
+  virtual ResultData FunKeyWRD() = 0;
+  virtual ResultData FunKeyJHWM() = 0;
+  // Settles the orders one after another into bills of this till.
+  virtual ResultData BatchAccount(const std::vector<WxOrderMaster>& orders) = 0;
+  // Prints the customer's and the merchant's slip.
+  virtual ResultData WxOrderPrint(const WxOrderMaster& order) = 0;
+  // Returns an order: refund through the mall, state "3", the return bill to the payment core.
+  virtual ResultData ReturnWddOrder(const WxOrderMaster& order) = 0;
+  // The payment core's refund of a mall-paid return: the mall refund, then state "3".
+  virtual std::pair<bool, std::string> WDDReturn(const std::string& orderNo, float amount,
+                                                 bool whole, const std::string& flowNo) = 0;
+  // Delivery dispatch through the mall (and its record in the back office).
+  virtual ResultData GetDadaQueryPrice(const std::string& orderNo, float weight) = 0;
+  virtual ResultData DadaOrderSend(const std::string& orderNo, float weight,
+                                   const DeliverFeeResult& price) = 0;
+  virtual ResultData GetExpressCompany() = 0;
+  virtual ResultData GetDeliveryStaff() = 0;
+  virtual ResultData UpdateOrderDeliver(const UpdateOrderDeliverParam& param) = 0;
+  virtual ResultData PushCandaoOrder(const std::string& orderNo) = 0;
+  // The test entry: settles and returns the first order taken.
+  virtual void OrderWx() = 0;
+};
+
 inline gvar::Role<ISaleCommon> iSaleCommon;
 inline gvar::Role<ISaleGood> iSaleGood;
 inline gvar::Role<ISaleDelete> iSaleDelete;
@@ -415,5 +457,6 @@ inline gvar::Role<ISaleAccount> iSaleAccount;
 inline gvar::Role<ISaleGoodsQuery> iSaleGoodsQuery;
 inline gvar::Role<ISaleStockQuery> iSaleStockQuery;
 inline gvar::Role<ISaleBillQuery> iSaleBillQuery;
+inline gvar::Role<ISaleWxOrder> iSaleWxOrder;
 
 }  // namespace zavropos::sale

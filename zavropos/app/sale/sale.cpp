@@ -516,6 +516,7 @@ std::shared_ptr<Sale> NewSale() {
     iSaleAccount.SetIfUnset(std::make_unique<SaleAccountImpl>());
     iSaleGoodsQuery.SetIfUnset(NewGoodsQuery());
     iSaleStockQuery.SetIfUnset(NewStockQueryFor(gvar::CurProductType.Get()));
+    iSaleWxOrder.SetIfUnset(NewWxOrders());
     OrderQueries.SetIfUnset(NewOrderQueries());
     iSaleBillQuery.SetIfUnset(NewSaleBillQuery(gvar::CurProductType.Get()));
     BillQueries.SetIfUnset(NewBillQueries());

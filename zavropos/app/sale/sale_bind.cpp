@@ -207,6 +207,16 @@ webshell::Methods BoundMethods(std::shared_ptr<Sale> sale) {
                                  }};
     }
   }
+  // The dispatch methods taking more than one argument hand them on as a list.
+  m["GetDadaQueryPrice"] =
+      webshell::Method{{ArgType::String, ArgType::Number}, [sale, result](const Json& args) {
+                         return result(sale->Forward("GetDadaQueryPrice", args));
+                       }};
+  m["DadaOrderSend"] = webshell::Method{
+      {ArgType::String, ArgType::Number, ArgType::Object},
+      [sale, result](const Json& args) { return result(sale->Forward("DadaOrderSend", args)); }};
+  m["OrderWx"] = webshell::Method{
+      {}, [sale, result](const Json&) { return result(sale->Forward("OrderWx", nullptr)); }};
   for (auto& [name, method] : m) {
     if (!billMethods().count(name)) continue;
     method.run = [inner = std::move(method.run), result](const Json& args) {

@@ -18,12 +18,15 @@ import { useBaseStore } from './stores/base.js';
 import { followResize } from './shell/screen.js';
 import { inputFilterDirective } from './shell/inputFilter.js';
 import { ensureCallRefusal } from './shell/calls.js';
+import { listenOrderPay } from './shell/wxOrderPay.js';
 import ItemPicture from './components/ItemPicture.vue';
 import AppLogo from './components/AppLogo.vue';
 
 followResize();
 // Waiting calls that arrive before any page listens are refused, not left hanging.
 ensureCallRefusal();
+// An online order's settlement waits for the payment screen it opens to close.
+listenOrderPay();
 
 const app = createApp(App);
 const pinia = createPinia();

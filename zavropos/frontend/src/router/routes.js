@@ -74,7 +74,7 @@ export const pageRoutes = [
     component: () => import('@/pages/CustomPay.vue') },
   { path: '/changePassword', name: 'changePassword', title: '修改密码', keepAlive: false, placeholder: false,
     component: () => import('@/pages/ChangePassword.vue') },
-  { path: '/microOrder', name: 'microOrder', title: '微订单', keepAlive: false, placeholder: true,
+  { path: '/microOrder', name: 'microOrder', title: '微订单', keepAlive: false, placeholder: false,
     component: () => import('@/pages/MicroOrder.vue') },
   { path: '/help', name: 'help', title: '帮助', keepAlive: false, placeholder: false,
     component: () => import('@/pages/Help.vue') },

@@ -127,6 +127,8 @@ export function createSaleCalls(screen) {
     ),
     stq: released((rec) => screen.openStock(rec.Data === true || rec.Data === 'true')),
     itq: released((rec) => screen.openSearch(typeof rec.Data === 'string' ? rec.Data : '')),
+    wrd: released(() => screen.openMicroOrder('wrd')),
+    jhwm: released(() => screen.openMicroOrder('jhwm')),
     RefreshBalance: released((rec) => screen.showBalance(balanceOf(rec.Data))),
     AiMatching: released((rec) => screen.setAiMatches(goodsList(rec.Data))),
     AiStudy: released((rec) => screen.openAiLearn(goodsList(rec.Data))),
