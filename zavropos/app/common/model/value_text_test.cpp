@@ -189,13 +189,16 @@ TEST(SqlTextTest, CreationStatementListsColumnsInOrderThenConstraints) {
   EXPECT_EQ(pay.find("pay_name"), std::string::npos);
   EXPECT_NE(pay.find("\"AccFlag\" varchar(10) null default(''))"), std::string::npos);
   auto idx = CreateIndexSqls<TRmPayflow>();
-  ASSERT_EQ(idx.size(), 2u);
+  ASSERT_EQ(idx.size(), 3u);
   EXPECT_EQ(
       idx[0],
       "CREATE INDEX IF NOT EXISTS \"idx_t_rm_payflow_flow_no\" ON \"t_rm_payflow\" (flow_no)");
   EXPECT_EQ(idx[1],
             "CREATE INDEX IF NOT EXISTS \"idx_t_rm_payflow_oper_id_oper_date\" ON "
             "\"t_rm_payflow\" (oper_id, oper_date)");
+  EXPECT_EQ(idx[2],
+            "CREATE INDEX IF NOT EXISTS \"idx_t_rm_payflow_cashier_no_oper_date\" ON "
+            "\"t_rm_payflow\" (cashier_no, oper_date)");
   EXPECT_TRUE(CreateIndexSqls<TSysSystem>().empty());
   EXPECT_EQ(QuoteName("a\"b"), "\"a\"\"b\"");
 }
