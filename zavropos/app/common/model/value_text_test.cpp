@@ -43,8 +43,9 @@ TEST(FloatTextTest, TheDecimalAlwaysReadsBackAsTheSameFloat) {
   }
   // Values past every integer type (a price a page or a server may send) and the non-finite ones
   // widen without being converted to an integer on the way.
-  for (float f : {4.4444445e33f, -3.0e38f, std::numeric_limits<float>::max(),
-                  std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}) {
+  for (float f :
+       {4.4444445e33f, -3.0e38f, std::numeric_limits<float>::max(),
+        std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}) {
     EXPECT_EQ(static_cast<float>(FloatAsDecimal(f)), f) << FloatText(f);
   }
   EXPECT_TRUE(std::isnan(FloatAsDecimal(std::numeric_limits<float>::quiet_NaN())));
