@@ -115,7 +115,8 @@ FakeCloudPlatform::FakeCloudPlatform() : keys_(new Keys) {
       list.push_back({{"action", c.action},
                       {"merchantId", c.merchantId},
                       {"operatorCode", c.operatorCode},
-                      {"signOk", c.signOk}});
+                      {"signOk", c.signOk},
+                      {"body", c.body.is_discarded() ? OJson() : c.body}});
     return json(list);
   });
   auto scan = [this](const Received& r) {

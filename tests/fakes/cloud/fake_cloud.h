@@ -2,7 +2,7 @@
 // ("platform/api/clientsystem/shakehands"), the operator login ("client/clientsystem/login"), the
 // token ("authorization/client/token") and the client API ("api/v1/clientpos/post?action=").
 // "GET /fake/opened" lists the requests opened so far (action, merchant, operator, whether the
-// sign held), for tests that reach the fake only over HTTP.
+// sign held, the body), for tests that reach the fake only over HTTP.
 // It holds an RSA-2048 key pair made when it is constructed (the till is given the public half),
 // opens each request's TenantCode with the private half (merchant number, request key, time),
 // decrypts the AES fields under that key (passwords, the operator code), rebuilds each action's

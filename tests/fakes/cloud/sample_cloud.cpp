@@ -3,11 +3,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <map>
 
-#include "tests/fakes/cloud/scan_login.h"
+#include "platform/os/clock.h"
+#include "tests/fakes/cloud/fake_cloud_bills.h"
 #include "tests/fakes/cloud/members.h"
+#include "tests/fakes/cloud/scan_login.h"
 #include "zavropos/app/common/gfunc/text.h"
 #include "zavropos/app/common/model/sql_text.h"
 #include "zavropos/app/common/model/value_text.h"
@@ -52,7 +56,36 @@ std::unique_ptr<FakeCloudPlatform> MakeSampleCloudPlatform(
   if (baseData) *baseData = base;
   FakeCloudMembers members(*platform);
   AddSampleCloudMembers(members);
+  ServeCloudBills(*platform)->Add(SampleCloudBill(store));
   return platform;
+}
+
+nlohmann::ordered_json SampleCloudBill(const SampleStore& store) {
+  const std::tm t = os::LocalTime(os::Now());
+  char today[40];
+  std::snprintf(today, sizeof today, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+  const std::string cashier = store.cashiers.empty() ? "" : store.cashiers.front().id;
+  using J = nlohmann::ordered_json;
+  J line = {{"HexId", "1000001"}, {"HexItemId", "2a"}, {"OriginalPrice", 10},
+            {"Price", 10},        {"Qty", 2},          {"Amount", 20},
+            {"ReturnQty", 0},     {"Memo", ""},        {"ItemCode", "100001"},
+            {"ItemName", "可乐"}};
+  J pay = {{"PayAmt", 20},   {"PayMemberId", 0},  {"PayCardNo", ""},     {"Memo", ""},
+           {"PaymentId", 1}, {"CurrencyRate", 1}, {"PaymentCode", "RMB"}};
+  J bill = {{"HexId", "5a1"},
+            {"BillNo", kSampleCloudBillNo},
+            {"SaleWay", 0},
+            {"SaleMoney", 20},
+            {"HexMemberId", ""},
+            {"MemberCode", ""},
+            {"MemberName", ""},
+            {"Phone", ""},
+            {"OperatorCode", cashier},
+            {"SalemanCode", ""},
+            {"OperDate", std::string(today) + " 09:30:00"},
+            {"SaleFlows", J::array({line})},
+            {"PayFlows", J::array({pay})}};
+  return J{{"Bill", bill}, {"RefReturnBills", J::array()}, {"MemberAccountScore", 0}};
 }
 
 nlohmann::ordered_json SampleCloudConfig(const FakeCloudPlatform& platform,

@@ -34,6 +34,13 @@ std::unique_ptr<FakeCloudPlatform> MakeSampleCloudPlatform(
     const SampleStore& store = {}, const SampleCloudAccount& account = {},
     std::shared_ptr<FakeCloudBaseData>* baseData = nullptr);
 
+// The sample store's bill at the platform that the till does not hold: sold today (the fake's
+// local date when it is made) by cashier 1001, two of item 100001 at 10.00 paid 20.00 in cash,
+// its line id 0x1000001 (above what a float holds exactly).
+inline constexpr const char* kSampleCloudBillNo = "CY000110019001";
+inline constexpr int64_t kSampleCloudLineId = 0x1000001;
+nlohmann::ordered_json SampleCloudBill(const SampleStore& store = {});
+
 // The keys of config.json that make a till a cloud till of the sample store at `platform`: its
 // product type, the handshake host, the platform's public key, the salt, and the till's identity
 // (merchant, branch, till number, client id).

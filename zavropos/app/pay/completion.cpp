@@ -107,8 +107,8 @@ Filled fill(model::SaleData& bill, model::PayData& pay, const std::string& flowN
     lastCardNo = l.CardNo;
     l.OperPkId = operPkId;
     if (isCloud && bySheet)
-      out.returnLines.push_back(
-          {static_cast<int64_t>(l.OldFlowId), static_cast<float>(l.SaleQnty)});
+      out.returnLines.push_back({l.CyLineId != 0 ? l.CyLineId : static_cast<int64_t>(l.OldFlowId),
+                                 static_cast<float>(l.SaleQnty)});
   }
   const auto ways = gfunc::PayWayList.Get();
   for (size_t k = 0; k < pay.PayList.size(); ++k) {

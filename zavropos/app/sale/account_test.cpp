@@ -344,6 +344,20 @@ TEST_F(AccountTest, RightSevenIsAskedForAndARefusalShowsItsText) {
   EXPECT_THAT(shared_->grantsAsked, ::testing::Each(7));
 }
 
+TEST_F(AccountTest, RightSevenGrantedByASupervisorSettlesTheCashiersOwnPeriod) {
+  Add(Pay{"F1", 1, "RMB", "A", 30, "2024-03-18 10:00:00"});
+  shared_->grantedBy[7] = "9001";
+  EXPECT_TRUE(Queries->CheckAccount());
+  EXPECT_EQ(pages_->LastNotice(), "");
+  ResultData r = iSaleAccount->InsertAccountRecord();
+  EXPECT_EQ(r.Code, 200) << r.Msg;
+  auto rows = Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  // The row is the logged-in cashier's, whoever granted the right.
+  EXPECT_EQ(rows[0].CashierId, CurrentAccountIdentity().operId);
+  EXPECT_NE(rows[0].CashierId, "9001");
+}
+
 TEST_F(AccountTest, TrainingModeRefusesTheSettlement) {
   Add(Pay{"F1", 1, "RMB", "A", 30, "2024-03-18 10:00:00"});
   Settings({{"studydisplay", "1"}});

@@ -21,6 +21,7 @@
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/sale/account.h"
 #include "zavropos/app/sale/backoffice_query.h"
+#include "zavropos/app/sale/cloud_bill_query.h"
 #include "zavropos/app/sale/decode_arg.h"
 #include "zavropos/app/sale/internal.h"
 #include "zavropos/app/sale/lookup.h"
@@ -293,6 +294,13 @@ void ClearReprintBill() {
   reprintBill.reset();
 }
 
+void SetReprintBillLocked(std::shared_ptr<model::BillPrint> rec) { reprintBill = std::move(rec); }
+
+std::shared_ptr<model::BillPrint> ReprintBillLocked() {
+  if (!reprintBill) reprintBill = std::make_shared<model::BillPrint>();
+  return reprintBill;
+}
+
 void SetReprintPrinter(ReprintPrinter p) {
   std::lock_guard lock(printerMu);
   printer = std::move(p);
@@ -366,7 +374,7 @@ ResultData SaleBillQueryImpl::GetBillPager(const model::BillPagerReq& req) {
   if (!key.empty()) {
     where += ReceiptNumberMode() ? " and (pp.rdm_no like ? escape '\\'"
                                  : " and (pp.flow_no like ? escape '\\'";
-    args.push_back(ReceiptNumberMode() ? "%" + LikeLiteral(key) : "%" + LikeLiteral(key) + "%");
+    args.push_back(ReceiptNumberMode() ? "%" + LikeLiteral(key) : flowNoPattern(key));
     if (!memberCard.empty()) {
       where += " or (pp.card_id = ? and pp.branch_no like ? escape '\\')";
       args.push_back(memberCard);
@@ -412,7 +420,7 @@ ResultData SaleBillQueryImpl::GetBillPager(const model::BillPagerReq& req) {
     b.PayInfo.clear();
     b.PayName = GetPaymentInfo(b.PayWay).PayName;
     b.VipName = maskedName(b.VipName);
-    b.CardNo = maskedCard(b.CardNo);
+    b.CardNo = shownCardNo(b.CardNo);
     b.Mobile = maskedMobile(b.Mobile);
     b.OperDateString = b.OperDate;
     list.push_back(model::ToJson(b));
@@ -551,7 +559,19 @@ std::vector<BillSaleFlowItem> SaleBillQueryImpl::GetSaleFlowDetails(const std::s
   return items;
 }
 
+std::string SaleBillQueryImpl::flowNoPattern(const std::string& key) const {
+  return "%" + LikeLiteral(key) + "%";
+}
+
+std::string SaleBillQueryImpl::shownCardNo(const std::string& cardNo) const {
+  return maskedCard(cardNo);
+}
+
 ResultData SaleBillQueryImpl::GetBillDetails(const model::BillDetailReq& req) {
+  return localBillDetails(req);
+}
+
+ResultData SaleBillQueryImpl::localBillDetails(const model::BillDetailReq& req) {
   {
     std::lock_guard lock(gvar::BillLock);
     reprintBill = std::make_shared<model::BillPrint>();
@@ -588,8 +608,9 @@ ResultData SaleBillQueryImpl::GetBillDetails(const model::BillDetailReq& req) {
       oper.Ok && !oper.Oper.OperId.empty())
     bill.OperName = oper.Oper.OperName;
   bill.OperDateString = bill.OperDate;
-  bill.PayInfo = GetPayInfo(bill.FlowNo, label);
-  if (label == "sale" || label == "return") bill.BillSaleFlow = GetSaleFlowDetails(key, label);
+  bill.PayInfo = SaleBillQueryImpl::GetPayInfo(bill.FlowNo, label);
+  if (label == "sale" || label == "return")
+    bill.BillSaleFlow = SaleBillQueryImpl::GetSaleFlowDetails(key, label);
   if (label == "recharge") {
     std::string name = GetPaymentInfo(bill.PayWay).PayName;
     bill.PayName = name.empty() && !asksBackOffice() ? bill.PayWay : name;
@@ -646,6 +667,12 @@ ResultData SaleBillQueryImpl::BillPrint() {
   if (!rec) return {400, "销售数据异常，打印出错", nullptr};
   GrantResult g = SharedFuncs->PosCheckGrant(CurrentOperId(), 24);
   if (!g.granted) return {400, g.msg, nullptr};
+  return printReprint(*rec);
+}
+
+ResultData SaleBillQueryImpl::printReprint(const model::BillPrint& recIn) {
+  model::BillPrint copy = recIn;
+  model::BillPrint* rec = &copy;
   com::PrintCommonReQ job;
   if (rec->FlowLabel != "sale" && rec->FlowLabel != "return") {
     job.BillPayFlowItem = &rec->Recharge;

@@ -35,6 +35,10 @@ std::string LikeLiteral(const std::string& text);
 std::shared_ptr<model::BillPrint> CurrentReprintBill();
 // Forgets it (tests).
 void ClearReprintBill();
+// With gvar::BillLock held: replaces the reprint record; the record itself (a fresh one when
+// none was opened yet), to change in place.
+void SetReprintBillLocked(std::shared_ptr<model::BillPrint> rec);
+std::shared_ptr<model::BillPrint> ReprintBillLocked();
 
 // Where the reprint's print jobs go: the receipt printing's PrintCommon unless a test installs a
 // recorder (nullptr restores it). Thread-safe.
@@ -83,14 +87,16 @@ class SaleBillQueryImpl : public ISaleBillQuery {
   // read as the till keeps it: a return without sale lines (a stored-value refund) is a recharge,
   // refund payments show negated, a change line of 0 stays, no receipt-number translation.
   virtual bool asksBackOffice() const { return true; }
-};
-
-// The cloud flavour as far as the till holds the bills: it answers from sale.db alone (a stored
-// value refund opens as a recharge, no salesperson code is ""), never asking the back office.
-class SaleBillQueryCyImpl final : public SaleBillQueryImpl {
- protected:
-  std::string noSalesmanCode() const override { return ""; }
-  bool asksBackOffice() const override { return false; }
+  // The LIKE pattern a page search matches flow numbers with (outside receipt-number mode).
+  virtual std::string flowNoPattern(const std::string& key) const;
+  // A page row's card number as shown.
+  virtual std::string shownCardNo(const std::string& cardNo) const;
+  // The reprint of `rec` once its right is checked: a sale or return receipt (type "1") or the
+  // recharge slip (type "2"), with the member looked up by `Membership`.
+  ResultData printReprint(const model::BillPrint& rec);
+  // The bill read from sale.db alone with its lines and payments (the readers of this class,
+  // whatever a flavour overrides).
+  ResultData localBillDetails(const model::BillDetailReq& req);
 };
 
 // The flavour of the ProductType ("3": cloud).

@@ -309,6 +309,7 @@ ResultData retBySheetPlu(const std::vector<SaleFlow>& lines, const model::SaleDa
     if (Outcome sn = iSaleGood->checkItemSnNo(line); !sn.ok) return fail(sn.msg);
     line.FlowId = given.FlowId;
     line.OldFlowId = given.FlowId;
+    line.CyLineId = given.CyLineId;
     line.SalePrice = given.SalePrice;
     line.SourcePrice = given.SourcePrice;
     line.SaleQnty = given.SaleQnty;

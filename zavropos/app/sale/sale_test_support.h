@@ -105,8 +105,10 @@ class FakeShared : public IShared {
   GrantResult PosCheckGrant(const std::string& operId, int right) override {
     std::lock_guard lock(mu);
     grantsAsked.push_back(right);
-    if (refused.count(right))
-      return {false, "您没有[" + GetOperGrantName(right) + "]操作权限!", ""};
+    const std::string missing = "您没有[" + GetOperGrantName(right) + "]操作权限!";
+    // A right the cashier lacks that another operator grants in the supervisor dialog.
+    if (auto by = grantedBy.find(right); by != grantedBy.end()) return {true, missing, by->second};
+    if (refused.count(right)) return {false, missing, ""};
     // The supervisor dialog (no operator named) is granted by `supervisor`.
     return {true, "", operId.empty() ? supervisor : operId};
   }
@@ -135,6 +137,7 @@ class FakeShared : public IShared {
 
   std::mutex mu;
   std::set<int> refused;
+  std::map<int, std::string> grantedBy;  // right -> the operator who grants it for the cashier
   std::string supervisor = "1001";
   std::vector<int> grantsAsked;
   std::vector<std::vector<std::string>> baseChecks;

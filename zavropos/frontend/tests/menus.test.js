@@ -107,17 +107,18 @@ describe('the transaction query and reconciliation records', () => {
 });
 
 describe('the sale calls of the two query keys', () => {
-  it('opens the transaction query and the reconciliation with its record', () => {
+  it('opens the transaction query (by either of its keys) and the reconciliation with its record', () => {
     const opened = [];
     const calls = createSaleCalls({
       isShown: () => true,
       dialogOpen: () => false,
-      openBillQuery: () => opened.push('lok'),
+      openBillQuery: () => opened.push('query'),
       openCashierRecord: (rec) => opened.push(['caa', rec.Data.dtFrom]),
     });
     calls.lok({ FuncId: 'lok', CallBackName: '', Data: '' });
+    calls.InputFlowNo({ FuncId: 'InputFlowNo', CallBackName: '', Data: '' });
     calls.caa({ FuncId: 'caa', CallBackName: '', Data: { dtFrom: 'x' } });
-    expect(opened).toEqual(['lok', ['caa', 'x']]);
+    expect(opened).toEqual(['query', 'query', ['caa', 'x']]);
   });
 });
 

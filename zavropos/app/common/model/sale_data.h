@@ -157,6 +157,9 @@ struct SaleFlow : TRmSaleflow {
   bool IsVipSale = false;
   bool IsReturnAll = false;
   bool IsCyReturn = false;
+  // The platform's id of the earlier bill's line a return by bill gives back, exact in 64 bits
+  // (FlowId holds it only as a float); 0 when the line did not come from the platform.
+  int64_t CyLineId = 0;
   std::string TempDramFlag;
   std::string UpdateFlag;
   bool IsPrefer = false;
@@ -251,6 +254,7 @@ struct Describe<SaleFlow> {
              Field{"IsVipSale", &SaleFlow::IsVipSale, "", "", "isVipSale"},
              Field{"IsReturnAll", &SaleFlow::IsReturnAll, "", "", ""},
              Field{"IsCyReturn", &SaleFlow::IsCyReturn, "", "", ""},
+             Field{"CyLineId", &SaleFlow::CyLineId, "", "", ""},
              Field{"TempDramFlag", &SaleFlow::TempDramFlag, "", "", "tempDramFlag"},
              Field{"UpdateFlag", &SaleFlow::UpdateFlag, "", "", "updateFlag"},
              Field{"IsPrefer", &SaleFlow::IsPrefer, "", "", "isPrefer"},

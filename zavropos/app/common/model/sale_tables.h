@@ -222,6 +222,9 @@ struct Describe<TRmPayflow> {
       // The cashier's pay lines of a settlement period (the period, the settlement total and the
       // statements): "... where oper_id = ? and oper_date > ? ...".
       Index{"idx_t_rm_payflow_oper_id_oper_date", "oper_id, oper_date"},
+      // The cashier's bills of a period in the transaction query: "... where cashier_no = ? and
+      // oper_date between ? and ?".
+      Index{"idx_t_rm_payflow_cashier_no_oper_date", "cashier_no, oper_date"},
   };
   static constexpr auto fields = Fields(
       Column{"com_no", "integer primary key autoincrement"},

@@ -43,8 +43,9 @@ TEST(FloatTextTest, TheDecimalAlwaysReadsBackAsTheSameFloat) {
   }
   // Values past every integer type (a price a page or a server may send) and the non-finite ones
   // widen without being converted to an integer on the way.
-  for (float f : {4.4444445e33f, -3.0e38f, std::numeric_limits<float>::max(),
-                  std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}) {
+  for (float f :
+       {4.4444445e33f, -3.0e38f, std::numeric_limits<float>::max(),
+        std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}) {
     EXPECT_EQ(static_cast<float>(FloatAsDecimal(f)), f) << FloatText(f);
   }
   EXPECT_TRUE(std::isnan(FloatAsDecimal(std::numeric_limits<float>::quiet_NaN())));
@@ -189,13 +190,16 @@ TEST(SqlTextTest, CreationStatementListsColumnsInOrderThenConstraints) {
   EXPECT_EQ(pay.find("pay_name"), std::string::npos);
   EXPECT_NE(pay.find("\"AccFlag\" varchar(10) null default(''))"), std::string::npos);
   auto idx = CreateIndexSqls<TRmPayflow>();
-  ASSERT_EQ(idx.size(), 2u);
+  ASSERT_EQ(idx.size(), 3u);
   EXPECT_EQ(
       idx[0],
       "CREATE INDEX IF NOT EXISTS \"idx_t_rm_payflow_flow_no\" ON \"t_rm_payflow\" (flow_no)");
   EXPECT_EQ(idx[1],
             "CREATE INDEX IF NOT EXISTS \"idx_t_rm_payflow_oper_id_oper_date\" ON "
             "\"t_rm_payflow\" (oper_id, oper_date)");
+  EXPECT_EQ(idx[2],
+            "CREATE INDEX IF NOT EXISTS \"idx_t_rm_payflow_cashier_no_oper_date\" ON "
+            "\"t_rm_payflow\" (cashier_no, oper_date)");
   EXPECT_TRUE(CreateIndexSqls<TSysSystem>().empty());
   EXPECT_EQ(QuoteName("a\"b"), "\"a\"\"b\"");
 }

@@ -147,6 +147,10 @@ export function createSaleCalls(screen) {
       () => ({ Code: 200, Msg: '', Data: '' }),
       released(() => screen.openBillQuery()),
     ),
+    InputFlowNo: guarded(
+      () => ({ Code: 200, Msg: '', Data: '' }),
+      released(() => screen.openBillQuery()),
+    ),
     AddGoods: guarded(
       () => cancelFormFor('AddGoods'),
       (rec) => screen.openAddGood(rec),
