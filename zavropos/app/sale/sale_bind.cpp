@@ -8,8 +8,8 @@
 #include "zavropos/app/sale/impl.h"
 #include "zavropos/app/sale/internal.h"
 #include "zavropos/app/sale/neighbours.h"
-#include "zavropos/app/sale/returns.h"
 #include "zavropos/app/sale/panels.h"
+#include "zavropos/app/sale/returns.h"
 #include "zavropos/app/sale/sale.h"
 
 namespace zavropos::sale {
@@ -42,8 +42,9 @@ const std::set<std::string>& queryMethods() {
 
 // Methods taking no argument.
 const std::set<std::string>& noArgument() {
-  static const std::set<std::string> s = {"BillPrint", "InsertAccountRecord", "SetBalance",
-                                          "FunKeyCLE", "FunKeyAQP",           "SetSaleMan"};
+  static const std::set<std::string> s = {"BillPrint",         "InsertAccountRecord", "SetBalance",
+                                          "FunKeyCLE",         "FunKeyAQP",           "SetSaleMan",
+                                          "GetExpressCompany", "GetDeliveryStaff"};
   return s;
 }
 
@@ -181,13 +182,13 @@ webshell::Methods BoundMethods(std::shared_ptr<Sale> sale) {
       {ArgType::Int32}, [sale, result](const Json& args) {
         return result(sale->ChangeSelectedIndex(args[0].is_number() ? args[0].get<int>() : 0));
       }};
-  m["ChangePwd"] = webshell::Method{
-      {ArgType::String, ArgType::String}, [sale, result](const Json& args) {
-        auto text = [&](size_t i) {
-          return args[i].is_string() ? args[i].get<std::string>() : std::string();
-        };
-        return result(sale->ChangePwd(text(0), text(1)));
-      }};
+  m["ChangePwd"] =
+      webshell::Method{{ArgType::String, ArgType::String}, [sale, result](const Json& args) {
+                         auto text = [&](size_t i) {
+                           return args[i].is_string() ? args[i].get<std::string>() : std::string();
+                         };
+                         return result(sale->ChangePwd(text(0), text(1)));
+                       }};
   m["OpenBackground"] =
       webshell::Method{{}, [sale, result](const Json&) { return result(sale->OpenBackground()); }};
   std::set<std::string> forwarded = queryMethods();
