@@ -20,30 +20,12 @@ namespace {
 
 using logger::Format;
 
-enum class RowAt { None, Open, Saved, Unknown };
-
 // Where the coupon payment row of `card` (a mall write-off id or a certificate number) is.
 RowAt findCouponRow(const std::string& flowNo, const std::string& card) {
-  auto has = [&](const std::vector<model::TRmPayflow>& rows) {
-    for (const auto& r : rows)
-      if (r.PayWay == "SHP" && r.PayCard == card) return true;
-    return false;
-  };
-  {
-    std::lock_guard lock(gvar::BillLock);
-    if (gvar::PayPayData && has(gvar::PayPayData->PayList)) return RowAt::Open;
-    if (gvar::CurPayData && has(gvar::CurPayData->PayList)) return RowAt::Open;
-    if (gvar::ParkedPayData && has(gvar::ParkedPayData->PayList)) return RowAt::Open;
-  }
-  for (const auto& p : pay::ListPending())
-    if (has(p.Pay.PayList)) return RowAt::Open;
-  auto sale = db::SaleDb();
-  if (!sale) return RowAt::Unknown;
-  auto v = sale->QueryValue(
+  return FindPayRow(
+      [&](const model::TRmPayflow& r) { return r.PayWay == "SHP" && r.PayCard == card; },
       "select 1 from t_rm_payflow where pay_way = 'SHP' and pay_card = ? and flow_no = ? limit 1",
       {card, flowNo});
-  if (!v.ok()) return RowAt::Unknown;
-  return std::holds_alternative<std::monostate>(*v) ? RowAt::None : RowAt::Saved;
 }
 
 // The payment of `flowNo` is still on the screen (its tender may be writing the row now).

@@ -6,8 +6,10 @@
 #include <chrono>
 
 #include "platform/os/clock.h"
+#include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/pay/completion.h"
 
 namespace zavropos::vip {
 
@@ -163,6 +165,28 @@ std::vector<MoneyMove> ReversalsOf(const std::string& orderNo) {
   return select(
       "select * from t_vip_money_journal where reverses = ? and state = 'applied' order by id",
       {orderNo});
+}
+
+RowAt FindPayRow(const std::function<bool(const model::TRmPayflow&)>& isRow,
+                 const std::string& savedQuery, const db::Args& args) {
+  auto has = [&](const std::vector<model::TRmPayflow>& rows) {
+    for (const auto& r : rows)
+      if (isRow(r)) return true;
+    return false;
+  };
+  {
+    std::lock_guard lock(gvar::BillLock);
+    if (gvar::PayPayData && has(gvar::PayPayData->PayList)) return RowAt::Open;
+    if (gvar::CurPayData && has(gvar::CurPayData->PayList)) return RowAt::Open;
+    if (gvar::ParkedPayData && has(gvar::ParkedPayData->PayList)) return RowAt::Open;
+  }
+  for (const auto& p : pay::ListPending())
+    if (has(p.Pay.PayList)) return RowAt::Open;
+  auto sale = db::SaleDb();
+  if (!sale) return RowAt::Unknown;
+  auto v = sale->QueryValue(savedQuery, args);
+  if (!v.ok()) return RowAt::Unknown;
+  return std::holds_alternative<std::monostate>(*v) ? RowAt::None : RowAt::Saved;
 }
 
 }  // namespace zavropos::vip

@@ -7,10 +7,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "zavropos/app/common/model/sale_tables.h"
+#include "zavropos/app/common/utils/db/value.h"
 #include "zavropos/app/common/utils/logger/status.h"
 
 namespace zavropos::vip {
@@ -70,5 +73,13 @@ std::optional<MoneyMove> FindMove(const std::string& orderNo);
 std::vector<MoneyMove> MovesIn(const std::string& kind, const std::vector<std::string>& states);
 // The applied reversals (cancels and refunds) of `orderNo`.
 std::vector<MoneyMove> ReversalsOf(const std::string& orderNo);
+
+// Where the payment row of a journalled movement is: in a bill still being paid (in payment, on the
+// screen, parked) or a pending record (Open), in sale.db as `savedQuery` with `args` finds it
+// (Saved), nowhere (None), or Unknown when sale.db cannot be read. Read in that order, so a bill
+// moving on to sale.db meanwhile is still seen. `savedQuery` selects a row when there is one.
+enum class RowAt { None, Open, Saved, Unknown };
+RowAt FindPayRow(const std::function<bool(const model::TRmPayflow&)>& isRow,
+                 const std::string& savedQuery, const db::Args& args);
 
 }  // namespace zavropos::vip

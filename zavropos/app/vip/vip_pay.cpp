@@ -695,29 +695,11 @@ namespace {
 
 std::mutex reconcileLock;
 
-// Whether a "SAV" row with the order number is in the bill in payment, a pending record or
-// sale.db; read in that order, so a bill moving on to sale.db meanwhile is still seen.
-enum class RowAt { None, Open, Saved, Unknown };
+// Where the "SAV" row with the order number is (see FindPayRow).
 RowAt findRow(const std::string& orderNo) {
-  auto has = [&](const std::vector<model::TRmPayflow>& rows) {
-    for (const auto& r : rows)
-      if (r.PayWay == "SAV" && r.OperOrderno == orderNo) return true;
-    return false;
-  };
-  {
-    std::lock_guard lock(gvar::BillLock);
-    if (gvar::PayPayData && has(gvar::PayPayData->PayList)) return RowAt::Open;
-    if (gvar::CurPayData && has(gvar::CurPayData->PayList)) return RowAt::Open;
-    if (gvar::ParkedPayData && has(gvar::ParkedPayData->PayList)) return RowAt::Open;
-  }
-  for (const auto& p : pay::ListPending())
-    if (has(p.Pay.PayList)) return RowAt::Open;
-  auto sale = db::SaleDb();
-  if (!sale) return RowAt::Unknown;
-  auto v = sale->QueryValue(
+  return FindPayRow(
+      [&](const model::TRmPayflow& r) { return r.PayWay == "SAV" && r.OperOrderno == orderNo; },
       "select 1 from t_rm_payflow where pay_way = 'SAV' and oper_orderno = ? limit 1", {orderNo});
-  if (!v.ok()) return RowAt::Unknown;
-  return std::holds_alternative<std::monostate>(*v) ? RowAt::None : RowAt::Saved;
 }
 
 // The payment of `flowNo` is still on the screen (its tender may be writing the row now).
