@@ -29,6 +29,20 @@
 #include "zavropos/app/sale/tasks.h"
 
 namespace zavropos::sale {
+
+std::vector<model::TRmPayflow> MergedByPayWay(const std::vector<model::TRmPayflow>& lines) {
+  std::vector<model::TRmPayflow> merged;
+  std::map<std::string, size_t> at;
+  for (const auto& l : lines) {
+    auto [it, fresh] = at.emplace(l.PayWay, merged.size());
+    if (fresh) {
+      merged.push_back(l);
+    } else {
+      merged[it->second].PayAmount += l.PayAmount;
+    }
+  }
+  return merged;
+}
 namespace {
 
 using model::BillPayFlowItem;
@@ -456,16 +470,7 @@ std::vector<TRmPayflow> SaleBillQueryImpl::GetPayInfo(const std::string& flowNo,
     if (label == "sale" && gvar::CurPayData && asksBackOffice())
       gvar::CurPayData->ReturnSrcPayList = lines;
   }
-  std::vector<TRmPayflow> merged;
-  std::map<std::string, size_t> at;
-  for (const auto& l : lines) {
-    auto [it, fresh] = at.emplace(l.PayWay, merged.size());
-    if (fresh) {
-      merged.push_back(l);
-    } else {
-      merged[it->second].PayAmount += l.PayAmount;
-    }
-  }
+  std::vector<TRmPayflow> merged = MergedByPayWay(lines);
   std::vector<TRmPayflow> out;
   for (auto& m : merged) {
     m.PayAmount = round2(m.PayAmount);

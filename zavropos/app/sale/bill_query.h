@@ -26,6 +26,10 @@ struct BillDays {
 };
 BillDays BillDateRange(const std::string& range, os::TimePoint now);
 
+// A bill's payment lines with one line per pay way, in the order the ways first appear, each
+// carrying the sum of its way's amounts.
+std::vector<model::TRmPayflow> MergedByPayWay(const std::vector<model::TRmPayflow>& lines);
+
 // The text as a LIKE pattern part that matches only itself (`%`, `_` and `\` escaped with `\`;
 // the statements say "escape '\'").
 std::string LikeLiteral(const std::string& text);

@@ -557,16 +557,7 @@ std::vector<TRmPayflow> SaleBillQueryCyImpl::GetPayInfo(const std::string& flowN
     ReprintBillLocked()->PayList = lines;
     if (label == "sale" && gvar::CurPayData) gvar::CurPayData->ReturnSrcPayList = lines;
   }
-  std::vector<TRmPayflow> merged;
-  std::map<std::string, size_t> at;
-  for (const auto& l : lines) {
-    auto [it, fresh] = at.emplace(l.PayWay, merged.size());
-    if (fresh) {
-      merged.push_back(l);
-    } else {
-      merged[it->second].PayAmount += l.PayAmount;
-    }
-  }
+  std::vector<TRmPayflow> merged = MergedByPayWay(lines);
   for (auto& m : merged) {
     m.PayAmount = round2(m.PayAmount);
     std::string name = GetPaymentInfo(m.PayWay).PayName;
