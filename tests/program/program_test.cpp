@@ -170,6 +170,14 @@ Json key(RunningProgram& till, const std::string& funcId, const std::string& inp
       Json::array({{{"FuncId", funcId}, {"Input", input}, {"Code", ""}, {"LastKey", ""}}}));
 }
 
+// Logged in, the sale screen open after the first download, the sample item on the bill.
+void toSaleWithALine(RunningProgram& till, const SampleBackOffice& bo) {
+  logIn(till, bo);
+  openSaleScreen(till);
+  ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));
+  ASSERT_TRUE(eventually([&] { return key(till, "plu", "6900000000001")["code"] == 200; }));
+}
+
 TEST(RunningProgram, TheSaleScreenStartsTheUploadPassOnceHowEverOftenItOpens) {
   SampleBackOffice bo;
   const std::string work = newTill(bo);
@@ -560,13 +568,10 @@ std::string newPayTill(const SampleBackOffice& bo, const fakes::FakePayGate& gat
   return newTill(bo, {{"ZvpPayBase", gate.BaseUrl()}, {"ZvpPublicKey", gate.PublicKeyPem()}});
 }
 
-// Logged in, the sale screen open, two items totalled: the payment screen is up.
+// Logged in, the sale screen open, the sample item totalled: the payment screen is up.
 void toPayment(RunningProgram& till, const SampleBackOffice& bo) {
   auto* page = till.page();
-  logIn(till, bo);
-  openSaleScreen(till);
-  ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));
-  ASSERT_TRUE(eventually([&] { return key(till, "plu", "6900000000001")["code"] == 200; }));
+  ASSERT_NO_FATAL_FAILURE(toSaleWithALine(till, bo));
   ASSERT_EQ(key(till, "tot")["code"], 200);
   ASSERT_TRUE(eventually([&] { return !sent(*page, "CallFunc", "ShowPayUI").empty(); }));
 }
@@ -815,10 +820,7 @@ TEST(RunningProgram, ALineTypedPastAFloatsCentsIsPaidAndSavedToTheCent) {
     if (check["code"] == 200) ++checked;
     return typed;
   });
-  logIn(till, bo);
-  openSaleScreen(till);
-  ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));
-  ASSERT_TRUE(eventually([&] { return key(till, "plu", "6900000000001")["code"] == 200; }));
+  ASSERT_NO_FATAL_FAILURE(toSaleWithALine(till, bo));
   Json typed = key(till, "amt");
   ASSERT_EQ(typed["code"], 200) << typed.dump();
   EXPECT_EQ(checked.load(), 1);
@@ -998,10 +1000,7 @@ TEST(RunningProgram, TheMemberKeyPutsTheMemberFoundByMobileOnTheBillAtItsMemberP
   RunningProgram till(work);
   ASSERT_NE(till.OpenPage(), nullptr);
   CallAnswerer page(till.page(), memberDialog(till, "13800000001"));
-  logIn(till, bo);
-  openSaleScreen(till);
-  ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));
-  ASSERT_TRUE(eventually([&] { return key(till, "plu", "6900000000001")["code"] == 200; }));
+  ASSERT_NO_FATAL_FAILURE(toSaleWithALine(till, bo));
   auto lastLine = [&] {
     auto refreshes = sent(*till.page(), "CallFunc", "RefreshSaleData");
     return refreshes.empty() || refreshes.back()["SaleList"].empty()
@@ -1060,10 +1059,7 @@ TEST(RunningProgram, AMembersCashBillPostsOneConsumeOrderWithItsPointsAndOneAcco
   RunningProgram till(work);
   ASSERT_NE(till.OpenPage(), nullptr);
   CallAnswerer page(till.page(), memberDialog(till, "13800000001"));
-  logIn(till, bo);
-  openSaleScreen(till);
-  ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));
-  ASSERT_TRUE(eventually([&] { return key(till, "plu", "6900000000001")["code"] == 200; }));
+  ASSERT_NO_FATAL_FAILURE(toSaleWithALine(till, bo));
   ASSERT_EQ(key(till, "vip")["code"], 200);
   ASSERT_EQ(till.Call("vip.Vip.GetVipInfo", Json::array({""}))["code"], 200);
   ASSERT_EQ(key(till, "tot")["code"], 200);
@@ -1105,10 +1101,7 @@ TEST(RunningProgram, AMembersBillWhoseTillWasKilledInThePointsStageIsSavedOnceWi
     RunningProgram till(work);
     ASSERT_NE(till.OpenPage(), nullptr);
     CallAnswerer page(till.page(), memberDialog(till, "13800000001"));
-    logIn(till, bo);
-    openSaleScreen(till);
-    ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));
-    ASSERT_TRUE(eventually([&] { return key(till, "plu", "6900000000001")["code"] == 200; }));
+    ASSERT_NO_FATAL_FAILURE(toSaleWithALine(till, bo));
     ASSERT_EQ(key(till, "vip")["code"], 200);
     ASSERT_EQ(key(till, "tot")["code"], 200);
     ASSERT_TRUE(eventually([&] { return !sent(*till.page(), "CallFunc", "ShowPayUI").empty(); }));
@@ -1153,10 +1146,7 @@ TEST(RunningProgram, AScannedMobilePutsTheMemberOnTheBillFromTheSaleAndThePaymen
   RunningProgram till(work);
   ASSERT_NE(till.OpenPage(), nullptr);
   CallAnswerer answerer(till.page());
-  logIn(till, bo);
-  openSaleScreen(till);
-  ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));
-  ASSERT_TRUE(eventually([&] { return key(till, "plu", "6900000000001")["code"] == 200; }));
+  ASSERT_NO_FATAL_FAILURE(toSaleWithALine(till, bo));
   auto member = [&] { return till.Call("vip.Vip.GetVipInfo", Json::array({""})); };
 
   Json scanned = key(till, "plu", "13800000001");
@@ -1320,10 +1310,7 @@ TEST(RunningProgram, ADeductionTheTillWasKilledBeforeItsRowIsGivenBackOnceAfterT
     RunningProgram till(work);
     ASSERT_NE(till.OpenPage(), nullptr);
     CallAnswerer page(till.page(), memberDialog(till, "13800000001"));
-    logIn(till, bo);
-    openSaleScreen(till);
-    ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));
-    ASSERT_TRUE(eventually([&] { return key(till, "plu", "6900000000001")["code"] == 200; }));
+    ASSERT_NO_FATAL_FAILURE(toSaleWithALine(till, bo));
     ASSERT_EQ(key(till, "vip")["code"], 200);
     ASSERT_EQ(key(till, "tot")["code"], 200);
     ASSERT_TRUE(eventually([&] { return !sent(*till.page(), "CallFunc", "ShowPayUI").empty(); }));
