@@ -191,7 +191,9 @@ TEST(CloudTillProgram, ANewTillDownloadsTheStoreAtItsFirstLoginAndItsCashierGets
 
 TEST(CloudTillProgram, ATillKilledDuringAMergeEmptiesNoTableAndItsNextDownloadResumes) {
   CloudTill cloud;
-  cloud.baseData->SetItems(30000);
+  // Enough items that the download takes a while, few enough for the instrumented build.
+  constexpr int kItems = 5000;
+  cloud.baseData->SetItems(kItems);
   const auto& cashier = cloud.store.cashiers.front();
   std::map<std::string, int64_t> before;
   size_t ended = 0;
@@ -201,7 +203,7 @@ TEST(CloudTillProgram, ATillKilledDuringAMergeEmptiesNoTableAndItsNextDownloadRe
     ASSERT_TRUE(started(till));
     // The till's own tables let the cashier in; the download runs behind the login.
     ASSERT_EQ(login(till, cloud.account.merchantId, cashier.id, cashier.password)["code"], 200);
-    ASSERT_TRUE(till.WaitForLog("Trace", "合并数据 开始"));
+    ASSERT_TRUE(till.WaitForLog("Trace", "合并数据 开始", std::chrono::seconds(120)));
     till.Kill();
     ended = mergesEnded(till);
   }
@@ -223,7 +225,7 @@ TEST(CloudTillProgram, ATillKilledDuringAMergeEmptiesNoTableAndItsNextDownloadRe
       break;
     }
   EXPECT_TRUE(found);
-  EXPECT_EQ(cloud.rows("t_bd_item_info"), before["t_bd_item_info"] + 30000);
+  EXPECT_EQ(cloud.rows("t_bd_item_info"), before["t_bd_item_info"] + kItems);
   EXPECT_EQ(cloud.itemBreakpoint(), std::to_string(cloud.baseData->ItemStamp()));
 }
 

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -67,7 +68,7 @@ class RunningProgram {
   pid_t pid_ = -1;
   int out_ = -1;
   std::string buffered_;
-  bool ended_ = false;
+  std::atomic<bool> ended_ = false;  // also read by calls made from other threads
   int status_ = -1;
   std::unique_ptr<webshell::testing::HttpPage> page_;
 };
