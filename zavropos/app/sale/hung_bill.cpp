@@ -817,6 +817,8 @@ class OrderTicker {
   void Start() {
     std::call_once(started_, [this] {
       ++starts_;
+      // Under the lock Stop joins with: a stop on another thread sees the thread or none.
+      std::lock_guard join(joinMu_);
       thread_ = std::thread([this] { run(); });
     });
   }
