@@ -70,10 +70,12 @@ function(zavro_test_pch_host)
   target_precompile_headers(zavro_test_pch PRIVATE ${ZAVRO_TEST_PCH_HEADERS})
 endfunction()
 
-# zavro_test(NAME SOURCES a_test.cpp ... DEPS lib ... [LABELS l ...])
-# Tests run with their working folder in a fresh directory of the build tree.
+# zavro_test(NAME SOURCES a_test.cpp ... DEPS lib ... [LABELS l ...] [LONG])
+# Tests run with their working folder in a fresh directory of the build tree. LONG marks a program
+# with tests of a minute or more (kill and restart loops): CTest starts them first, so that a
+# parallel run does not end waiting on one started last.
 function(zavro_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(ARG "LONG" "" "SOURCES;DEPS;LABELS;RESOURCE_LOCK" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   # A test's own code keeps line tables only: a failure's stack still names files and lines, and
   # the test programs compile and link a quarter faster.
@@ -91,6 +93,9 @@ function(zavro_test name)
   set(wd ${CMAKE_BINARY_DIR}/testrun/${name})
   file(MAKE_DIRECTORY ${wd})
   set(props TIMEOUT 300)
+  if(ARG_LONG)
+    list(APPEND props COST 1000)
+  endif()
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()
