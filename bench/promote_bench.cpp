@@ -3,11 +3,14 @@
 // (item and timed special prices, range and multi-period discounts on classes, brands and the
 // whole range, and whole-bill plans), onto bills of 1 and of 100 lines built line by line through
 // the role, and the total of the 100-line bill. Prints the median and 99th percentile of each.
+// With ZAVRO_BENCH_DUMP=<file> it first writes the priced bills as JSON (the 100-line bill, its
+// total, and lines entered onto it), so that two builds can be shown to price alike.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -18,6 +21,7 @@
 #include "bench/measure.h"
 #include "bench/run.h"
 #include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/model/json_codec.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/dataexchange/import.h"
 #include "zavropos/app/initialize/dataexchange/initdb.h"
@@ -186,6 +190,27 @@ void BM_Total(benchmark::State& state) {
   }
 }
 
+// The priced bills as JSON lines, one bill a line, for comparing two builds.
+void dump(const char* path) {
+  std::FILE* out = std::fopen(path, "w");
+  if (!out) {
+    std::fprintf(stderr, "cannot write %s\n", path);
+    std::exit(1);
+  }
+  auto line = [&](const model::PromCalculateParam& p) {
+    std::fprintf(out, "%s\n", model::ToJsonText(p.FlowList).c_str());
+    std::fprintf(out, "%s\n", model::ToJsonText(p.GiftList).c_str());
+  };
+  line(bill100);
+  model::PromCalculateParam total = bill100;
+  total.CalcMode = "1";
+  line(sale::Promotions->PromCalculateTot(std::move(total)));
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> pick(bench::kScaleItems, bench::kItems - 1);
+  for (int i = 0; i < 50; ++i) line(enter(bill100, lineOf(pick(rng))));
+  std::fclose(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,6 +231,7 @@ int main(int argc, char** argv) {
   std::uniform_int_distribution<int> pick(bench::kScaleItems, bench::kItems - 1);
   bill100.CurSaleWay = "A";
   for (int i = 0; i < 100; ++i) bill100 = enter(std::move(bill100), lineOf(pick(rng)));
+  if (const char* path = std::getenv("ZAVRO_BENCH_DUMP")) dump(path);
   benchmark::RegisterBenchmark("BM_PlanQuery", BM_PlanQuery)
       ->UseManualTime()
       ->Iterations(bench::Iters(kCodes))

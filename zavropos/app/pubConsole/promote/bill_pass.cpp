@@ -63,8 +63,8 @@ void rerunPerLine(EngineState& st, const std::string& branch, Lines& lines,
         keys.push_back(keyOf(l));
   }
   if (!keys.empty()) {
-    auto rows = GetPromoteMaster(keys, cardType, "0", s);
-    auto plans = GetPlanMaster(rows, "0", branch, cache, s);
+    auto rows = GetPromoteRows(keys, cardType, "0", s);
+    auto plans = GetPlanMaster(rows.rows, "0", branch, cache, s);
     b.IsReRead = false;
     std::set<std::pair<std::string, int32_t>> held;
     for (const auto& c : cache) held.insert({c.PlanNo, c.RowId});
@@ -246,9 +246,9 @@ std::pair<Lines, std::vector<model::TRmPlanGift>> FullAmtTOT(EngineState& st,
     if (suppliers.insert(l.MainSupcust).second) k.MainSupcust = l.MainSupcust;
     keys.push_back(k);
   }
-  auto rows = GetPromoteMaster(keys, cardType, "1", s);
-  if (rows.empty()) return {std::move(lines), std::move(gifts)};
-  Plans plans = GetPlanMaster(rows, "1", branch, {}, s);
+  auto rows = GetPromoteRows(keys, cardType, "1", s);
+  if (rows.rows.empty()) return {std::move(lines), std::move(gifts)};
+  Plans plans = GetPlanMaster(rows.rows, "1", branch, {}, s);
   if (plans.empty()) return {std::move(lines), std::move(gifts)};
   // The plans reorder the places of the lines; the lines move into that order once, at the end.
   LineOrder order = OrderOf(lines);

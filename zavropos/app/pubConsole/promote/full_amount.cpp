@@ -161,6 +161,25 @@ Plans GetConditionPlan(Plans plans, Lines& lines, const std::string& plusFlag, c
 
 Plans GetConditionPlan(Plans plans, const LineOrder& order, const std::string& plusFlag,
                        const Settings& s) {
+  // What each line answers whatever the plan, asked once per line: this loop changes only the
+  // lines' IsPrefer and PromotePlan, which none of these reads.
+  struct Facts {
+    bool counted;   // not a gift line, not kept out of promotions, not a special price
+    bool returned;  // a returned line
+    bool cheaper;   // below its source price where that keeps it out
+    bool kept;      // below its source price and still counted (member price on its own setting)
+  };
+  std::vector<Facts> facts;
+  facts.reserve(order.size());
+  for (const SaleFlow* line : order) {
+    const SaleFlow& l = *line;
+    Facts f{};
+    f.counted = l.SellWay != "C" && l.PromoteFlag != "N" && !specialPriceLine(l, s);
+    f.returned = l.SellWay == "B";
+    f.cheaper = !s.JoinFull && l.SalePrice < l.SourcePrice;
+    f.kept = f.cheaper && s.pos_cx_ma_sepcitemex && memberPriced(l);
+    facts.push_back(f);
+  }
   for (auto& p : plans) {
     cloudItemLists(p, s);
     // What depends on the plan alone, asked once.
@@ -173,18 +192,19 @@ Plans GetConditionPlan(Plans plans, const LineOrder& order, const std::string& p
     if (p.PubFlag == "1" && s.ext_gi_pm_1 && (k == "FL" || k == "ML")) source = false;
     const Range range(p, s);
     double all = 0, amt = 0, qty = 0, src = 0;
-    for (SaleFlow* line : order) {
-      SaleFlow& l = *line;
+    for (size_t i = 0; i < order.size(); ++i) {
+      SaleFlow& l = *order[i];
+      const Facts& f = facts[i];
       if (l.SellWay == "C") continue;
-      if (returnsOut && l.SellWay == "B") continue;
+      if (returnsOut && f.returned) continue;
       if (!p.OnlItems.empty() && !inList(p.OnlItems, l.ItemNo)) continue;
       if (inList(p.ExtItems, l.ItemNo)) continue;
       if (l.PromoteFlag == "N") continue;
-      if (!s.JoinFull && l.SalePrice < l.SourcePrice) {
+      if (f.cheaper) {
         l.IsPrefer = true;
-        if (!(s.pos_cx_ma_sepcitemex && memberPriced(l))) continue;
+        if (!f.kept) continue;
       }
-      if (specialPriceLine(l, s)) continue;
+      if (!f.counted) continue;
       if (!(cloudRange ? inCloudRange(p, plans, l, s) : range.holds(l))) continue;
       if (noNegative && l.SaleQnty < 0) continue;
       l.PromotePlan += p.PlanNo;

@@ -124,12 +124,12 @@ bool SaleQtyInPLU(EngineState& st, const std::string& branch, Lines& lines, cons
   for (const auto& p : cache)
     held = held || (p.RangeFlag == "I" && EqualFold(p.BuyItem, cur.ItemNo));
   if (!held) {
-    auto rows = GetPromoteMaster({keyOf(cur)}, cardType, "0", s);
+    auto rows = GetPromoteRows({keyOf(cur)}, cardType, "0", s);
     b.IsReRead = false;
     // Plan numbers compared ignoring case.
     std::set<std::pair<std::string, int32_t>> known;
     for (const auto& c : cache) known.insert({Lower(c.PlanNo), c.RowId});
-    for (auto& p : GetPlanMaster(rows, "0", branch, cache, s))
+    for (auto& p : GetPlanMaster(rows.rows, "0", branch, cache, s))
       if (known.insert({Lower(p.PlanNo), p.RowId}).second) cache.push_back(std::move(p));
   }
   if (cache.empty()) return false;
@@ -188,13 +188,13 @@ bool SaleQtyInPLUTemp(EngineState& st, const std::string& branch, Lines& lines, 
     if (suppliers.insert(Lower(l.MainSupcust)).second) k.MainSupcust = l.MainSupcust;
     keys.push_back(k);
   }
-  auto rows = GetPromoteMaster(keys, cardType, "0", s);
+  auto rows = GetPromoteRows(keys, cardType, "0", s);
   b.IsReRead = false;
-  if (rows.empty()) {
+  if (rows.rows.empty()) {
     lines = before;
     return false;
   }
-  *st.PromPlanCache = GetPlanMaster(rows, "0", branch, {}, s);
+  *st.PromPlanCache = GetPlanMaster(rows.rows, "0", branch, {}, s);
   if (st.PromPlanCache->empty()) {
     lines = before;
     return false;

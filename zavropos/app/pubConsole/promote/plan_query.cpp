@@ -21,9 +21,8 @@ std::vector<PlanMasterTemp> SLDGetPromoteMaster(const ItemCodes& codes, const st
   return StoredPromoteMaster(codes, cardType, kind, wholeRange, s, failed);
 }
 
-std::vector<PlanMasterTemp> GetPromoteMaster(const std::vector<model::TBdItemInfo>& items,
-                                             const std::string& cardType, const std::string& kind,
-                                             const Settings& s) {
+PlanRows GetPromoteRows(const std::vector<model::TBdItemInfo>& items, const std::string& cardType,
+                        const std::string& kind, const Settings& s) {
   ItemCodes codes;
   for (const auto& it : items) {
     if (!it.ItemNo.empty()) codes.Items.push_back(dropBar(it.ItemNo));
@@ -31,18 +30,28 @@ std::vector<PlanMasterTemp> GetPromoteMaster(const std::vector<model::TBdItemInf
     if (!it.ItemBrand.empty()) codes.Brands.push_back(dropBar(it.ItemBrand));
     if (!it.MainSupcust.empty()) codes.Suppliers.push_back(dropBar(it.MainSupcust));
   }
-  std::vector<PlanMasterTemp> rows = SLDGetPromoteMaster(codes, cardType, kind, true, s);
+  PlanRows found = StoredPromoteRows(codes, cardType, kind, true, s, nullptr);
   // Time-of-day windows, both ends inclusive; a window never runs across midnight.
-  for (size_t i = rows.size(); i-- > 0;) {
-    const auto& r = rows[i];
+  std::erase_if(found.rows, [&](const PlanMasterTemp* row) {
+    const auto& r = *row;
     bool tested = r.IsTime == "1" || (s.Cloud && r.RuleNo != "DT");
-    if (!tested) continue;
+    if (!tested) return false;
     os::TimePoint begin = TimeOfDayOn(s.Reference, r.TimeBegin);
     os::TimePoint end = TimeOfDayOn(s.Reference, r.TimeEnd);
     if (r.TimeBegin.empty()) begin = ZeroTime();
     if (r.TimeEnd.empty()) end = ZeroTime();
-    if (s.Reference < begin || s.Reference > end) rows.erase(rows.begin() + i);
-  }
+    return s.Reference < begin || s.Reference > end;
+  });
+  return found;
+}
+
+std::vector<PlanMasterTemp> GetPromoteMaster(const std::vector<model::TBdItemInfo>& items,
+                                             const std::string& cardType, const std::string& kind,
+                                             const Settings& s) {
+  PlanRows found = GetPromoteRows(items, cardType, kind, s);
+  std::vector<PlanMasterTemp> rows;
+  rows.reserve(found.rows.size());
+  for (const PlanMasterTemp* r : found.rows) rows.push_back(*r);
   return rows;
 }
 

@@ -5,6 +5,7 @@
 // item's codes (no LIKE), so a code holding ', % or _ matches only itself.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,15 @@ struct ItemCodes {
 std::vector<PlanMasterTemp> GetPromoteMaster(const std::vector<model::TBdItemInfo>& items,
                                              const std::string& cardType, const std::string& kind,
                                              const Settings& s);
+
+// The same rows without copies: pointers into the plans kept in memory, which `owner` keeps
+// alive (a later change of item.db drops them from the store, never from a caller's hands).
+struct PlanRows {
+  std::shared_ptr<const void> owner;
+  std::vector<const PlanMasterTemp*> rows;
+};
+PlanRows GetPromoteRows(const std::vector<model::TBdItemInfo>& items, const std::string& cardType,
+                        const std::string& kind, const Settings& s);
 
 // The database query behind it: limited-range plans reaching the codes, then (with `wholeRange`)
 // the plans of range "A". Sets `failed` when the query fails.

@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "zavropos/app/common/gfunc/numbers.h"
 
@@ -322,18 +324,28 @@ std::string format(int type, float value) {
   return buf;
 }
 
-std::vector<PlanMaster> GetPlanMaster(const std::vector<PlanMasterTemp>& rows,
+std::vector<PlanMaster> GetPlanMaster(const std::vector<const PlanMasterTemp*>& rows,
                                       const std::string& kind, const std::string& storeNo,
                                       const std::vector<PlanMaster>& cache, const Settings& s) {
   std::vector<PlanMaster> list;
   if (rows.empty()) return list;
-  std::set<std::pair<std::string, int32_t>> held;
+  // Plan numbers and rule lines as views of the cache's and the rows' own strings, which outlive
+  // this call's look-ups.
+  using LineKey = std::pair<std::string_view, int32_t>;
+  struct LineHash {
+    size_t operator()(const LineKey& k) const {
+      return std::hash<std::string_view>{}(k.first) * 31 + static_cast<size_t>(k.second);
+    }
+  };
+  std::unordered_set<LineKey, LineHash> held;
+  held.reserve(cache.size());
   for (const auto& c : cache) held.insert({c.PlanNo, c.RowId});
   // The first record of each plan and of each rule line, by position in the list.
-  std::map<std::string, size_t> firstOfPlan;
-  std::map<std::pair<std::string, int32_t>, size_t> firstOfLine;
-  for (const auto& row : rows) {
-    if (held.count({row.PlanNo, row.RowId})) continue;
+  std::unordered_map<std::string_view, size_t> firstOfPlan;
+  std::unordered_map<LineKey, size_t, LineHash> firstOfLine;
+  for (const PlanMasterTemp* r : rows) {
+    const PlanMasterTemp& row = *r;
+    if (!held.empty() && held.count({row.PlanNo, row.RowId})) continue;
     bool perPlan = IsMemberBillKind(row.RuleNo);
     PlanMaster* rec = nullptr;
     if (perPlan) {
@@ -344,12 +356,14 @@ std::vector<PlanMaster> GetPlanMaster(const std::vector<PlanMasterTemp>& rows,
     if (!rec) {
       list.push_back(newRecord(row, storeNo, s));
       rec = &list.back();
-      firstOfPlan.emplace(rec->PlanNo, list.size() - 1);
-      firstOfLine.emplace(std::make_pair(rec->PlanNo, rec->RowId), list.size() - 1);
+      // Keyed by the row's plan number: the record's own string moves when the list grows.
+      firstOfPlan.emplace(row.PlanNo, list.size() - 1);
+      firstOfLine.emplace(LineKey{row.PlanNo, row.RowId}, list.size() - 1);
     }
     readParameter(*rec, row, s);
-    rec->BuyItem = Upper(rec->BuyItem);
   }
+  // The range value is compared upper-cased; no parameter reads it on the way.
+  for (auto& p : list) p.BuyItem = Upper(p.BuyItem);
   for (auto& p : list) complete(p);
   if (kind == "0") {
     overridesPerLine(list, cache, s);
@@ -358,6 +372,15 @@ std::vector<PlanMaster> GetPlanMaster(const std::vector<PlanMasterTemp>& rows,
   }
   std::erase_if(list, [](const PlanMaster& p) { return !p.PromoteFlag; });
   return list;
+}
+
+std::vector<PlanMaster> GetPlanMaster(const std::vector<PlanMasterTemp>& rows,
+                                      const std::string& kind, const std::string& storeNo,
+                                      const std::vector<PlanMaster>& cache, const Settings& s) {
+  std::vector<const PlanMasterTemp*> refs;
+  refs.reserve(rows.size());
+  for (const auto& r : rows) refs.push_back(&r);
+  return GetPlanMaster(refs, kind, storeNo, cache, s);
 }
 
 }  // namespace zavropos::promote

@@ -20,6 +20,12 @@ std::vector<model::PlanMaster> GetPlanMaster(const std::vector<PlanMasterTemp>& 
                                              const std::vector<model::PlanMaster>& cache,
                                              const Settings& s);
 
+// The same for rows held as pointers (PlanRows).
+std::vector<model::PlanMaster> GetPlanMaster(const std::vector<const PlanMasterTemp*>& rows,
+                                             const std::string& kind, const std::string& storeNo,
+                                             const std::vector<model::PlanMaster>& cache,
+                                             const Settings& s);
+
 // The float as text with 0, 1, 3 or 4 decimals for the types 0, 1, 3, 4, else 2.
 std::string format(int type, float value);
 

@@ -119,7 +119,11 @@ struct Kept {
   std::weak_ptr<db::Database> file;
   const db::Database* identity = nullptr;
   uint64_t commits = 0;
-  std::map<std::tuple<std::string, std::string, std::string, std::string>, PlanSet> plans;
+  // Shared with the callers holding rows of a set (PlanRows), so that a set dropped here stays
+  // whole in their hands.
+  std::map<std::tuple<std::string, std::string, std::string, std::string>,
+           std::shared_ptr<const PlanSet>>
+      plans;
   std::map<std::tuple<std::string, std::string, std::string>, std::vector<PlanMasterTemp>> groups;
   std::shared_ptr<const std::vector<StoredPeriod>> periods;
   std::optional<std::unordered_map<std::string, std::string>> notAcc;
@@ -158,8 +162,8 @@ std::string clockPart(const std::string& v) {
 
 std::string dayOf(os::TimePoint t) { return DateTimeText(t).substr(0, 10); }
 
-const PlanSet* planSet(const std::string& cardType, const std::string& kind, const Settings& s,
-                       bool* failed) {
+std::shared_ptr<const PlanSet> planSet(const std::string& cardType, const std::string& kind,
+                                       const Settings& s, bool* failed) {
   static const std::string sql = planStatement();
   auto handle = current();
   if (!handle) {
@@ -170,7 +174,7 @@ const PlanSet* planSet(const std::string& cardType, const std::string& kind, con
   }
   const std::string day = dayOf(s.Reference);
   auto key = std::make_tuple(kind, cardType, s.BranchNo, day);
-  if (auto it = kept.plans.find(key); it != kept.plans.end()) return &it->second;
+  if (auto it = kept.plans.find(key); it != kept.plans.end()) return it->second;
   db::Args args{
       db::Named("kind", kind),
       db::Named("weekday", weekdayOf(s.Reference)),
@@ -187,10 +191,10 @@ const PlanSet* planSet(const std::string& cardType, const std::string& kind, con
   }
   // Another day's sets are of no more use.
   std::erase_if(kept.plans, [&](const auto& e) { return std::get<3>(e.first) != day; });
-  PlanSet set;
-  for (auto& r : *rows) (r.RangeFlag == "A" ? set.whole : set.limited).push_back(std::move(r));
-  index(set);
-  return &kept.plans.emplace(std::move(key), std::move(set)).first->second;
+  auto set = std::make_shared<PlanSet>();
+  for (auto& r : *rows) (r.RangeFlag == "A" ? set->whole : set->limited).push_back(std::move(r));
+  index(*set);
+  return kept.plans.emplace(std::move(key), std::move(set)).first->second;
 }
 
 void reach(const std::unordered_map<std::string, std::vector<size_t>>& by, const std::string& v,
@@ -208,12 +212,12 @@ void reachPrefixes(const std::unordered_map<std::string, std::vector<size_t>>& b
 
 }  // namespace
 
-std::vector<PlanMasterTemp> StoredPromoteMaster(const ItemCodes& codes, const std::string& cardType,
-                                                const std::string& kind, bool wholeRange,
-                                                const Settings& s, bool* failed) {
+PlanRows StoredPromoteRows(const ItemCodes& codes, const std::string& cardType,
+                           const std::string& kind, bool wholeRange, const Settings& s,
+                           bool* failed) {
   std::lock_guard lock(keptMutex);
   bool fail = false;
-  const PlanSet* set = planSet(cardType, kind, s, &fail);
+  std::shared_ptr<const PlanSet> set = planSet(cardType, kind, s, &fail);
   if (failed) *failed = fail;
   if (!set) return {};
   std::vector<size_t> hits;
@@ -231,16 +235,27 @@ std::vector<PlanMasterTemp> StoredPromoteMaster(const ItemCodes& codes, const st
   for (const auto& c : codes.Suppliers) reachPrefixes(set->suppliers, c, hits);
   std::sort(hits.begin(), hits.end());
   hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
-  std::vector<PlanMasterTemp> out;
+  PlanRows out;
   size_t count = wholeRange ? set->whole.size() : 0;
   for (size_t line : hits) count += set->lines[line].second - set->lines[line].first;
-  out.reserve(count);
+  out.rows.reserve(count);
   for (size_t line : hits) {
     auto [begin, end] = set->lines[line];
-    out.insert(out.end(), set->limited.begin() + static_cast<std::ptrdiff_t>(begin),
-               set->limited.begin() + static_cast<std::ptrdiff_t>(end));
+    for (size_t r = begin; r < end; ++r) out.rows.push_back(&set->limited[r]);
   }
-  if (wholeRange) out.insert(out.end(), set->whole.begin(), set->whole.end());
+  if (wholeRange)
+    for (const auto& r : set->whole) out.rows.push_back(&r);
+  out.owner = std::move(set);
+  return out;
+}
+
+std::vector<PlanMasterTemp> StoredPromoteMaster(const ItemCodes& codes, const std::string& cardType,
+                                                const std::string& kind, bool wholeRange,
+                                                const Settings& s, bool* failed) {
+  PlanRows found = StoredPromoteRows(codes, cardType, kind, wholeRange, s, failed);
+  std::vector<PlanMasterTemp> out;
+  out.reserve(found.rows.size());
+  for (const PlanMasterTemp* r : found.rows) out.push_back(*r);
   return out;
 }
 

@@ -30,6 +30,11 @@ std::vector<PlanMasterTemp> StoredPromoteMaster(const ItemCodes& codes, const st
                                                 const std::string& kind, bool wholeRange,
                                                 const Settings& s, bool* failed);
 
+// The same rows as pointers into what is kept (see PlanRows).
+PlanRows StoredPromoteRows(const ItemCodes& codes, const std::string& cardType,
+                           const std::string& kind, bool wholeRange, const Settings& s,
+                           bool* failed);
+
 // The rows of the group plans valid for `cardType` on the branch and reference day of `s`.
 std::vector<PlanMasterTemp> StoredPlanOfPG(const std::string& cardType, const Settings& s);
 
