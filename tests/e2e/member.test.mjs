@@ -1,6 +1,7 @@
 // The member key on a till of the sample store against the cloud member service's fake: the
-// sample member is found by mobile on the member page, shown masked on the sale screen and the
-// line takes its member price; F5 takes the member off and the price comes back; F6 registers a
+// sample member is found by mobile on the member page and, the bill having no member, taken at
+// once, shown masked on the sale screen and the line takes its member price; with a member shown
+// the found one waits on the page for Enter; F5 takes the member off and the price comes back; F6 registers a
 // new member at the service. On the payment screen the member key chooses the member who pays on
 // the member page (one member found is taken at once) and the details key shows that member, whose
 // password F7 changes.
@@ -30,7 +31,20 @@ pageTest('the member key finds the sample member by mobile, shows it masked and 
   if (!(await saleScreenFor(page, t, till.program, []))) return;
   await scan(page, '6900000000001', 1); // 2.00, member price 1.90
   assert.match(await linePrice(page), /2\.00/);
+  // With no member on the bill, the one member the query finds is taken at once.
   const key = bridgeCall(page, 'sale.Sale.CallKeyFunc', { FuncId: 'vip', Input: '' });
+  await page.locator('.member-query').waitFor({ timeout: limits.action });
+  await page.locator('.member-input input').fill('13800000001');
+  await page.keyboard.press('Enter');
+  const answer = await key;
+  assert.equal(Number(answer.code), 200, answer.msg);
+  await page.locator('.member-info').waitFor({ timeout: limits.action });
+  assert.match(await page.locator('.member-info').innerText(), /王\*\*明 8800\*\*0001/);
+  assert.doesNotMatch(await page.locator('.member-info').innerText(), /13800000001/);
+  await until('the member price on the line', async () => (/1\.90/.test(await linePrice(page)) ? true : null));
+
+  // With a member shown, the one found is shown masked first and Enter takes it.
+  const again = bridgeCall(page, 'sale.Sale.CallKeyFunc', { FuncId: 'vip', Input: '' });
   await page.locator('.member-query').waitFor({ timeout: limits.action });
   await page.locator('.member-input input').fill('13800000001');
   await page.keyboard.press('Enter');
@@ -40,12 +54,12 @@ pageTest('the member key finds the sample member by mobile, shows it masked and 
   assert.match(shown, /王\*\*明/);
   assert.match(shown, /138\*\*\*\*0001/);
   assert.doesNotMatch(shown, /13800000001/);
+  assert.equal(await page.locator('.member-query').count(), 1);
   await page.keyboard.press('Enter');
-  const answer = await key;
-  assert.equal(Number(answer.code), 200, answer.msg);
-  await page.locator('.member-info').waitFor({ timeout: limits.action });
+  const taken = await again;
+  assert.equal(Number(taken.code), 200, taken.msg);
+  await page.locator('.sale-screen').waitFor({ timeout: limits.action });
   assert.match(await page.locator('.member-info').innerText(), /王\*\*明 8800\*\*0001/);
-  await until('the member price on the line', async () => (/1\.90/.test(await linePrice(page)) ? true : null));
 
   // F5 on the member page takes the member off; the line is back at its price.
   bridgeCall(page, 'sale.Sale.CallKeyFunc', { FuncId: 'vip', Input: '' });

@@ -31,9 +31,7 @@ pageTest('a member pays part of the bill from the card on the member payment pag
   bridgeCall(page, 'sale.Sale.CallKeyFunc', { FuncId: 'vip', Input: '' });
   await page.locator('.member-query').waitFor({ timeout: limits.action });
   await page.locator('.member-input input').fill('13800000001');
-  await page.keyboard.press('Enter');
-  await page.locator('.member-current').waitFor({ timeout: limits.action });
-  await page.keyboard.press('Enter');
+  await page.keyboard.press('Enter'); // the one member found is taken at once
   await page.locator('.member-info').waitFor({ timeout: limits.action });
   await toPayment(page);
   const tender = payKey(page, 'hyf', '');

@@ -27,11 +27,20 @@ const ledger = async () => (await fetch(`${members.url}fake/ledger?card=88000000
 pageTest('a recharge from the member page with the offer, paid in cash, is credited once', browser, async (page, t) => {
   if (!(await saleScreenFor(page, t, till.program, [25]))) return;
   const before = await ledger();
-  bridgeCall(page, 'sale.Sale.CallKeyFunc', { FuncId: 'vip', Input: '' });
-  await page.locator('.member-query').waitFor({ timeout: limits.action });
-  await page.locator('.member-input input').fill('13800000001');
-  await page.keyboard.press('Enter');
-  await page.locator('.member-current').waitFor({ timeout: limits.action });
+  // The first search puts the member on the bill at once; the next one, with the member shown,
+  // keeps the member on the page for its keys.
+  for (const memberShown of [false, true]) {
+    const key = bridgeCall(page, 'sale.Sale.CallKeyFunc', { FuncId: 'vip', Input: '' });
+    await page.locator('.member-query').waitFor({ timeout: limits.action });
+    await page.locator('.member-input input').fill('13800000001');
+    await page.keyboard.press('Enter');
+    if (memberShown) {
+      await page.locator('.member-current').waitFor({ timeout: limits.action });
+    } else {
+      await key;
+      await page.locator('.member-info').waitFor({ timeout: limits.action });
+    }
+  }
   await page.keyboard.press('F8');
   await page.locator('.recharge').waitFor({ timeout: limits.navigation });
   await page.locator('.recharge-offer').first().waitFor({ timeout: limits.action });

@@ -1,7 +1,8 @@
 // A back office serving the sample store on loopback, for a till started on its own: prints its
 // address (the till's ServiceUrl) and serves until it is interrupted. `--items N` makes the store
 // N items large; `--mall` gives it its shop at the online mall (served by mall_server) and a gift
-// certificate.
+// certificate; `--relays` leaves out the aggregated pay channel's shop number, so that WeChat and
+// Alipay codes go through their relays.
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -24,13 +25,18 @@ int main(int argc, char** argv) {
       store.mallShop = true;
       continue;
     }
+    if (std::strcmp(argv[i], "--relays") == 0) {
+      store.relaysOnly = true;
+      continue;
+    }
     if (std::strcmp(argv[i], "--items") == 0 && i + 1 < argc) {
       const char* text = argv[++i];
       end = text + std::strlen(text);
       auto [at, ec] = std::from_chars(text, end, store.items);
       if (ec == std::errc() && at == end && store.items > 0 && store.items <= 1000000) continue;
     }
-    std::fprintf(stderr, "usage: %s [--items N] [--mall]  (N from 1 to 1000000)\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--items N] [--mall] [--relays]  (N from 1 to 1000000)\n",
+                 argv[0]);
     return 2;
   }
   BaseDataCatalogue catalogue(store.branchNo, store.posId);

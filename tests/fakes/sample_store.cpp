@@ -442,6 +442,9 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
           {{std::string("wx_shopid"), mallShopId},
            {std::string("wxsf_privateSecretKey"), mallKey},
            {std::string("wxsf_privateSecretOffset"), mallIv}});
+  if (relaysOnly)
+    c.Put("t_sys_system", {"sys_var_id", "sys_var_value"},
+          {{std::string("vrelpay_shopno"), std::string("")}});
   c.Put("t_rm_vip_type", {"type_id", "type_name", "sale_way", "branch_clsno", "acc_flag"},
         {{std::string("01"), std::string("普通会员"), std::string("1"), std::string("ALL"),
           std::string("1")},

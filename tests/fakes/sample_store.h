@@ -99,6 +99,10 @@ struct SampleStore {
   std::string mallKey = "Zv5100001MallKey";
   std::string mallIv = "Zv5100001MallIv0";
 
+  // A store without the shop number of the aggregated pay channel (vrelpay_shopno empty): its
+  // WeChat and Alipay codes go through the relays.
+  bool relaysOnly = false;
+
   // Puts every table of the sample store into the catalogue (one change per table).
   void Fill(BaseDataCatalogue& catalogue) const;
   // The item numbers of the sample store, the scale item among them.

@@ -12,6 +12,7 @@ import {
   withSearchLimit,
 } from '@/shell/member.js';
 import { createSaleCalls } from '@/shell/saleCalls.js';
+import { useMemberStore } from '@/stores/member.js';
 import { flushPromises, installFakeBridge, openForCall, pressKey, readyTill, screenDouble, waitingCall } from './helpers.js';
 
 const found = {
@@ -120,23 +121,34 @@ describe('the member query page', () => {
     document.body.innerHTML = '';
   });
 
-  it('searches the mobile, shows the member masked and answers the dialog with Enter', async () => {
+  // From the sale screen one found member is taken at once while the screen shows no member; with
+  // one shown, the found member is shown masked and the cashier's Enter takes it.
+  it.each([
+    ['no member shown: taken by the search itself', null, 0],
+    ['a member shown: shown first, taken by Enter', { card_no: '8800000009', vip_name: '赵六' }, 1],
+  ])('searches the mobile with %s', async (_, onSale, enters) => {
     const bridge = installFakeBridge(
       readyTill({ 'vip.Vip.GetVipList': () => ({ code: 200, msg: '', data: [found] }) }),
     );
     const rec = waitingCall('vip', { viptype: 'posvip' });
     const { wrapper } = await openForCall('/member', rec);
+    useMemberStore().memberInfo = onSale;
     await wrapper.find('.member-input input').setValue('13800000001');
     pressKey('Enter');
     await flushPromises();
     expect(bridge.callsOf('vip.Vip.GetVipList')[0].args).toEqual(['13800000001']);
-    const current = wrapper.find('.member-current');
-    expect(current.text()).toContain('王**明');
-    expect(current.text()).toContain('138****0001');
-    expect(current.text()).not.toContain('13800000001');
-    pressKey('Enter');
-    await flushPromises();
+    if (enters > 0) {
+      expect(bridge.answers(rec.CallBackName)).toEqual([]);
+      const current = wrapper.find('.member-current');
+      expect(current.text()).toContain('王**明');
+      expect(current.text()).toContain('138****0001');
+      expect(current.text()).not.toContain('13800000001');
+      pressKey('Enter');
+      await flushPromises();
+    }
     expect(bridge.answers(rec.CallBackName)).toEqual([chosenAnswer(found)]);
+    expect(useMemberStore().memberInfo.card_no).toBe('8800000001');
+    expect(bridge.callsOf('vip.Vip.GetVipList')).toHaveLength(1);
     wrapper.unmount();
   });
 

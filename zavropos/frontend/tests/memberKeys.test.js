@@ -1,7 +1,7 @@
 // The member query opened from the payment screen (choosing the member who pays, showing the
 // paying member's details) and its password and recharge keys, with a fake program.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { memberCoupons, memberDetails, memberPageMode, rechargeTarget } from '@/shell/member.js';
+import { memberCoupons, memberDetails, memberPageMode, rechargeTarget, takesSingleAtOnce } from '@/shell/member.js';
 import { useBaseStore } from '@/stores/base.js';
 import { useMemberStore } from '@/stores/member.js';
 import { flushPromises, installFakeBridge, mountShell, openForCall, pressKey, readyTill, waitingCall } from './helpers.js';
@@ -68,6 +68,20 @@ describe('the member query rules', () => {
       [{}, 'sale'],
     ];
     for (const [call, mode] of cases) expect(memberPageMode(call)).toBe(mode);
+  });
+
+  it('takes one found member at once for the payer and on a sale screen showing no member', () => {
+    const cases = [
+      ['pay', null, true],
+      ['pay', payer, true],
+      ['sale', null, true],
+      ['sale', {}, true],
+      ['sale', { card_no: '' }, true],
+      ['sale', payer, false],
+      ['detail', null, false],
+      ['detail', payer, false],
+    ];
+    for (const [mode, shown, atOnce] of cases) expect([mode, shown, takesSingleAtOnce(mode, shown)]).toEqual([mode, shown, atOnce]);
   });
 
   it('recharges the card unless in training, and nothing without a member', () => {
@@ -152,6 +166,8 @@ describe('the password and recharge keys', () => {
   async function memberShown(methods) {
     bridge = installFakeBridge(readyTill({ 'vip.Vip.GetVipList': () => ok([payer]), ...methods }));
     shell = await openForCall('/member', waitingCall('vip', { viptype: 'posvip' }));
+    // A member already on the sale screen: the found one stays on the query for the keys.
+    useMemberStore().memberInfo = { card_no: '8800000009' };
     await shell.wrapper.find('.member-input input').setValue('13900000002');
     pressKey('Enter');
     await flushPromises();

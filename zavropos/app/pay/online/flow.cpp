@@ -51,12 +51,46 @@ Result<std::string> post(const Protocol<A>& proto, const char* path, const std::
                               Timing().requestSeconds);
 }
 
+// The log's summary of one request: the till and operator asking, then the trade's values in the
+// order given, all as JSON texts. It never holds a key, a credential or an account.
+using Field = std::pair<const char*, std::string>;
+std::string requestSummary(const Identity& id, std::initializer_list<Field> trade) {
+  nlohmann::ordered_json j = {{"softdog_id", id.merchant},
+                              {"branch_no", id.branchNo},
+                              {"vrel_posid", id.pos},
+                              {"vrel_oper_id", id.operId}};
+  for (const auto& [k, v] : trade) j[k] = v;
+  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// The log's summary of an answer: its record, or what the transport said.
 template <class A>
-Step<A> queryOnce(const Protocol<A>& proto, const Request& q, const std::string& what) {
+std::string resultSummary(const Result<std::string>& resp, const A& answer) {
+  return resp.ok() ? model::ToJsonText(answer) : "请求出错:" + resp.status().message();
+}
+
+// One query; `summary`, when given, gets the log's summary of its answer.
+template <class A>
+Step<A> queryOnce(const Protocol<A>& proto, const Request& q, const std::string& what,
+                  std::string* summary = nullptr) {
   logger::Info("%s", std::string(proto.Label()) + what + ",通讯开始");
   auto resp = post(proto, proto.QueryPath(), q.body);
   logger::Info("%s", std::string(proto.Label()) + what + ",通讯结束");
-  return proto.ReadQuery(resp, q);
+  Step<A> r = proto.ReadQuery(resp, q);
+  if (summary) *summary = resultSummary(resp, r.answer);
+  return r;
+}
+
+// The summary line of a query: what was asked about the trade and how its last answer came out.
+void logQuery(const char* label, const char* what, const PendingOrder& trade,
+              const std::string& orgTime, const std::string& result) {
+  const Identity id = CurrentIdentity(MerchantCode());
+  logger::Info("%s%s,传入数据[%s],结果数据[%s]", label, what,
+               requestSummary(id, {{"flow_no", trade.FlowNo},
+                                   {"out_trade_no", trade.OutTradeNo},
+                                   {"OrgTradeTime", orgTime},
+                                   {"payc_ver", id.version}}),
+               result);
 }
 
 // Whether a payment row names the number: sale.db, the bill in payment, the pending bills.
@@ -117,11 +151,15 @@ RefundResult sendRefund(const Protocol<A>& proto, const RefundAsk& ask, A& answe
   auto resp = post(proto, proto.RefundPath(), req->body);
   logger::Info("%s", std::string(proto.Label()) + "退货,通讯结束");
   RefundResult r = proto.ReadRefund(resp, answer, text);
-  logger::Info(
-      "%s退货,传入数据[flow_no=%s,out_trade_no=%s,out_request_no=%s,total_amount=%s,"
-      "refund_amount=%s],结果数据[%s]",
-      proto.Label(), ask.flowNo, ask.sourceNo, ask.requestNo, ask.total, ask.amount,
-      resp.ok() ? *resp : "请求出错:" + resp.status().message());
+  const Identity id = CurrentIdentity(MerchantCode());
+  logger::Info("%s退货,传入数据[%s],结果数据[%s]", proto.Label(),
+               requestSummary(id, {{"flow_no", ask.flowNo},
+                                   {proto.RefundSourceKey(), ask.sourceNo},
+                                   {"payc_ver", id.version},
+                                   {"out_request_no", ask.requestNo},
+                                   {"total_amount", ask.total},
+                                   {"refund_amount", ask.amount}}),
+               resultSummary(resp, answer));
   return r;
 }
 
@@ -201,8 +239,14 @@ void settle(const Protocol<A>& proto, const StatePtr<A>& st, PendingOrder trade,
   const auto start = os::Now();
   double n = 1;
   bool callDone = !st->Paying();
+  // Logged once, however the loop ends, with the last answer.
+  std::string last;
+  struct LogAtEnd {
+    std::function<void()> log;
+    ~LogAtEnd() { log(); }
+  } atEnd{[&] { logQuery(proto.Label(), "创建交易后查询", trade, timestamp, last); }};
   for (;;) {
-    Step<A> r = queryOnce(proto, q, sale::Format("创建交易后查询[%.0f]次", n));
+    Step<A> r = queryOnce(proto, q, sale::Format("创建交易后查询[%.0f]次", n), &last);
     if (!r.tradeNo.empty()) trade.TradeNo = r.tradeNo;
     if (r.kind == Step<A>::Paid) {
       proto.Complete(r.answer, trade, timestamp);
@@ -281,9 +325,11 @@ void payment(const Protocol<A>& proto, const StatePtr<A>& st, const ZvpParam& p)
   auto resp = post(proto, proto.CreatePath(), req->body);
   logger::Info("%s创建交易,通讯结束", proto.Label());
   Step<A> a = proto.ReadCreate(resp, *req);
-  logger::Info("%s创建交易,传入数据[flow_no=%s,out_trade_no=%s,payc_ver=%s],结果数据[%s]",
-               proto.Label(), p.FlowNo, v.outTradeNo, v.version,
-               resp.ok() ? model::ToJsonText(a.answer) : "请求出错:" + resp.status().message());
+  logger::Info("%s创建交易,传入数据[%s],结果数据[%s]", proto.Label(),
+               requestSummary(CurrentIdentity(v.merchantCode), {{"flow_no", p.FlowNo},
+                                                                {"out_trade_no", v.outTradeNo},
+                                                                {"payc_ver", v.version}}),
+               resultSummary(resp, a.answer));
   bool named = false;
   if (!a.tradeNo.empty() && a.tradeNo != trade.TradeNo) {
     trade.TradeNo = a.tradeNo;
@@ -480,7 +526,9 @@ void writeOff(const Protocol<A>& proto, const StatePtr<A>& st, const ZvpParam& p
     failWith(proto, st, "准备数据出错!");
     return;
   }
-  Step<A> r = queryOnce(proto, *q, "核销查询");
+  std::string result;
+  Step<A> r = queryOnce(proto, *q, proto.WriteOffExchange(), &result);
+  logQuery(proto.Label(), "核销查询", trade, trade.OrderTime, result);
   if (!r.tradeNo.empty()) trade.TradeNo = r.tradeNo;
   if (r.kind == Step<A>::Failed) {
     if (r.final) {

@@ -78,6 +78,10 @@ class Protocol {
                                   std::string& text) const = 0;
   // The number a refund of the paid trade is sent about ("" when it is not known yet).
   virtual std::string RefundSource(const PendingOrder& trade) const { return trade.OutTradeNo; }
+  // The name the log's refund summary gives that number.
+  virtual const char* RefundSourceKey() const { return "out_trade_no"; }
+  // The write-off query's exchange as its log lines name it.
+  virtual const char* WriteOffExchange() const { return "核销查询"; }
 
   // The failure text put into the caller's answer.
   virtual void SetFailText(Answer& answer, const std::string& text) const = 0;

@@ -46,6 +46,7 @@ class Wx final : public Protocol<WXRspInfo> {
   using S = Step<WXRspInfo>;
   const char* Code() const override { return "WX"; }
   const char* Label() const override { return "微信"; }
+  const char* WriteOffExchange() const override { return "核销查询[1]次"; }
   std::string Base() const override { return Settings().wxRelayUrl; }
   std::string Dialog(const ZvpParam&) const override { return "WX"; }
   const char* DialogFailText() const override { return "显示微信支付界面失败!"; }
@@ -296,6 +297,8 @@ class Ali final : public Protocol<AliPayRspInfo> {
   std::string Wallet(const ZvpParam&) const override { return "ZFB"; }
   // Alipay refunds by its own trade number.
   std::string RefundSource(const PendingOrder& trade) const override { return trade.TradeNo; }
+  const char* RefundSourceKey() const override { return "trade_no"; }
+  const char* WriteOffExchange() const override { return "核销"; }
 
   Json outer(const Identity& id, const char* flow, const RefundAsk* ask,
              const std::string& outTradeNo) const {

@@ -122,6 +122,20 @@ class RelayTest : public pay::testing::PayTest {
       if (r.PayWay == way) out.push_back(r);
     return out;
   }
+  // Everything the program logged so far.
+  std::string logText() {
+    std::string all;
+    const std::filesystem::path dir = gvar::AppDir() + "Log";
+    if (!std::filesystem::exists(dir)) return all;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+      if (!e.is_regular_file() || e.path().extension() != ".log") continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      all += text.str();
+    }
+    return all;
+  }
   std::vector<std::string> notices() {
     std::lock_guard lock(noticeMu_);
     return notices_;
@@ -204,19 +218,81 @@ TEST_F(RelayTest, AScannedCodeIsPaidOnceThroughItsRelayAndRecordedUnderItsPayWay
   EXPECT_EQ(opened.back()["total_fee"], 1234);
   EXPECT_EQ(ali_.Opened("/api/V2TradePay").back()["total_amount"], "12.34");
   // The scanned codes reach no log whole, nor the merchant's keys.
-  size_t logs = 0;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(gvar::AppDir() + "Log")) {
-    if (!e.is_regular_file() || e.path().extension() != ".log") continue;
-    ++logs;
-    std::ifstream in(e.path(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    for (const std::string& secret : {std::string(kWxCode), std::string(kAliCode),
-                                      wx_.Account().wxKey, ali_.Account().aliKey}) {
-      EXPECT_EQ(text.str().find(secret), std::string::npos) << e.path() << " holds " << secret;
-    }
+  const std::string logs = logText();
+  EXPECT_FALSE(logs.empty());
+  for (const std::string& secret :
+       {std::string(kWxCode), std::string(kAliCode), wx_.Account().wxKey, ali_.Account().aliKey}) {
+    EXPECT_EQ(logs.find(secret), std::string::npos) << "the log holds " << secret;
   }
-  EXPECT_GT(logs, 0u);
+}
+
+// The request summaries of the log lines "<channel><exchange>,传入数据[...],结果数据[...]", in
+// order.
+std::vector<Json> summaries(const std::string& logs, const std::string& head) {
+  std::vector<Json> out;
+  const std::string open = head + ",传入数据[", close = "],结果数据[";
+  for (size_t at = logs.find(open); at != std::string::npos; at = logs.find(open, at + 1)) {
+    const size_t from = at + open.size(), to = logs.find(close, from);
+    if (to == std::string::npos) break;
+    out.push_back(Json::parse(logs.substr(from, to - from), nullptr, false));
+  }
+  return out;
+}
+
+std::vector<std::string> keysOf(const Json& j) {
+  std::vector<std::string> keys;
+  if (j.is_object())
+    for (const auto& [k, v] : j.items()) keys.push_back(k);
+  return keys;
+}
+
+TEST_F(RelayTest, EachExchangeIsLoggedOnceWithASummaryOfWhatWasAskedAndNoKey) {
+  const std::vector<std::string> who{"softdog_id", "branch_no", "vrel_posid", "vrel_oper_id"};
+  auto with = [&](std::initializer_list<const char*> more) {
+    std::vector<std::string> k = who;
+    k.insert(k.end(), more.begin(), more.end());
+    return k;
+  };
+  struct Case {
+    const Relay& relay;
+    const char* label;
+    const char* refundSource;  // the name the refund's summary gives the paid trade
+  } cases[] = {{kWx, "微信", "out_trade_no"}, {kAli, "支付宝", "trade_no"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.relay.name);
+    fakes::RelayFake& f = fake(c.relay);
+    const std::string label = c.label;
+    const size_t creates = summaries(logText(), label + "创建交易").size();
+    const size_t queries = summaries(logText(), label + "创建交易后查询").size();
+    const size_t refunds = summaries(logText(), label + "退货").size();
+    // Confirmed after two rounds of the query loop, which is summed up once, after its end.
+    f.SetBuyer(Buyer::AfterQueries, 2);
+    BillOf(6);
+    ASSERT_EQ(PayKey("rmb", c.relay.code).Msg, "completed");
+    ASSERT_EQ(f.RequestsTo(c.relay.query).size(), 2u);
+    const std::string memo = rows(c.relay.way).at(0).Memo;
+    ReturnOf(c.relay, 2, memo);
+    ASSERT_EQ(PayKey(c.relay.key).Msg, "completed");
+
+    const std::string logs = logText();
+    auto create = summaries(logs, label + "创建交易");
+    auto query = summaries(logs, label + "创建交易后查询");
+    auto refund = summaries(logs, label + "退货");
+    ASSERT_EQ(create.size(), creates + 1);
+    ASSERT_EQ(query.size(), queries + 1);
+    ASSERT_EQ(refund.size(), refunds + 1);
+    EXPECT_EQ(keysOf(create.back()), with({"flow_no", "out_trade_no", "payc_ver"}));
+    EXPECT_EQ(keysOf(query.back()), with({"flow_no", "out_trade_no", "OrgTradeTime", "payc_ver"}));
+    EXPECT_EQ(create.back()["out_trade_no"], query.back()["out_trade_no"]);
+    EXPECT_EQ(keysOf(refund.back()), with({"flow_no", c.refundSource, "payc_ver", "out_request_no",
+                                           "total_amount", "refund_amount"}));
+    EXPECT_EQ(refund.back()[c.refundSource], memo);
+    EXPECT_EQ(refund.back()["flow_no"], "000101260201");
+    for (const Json* j : {&create.back(), &query.back(), &refund.back()})
+      for (const auto& [k, v] : j->items()) EXPECT_TRUE(v.is_string()) << k;
+    for (const std::string& secret : {wx_.Account().wxKey, ali_.Account().aliKey})
+      EXPECT_EQ(logs.find(secret), std::string::npos) << "the log holds " << secret;
+  }
 }
 
 TEST_F(RelayTest, WeChatCreateAnswersEndTheCallOrAreAskedAbout) {

@@ -76,6 +76,15 @@ export function memberPageMode(call) {
   return 'sale';
 }
 
+/** Whether the one member a search finds is taken at once, without the cashier's Enter: so when
+ *  choosing the member who pays, and on the sale screen while it shows no member (with one shown,
+ *  the found member is shown first so the cashier sees whom the bill changes to). */
+export function takesSingleAtOnce(mode, shownOnSale) {
+  if (mode === 'pay') return true;
+  if (mode !== 'sale') return false;
+  return !(shownOnSale && typeof shownOnSale === 'object' && text(shownOnSale.card_no) !== '');
+}
+
 /** The recharge key's way: a notice in training mode, else the recharge page for the card;
  *  null without a member. */
 export function rechargeTarget(m, training) {
