@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "tests/fakes/bill_services.h"
+#include "tests/fakes/mall.h"
 #include "tests/sanitized.h"
 #include "zavropos/app/common/utils/db/database.h"
 
@@ -76,6 +77,8 @@ const std::vector<BillKind>& table() {
        1,
        {FakeBillServices::kRefundSheetScored, FakeBillServices::kCommitReturnPay},
        FakeBillServices::kRefundSheetScored},
+      // Its coupon's write-off, checked at the mall (the fixture's `mall_`).
+      {"coupon", with({"tender-row#1", "tender-row#2"}, kCompletion), 2, {}, ""},
   };
   return kinds;
 }
@@ -89,8 +92,34 @@ std::string readAll(const fs::path& p) {
 
 class CompletionKilled : public ::testing::Test {
  protected:
-  void SetUp() override { services_.Start(); }
-  void TearDown() override { services_.Stop(); }
+  void SetUp() override {
+    services_.Start();
+    mall_.SetShop("5123456", "0123456789abcdef", "fedcba9876543210");
+    mall_.Start();
+  }
+  void TearDown() override {
+    services_.Stop();
+    mall_.Stop();
+  }
+  // The mall as a new bill finds it: its one coupon (5.00) unused, nothing written off.
+  void FreshMall() {
+    mall_.ClearCoupons();
+    mall_.AddCoupon({{"coupon_code", "512345678901"},
+                     {"discountmoney", 5},
+                     {"fullmoney", 0},
+                     {"starttime", "2020-01-01"},
+                     {"endtime", "2099-12-31"},
+                     {"voucherid", 105},
+                     {"platform", 1},
+                     {"itemselected", ""},
+                     {"branchtypes", ""}});
+  }
+  // The coupon's write-offs and give-backs at the mall.
+  int MallOps(const std::string& op) {
+    int n = 0;
+    for (const auto& e : mall_.Ledger()) n += e.op == op;
+    return n;
+  }
 
   // Runs the driver's test `name` in `root` with the extra environment; its wait status.
   int Driver(const fs::path& root, const std::string& name,
@@ -99,6 +128,9 @@ class CompletionKilled : public ::testing::Test {
     fs::create_directories(root);
     std::map<std::string, std::string> all = extra;
     all["ZAVRO_CRASH_SERVICES"] = services_.BaseUrl();
+    std::string mall = mall_.BaseUrl();
+    mall.pop_back();
+    all["ZAVRO_CRASH_MALL"] = mall;
     std::vector<std::string> envText;
     for (char** e = environ; *e; ++e) {
       std::string kv = *e;
@@ -143,6 +175,8 @@ class CompletionKilled : public ::testing::Test {
     int64_t lines = -1;
     bool journalEmpty = false;
     std::string shown;
+    int couponRows = 0;                    // "SHP" rows in sale.db
+    std::vector<std::string> couponMoves;  // the states of the journal's mall write-offs
   };
   After Run(const fs::path& root, const BillKind& k, std::string point,
             std::optional<std::chrono::microseconds> killAfter = std::nullopt) {
@@ -167,6 +201,12 @@ class CompletionKilled : public ::testing::Test {
           a.rows[db::ValueText(r.at("f"))] = static_cast<int>(std::get<int64_t>(r.at("n")));
       auto lines = (*conn)->QueryValue("select count(*) from t_rm_saleflow");
       if (lines.ok()) a.lines = std::get<int64_t>(*lines);
+      auto coupons = (*conn)->QueryValue("select count(*) from t_rm_payflow where pay_way = 'SHP'");
+      if (coupons.ok()) a.couponRows = static_cast<int>(std::get<int64_t>(*coupons));
+      auto moves = (*conn)->Query(
+          "select state as s from t_vip_money_journal where kind = 'mall-use' order by id");
+      if (moves.ok())
+        for (const auto& r : *moves) a.couponMoves.push_back(db::ValueText(r.at("s")));
     }
     std::error_code ec;
     a.journalEmpty = !fs::exists(till / "pending") || fs::is_empty(till / "pending", ec);
@@ -175,6 +215,7 @@ class CompletionKilled : public ::testing::Test {
   }
 
   FakeBillServices services_;
+  fakes::FakeMall mall_;
 };
 
 TEST_F(CompletionKilled, AKillAtEveryPointOfEveryBillLeavesItOnceInSaleDbAndNoMovementTwice) {
@@ -184,6 +225,7 @@ TEST_F(CompletionKilled, AKillAtEveryPointOfEveryBillLeavesItOnceInSaleDbAndNoMo
     for (const std::string& point : k.points) {
       SCOPED_TRACE(k.kind + " killed at " + point);
       services_.Clear();
+      FreshMall();
       std::string folder = point;
       std::replace(folder.begin(), folder.end(), '#', '-');
       After a = Run(base / k.kind / folder, k, point);
@@ -197,6 +239,11 @@ TEST_F(CompletionKilled, AKillAtEveryPointOfEveryBillLeavesItOnceInSaleDbAndNoMo
       for (const std::string& m : k.movements) {
         if (m == k.points_path && point == "before-points") continue;
         EXPECT_EQ(services_.Applied(m, flowNo), 1) << m;
+      }
+      if (k.kind == "coupon") {
+        EXPECT_EQ(a.couponRows, 1) << "the coupon's row once";
+        EXPECT_EQ(MallOps("use"), 1) << "written off once";
+        EXPECT_EQ(MallOps("refund"), 0) << "and kept";
       }
       if (!k.points_path.empty()) {
         EXPECT_LE(services_.Received(k.points_path, flowNo), 1) << "points posted at most once";
@@ -247,6 +294,37 @@ TEST_F(CompletionKilled, ABillAbandonedAfterAFailedStageIsNotBackAfterARestartUn
   services_.SetFault(FakeBillServices::kRecharge, fakes::Fault::None);
 }
 
+TEST_F(CompletionKilled, ACouponKilledBeforeItsRowIsNeverKeptByNoBillUnlessTheCashierIsTold) {
+  const fs::path base = fs::current_path() / "coupon";
+  fs::remove_all(base);
+  const BillKind& k = table().back();
+  ASSERT_EQ(k.kind, "coupon");
+  const struct {
+    const char* point;
+    int uses;
+    const char* state;  // of its journal row after the restart
+    bool told;
+  } cases[] = {
+      // The request never left: the mall lists the coupon usable, the row is void.
+      {"coupon-journalled", 0, "void", false},
+      // The mall wrote it off, the answer with its id never read: it cannot be given back.
+      {"coupon-answered", 1, "open", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.point);
+    FreshMall();
+    After a = Run(base / c.point, k, c.point);
+    ASSERT_TRUE(a.killed);
+    EXPECT_TRUE(a.resumed) << readAll(base / c.point / "ResumesTheTill.txt");
+    EXPECT_TRUE(a.rows.empty()) << "no row taken, no bill to come back";
+    EXPECT_TRUE(a.journalEmpty);
+    EXPECT_EQ(MallOps("use"), c.uses);
+    EXPECT_EQ(MallOps("refund"), 0);
+    EXPECT_EQ(a.couponMoves, std::vector<std::string>{c.state});
+    EXPECT_EQ(a.shown.find("核销结果未知") != std::string::npos, c.told) << a.shown;
+  }
+}
+
 // Fewer under a sanitizer (tests/sanitized.h), each kind of bill still killed often.
 constexpr int kRandomRuns = zavropos::testing::KillRunsHere(200);
 
@@ -256,6 +334,7 @@ TEST_F(CompletionKilled, KillsAtRandomMomentsOverTwoHundredRunsNeverPartOrDouble
   // How long a whole run of each bill takes unkilled: the moments fall within it.
   std::map<std::string, int64_t> whole;
   for (const BillKind& k : table()) {
+    FreshMall();
     const auto start = std::chrono::steady_clock::now();
     After a = Run(base / ("whole-" + k.kind), k, "none");
     ASSERT_FALSE(a.killed);
@@ -270,6 +349,7 @@ TEST_F(CompletionKilled, KillsAtRandomMomentsOverTwoHundredRunsNeverPartOrDouble
     const BillKind& k = table()[run % table().size()];
     SCOPED_TRACE(k.kind + " run " + std::to_string(run));
     services_.Clear();
+    FreshMall();
     std::uniform_int_distribution<int64_t> moment(0, whole[k.kind]);
     const fs::path root = base / std::to_string(run);
     After a = Run(root, k, "none", std::chrono::microseconds(moment(random)));
@@ -292,6 +372,17 @@ TEST_F(CompletionKilled, KillsAtRandomMomentsOverTwoHundredRunsNeverPartOrDouble
       EXPECT_LE(posted, 1);
       EXPECT_EQ(services_.RequestsTo(k.points_path).size(), static_cast<size_t>(posted))
           << "no points without their bill";
+    }
+    if (k.kind == "coupon") {
+      // Written off at most once; kept exactly when its bill holds its row, unless the till died
+      // waiting for the write-off's answer: then its row stays open and the cashier is told.
+      EXPECT_LE(MallOps("use"), 1);
+      const bool unanswered = std::count(a.couponMoves.begin(), a.couponMoves.end(), "open") > 0;
+      if (unanswered) {
+        EXPECT_THAT(a.shown, ::testing::HasSubstr("核销结果未知"));
+      } else {
+        EXPECT_EQ(MallOps("use") - MallOps("refund"), a.couponRows);
+      }
     }
     if (!HasFailure()) fs::remove_all(root);
   }

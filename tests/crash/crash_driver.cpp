@@ -6,7 +6,8 @@
 //
 // Environment: ZAVRO_CRASH_KIND (cash, member-sav, recharge, cloud-sav, return; and the abandoned
 // bills: leave, drop, hold, each a cash bill whose hourly logs fail and whose row is then deleted,
-// and recharge-kept, a recharge whose booking the fake refuses once and whose row is deleted),
+// and recharge-kept, a recharge whose booking the fake refuses once and whose row is deleted;
+// coupon, a bill paid in part by a mall coupon written off at ZAVRO_CRASH_MALL, the rest in cash),
 // ZAVRO_CRASH_POINT and ZAVRO_CRASH_NTH (killed at that occurrence of the point, 1 by default),
 // ZAVRO_CRASH_SERVICES (the fake's base address). The till's folder is "sale_RunsTheBill" in the
 // working folder; the resumed run appends what the cashier was shown to "shown.txt" there.
@@ -24,6 +25,8 @@
 #include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/pay/completion.h"
 #include "zavropos/app/pay/pay_test_support.h"
+#include "zavropos/app/vip/coupon.h"
+#include "zavropos/app/vip/mall_client.h"
 
 namespace zavropos::pay::testing {
 namespace {
@@ -110,6 +113,23 @@ class NoPrinter : public IReceiptPrinter {
   void OpenCashBox() override {}
 };
 
+// The shop at the crash test's mall: its id, AES key and IV, and the coupon the bill uses.
+constexpr const char* kMallShop = "5123456";
+constexpr const char* kMallKey = "0123456789abcdef";
+constexpr const char* kMallIv = "fedcba9876543210";
+constexpr const char* kCouponCode = "512345678901";
+
+// The mall's coupons through the real coupon role, at the test's mall.
+void UseTheMall() {
+  auto s = *gfunc::CurSaleParams.Load();
+  s.wx_shopid = kMallShop;
+  s.wxsf_privateSecretKey = kMallKey;
+  s.wxsf_privateSecretOffset = kMallIv;
+  s.MallServiceUrl = env("ZAVRO_CRASH_MALL");
+  gfunc::CurSaleParams.Store(s);
+  vip::iCoupon.Set(std::make_unique<vip::CouponImpl>());
+}
+
 bool cloudKind(const std::string& kind) { return kind == "cloud-sav" || kind == "return"; }
 // Kinds finished by the completion called at once (no tender key of their own here).
 bool directKind(const std::string& kind) {
@@ -132,6 +152,7 @@ class CrashDriver : public PayTest {
     NotifyCashier = [this](const std::string& t) { shown_.push_back(t); };
     Settings({}, {{"Cloud_merchantId_bak", "9"}});
     if (cloudKind(kind_)) gvar::CurProductType.Set("3");
+    if (kind_ == "coupon") UseTheMall();
     ASSERT_TRUE(makeTables());
   }
   void TearDown() override {
@@ -226,6 +247,11 @@ TEST_F(CrashDriver, RunsTheBill) {
     Recharge();
     AcceptRow("RMB", 10);
     CompleteNow();
+  } else if (kind_ == "coupon") {
+    Total();
+    model::ResultData coupon = PayKey("rmb", kCouponCode);
+    ASSERT_EQ(coupon.Code, 200) << coupon.Msg;
+    ASSERT_EQ(PayKey("rmb", "10").Code, 200);
   } else if (abandonKind(kind_)) {
     // A stage fails, the cashier deletes the row and leaves, drops or holds the bill.
     Total();
@@ -282,7 +308,13 @@ TEST_F(CrashDriver, ResumesTheTill) {
   ASSERT_TRUE(saleDb.ok());
   db::SetSaleDb(*saleDb);
   ASSERT_TRUE(makeTables());
+  if (kind_ == "coupon") UseTheMall();
   ReplayPending();
+  // The reconciler's first pass of a start, after the replay; again once the bill has ended.
+  auto reconcileCoupons = [&] {
+    if (kind_ == "coupon") (void)vip::ReconcileCoupons();
+  };
+  reconcileCoupons();
   if (ResumePending()) {
     // The one tender key that finishes it: the rest when something is left, else any key.
     float rest = 0;
@@ -300,6 +332,7 @@ TEST_F(CrashDriver, ResumesTheTill) {
     }
   }
   Writer().Drain();
+  reconcileCoupons();
   std::string text;
   for (const auto& s : shown_) text += s + "\n";
   int fd = ::open((till / "shown.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);

@@ -130,8 +130,8 @@ export async function startMembers(programBinary) {
 // A till set up before (connection, theme, password page) against a back office of its own that
 // serves the sample store, with pages on a port of its own and its own instance lock, beside the
 // till the other tests share. `files` adds files to its working folder, `config` keys to its
-// config.json, `storeArgs` are the sample back office's options (as "--relays"). stop() ends all
-// three.
+// config.json, `storeArgs` are the sample back office's options (as "--relays" or "--mall").
+// stop() ends all three.
 export async function startStoreTill(programBinary, files = {}, config = {}, storeArgs = []) {
   const store = await startBackoffice(resolve(dirname(backofficeBinary(programBinary)), 'sample_backoffice'), storeArgs);
   const office = await startBackoffice(backofficeBinary(programBinary), ['--forward', store.url]);

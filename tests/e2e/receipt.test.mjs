@@ -3,38 +3,26 @@
 // kick, arrive on the terminal; after the print switch key ("printchg") nothing arrives for a
 // paid bill.
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
 import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
-import { backofficeBinary, startFake, startStoreTill } from './fakes.mjs';
+import { startStoreTill } from './fakes.mjs';
+import { startPrinter } from './printer.mjs';
 import { idle, payKey, saleScreenFor, scan, toPayment } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 let program;
 let printer;
-let dir;
-const output = () => join(dir, 'printer-output.txt');
-const printed = () => (existsSync(output()) ? readFileSync(output(), 'utf8') : '');
-
-/** The printer program on a terminal of its own; resolves with its device once it has said it. */
-async function startPrinter(binary) {
-  const fake = await startFake(binary, ['--output', output()], /^printer: (\S+)/m, { name: 'printer fake', names: 'device' });
-  return { device: fake.match[1], stop: fake.stop };
-}
+const printed = () => printer.printed();
 
 before(async () => {
-  dir = mkdtempSync(join(tmpdir(), 'zavro-printer-'));
-  printer = await startPrinter(resolve(dirname(backofficeBinary(context().binary)), 'printer_server'));
-  const pos = { pos_theme_mode: '2', touchmode: '0', login_qr_status: '0', PrinterName: 'POS58', PrinterPort: 'COM2', drawer: 'COM2' };
-  program = await startStoreTill(context().binary, { 'pos.json': JSON.stringify({ pos }) }, { SerialPorts: { COM2: printer.device } });
+  printer = await startPrinter(context().binary);
+  const pos = { pos_theme_mode: '2', touchmode: '0', login_qr_status: '0', ...printer.pos };
+  program = await startStoreTill(context().binary, { 'pos.json': JSON.stringify({ pos }) }, { SerialPorts: printer.serialPorts });
 });
 after(async () => {
   if (program) await program.stop();
-  if (printer) printer.stop();
-  if (dir) rmSync(dir, { recursive: true, force: true });
+  if (printer) await printer.stop();
 });
 
 async function until(what, fn) {

@@ -16,6 +16,15 @@ FakeMall::FakeMall() {
   Route("POST", "/mall/OperAtion/C", [this](const Received& r) { return payCode(r); });
   addCouponRoutes("");
   addCouponRoutes("/mall");
+
+  // For tests that reach the fake only over HTTP (the fake program): the coupons' ledger.
+  Route("GET", "/fake/ledger", [this](const Received&) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (const auto& e : Ledger())
+      out.push_back(
+          {{"op", e.op}, {"coupon_code", e.couponCode}, {"order_no", e.orderNo}, {"id", e.id}});
+    return Reply{200, out.dump(), "application/json; charset=utf-8"};
+  });
 }
 
 void FakeMall::AddPayCode(const std::string& code, const std::string& cardNo) {

@@ -61,6 +61,8 @@ class FakeMall final : public RecordingFake {
   std::vector<LedgerEntry> Ledger();
   // Whether the coupon is used now (written off and not given back).
   bool Used(const std::string& couponCode);
+  // Forgets the coupons and the ledger (a test that runs many bills, each against a fresh mall).
+  void ClearCoupons();
 
  private:
   Reply payCode(const Received& r);

@@ -69,6 +69,12 @@ void FakeMall::AddCoupon(nlohmann::ordered_json record) {
   coupons_.push_back(Held{std::move(record), false, 0});
 }
 
+void FakeMall::ClearCoupons() {
+  std::lock_guard lock(DataMutex());
+  coupons_.clear();
+  ledger_.clear();
+}
+
 std::string FakeMall::Token() {
   std::lock_guard lock(DataMutex());
   return token_;

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -598,9 +599,9 @@ TEST(RunningProgram, AScannedWeChatCodeIsPaidThroughTheGatewayAndTheBillSavedOnc
   EXPECT_EQ(dialogs.back().value("PayStatus", -1), 3);
 }
 
-TEST(RunningProgram, AMallCouponTypedOnThePaymentScreenIsWrittenOffOnceAndSavedAsTheBillsRow) {
-  SampleBackOffice bo(true);
-  fakes::FakeMall mall;
+// The store's shop at the fake mall, with one coupon of 1.00 for any goods, "512345678901";
+// answers the mall's address as the till's setting takes it (without the trailing "/").
+std::string startSampleMall(fakes::FakeMall& mall, const SampleBackOffice& bo) {
   mall.SetShop(bo.store.mallShopId, bo.store.mallKey, bo.store.mallIv);
   mall.AddCoupon({{"coupon_code", "512345678901"},
                   {"discountmoney", 1},
@@ -614,7 +615,13 @@ TEST(RunningProgram, AMallCouponTypedOnThePaymentScreenIsWrittenOffOnceAndSavedA
   mall.Start();
   std::string base = mall.BaseUrl();
   base.pop_back();
-  const std::string work = newTill(bo, {{"MallServiceUrl", base}});
+  return base;
+}
+
+TEST(RunningProgram, AMallCouponTypedOnThePaymentScreenIsWrittenOffOnceAndSavedAsTheBillsRow) {
+  SampleBackOffice bo(true);
+  fakes::FakeMall mall;
+  const std::string work = newTill(bo, {{"MallServiceUrl", startSampleMall(mall, bo)}});
   RunningProgram till(work);
   ASSERT_NE(till.OpenPage(), nullptr);
   CallAnswerer answerer(till.page());
@@ -633,6 +640,44 @@ TEST(RunningProgram, AMallCouponTypedOnThePaymentScreenIsWrittenOffOnceAndSavedA
   ASSERT_GE(rows.size(), 2u);
   EXPECT_EQ(rows[0], "SHP 线上优惠券|" + std::to_string(ledger[0].id));
   EXPECT_EQ(mall.Ledger().size(), 1u) << "written off once, never given back";
+}
+
+TEST(RunningProgram, AMallCouponWrittenOffBeforeTheTillWasKilledIsOnItsBillOnceAfterTheRestart) {
+  SampleBackOffice bo(true);
+  fakes::FakeMall mall;
+  const std::string work = newTill(bo, {{"MallServiceUrl", startSampleMall(mall, bo)}});
+  {
+    RunningProgram till(work);
+    ASSERT_NE(till.OpenPage(), nullptr);
+    CallAnswerer answerer(till.page());
+    toPayment(till, bo);
+    Json coupon = payKey(till, "rmb", "512345678901");
+    ASSERT_EQ(coupon["code"], 200) << coupon.dump();
+    ASSERT_EQ(mall.Ledger().size(), 1u);
+    till.Kill();
+  }
+  EXPECT_TRUE(savedBills(work).empty());
+  const int64_t writeOff = mall.Ledger()[0].id;
+
+  RunningProgram again(work);
+  auto* page = again.OpenPage();
+  ASSERT_NE(page, nullptr);
+  CallAnswerer answerer(page);
+  logIn(again, bo);
+  openSaleScreen(again);
+  // The bill comes back in payment with the coupon paid; the start's reconciliation leaves the
+  // coupon written off, since its row is in the bill's record.
+  ASSERT_TRUE(eventually([&] { return !sent(*page, "CallFunc", "ShowPayUI").empty(); }));
+  Json figures = sent(*page, "CallFunc", "ShowPayUI").front();
+  EXPECT_FLOAT_EQ(figures.value("PaedAmt", 0.0f), 1.0f) << figures.dump();
+  ASSERT_EQ(payKey(again, "rmb", "100")["code"], 200);
+  ASSERT_TRUE(eventually([&] { return savedBills(work).size() == 1; }));
+  auto rows = savedRows(work);
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), "SHP 线上优惠券|" + std::to_string(writeOff)), 1)
+      << ::testing::PrintToString(rows);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_EQ(mall.Ledger().size(), 1u) << "written off once, never given back";
+  EXPECT_TRUE(mall.Used("512345678901"));
 }
 
 // A WeChat code scanned on the payment screen of the till in `work`, which is killed once the

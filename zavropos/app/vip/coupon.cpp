@@ -17,6 +17,7 @@
 #include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/common/utils/logger/format.h"
 #include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/pay/completion.h"
 #include "zavropos/app/vip/coupon_fields.h"
 #include "zavropos/app/vip/coupon_match.h"
 #include "zavropos/app/vip/mall_client.h"
@@ -114,13 +115,7 @@ mall::Coupon wireCoupon(const Json& c) {
 
 // After a write-off whose answer was lost: whether the mall still lists the coupon as usable
 // (the write-off did not happen and may be sent once more).
-bool stillUsable(const std::string& code) {
-  mall::MallAnswer a = mall::GetCouponList(code, "0", gvar::CurBranchNo.Get());
-  if (a.result.Code != 200) return false;
-  for (const auto& c : a.coupons)
-    if (CouponCodeOf(c) == code) return FieldText(c, "useflag") != "1";
-  return false;
-}
+bool stillUsable(const std::string& code) { return ListMallCoupon(code) == MallListing::Usable; }
 
 // The back office's certificate answer {Success, Message}; nullopt when it does not decode.
 struct Dto {
@@ -212,8 +207,10 @@ mall::MallAnswer writeOffMall(const std::vector<Json>& coupons, const PayingBill
         return a;
       }
     }
+    pay::Fault("coupon-journalled");
     a = mall::UseCoupon(gvar::CurBranchNo.Get(), bill.flowNo, bill.cardNo, bill.cardNo,
                         bill.cardName, wire);
+    pay::Fault("coupon-answered");
     if (!a.unknown) {
       for (size_t i = 0; i < coupons.size(); ++i) {
         const RetResult2* used = nullptr;
@@ -238,6 +235,16 @@ mall::MallAnswer writeOffMall(const std::vector<Json>& coupons, const PayingBill
 }
 
 }  // namespace
+
+MallListing ListMallCoupon(const std::string& code) {
+  mall::MallAnswer a = mall::GetCouponList(code, "0", gvar::CurBranchNo.Get());
+  if (a.used) return MallListing::Used;
+  if (a.result.Code != 200) return MallListing::Unknown;
+  for (const auto& c : a.coupons)
+    if (CouponCodeOf(c) == code)
+      return FieldText(c, "useflag") == "1" ? MallListing::Used : MallListing::Usable;
+  return MallListing::Unknown;
+}
 
 Json EmptyCoupon() {
   Json douyin = {{"original_amount", 0.0},

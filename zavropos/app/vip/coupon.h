@@ -56,9 +56,16 @@ model::ResultData RefundALLCoupon(const RefundCoupon& coupons, int kind, const s
 // 200 when it may be selected (the count taken), else 400 and the reason.
 model::ResultData CheckLimitUseCertNum(const Json& coupon);
 
+// How the mall lists a coupon code now: usable (never written off, or given back), used, or not
+// known (no answer, another refusal, not listed).
+enum class MallListing { Usable, Used, Unknown };
+MallListing ListMallCoupon(const std::string& code);
+
 // The reconciler's coupon pass: write-offs ("applied" rows) whose payment ended without their
 // coupon payment row are given back and the cashier told; those whose row is in sale.db are
-// settled; those of the payment on the screen, of a held or pending bill, are left alone.
+// settled; those of the payment on the screen, of a held or pending bill, are left alone. Open
+// rows (sent, no answer read) of an ended payment are asked at the mall (usable: void) or, for a
+// certificate, released at the back office.
 struct CouponReconcileReport {
   int givenBack = 0, stillOpen = 0;
 };

@@ -1,7 +1,9 @@
 // The coupons' part of the reconciler: a coupon written off for a payment that ended without its
 // coupon payment row (the till killed after the write-off, the bill dropped) is given back, so a
-// customer never loses a coupon that paid nothing.
+// customer never loses a coupon that paid nothing; a write-off sent without an answer read is
+// settled by asking the mall or releasing the certificate.
 #include <mutex>
+#include <set>
 #include <variant>
 
 #include "zavropos/app/common/gfunc/numbers.h"
@@ -46,16 +48,76 @@ bool givenBack(const char* kind, const std::string& code) {
 
 std::mutex reconcileLock;
 
+// The open rows whose cashier was told in this run that nothing could settle them.
+std::set<std::string>& told() {
+  static std::set<std::string> rows;
+  return rows;
+}
+
+void tellOnce(const MoneyMove& mv, const std::string& text) {
+  if (!told().insert(mv.OrderNo).second) return;
+  logger::Error("%s", text);
+  if (pay::NotifyCashier) pay::NotifyCashier(text);
+}
+
+// Write-offs sent without an answer read (the till killed while waiting, or the answer lost and
+// the coupon not listed since), once their payment has ended: a mall coupon the mall lists as
+// usable was never written off; a certificate is released at the back office under its flow
+// number, which frees it whether or not the write-off arrived. A mall coupon listed as used
+// cannot be given back without the write-off id its answer would have carried: the row stays
+// open and the cashier is told, once a run, to check it at the mall.
+void settleUnanswered(CouponReconcileReport& rep) {
+  for (const auto& mv : MovesIn(kMoveMallUse, {kMoveOpen})) {
+    if (paymentRunning(mv.FlowNo)) continue;
+    if (!mv.MainOrderNo.empty()) {  // its answer was read: the id kept, the state not yet
+      (void)SetMoveState(mv.OrderNo, kMoveApplied);
+      continue;
+    }
+    switch (ListMallCoupon(mv.Memo)) {
+      case MallListing::Usable:
+        (void)SetMoveState(mv.OrderNo, kMoveVoid);
+        break;
+      case MallListing::Used:
+        ++rep.stillOpen;
+        tellOnce(mv,
+                 Format("券号%s 核销结果未知!单号%s未记入该券,请到商城核对", mv.Memo, mv.FlowNo));
+        break;
+      case MallListing::Unknown:
+        ++rep.stillOpen;
+        break;
+    }
+  }
+  for (const auto& mv : MovesIn(kMoveGiftUse, {kMoveOpen})) {
+    if (mv.Memo.empty() || paymentRunning(mv.FlowNo)) continue;
+    RowAt at = findCouponRow(mv.FlowNo, mv.Memo);
+    if (at == RowAt::Saved) {
+      (void)SetMoveState(mv.OrderNo, kMoveSettled);
+      continue;
+    }
+    if (at != RowAt::None) continue;
+    model::ResultData r = RefundALLCoupon(RefundCoupon{}, 2, mv.FlowNo, mv.Memo);
+    if (r.Code == 200) {
+      (void)SetMoveState(mv.OrderNo, kMoveVoid);
+      logger::Info("券号%s核销结果未知,已释放", mv.Memo);
+    } else {
+      ++rep.stillOpen;
+      logger::Error("券号%s释放失败:%s", mv.Memo, r.Msg);
+    }
+  }
+}
+
 }  // namespace
 
 bool CouponRowsOpen() {
-  return !MovesIn(kMoveMallUse, {kMoveApplied}).empty() ||
-         !MovesIn(kMoveGiftUse, {kMoveApplied}).empty();
+  for (const char* kind : {kMoveMallUse, kMoveGiftUse})
+    if (!MovesIn(kind, {kMoveApplied, kMoveOpen}).empty()) return true;
+  return false;
 }
 
 CouponReconcileReport ReconcileCoupons() {
   CouponReconcileReport rep;
   std::lock_guard lock(reconcileLock);
+  settleUnanswered(rep);
   for (const char* kind : {kMoveMallUse, kMoveGiftUse}) {
     const bool online = std::string(kind) == kMoveMallUse;
     for (const auto& mv : MovesIn(kind, {kMoveApplied})) {

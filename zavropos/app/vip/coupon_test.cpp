@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/os/clock.h"
@@ -18,6 +19,7 @@
 #include "zavropos/app/common/model/sql_text.h"
 #include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/pay/completion.h"
 #include "zavropos/app/pay/pay_state.h"
 #include "zavropos/app/vip/coupon_fields.h"
 #include "zavropos/app/vip/coupon_select.h"
@@ -699,6 +701,86 @@ TEST_F(CouponTest, TheReconcilerGivesBackWriteOffsThatNoPaymentRowRecords) {
   size_t refunds = 0;
   for (const auto& e : mall_.Ledger()) refunds += e.op == "refund";
   EXPECT_EQ(refunds, 1u);
+}
+
+TEST_F(CouponTest, TheReconcilerSettlesWriteOffsWhoseAnswerWasNeverReadOnceTheirPaymentEnded) {
+  ASSERT_TRUE(db::SaleDb()->Exec(model::CreateTableSql<model::TRmPayflow>()).ok());
+  std::vector<std::string> shown;
+  pay::NotifyCashier = [&](const std::string& t) { shown.push_back(t); };
+  for (const char* code : {"C1", "C2", "C3"}) mall_.AddCoupon(mallCoupon(code, 10));
+  backOffice_.AddGiftCert({{"giftcert_no", "G1"},
+                           {"gift_type", "0"},
+                           {"gift_money", 20},
+                           {"cert_code", ""},
+                           {"card_id", ""}});
+  ASSERT_EQ(mall::Access_token().Code, 200);
+  // C1: the till died with the request on its way, before the mall had it.
+  MoneyMove never;
+  never.Kind = kMoveMallUse;
+  never.OrderNo = "k-C1";
+  never.FlowNo = kFlow;
+  never.Memo = "C1";
+  ASSERT_TRUE(OpenMove(never).ok());
+  // C2: applied, the answer lost, and the mall lists it used since: no id to give it back by.
+  mall_.SetFault(kUsePath, FaultMode{Fault::LostAfter, 500, {}, 1});
+  ASSERT_EQ(HxCoupon(mallCoupon("C2", 10)).Msg, "券号C2 核销结果未知!");
+  mall_.SetFault(kUsePath, FaultMode{});
+  // C3: answered, its id kept, the till killed before the row's state was written.
+  model::ResultData c3 = HxCoupon(mallCoupon("C3", 10));
+  ASSERT_EQ(c3.Code, 200);
+  for (const auto& m : moves(kMoveMallUse)) {
+    if (m.Memo == "C3") {
+      ASSERT_TRUE(SetMoveState(m.OrderNo, kMoveOpen).ok());
+    }
+  }
+  // G1: written off, the answer lost and its release refused; then the release works again.
+  backOffice_.SetFault("/api/ZavroPos/UpdateGiftInfo", FaultMode{Fault::LostAfter, 500, {}, 1});
+  backOffice_.SetGiftAnswer(R"({"Success":false,"Message":"忙"})");
+  OJson cert = EmptyCoupon();
+  cert["coupon_code"] = "G1";
+  cert["Form"] = "线下券";
+  ASSERT_NE(HxCoupon(cert).Code, 200);
+  ASSERT_TRUE(backOffice_.GiftCertUsed("G1"));
+  backOffice_.SetGiftAnswer(R"({"Success":true,"Message":""})");
+
+  // While the payment is on the screen nothing is asked or given back.
+  CouponReconcileReport r = ReconcileCoupons();
+  EXPECT_EQ(r.givenBack + r.stillOpen, 0);
+  EXPECT_TRUE(backOffice_.GiftCertUsed("G1"));
+  {
+    std::lock_guard lock(gvar::BillLock);
+    gvar::PaySaleData->PosState = "PLU";
+  }
+  r = ReconcileCoupons();
+  EXPECT_EQ(r.givenBack, 1) << "C3, by the id its answer carried";
+  EXPECT_EQ(r.stillOpen, 1) << "C2";
+  const struct {
+    const char* code;
+    const char* state;
+    bool used;
+  } want[] = {{"C1", kMoveVoid, false}, {"C2", kMoveOpen, true}, {"C3", kMoveReversed, false}};
+  for (const auto& w : want) {
+    SCOPED_TRACE(w.code);
+    EXPECT_EQ(mall_.Used(w.code), w.used);
+    for (const auto& m : MovesIn(kMoveMallUse, {kMoveOpen, kMoveVoid, kMoveReversed})) {
+      if (m.Memo == w.code) {
+        EXPECT_EQ(m.State, w.state);
+      }
+    }
+  }
+  EXPECT_FALSE(backOffice_.GiftCertUsed("G1")) << "released under its flow number";
+  EXPECT_EQ(moves(kMoveGiftUse).back().State, kMoveVoid);
+  ASSERT_EQ(shown.size(), 2u) << ::testing::PrintToString(shown);
+  EXPECT_EQ(std::count(shown.begin(), shown.end(),
+                       std::string("券号C2 核销结果未知!单号") + kFlow + "未记入该券,请到商城核对"),
+            1);
+
+  // The next passes ask about C2 again, but tell the cashier no more.
+  EXPECT_EQ(ReconcileCoupons().stillOpen, 1);
+  EXPECT_EQ(shown.size(), 2u);
+  EXPECT_EQ(uses("C1"), 0u);
+  EXPECT_EQ(uses("C2"), 1u);
+  pay::NotifyCashier = nullptr;
 }
 
 TEST_F(CouponTest, SelectingCouponsTakesThemOffTheTotalsAndCountsThemOnce) {

@@ -268,6 +268,7 @@ MallAnswer GetCouponList(const std::string& code, const std::string& codeType,
   auto other = [](const RetResult& r, MallAnswer& out) {
     if (r.code != kUsed) return false;
     out.result = refuse("此优惠券已被使用！");
+    out.used = true;
     return true;
   };
   return exchange(send, texts, ok, other, url);

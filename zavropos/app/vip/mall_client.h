@@ -43,6 +43,7 @@ struct MallAnswer {
   std::vector<Json> coupons;          // a list's coupons
   std::vector<RetResult2> writeOffs;  // a write-off's ids
   bool unknown = false;
+  bool used = false;  // the list's answer: the coupon was used already
 };
 
 // The token sign of a shop: MD5 (upper case) of "shopid=" + AES(base64(shop)).

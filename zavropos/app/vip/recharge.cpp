@@ -280,8 +280,13 @@ model::TRmVipInfo refreshMember(const model::SavCardAddAmtDTO& r, bool* found) {
     recharge = gvar::PayPayData && gvar::PayPayData->Caller == 1;
     fresh = gvar::PaySaleData && recharge && (r.SendCertBagPerQty > 0 || r.SendGiftQty > 0);
   }
-  // The coupons an offer gave are on the service now; the member's list is fetched afresh.
-  if (fresh && iCoupon) (void)iCoupon->GetVipCouponList(m.CardNo, true);
+  // The member's coupons; those an offer gave are on the service now, so then the list is
+  // fetched afresh rather than from the kept certificate answer.
+  std::vector<model::DVResult> coupons;
+  if (iCoupon) {
+    auto [listed, list] = iCoupon->GetVipCouponList(m.CardNo, fresh);
+    if (listed.Code == 200) coupons = model::CouponsFromJson(list);
+  }
   if (recharge) {
     std::lock_guard lock(gvar::BillLock);
     std::shared_ptr<model::SaleData> back =
@@ -295,6 +300,11 @@ model::TRmVipInfo refreshMember(const model::SavCardAddAmtDTO& r, bool* found) {
          (!back->VipSaleState && back->CurVipData.CardNo.empty() && back->SaleList.empty()))) {
       back->CurVipData = WithoutPassword(m);
       back->VipSaleState = true;
+      if (!coupons.empty()) {
+        if (gvar::PaySaleData) back->CurVipData.GiftInfo = gvar::PaySaleData->CurVipData.GiftInfo;
+        back->CurVipData.VipCouponList = coupons;
+        if (gvar::PaySaleData) gvar::PaySaleData->CurVipData.VipCouponList = coupons;
+      }
     }
   }
   m.NowAccNum = pointsBefore;

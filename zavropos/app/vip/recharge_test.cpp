@@ -615,6 +615,25 @@ TEST_F(RechargeTest, TheCreditedMemberGoesOnlyOnABillOfTheSameCardOrAnEmptyOne) 
   }
 }
 
+TEST_F(RechargeTest, TheCouponsARechargeGaveAreOnTheCreditedMemberOfBothBills) {
+  office_.AddGiftCert({{"giftcert_no", "GC-R1"},
+                       {"gift_type", "0"},
+                       {"gift_money", 10},
+                       {"cert_code", ""},
+                       {"card_id", kCard}});
+  RechargeGift g = offer(0);
+  g.SendCertPerqty = 1;  // the offer gives a certificate: the member's list is fetched afresh
+  ASSERT_EQ(SaveCardAmt(kCard, 100, 100, "", g).Code, 200);
+  ASSERT_TRUE(SetSavCardAddAmtFlow(paid()).first);
+  std::lock_guard lock(gvar::BillLock);
+  ASSERT_TRUE(gvar::ParkedSaleData && gvar::PaySaleData);
+  for (const auto* member : {&gvar::ParkedSaleData->CurVipData, &gvar::PaySaleData->CurVipData}) {
+    ASSERT_EQ(member->VipCouponList.size(), 1u);
+    EXPECT_EQ(member->VipCouponList[0].CouponCode, "GC-R1");
+  }
+  EXPECT_EQ(gvar::ParkedSaleData->CurVipData.CardNo, kCard);
+}
+
 TEST_F(RechargeTest, TheLastRechargesSlipIsReprintedAsOftenAsAsked) {
   EXPECT_EQ(PrintRechargeOrder("PR1", 1).Msg, "充值的单号不存在！");
   ASSERT_EQ(SaveCardAmt(kCard, 100, 100, "", offer(20)).Code, 200);
