@@ -2,8 +2,11 @@
 // settings templates per merchant, and with --release offers that program file as the current
 // release, due at once. Its address, public key and IV are written into the till's config.json
 // (the file is created when missing; its other keys are kept), its address printed on the first
-// line of standard output; it runs until told to stop (SIGINT, SIGTERM). With --scale-driver the
-// component list of every package holds that file, zipped, for the folder Posdll.
+// line of standard output. Beside it, on a port of its own, runs the maker's WeChat QR-login
+// service of the back-office till ("WxApi/GetWxQr", "WxApi/GetWxUser"; "WxApi/fake/scan" says
+// who scans the shown code), its address and key written as "WxQrServiceUrl" and "WxQrAesKey"; it
+// runs until told to stop (SIGINT, SIGTERM). With --scale-driver the component list of every
+// package holds that file, zipped, for the folder Posdll.
 //
 //   maker_server --config work/config.json [--port N] [--release FILE --version V]
 //                [--scale-driver FILE]
@@ -18,6 +21,7 @@
 #include <string>
 
 #include "tests/fakes/maker_service.h"
+#include "tests/fakes/wx_qr.h"
 #include "zavropos/app/common/utils/crypto/crypto.h"
 #include "zavropos/app/common/utils/zip/zip.h"
 
@@ -34,7 +38,8 @@ std::string readAll(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-bool writeConfig(const std::string& path, const zavropos::fakes::MakerServiceFake& fake) {
+bool writeConfig(const std::string& path, const zavropos::fakes::MakerServiceFake& fake,
+                 const zavropos::fakes::FakeWxQrService& wx) {
   Json config = Json::object();
   if (fs::exists(path)) {
     config = Json::parse(readAll(path), nullptr, false);
@@ -43,6 +48,8 @@ bool writeConfig(const std::string& path, const zavropos::fakes::MakerServiceFak
   config["MakerServiceBase"] = fake.BaseUrl();
   config["MakerPublicKey"] = fake.PublicKeyPem();
   config["MakerServiceIV"] = fake.Iv();
+  config["WxQrServiceUrl"] = wx.BaseUrl();
+  config["WxQrAesKey"] = wx.Key();
   std::string temp = path + ".maker";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
@@ -143,7 +150,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot offer %s as the scale driver\n", driver.c_str());
     return 1;
   }
-  if (!config.empty() && !writeConfig(config, fake)) {
+  zavropos::fakes::FakeWxQrService wx;
+  if (!config.empty() && !writeConfig(config, fake, wx)) {
     std::fprintf(stderr, "cannot write %s\n", config.c_str());
     return 1;
   }

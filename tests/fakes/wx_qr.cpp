@@ -15,6 +15,7 @@ using OJson = nlohmann::ordered_json;
 FakeWxQrService::FakeWxQrService(std::string key) : key_(std::move(key)) {
   Route("POST", "/WxApi/GetWxQr", [this](const Received& r) { return qr(r); });
   Route("POST", "/WxApi/GetWxUser", [this](const Received& r) { return user(r); });
+  Route("POST", "/WxApi/fake/scan", [this](const Received& r) { return control(r); });
   Start();
 }
 
@@ -68,6 +69,19 @@ void FakeWxQrService::ScanAs(const std::string& openId, int polls) {
   Code& c = codes_.back();
   c.openId = openId;
   c.answerAt = c.polls + (polls < 1 ? 1 : polls);
+}
+
+Reply FakeWxQrService::control(const Received& r) {
+  OJson body = r.body.empty() ? OJson::object() : OJson::parse(r.body, nullptr, false);
+  if (!body.is_object()) return Reply{400, "not json"};
+  if (body.contains("openId") && body["openId"].is_string())
+    ScanAs(
+        body["openId"].get<std::string>(),
+        body.contains("polls") && body["polls"].is_number_integer() ? body["polls"].get<int>() : 1);
+  OJson codes = OJson::array();
+  std::lock_guard lock(DataMutex());
+  for (const auto& c : codes_) codes.push_back({{"id", c.id}, {"polls", c.polls}});
+  return Reply{200, OJson{{"codes", codes}}.dump(), "application/json"};
 }
 
 std::vector<std::string> FakeWxQrService::OpenedRecords() const {

@@ -2,7 +2,9 @@
 // "WxApi/GetWxQr" and "WxApi/GetWxUser" take the record sealed with AES-128-ECB under the
 // service's 16-byte key (base64) and answer {"success", "msg"} sealed the same way, `msg` holding
 // the JSON of the picture ({"img", "loop", "ext_req"}) or of the scanning identity ({"openId"}).
-// A test says which WeChat identity scans the newest code and after how many polls.
+// A test says which WeChat identity scans the newest code and after how many polls, in the program
+// too: "POST /WxApi/fake/scan" with {"openId", "polls"} does ScanAs (an empty body only asks), its
+// answer lists the codes handed out ({"codes": [{"id", "polls"}]}).
 #pragma once
 
 #include <string>
@@ -32,6 +34,7 @@ class FakeWxQrService : public RecordingFake {
   Reply qr(const Received& r);
   Reply user(const Received& r);
   Reply sealed(bool success, const std::string& msg) const;
+  Reply control(const Received& r);
 
   struct Code {
     std::string id;

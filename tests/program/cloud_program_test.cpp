@@ -1,7 +1,8 @@
 // A cloud till of the sample store, driven from outside as the pages drive it, against the cloud
 // platform's fake set up as the run command sets it up: the start-up, the password login with the
-// merchant number, the platform's background check of the cashier, a sender whose session the
-// platform has ended, a new till's first download and a till killed during a download's merge.
+// merchant number, the login by the platform's QR code, the platform's background check of the
+// cashier, a sender whose session the platform has ended, a new till's first download and a till
+// killed during a download's merge.
 #include <gmock/gmock.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "tests/fakes/cloud/sample_cloud.h"
+#include "tests/fakes/cloud/scan_login.h"
 #include "tests/program/page_answerer.h"
 #include "tests/program/running_program.h"
 #include "zavropos/app/common/utils/db/access.h"
@@ -255,6 +257,41 @@ TEST(CloudTillProgram, TheMemberKeyPutsThePlatformsMemberFoundByMobileOnTheBill)
     EXPECT_EQ(data.dump().find("2468"), std::string::npos) << name;
   EXPECT_EQ(till.Log("Info").find("2468"), std::string::npos);
   EXPECT_EQ(till.Log("Error").find("2468"), std::string::npos);
+}
+
+// The login page's QR code: the poll the page's status starts asks the platform until the
+// cashier's scan is confirmed, then logs that cashier in and tells the page.
+TEST(CloudTillProgram, ACodeTheCashierScansLogsTheCashierInOnceThePlatformConfirmsIt) {
+  CloudTill cloud;
+  RunningProgram till(cloud.work);
+  ASSERT_TRUE(started(till));
+  auto scan = fakes::ScanLoginOf(*cloud.platform);
+  ASSERT_NE(scan, nullptr);
+  (void)till.Call("initialize.App.SetReadStatus", Json::array({true}));
+  Json picture = till.Call("initialize.App.QrImage", Json::array());
+  ASSERT_EQ(picture["code"], 200) << picture.dump();
+  ASSERT_EQ(scan->Codes().size(), 1u);
+  const std::string code = scan->Codes().back();
+  EXPECT_EQ(picture["data"], fakes::FakeScanLogin::PictureOf(code));
+  const auto& cashier = cloud.store.cashiers.front();
+  scan->ScanAs(cashier.id, 2);
+  (void)till.Call("initialize.App.SetStatus", Json::array({true}));
+  auto loggedIn = [&] {
+    for (const auto& [name, data] : till.page()->Events())
+      if (name == "LoginSuccess") return true;
+    return false;
+  };
+  ASSERT_TRUE(eventually(loggedIn));
+  Json success;
+  for (const auto& [name, data] : till.page()->Events())
+    if (name == "LoginSuccess") success = data;
+  const Json& result = success.is_array() && !success.empty() ? success[0] : success;
+  EXPECT_EQ(result["code"], 200) << success.dump();
+  EXPECT_GE(scan->Polls(code), 2);
+  EXPECT_TRUE(scan->Confirmed(code, cashier.id));
+  // The platform's login was the scanned cashier's.
+  ASSERT_TRUE(eventually([&] { return !cloud.platform->OpenedOf("login").empty(); }));
+  EXPECT_EQ(cloud.platform->OpenedOf("login").back().operatorCode, cashier.id);
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+// The cloud till as the end-to-end tests drive it: the platform fake's record of the actions it
+// opened, its scan-login service told who scans the shown code, and the login with the merchant
+// number, cashier and password up to the sale screen.
+import assert from 'node:assert/strict';
+import { limits } from './harness.mjs';
+import { until } from './saleScreen.mjs';
+
+/** The actions the platform fake opened so far: [{action, merchantId, operatorCode, body}]. */
+export async function platformOpened(till) {
+  const r = await fetch(`${till.platformUrl}fake/opened`);
+  return r.json();
+}
+
+/** Waits until the platform fake has opened the action; resolves with its requests. */
+export function platformSaw(till, action) {
+  return until(`the platform's ${action}`, async () => {
+    const seen = (await platformOpened(till)).filter((r) => r.action === action);
+    return seen.length ? seen : null;
+  });
+}
+
+/**
+ * Tells the platform's scan-login service: {operator, polls} scans the newest code, confirmed at
+ * that poll; {expiration} the minutes the codes made from now on last. Resolves with the codes
+ * handed out so far ([{fingerPrint, polls}]).
+ */
+export async function scanLogin(till, what = {}) {
+  const r = await fetch(`${till.platformUrl}scan/fake/scan`, { method: 'POST', body: JSON.stringify(what) });
+  assert.equal(r.status, 200);
+  return (await r.json()).codes;
+}
+
+/** From the login page: the merchant number, the cashier and the password, on to the sale screen
+ *  (a shift offered is confirmed). */
+export async function cloudLogIn(page, merchant = '860001', account = '1001', password = '1234') {
+  if (!(await page.locator('.merchant-field').isVisible())) await page.keyboard.press('F2');
+  await page.locator('.merchant-field').fill(merchant);
+  await page.locator('.account-field').fill(account);
+  await page.locator('.password-field').fill(password);
+  const box = page.locator('.agreement-box');
+  if (!(await box.isChecked())) await box.check();
+  await page.keyboard.press('Enter');
+  await onSaleScreen(page);
+}
+
+/** Waits for the sale screen after a login; a shift offered is confirmed. */
+export async function onSaleScreen(page) {
+  const reached = await Promise.race([
+    page.waitForURL(/\/sales$/, { timeout: limits.navigation }).then(() => 'sales', () => null),
+    page.locator('.shift-chooser').waitFor({ timeout: limits.navigation }).then(() => 'shift', () => null),
+  ]);
+  assert.ok(reached, 'the login reached neither the sale screen nor the shift list');
+  if (reached === 'shift') {
+    if (!(await page.locator('.shift-entry.selected').count())) await page.keyboard.press('1');
+    await page.keyboard.press('Enter');
+    await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
+  }
+}

@@ -1,0 +1,149 @@
+// The login by QR code of a back-office till, as the run command sets it up: the maker's WeChat
+// code shown at the login; a WeChat identity bound to a cashier logs that cashier in; an identity
+// bound to nobody is asked to bind, the cashier's password login binds it, and a scan by it then
+// unlocks the screen that cashier locked with F11.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe } from 'node:test';
+import { context } from './context.mjs';
+import { limits, loginStatusTaken, pageTest } from './harness.mjs';
+import { startMaker, startStoreTill } from './fakes.mjs';
+import { onSaleScreen } from './cloudTill.mjs';
+import { goodsStored, openLogin, until } from './saleScreen.mjs';
+
+const browser = () => context().browser;
+
+async function noticeText(page, text) {
+  await page.locator('.el-notification__content', { hasText: text }).first().waitFor({ timeout: limits.action });
+}
+
+/** The picture the login page shows (its data address), once there is one. */
+async function shownPicture(page) {
+  const img = page.locator('.qr-area .qr-picture');
+  await img.waitFor({ timeout: limits.action });
+  return img.getAttribute('src');
+}
+
+/** Switches the login page to its QR code (F2) unless it shows it already. */
+async function toQr(page) {
+  if (!(await page.locator('.qr-area').isVisible())) await page.keyboard.press('F2');
+  await page.locator('.qr-area').waitFor({ timeout: limits.action });
+}
+
+/** Ticks the agreement box, which a login by scan needs as much as one by password. */
+async function agree(page) {
+  if (await page.locator('.qr-area').isVisible()) await page.keyboard.press('F2');
+  const box = page.locator('.agreement-box');
+  await box.waitFor({ timeout: limits.action });
+  if (!(await box.isChecked())) await box.check();
+}
+
+/** Quits the tour the sale screen shows a cashier new to the till, if it shows one. */
+async function quitTour(page) {
+  const tour = page.locator('.guide-tour');
+  await tour.waitFor({ timeout: 3000 }).catch(() => {});
+  if (await tour.isVisible()) {
+    await page.keyboard.press('Escape');
+    await tour.waitFor({ state: 'detached' });
+  }
+}
+
+/** Locks the sale screen with F11; resolves on the locked login page. */
+async function lock(page) {
+  await goodsStored(page);
+  await page.locator('.sale-screen[aria-busy="false"]').waitFor({ timeout: limits.action });
+  await quitTour(page);
+  const statusTaken = loginStatusTaken(page);
+  await page.keyboard.press('F11');
+  await page.waitForURL(/\/login$/, { timeout: limits.navigation });
+  // The page's own status event sets its mode: only after it does F2 switch it.
+  await statusTaken;
+}
+
+describe('a back-office till', () => {
+  let maker;
+  before(async () => {
+    maker = await startMaker(context().binary);
+  });
+  after(async () => {
+    if (maker) await maker.stop();
+  });
+
+  const wx = () => maker.settings.WxQrServiceUrl;
+  async function wxScan(what = {}) {
+    const r = await fetch(`${wx()}WxApi/fake/scan`, { method: 'POST', body: JSON.stringify(what) });
+    assert.equal(r.status, 200);
+    return (await r.json()).codes;
+  }
+  const itemDb = (till, sql) =>
+    execFileSync('sqlite3', ['-json', join(till.workdir, 'item.db'), sql], { encoding: 'utf8' }).trim();
+  // The cashier's bound identity, null while the till has no such cashier (sqlite3 would make
+  // an empty item.db where there is none).
+  const wxidOf = (till, oper) => {
+    if (!existsSync(join(till.workdir, 'item.db'))) return null;
+    try {
+      const rows = itemDb(till, `select oper_wxid from t_sys_operator where oper_id = '${oper}'`);
+      return rows ? JSON.parse(rows)[0].oper_wxid : null;
+    } catch {
+      return null;
+    }
+  };
+  const qrSettings = () => ({ WxQrServiceUrl: maker.settings.WxQrServiceUrl, WxQrAesKey: maker.settings.WxQrAesKey });
+
+  pageTest('a WeChat identity bound to a cashier logs that cashier in by the code shown', browser, async (page) => {
+    const till = await startStoreTill(context().binary, {}, qrSettings());
+    try {
+      await openLogin(page, till);
+      // Bound at an earlier login: cashier 1002 to the identity wx-bound.
+      await until('the cashiers in item.db', () => wxidOf(till, '1002') !== null);
+      itemDb(till, "update t_sys_operator set oper_wxid = 'wx-bound' where oper_id = '1002'");
+      await agree(page);
+      await toQr(page);
+      const picture = await shownPicture(page);
+      const codes = await wxScan({ openId: 'wx-bound', polls: 2 });
+      const shown = codes[codes.length - 1];
+      assert.ok(picture.endsWith(`picture-of-${shown.id}`), `the page shows ${picture}`);
+      await onSaleScreen(page);
+      const polled = (await wxScan()).find((c) => c.id === shown.id);
+      assert.ok(polled.polls >= 2, `the code was polled ${polled.polls} times`);
+      // The cashier logged in is the one bound: the locked screen names 1002.
+      await lock(page);
+      if (await page.locator('.qr-area').isVisible()) await page.keyboard.press('F2');
+      assert.equal((await page.locator('.lock-oper-id').textContent()).trim(), '1002');
+    } finally {
+      await till.stop();
+    }
+  });
+
+  pageTest('an identity bound to nobody is asked to bind; the password login binds it and its scan unlocks the screen', browser, async (page) => {
+    const till = await startStoreTill(context().binary, {}, qrSettings());
+    try {
+      await openLogin(page, till);
+      await agree(page);
+      await toQr(page);
+      await shownPicture(page);
+      await wxScan({ openId: 'wx-new', polls: 2 });
+      await noticeText(page, '请先绑定');
+      // The page goes back to the password login by itself.
+      await page.locator('.account-field').waitFor({ timeout: limits.action });
+      await page.locator('.account-field').fill('1001');
+      await page.locator('.password-field').fill('1234');
+      await page.keyboard.press('Enter');
+      const ask = page.locator('.common-dialog', { hasText: '是否绑定该操作员[1001]' });
+      await ask.waitFor({ timeout: limits.action });
+      await page.keyboard.press('Enter'); // Yes is preselected
+      await onSaleScreen(page);
+      assert.equal(wxidOf(till, '1001'), 'wx-new');
+
+      await lock(page);
+      await toQr(page);
+      await shownPicture(page);
+      await wxScan({ openId: 'wx-new', polls: 1 });
+      await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
+    } finally {
+      await till.stop();
+    }
+  });
+});
