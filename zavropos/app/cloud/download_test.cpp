@@ -386,6 +386,74 @@ TEST_F(DownloadTest, ItemPicturesLandInItemImageByItemNumberAndUnsafeNamesArePas
   EXPECT_FALSE(std::filesystem::exists(dir_ / "x.png"));
 }
 
+struct RenewalCase {
+  const char* name;
+  const char* action;
+  const char* code;   // ItemCode of its step
+  const char* table;  // keeps its rows when the step fails
+  int expired;        // how many answers in a row say the session is no longer valid
+};
+
+TEST_F(DownloadTest, ASessionEndedAnswerRenewsOnceAndASecondOneFailsOnlyThatStep) {
+  const RenewalCase cases[] = {
+      {"system parameters, once", "system/systeminfos", "SYS", "t_sys_system", 1},
+      {"system parameters, twice", "system/systeminfos", "SYS", "t_sys_system", 2},
+      {"pay ways, twice", "item/paymentinfos", "PaymentInfo", "t_bd_payment_info", 2},
+      {"items, once", "item/infos", "ItemInfo", "t_bd_item_info", 1},
+      {"items, twice", "item/infos", "ItemInfo", "t_bd_item_info", 2},
+  };
+  ASSERT_EQ(download(2), dataexchange::kResultGood);
+  const char* expired = R"({"Code":103,"Message":"会话已失效","Data":null})";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int64_t before = count(c.table);
+    for (int i = 1; i <= c.expired; ++i) base_->Fail(c.action, i, expired);
+    const size_t logins = platform_.OpenedOf("login").size();
+    const int asked = base_->Asked(c.action);
+    const bool sound = c.expired == 1;
+    EXPECT_EQ(download(0), sound ? dataexchange::kResultGood : dataexchange::kResultFailed);
+    // A forced renewal of the session, whatever the second answer (fetches that were under way
+    // with the old session may renew too).
+    EXPECT_GT(platform_.OpenedOf("login").size(), logins);
+    EXPECT_GE(base_->Asked(c.action), asked + 2);
+    auto rs = records();
+    const TransParam* end = endOf(rs, c.code);
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->MsgType, sound ? "0" : "1") << end->Msg;
+    // Every other step ended well.
+    for (const auto& r : rs) {
+      if (r.ExecCode == "5" && r.ItemCode != c.code && r.ItemCode != "Attach") {
+        EXPECT_EQ(r.MsgType, "0") << r.Msg;
+      }
+    }
+    EXPECT_EQ(count(c.table), before);
+    if (!sound) {
+      EXPECT_NE(logText().find("会话已失效"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(DownloadTest,
+       TheLoggedInOperatorsRecordIsRefreshedFromTheOperatorListEvenWhenTheMergeFails) {
+  model::TSysOperator me;
+  me.OperId = "1001";
+  me.OperName = "before";
+  gvar::CurOperator.Set(std::make_shared<const model::TSysOperator>(me));
+  gvar::CurOperId.Set("1001");
+  // item.db refuses the operators' merge: the table stays as it was, the record is new all the
+  // same.
+  ASSERT_TRUE(db::ItemDb()
+                  ->Exec("create trigger refuse before insert on t_sys_operator begin select "
+                         "raise(abort, 'no'); end")
+                  .ok());
+  EXPECT_EQ(download(2), dataexchange::kResultMandatoryFailed);
+  auto now = gvar::CurOperator.Get();
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(now->OperId, "1001");
+  EXPECT_NE(now->OperName, "before");
+  EXPECT_EQ(count("t_sys_operator"), 0);
+}
+
 TEST(DownloadColumns, TheItemColumnsRunFromItemNoToImagePathWithAPlaceholderEach) {
   auto [cols, marks] = getDbColumns<model::TBdItemInfo>();
   EXPECT_THAT(cols, ::testing::StartsWith("\"item_no\","));
