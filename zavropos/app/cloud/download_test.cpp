@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -452,6 +453,31 @@ TEST_F(DownloadTest,
   EXPECT_EQ(now->OperId, "1001");
   EXPECT_NE(now->OperName, "before");
   EXPECT_EQ(count("t_sys_operator"), 0);
+}
+
+TEST_F(DownloadTest, AReaderOnTheProgramsHandleNeverSeesATableEmptiedWhileAMandatoryRunReplacesIt) {
+  base_->SetItems(20000);
+  ASSERT_EQ(download(2), dataexchange::kResultGood);
+  ASSERT_EQ(count("t_bd_item_info"), 20000);
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0}, empty{0};
+  std::thread reader([&] {
+    while (!done.load()) {
+      for (const char* t : {"t_bd_item_info", "t_pc_branch_price", "t_bd_item_barcode",
+                            "t_sys_operator", "t_bd_payment_info"}) {
+        auto v = db::ItemDb()->QueryValue(std::string("select count(*) from ") + t);
+        if (v.ok() && std::get<int64_t>(*v) == 0) empty.fetch_add(1);
+      }
+      reads.fetch_add(1);
+    }
+  });
+  // A second mandatory run clears and refills every table.
+  EXPECT_EQ(download(2), dataexchange::kResultGood);
+  done = true;
+  reader.join();
+  EXPECT_GT(reads.load(), 0);
+  EXPECT_EQ(empty.load(), 0);
+  EXPECT_EQ(count("t_bd_item_info"), 20000);
 }
 
 TEST(DownloadColumns, TheItemColumnsRunFromItemNoToImagePathWithAPlaceholderEach) {
