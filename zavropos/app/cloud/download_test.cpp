@@ -5,6 +5,7 @@
 #include "zavropos/app/cloud/download.h"
 
 #include <gmock/gmock.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "zavropos/app/initialize/dataexchange/basedata.h"
 #include "zavropos/app/initialize/dataexchange/exchange_control.h"
 #include "zavropos/app/initialize/dataexchange/exchange_db_util.h"
+#include "zavropos/app/initialize/dataexchange/initdb.h"
 #include "zavropos/app/sale/state.h"
 
 namespace zavropos::cloud {
@@ -478,6 +480,52 @@ TEST_F(DownloadTest, AReaderOnTheProgramsHandleNeverSeesATableEmptiedWhileAManda
   EXPECT_GT(reads.load(), 0);
   EXPECT_EQ(empty.load(), 0);
   EXPECT_EQ(count("t_bd_item_info"), 20000);
+}
+
+struct VariableLimitCase {
+  const char* name;
+  int limit;    // of the temporary database's connection
+  bool stored;  // the 120 rows arrive (in batches of 50 after the batch of 200 was refused)
+};
+
+TEST_F(DownloadTest, ATableRefusedForTooManyVariablesIsWrittenAgainInSmallerBatches) {
+  // 120 base codes of seven columns: a batch of 200 rows needs 840 variables, one of 50 needs 350.
+  Json rows = Json::array();
+  for (int i = 0; i < 120; ++i)
+    rows.push_back({{"type_no", "01"},
+                    {"code_id", std::to_string(1000 + i)},
+                    {"code_name", "c" + std::to_string(i)},
+                    {"english_name", ""},
+                    {"code_type", ""},
+                    {"memo", ""},
+                    {"PkId", i + 1}});
+  platform_.Replace("item/basecodes", Json{{"Code", 0}, {"Message", ""}, {"Data", rows}}.dump());
+  const VariableLimitCase cases[] = {
+      {"840 refused, 350 allowed", 400, true},
+      {"both refused", 100, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir_ / (std::string("limit") + std::to_string(c.limit) + ".db");
+    auto tmp = db::Database::Open(path.string(), db::Options{false, 1});
+    ASSERT_TRUE(tmp.ok());
+    ASSERT_TRUE(dataexchange::CreateItemDb(tmp->get()).ok());
+    ASSERT_TRUE(dataexchange::UpdateItemDb(0, tmp->get()).ok());
+    (void)(*tmp)->With([&](db::Conn& conn) -> Status {
+      sqlite3_limit(conn.Sqlite().getHandle(), SQLITE_LIMIT_VARIABLE_NUMBER, c.limit);
+      return Status();
+    });
+    TableMarks marks;
+    dataexchange::DownloadResult = dataexchange::kResultGood;
+    TransDataCyImpl impl;
+    impl.fetchTable("BaseCode", 0, tmp->get(), marks, false);
+    auto n = (*tmp)->QueryValue("select count(*) from t_bd_base_code where type_no = '01'");
+    ASSERT_TRUE(n.ok());
+    EXPECT_EQ(std::get<int64_t>(*n), c.stored ? 120 : 0);
+    EXPECT_EQ(marks["t_bd_base_code"], c.stored ? "1" : "0");
+    EXPECT_EQ(dataexchange::DownloadResult.load(),
+              c.stored ? dataexchange::kResultGood : dataexchange::kResultFailed);
+  }
 }
 
 TEST(DownloadColumns, TheItemColumnsRunFromItemNoToImagePathWithAPlaceholderEach) {
