@@ -294,6 +294,10 @@ void FakeCloudPlatform::SetMerchant(const std::string& merchantId, int productTy
 
 void FakeCloudPlatform::Serve(const std::string& action, ActionHandler handler) {
   std::lock_guard lock(DataMutex());
+  if (!handler) {
+    handlers_.erase(action);
+    return;
+  }
   handlers_[action] = std::move(handler);
 }
 

@@ -54,7 +54,8 @@ class FakeCloudPlatform : public RecordingFake {
   std::string HandshakeUrl() const { return BaseUrl() + "platform/api/clientsystem/shakehands"; }
 
   // Answers `action` by `handler` (called under the fake's data lock, after the session check)
-  // whenever no reply is queued for it: the platform's further actions are added this way.
+  // whenever no reply is queued for it: the platform's further actions are added this way. An
+  // empty handler takes the action back.
   using ActionHandler = std::function<Reply(const CloudRequest&)>;
   void Serve(const std::string& action, ActionHandler handler);
   // Keeps a group of actions whose handlers Serve holds alive as long as the fake.

@@ -17,14 +17,22 @@ std::string reply(int code, const std::string& message, Json data) {
       .dump();
 }
 
+constexpr const char* kActions[] = {"bill/commit", "bill/getbillcheckuploaddata",
+                                    "bill/upposaccont", "system/operatoruploadlog"};
+
 }  // namespace
 
 FakeCloudData::FakeCloudData(FakeCloudPlatform& platform) : platform_(platform) {
-  platform_.SetActionHook(
-      [this](const std::string& action, const Json& body) { return answer(action, body); });
+  for (const char* action : kActions)
+    platform_.Serve(action, [this](const CloudRequest& r) {
+      return Reply{200, answer(r.action, r.body).value_or(reply(0, "", nullptr)),
+                   "application/json"};
+    });
 }
 
-FakeCloudData::~FakeCloudData() { platform_.SetActionHook(nullptr); }
+FakeCloudData::~FakeCloudData() {
+  for (const char* action : kActions) platform_.Serve(action, nullptr);
+}
 
 void FakeCloudData::SetCommit(Commit mode, int n) {
   std::lock_guard lock(mutex_);

@@ -21,7 +21,7 @@ namespace zavropos::fakes {
 class FakeCloudData {
  public:
   using Json = nlohmann::ordered_json;
-  // Answers the data actions of `platform` until destroyed.
+  // Answers the data actions of `platform` (served through Serve) until destroyed.
   explicit FakeCloudData(FakeCloudPlatform& platform);
   ~FakeCloudData();
   FakeCloudData(const FakeCloudData&) = delete;

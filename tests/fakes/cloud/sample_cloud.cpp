@@ -10,6 +10,7 @@
 
 #include "platform/os/clock.h"
 #include "tests/fakes/cloud/fake_cloud_bills.h"
+#include "tests/fakes/cloud/fake_cloud_data.h"
 #include "tests/fakes/cloud/members.h"
 #include "tests/fakes/cloud/scan_login.h"
 #include "zavropos/app/common/gfunc/text.h"
@@ -57,6 +58,8 @@ std::unique_ptr<FakeCloudPlatform> MakeSampleCloudPlatform(
   FakeCloudMembers members(*platform);
   AddSampleCloudMembers(members);
   ServeCloudBills(*platform)->Add(SampleCloudBill(store));
+  // The uploads: bills taken and confirmed on the arrival check, cash accounts, the operator log.
+  platform->Keep(std::make_shared<FakeCloudData>(*platform));
   return platform;
 }
 

@@ -773,7 +773,9 @@ void TransDataCyImpl::cyAttachDataToItemDb(const std::string& tmpPath, int kind,
       auto plain = [&]<class R>(R*, const char* table) {
         const bool clear = wholesale(table);
         const bool done = group(table, [&](db::Conn& tx) -> Status {
-          if (clear) (void)tx.Exec(std::string("delete from main.") + table);
+          // A clear that fails fails the table: a replaced table must not keep stale rows.
+          if (clear)
+            if (Status st = run(tx, std::string("delete from main.") + table); !st.ok()) return st;
           return run(tx, copyText<R>());
         });
         return done && clear;
@@ -801,8 +803,8 @@ void TransDataCyImpl::cyAttachDataToItemDb(const std::string& tmpPath, int kind,
         }
         const bool done = group("t_bd_item_info", [&](db::Conn& tx) -> Status {
           if (clear) {
-            (void)tx.Exec("delete from main.t_bd_item_info");
-            (void)tx.Exec("delete from main.t_pc_branch_price");
+            for (const char* t : {"t_bd_item_info", "t_pc_branch_price"})
+              if (Status st = run(tx, std::string("delete from main.") + t); !st.ok()) return st;
           }
           for (size_t i = 0; i < deleted.size(); i += 500) {
             const size_t n = std::min<size_t>(500, deleted.size() - i);
@@ -834,7 +836,8 @@ void TransDataCyImpl::cyAttachDataToItemDb(const std::string& tmpPath, int kind,
         const bool done = group("t_pub_plan_master", [&](db::Conn& tx) -> Status {
           for (const char* t : {"t_pub_plan_master", "t_pub_plan_detail", "t_pub_plan_sendext",
                                 "t_pub_plan_rule", "t_pub_plan_multime"})
-            if (clear) (void)tx.Exec(std::string("delete from main.") + t);
+            if (clear)
+              if (Status st = run(tx, std::string("delete from main.") + t); !st.ok()) return st;
           if (Status st = run(tx, copyText<model::TPubPlanMaster>()); !st.ok()) return st;
           if (Status st = run(tx, copyText<model::TPubPlanDetail>()); !st.ok()) return st;
           if (Status st = run(tx, copyText<model::TPubPlanSendext>()); !st.ok()) return st;
@@ -855,7 +858,12 @@ void TransDataCyImpl::cyAttachDataToItemDb(const std::string& tmpPath, int kind,
         } else {
           const bool clear = wholesale("t_sys_plukey");
           const bool done = group("t_sys_plukey", [&](db::Conn& tx) -> Status {
-            if (clear) (void)tx.Exec("delete from main.t_sys_plukey where item_type <> '1'");
+            // Only the downloaded keys (an empty item_type) are cleared.
+            if (clear)
+              if (Status st =
+                      run(tx, "delete from main.t_sys_plukey where ifnull(item_type, '') = ''");
+                  !st.ok())
+                return st;
             if (Status st = run(tx, copyText<model::TSysPluKey>()); !st.ok()) return st;
             const std::vector<std::string> keys{"item_no"};
             return dataexchange::MergeRows<model::TSysPluKey>(tx, *own, keys, 50);

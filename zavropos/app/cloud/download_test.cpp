@@ -5,7 +5,9 @@
 #include "zavropos/app/cloud/download.h"
 
 #include <gmock/gmock.h>
+#include <sqlite3.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -21,6 +23,7 @@
 #include "zavropos/app/initialize/dataexchange/basedata.h"
 #include "zavropos/app/initialize/dataexchange/exchange_control.h"
 #include "zavropos/app/initialize/dataexchange/exchange_db_util.h"
+#include "zavropos/app/initialize/dataexchange/initdb.h"
 #include "zavropos/app/sale/state.h"
 
 namespace zavropos::cloud {
@@ -384,6 +387,145 @@ TEST_F(DownloadTest, ItemPicturesLandInItemImageByItemNumberAndUnsafeNamesArePas
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++written;
   EXPECT_EQ(written, 2u);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "x.png"));
+}
+
+struct RenewalCase {
+  const char* name;
+  const char* action;
+  const char* code;   // ItemCode of its step
+  const char* table;  // keeps its rows when the step fails
+  int expired;        // how many answers in a row say the session is no longer valid
+};
+
+TEST_F(DownloadTest, ASessionEndedAnswerRenewsOnceAndASecondOneFailsOnlyThatStep) {
+  const RenewalCase cases[] = {
+      {"system parameters, once", "system/systeminfos", "SYS", "t_sys_system", 1},
+      {"system parameters, twice", "system/systeminfos", "SYS", "t_sys_system", 2},
+      {"pay ways, twice", "item/paymentinfos", "PaymentInfo", "t_bd_payment_info", 2},
+      {"items, once", "item/infos", "ItemInfo", "t_bd_item_info", 1},
+      {"items, twice", "item/infos", "ItemInfo", "t_bd_item_info", 2},
+  };
+  ASSERT_EQ(download(2), dataexchange::kResultGood);
+  const char* expired = R"({"Code":103,"Message":"会话已失效","Data":null})";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int64_t before = count(c.table);
+    for (int i = 1; i <= c.expired; ++i) base_->Fail(c.action, i, expired);
+    const size_t logins = platform_.OpenedOf("login").size();
+    const int asked = base_->Asked(c.action);
+    const bool sound = c.expired == 1;
+    EXPECT_EQ(download(0), sound ? dataexchange::kResultGood : dataexchange::kResultFailed);
+    // A forced renewal of the session, whatever the second answer (fetches that were under way
+    // with the old session may renew too).
+    EXPECT_GT(platform_.OpenedOf("login").size(), logins);
+    EXPECT_GE(base_->Asked(c.action), asked + 2);
+    auto rs = records();
+    const TransParam* end = endOf(rs, c.code);
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->MsgType, sound ? "0" : "1") << end->Msg;
+    // Every other step ended well.
+    for (const auto& r : rs) {
+      if (r.ExecCode == "5" && r.ItemCode != c.code && r.ItemCode != "Attach") {
+        EXPECT_EQ(r.MsgType, "0") << r.Msg;
+      }
+    }
+    EXPECT_EQ(count(c.table), before);
+    if (!sound) {
+      EXPECT_NE(logText().find("会话已失效"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(DownloadTest,
+       TheLoggedInOperatorsRecordIsRefreshedFromTheOperatorListEvenWhenTheMergeFails) {
+  model::TSysOperator me;
+  me.OperId = "1001";
+  me.OperName = "before";
+  gvar::CurOperator.Set(std::make_shared<const model::TSysOperator>(me));
+  gvar::CurOperId.Set("1001");
+  // item.db refuses the operators' merge: the table stays as it was, the record is new all the
+  // same.
+  ASSERT_TRUE(db::ItemDb()
+                  ->Exec("create trigger refuse before insert on t_sys_operator begin select "
+                         "raise(abort, 'no'); end")
+                  .ok());
+  EXPECT_EQ(download(2), dataexchange::kResultMandatoryFailed);
+  auto now = gvar::CurOperator.Get();
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(now->OperId, "1001");
+  EXPECT_NE(now->OperName, "before");
+  EXPECT_EQ(count("t_sys_operator"), 0);
+}
+
+TEST_F(DownloadTest, AReaderOnTheProgramsHandleNeverSeesATableEmptiedWhileAMandatoryRunReplacesIt) {
+  base_->SetItems(20000);
+  ASSERT_EQ(download(2), dataexchange::kResultGood);
+  ASSERT_EQ(count("t_bd_item_info"), 20000);
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0}, empty{0};
+  std::thread reader([&] {
+    while (!done.load()) {
+      for (const char* t : {"t_bd_item_info", "t_pc_branch_price", "t_bd_item_barcode",
+                            "t_sys_operator", "t_bd_payment_info"}) {
+        auto v = db::ItemDb()->QueryValue(std::string("select count(*) from ") + t);
+        if (v.ok() && std::get<int64_t>(*v) == 0) empty.fetch_add(1);
+      }
+      reads.fetch_add(1);
+    }
+  });
+  // A second mandatory run clears and refills every table.
+  EXPECT_EQ(download(2), dataexchange::kResultGood);
+  done = true;
+  reader.join();
+  EXPECT_GT(reads.load(), 0);
+  EXPECT_EQ(empty.load(), 0);
+  EXPECT_EQ(count("t_bd_item_info"), 20000);
+}
+
+struct VariableLimitCase {
+  const char* name;
+  int limit;    // of the temporary database's connection
+  bool stored;  // the 120 rows arrive (in batches of 50 after the batch of 200 was refused)
+};
+
+TEST_F(DownloadTest, ATableRefusedForTooManyVariablesIsWrittenAgainInSmallerBatches) {
+  // 120 base codes of seven columns: a batch of 200 rows needs 840 variables, one of 50 needs 350.
+  Json rows = Json::array();
+  for (int i = 0; i < 120; ++i)
+    rows.push_back({{"type_no", "01"},
+                    {"code_id", std::to_string(1000 + i)},
+                    {"code_name", "c" + std::to_string(i)},
+                    {"english_name", ""},
+                    {"code_type", ""},
+                    {"memo", ""},
+                    {"PkId", i + 1}});
+  platform_.Replace("item/basecodes", Json{{"Code", 0}, {"Message", ""}, {"Data", rows}}.dump());
+  const VariableLimitCase cases[] = {
+      {"840 refused, 350 allowed", 400, true},
+      {"both refused", 100, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir_ / (std::string("limit") + std::to_string(c.limit) + ".db");
+    auto tmp = db::Database::Open(path.string(), db::Options{false, 1});
+    ASSERT_TRUE(tmp.ok());
+    ASSERT_TRUE(dataexchange::CreateItemDb(tmp->get()).ok());
+    ASSERT_TRUE(dataexchange::UpdateItemDb(0, tmp->get()).ok());
+    (void)(*tmp)->With([&](db::Conn& conn) -> Status {
+      sqlite3_limit(conn.Sqlite().getHandle(), SQLITE_LIMIT_VARIABLE_NUMBER, c.limit);
+      return Status();
+    });
+    TableMarks marks;
+    dataexchange::DownloadResult = dataexchange::kResultGood;
+    TransDataCyImpl impl;
+    impl.fetchTable("BaseCode", 0, tmp->get(), marks, false);
+    auto n = (*tmp)->QueryValue("select count(*) from t_bd_base_code where type_no = '01'");
+    ASSERT_TRUE(n.ok());
+    EXPECT_EQ(std::get<int64_t>(*n), c.stored ? 120 : 0);
+    EXPECT_EQ(marks["t_bd_base_code"], c.stored ? "1" : "0");
+    EXPECT_EQ(dataexchange::DownloadResult.load(),
+              c.stored ? dataexchange::kResultGood : dataexchange::kResultFailed);
+  }
 }
 
 TEST(DownloadColumns, TheItemColumnsRunFromItemNoToImagePathWithAPlaceholderEach) {

@@ -22,8 +22,9 @@ std::string LoginDownload(int kind, bool wait) {
     (void)Download(kind, nullptr, false, false);
     return "";
   }
-  // The step records go to the pages; the progress view is not opened here, since the view
-  // leaves by going back a page, which would undo the login's own move to the sale screen.
+  // The step records go to the pages, where the waiting login page shows them in a dialog of its
+  // own. No start record opens the "/download" page: that page leaves by going back a page, which
+  // would undo the login's own move to the sale screen.
   const bool started = Download(kind, forward, false, false);
   int result = 0;
   if (started) {

@@ -397,3 +397,67 @@ describe('from the sale screen', () => {
     expect(useBaseStore()[mark]).toBe(true);
   });
 });
+
+describe('the download a cloud login waits for', () => {
+  const step = (ItemCode, Msg, ExecCode, Current, MsgType = '0') => ({
+    FuncId: 'Trans',
+    CallBackName: '',
+    Data: { TransType: '1', ExecCode, Count: 15, Current, ItemCode, MsgType, Msg, TransResult: 2, CanClose: false },
+  });
+
+  it('shows its steps over the login page while the login waits, then the sale screen opens and stays', async () => {
+    let answer;
+    await start({
+      'initialize.App.LoginProcess': () => new Promise((resolve) => { answer = resolve; }),
+      'initialize.App.AppInit': () => ({ code: 200, msg: '', data: [] }),
+    });
+    await showAccountForm();
+    await type('account-field', '1001');
+    await type('password-field', '123');
+    await key('Enter');
+    expect(document.querySelector('.login-download')).toBeNull();
+    // Several records between two renders all count.
+    bridge.fire('CallCommonFunc', step('SYS', '下载系统参数数据 开始', '3', 0));
+    bridge.fire('CallCommonFunc', step('SYS', '下载系统参数数据 完成', '5', 1));
+    bridge.fire('CallCommonFunc', step('PaymentInfo', '下载支付方式数据 出错', '5', 3, '1'));
+    await flushPromises();
+    const dialog = document.querySelector('.login-download');
+    expect(dialog).not.toBeNull();
+    const lines = [...dialog.querySelectorAll('.download-lines li')].map((l) => l.textContent.replace(/\s+/g, ''));
+    expect(lines).toEqual(['下载系统参数数据完成', '下载支付方式数据出错']);
+    expect(dialog.querySelector('.line-error').textContent).toContain('下载支付方式数据');
+    expect(dialog.textContent).toContain('20%');
+    expect(path()).toBe('/login');
+
+    answer(LOGIN_OK);
+    expect(await routeAfter()).toBe('/sales');
+    await wait(100);
+    expect(path()).toBe('/sales');
+    expect(document.querySelector('.login-download')).toBeNull();
+    // A record after the login opens nothing on the sale screen.
+    bridge.fire('CallCommonFunc', step('Attach', '合并数据 完成', '5', 15));
+    await wait(50);
+    expect(path()).toBe('/sales');
+    expect(document.querySelector('.login-download')).toBeNull();
+  });
+
+  it('a refused login closes the dialog and stays at the login', async () => {
+    let answer;
+    await start({
+      'initialize.App.LoginProcess': () => new Promise((resolve) => { answer = resolve; }),
+      'initialize.App.AppInit': () => ({ code: 200, msg: '', data: [] }),
+    });
+    await showAccountForm();
+    await type('account-field', '1001');
+    await type('password-field', '123');
+    await key('Enter');
+    bridge.fire('CallCommonFunc', step('SYS', '下载系统参数数据 开始', '3', 0));
+    await flushPromises();
+    expect(document.querySelector('.login-download')).not.toBeNull();
+    answer({ code: 400, msg: '必要的基础数据更新失败,请重新登录!', data: null });
+    await wait(50);
+    expect(document.querySelector('.login-download')).toBeNull();
+    expect(lastNotice()).toBe('必要的基础数据更新失败,请重新登录!');
+    expect(path()).toBe('/login');
+  });
+});
