@@ -167,7 +167,10 @@ Reply FakeCloudPlatform::action(const Received& r) {
   const std::string billNo = text(body, "BillNo");
   if (name == "bill/commitpay") {
     // Keyed by the bill: a commit sent again after a lost answer charges nothing more.
-    if (charges_[billNo] == 0) charges_[billNo] = 1;
+    if (charges_[billNo] == 0) {
+      charges_[billNo] = 1;
+      if (commitHook_) commitHook_(body);
+    }
     return json({{"Code", 0}, {"Message", ""}, {"Data", OJson::array()}});
   }
   if (name == "bill/confirmpay") {
@@ -320,6 +323,11 @@ void FakeCloudPlatform::AddOperator(const std::string& code, const std::string& 
 void FakeCloudPlatform::SetActionHook(ActionHook hook) {
   std::lock_guard lock(DataMutex());
   hook_ = std::move(hook);
+}
+
+void FakeCloudPlatform::OnFirstCommit(CommitHook hook) {
+  std::lock_guard lock(DataMutex());
+  commitHook_ = std::move(hook);
 }
 
 void FakeCloudPlatform::RequireSession(bool on) {

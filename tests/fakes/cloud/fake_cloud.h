@@ -105,6 +105,10 @@ class FakeCloudPlatform : public RecordingFake {
   // How often a bill was charged by "bill/commitpay", and confirmed.
   int Charges(const std::string& billNo) const;
   int Confirmations(const std::string& billNo) const;
+  // Called (under the fake's lock) with the body of each bill's first "bill/commitpay", the one
+  // that charges it: the member fake takes its stored-value lines off the balances.
+  using CommitHook = std::function<void(const nlohmann::ordered_json& body)>;
+  void OnFirstCommit(CommitHook hook);
 
  private:
   struct Keys;
@@ -131,6 +135,7 @@ class FakeCloudPlatform : public RecordingFake {
   std::map<std::string, int> charges_, confirmations_;
   std::map<std::string, std::string> servedFiles_;
   ActionHook hook_;
+  CommitHook commitHook_;
   std::map<std::string, Handler> scanPaths_;
   ScanCheck scanCheck_;
   std::vector<std::shared_ptr<void>> kept_;

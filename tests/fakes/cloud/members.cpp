@@ -1,6 +1,7 @@
 // The platform's member actions on the cloud platform fake.
 #include "tests/fakes/cloud/members.h"
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -201,6 +202,21 @@ FakeCloudMembers::FakeCloudMembers(FakeCloudPlatform& platform)
                   {"BillExists", exists},
                   {"RetSavingFlowId", nullptr}});
   });
+  // A committed bill's stored-value lines are taken off their members' balances, once per bill
+  // (the platform charges a bill once however often it is sent).
+  platform.OnFirstCommit([s](const Json& body) {
+    if (!body.is_object() || !body.contains("Payflows") || !body["Payflows"].is_array()) return;
+    std::lock_guard lock(s->lock);
+    for (const Json& line : body["Payflows"]) {
+      if (!line.is_object() || textOf(line, "PaymentCode") != "SAV") continue;
+      const Json id = line.value("MemberId", Json());
+      const Json amount = line.value("Amount", Json());
+      if (!id.is_number_integer() || !amount.is_number()) continue;
+      for (auto& m : s->members)
+        if (m.id == id.get<int64_t>())
+          m.balance = std::round((m.balance - amount.get<double>()) * 100) / 100;
+    }
+  });
 }
 
 void FakeCloudMembers::AddCategory(const CloudMemberCategory& c) {
@@ -267,6 +283,15 @@ void AddSampleCloudMembers(FakeCloudMembers& members) {
   c.phone = "13800000003";
   c.status = "1";
   members.AddMember(c);
+
+  // One recharge offer: 20.00 more on a recharge of 100.00.
+  members.SetOffers(Json::array({{{"PkId", 801},
+                                  {"start_amt", 100},
+                                  {"send_amt", 20},
+                                  {"send_acc", 0},
+                                  {"begin_date", "2020-01-01 00:00:00"},
+                                  {"end_date", "2099-12-31 23:59:59"},
+                                  {"branch_no", "ALL"}}}));
 }
 
 }  // namespace zavropos::fakes

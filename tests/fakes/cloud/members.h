@@ -3,7 +3,8 @@
 // card numbers, phones and names; balances travel sealed with the request's key; a tender is
 // checked against the balance and the member's payment password; "member/topgift" lists the
 // recharge offers and "member/membersaving" credits a BillNo once (sent again: BillExists, no
-// second credit). Unknown members answer Code 0 with an empty member, as the platform does.
+// second credit). A bill's first "bill/commitpay" takes its stored-value ("SAV") lines off their
+// members' balances. Unknown members answer Code 0 with an empty member, as the platform does.
 #pragma once
 
 #include <cstdint>
@@ -60,7 +61,8 @@ class FakeCloudMembers {
   std::shared_ptr<State> state_;
 };
 
-// The members of the sample store at the platform (two categories, three members).
+// The members of the sample store at the platform (two categories, three members, one recharge
+// offer).
 void AddSampleCloudMembers(FakeCloudMembers& members);
 
 }  // namespace zavropos::fakes

@@ -70,9 +70,11 @@ std::string heldRefusal(const std::string& operId) {
 constexpr const char* kLastSettlementSql =
     "select max(end_time) from t_rm_pos_account where branch_no = ? and pos_no = ? and "
     "cashier_id = ?";
+// Lines whose date is no date belong to no period: counted, they would move the period's start
+// back to midnight and bring the settled lines of the day into it again.
 #define ZAVRO_PERIOD_SQL                                                                        \
   "select min(oper_date) as dt_min, max(oper_date) as dt_max, count(*) as n from t_rm_payflow " \
-  "where branch_no like ? and oper_id = ?"
+  "where branch_no like ? and oper_id = ? and datetime(oper_date) is not null"
 constexpr const char* kPeriodSql = ZAVRO_PERIOD_SQL;
 constexpr const char* kPeriodAfterSql = ZAVRO_PERIOD_SQL " and oper_date > ?";
 constexpr const char* kTotalSql =

@@ -764,6 +764,38 @@ TEST_F(StatementTest, AnOperatorWithoutAFirstBillGetsTheNoRecordStatement) {
   }
 }
 
+// Settled at 18:00 after the morning's takings: the period since holds nothing (the line whose
+// date is no date does not pull its start back to midnight), and every statement type answers its
+// own lines for it.
+TEST_F(StatementTest, AnEmptyPeriodAnswersEachStatementTypeWithItsOwnLines) {
+  Settled("2024-03-18 18:00:00");
+  const auto noRecord = [&](const std::string& title) {
+    return std::vector<std::string>{rule_, std::string(16, ' ') + title + std::string(16, ' '),
+                                    rule_, "收银员(1001)今天无收付款记录. "};
+  };
+  struct Case {
+    std::string type;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"0", noRecord("收银对帐")},
+      {"1", noRecord("商品对账")},
+      {"2", noRecord("类别对账")},
+      {"3", noRecord("收银对帐")},
+      {"4",
+       {std::string(9, ' ') + "   历史收银对帐记录   " + std::string(13, ' '), "  行    号： 1",
+        "  收 银 员： [1001] 张三", "  对账日期： 2024-03-18 18:00:05",
+        "  首笔交易： 2024-03-18 08:00:00", "  末笔交易： 2024-03-18 18:00:00"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("type " + c.type);
+    ResultData r = Queries->Forward("AccountQuery", Json{{"Qtype", c.type}});
+    ASSERT_EQ(r.Code, 200) << r.Msg;
+    EXPECT_EQ(r.Data["printList"].get<std::vector<std::string>>(), c.lines);
+    EXPECT_EQ(r.Data["saleMoney"], 0);
+  }
+}
+
 TEST_F(StatementTest, AnUnreadableWidthLeavesRulesAndCentredLinesEmpty) {
   Settings({{"xp_prt_len", "abc"}});
   ASSERT_EQ(gfunc::LoadPrintParams().Code, 200);

@@ -16,6 +16,7 @@
 #include "zavropos/app/common/model/pay_data.h"
 #include "zavropos/app/common/model/result_data.h"
 #include "zavropos/app/sale/cloud_action.h"
+#include "zavropos/app/vip/recharge_records.h"
 
 namespace zavropos::vip {
 
@@ -110,5 +111,19 @@ CySavingResult CyMemberSaving(const model::SavCardAddAmtDTO& record, int64_t pay
 // "Recharge" with the number. A failure shows "充值异常：…请删除付款方式自行退款！" and stores
 // nothing.
 std::pair<bool, std::string> CySetSavCardAddAmtFlow(const model::SavCardAddAmtDTO& record);
+
+// The recharge of a cloud till, which the bound member object's recharge methods reach on such a
+// till. The offers for the member of the bill in payment (else of the bill on screen, else the
+// number passed in): CyTopGift's answer.
+model::ResultData CyGetSaveDiscountList(const std::string& cardNo);
+// Checks a recharge of `amount` paid with `paid` (the member as the platform has it now, the
+// amounts, right 25, the branch's grant, the till's limits; an offer the amount would earn is
+// pointed out), makes the "SV" recharge record, parks the bill and starts the payment of the
+// recharge bill (a return bill when `paid` is negative): code 0 once started, or when the right
+// was refused or the cashier goes back to choose the offer; a refusal is shown and answered 400.
+model::ResultData CySaveCardAmt(const std::string& cardNo, double amount, double paid,
+                                const std::string& memo, const RechargeGift& offer);
+// Reprints the last recharge's slip with the member's balance and points on the platform.
+model::ResultData CyPrintRechargeOrder(const std::string& flowNo, int copies);
 
 }  // namespace zavropos::vip

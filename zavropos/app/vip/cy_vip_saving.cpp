@@ -1,16 +1,29 @@
-// The cloud platform's side of a member recharge: the member's recharge offers and the credit of
-// a paid recharge, sent again under the same number when its answer was lost.
+// The cloud platform's member recharge: the member's recharge offers, the checks of a recharge
+// that park the bill and hand the recharge bill to the payment core, the credit of a paid
+// recharge (sent again under the same number when its answer was lost) and the slip's reprint.
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <random>
+
 #include "platform/os/clock.h"
+#include "zavropos/app/common/gfunc/dates.h"
+#include "zavropos/app/common/gfunc/money.h"
 #include "zavropos/app/common/gfunc/numbers.h"
+#include "zavropos/app/common/gfunc/params.h"
+#include "zavropos/app/common/gfunc/rights.h"
 #include "zavropos/app/common/gfunc/text.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/model/sale_tables.h"
 #include "zavropos/app/common/utils/crypto/crypto.h"
 #include "zavropos/app/common/utils/db/database.h"
+#include "zavropos/app/common/utils/logger/format.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/sale/neighbours.h"
+#include "zavropos/app/sale/state.h"
 #include "zavropos/app/vip/cy_vip.h"
 #include "zavropos/app/vip/points_params.h"
+#include "zavropos/app/vip/recharge.h"
 
 namespace zavropos::vip {
 namespace {
@@ -36,11 +49,43 @@ int64_t salesmanPkId(const std::string& saleId) {
   return 0;
 }
 
-// The recharged member's figures on a bill's copy of the member, when it is that member.
-void credit(model::SaleData* bill, const std::string& cardNo, double balance, double points) {
-  if (!bill || !bill->VipSaleState || bill->CurVipData.CardNo != cardNo) return;
-  bill->CurVipData.ResidualAmt = balance;
-  bill->CurVipData.NowAccNum += points;
+// The recharged member's figures on the bills the cashier goes back to, each bill once (the bill
+// on screen and the one parked by the recharge are often the same) and only when its member has
+// the recharged card. Under BillLock.
+void creditBills(const std::string& cardNo, double balance, double points) {
+  std::vector<model::SaleData*> bills;
+  auto add = [&](const std::shared_ptr<model::SaleData>& b) {
+    if (b && std::find(bills.begin(), bills.end(), b.get()) == bills.end())
+      bills.push_back(b.get());
+  };
+  if (sale::ParkedPaySaleData && !sale::ParkedPaySaleData->SaleList.empty())
+    add(sale::ParkedPaySaleData);
+  if (gvar::ParkedSaleData && !gvar::ParkedSaleData->SaleList.empty()) add(gvar::ParkedSaleData);
+  add(gvar::CurSaleData);
+  for (model::SaleData* bill : bills) {
+    if (!bill->VipSaleState || bill->CurVipData.CardNo != cardNo) continue;
+    bill->CurVipData.ResidualAmt = balance;
+    bill->CurVipData.NowAccNum += points;
+  }
+}
+
+model::ResultData refuse(const std::string& text) {
+  if (sale::Pages) sale::Pages->MsgBox(text, "OK", "OK");
+  return {400, text, nullptr};
+}
+std::string param(const char* id) { return gfunc::FindSysParam(id).value_or(""); }
+
+// "SV", the till, the local time to the second and five random digits (10000 to 99998).
+std::string rechargeNumber() {
+  static std::mutex mu;
+  static std::mt19937 random{std::random_device{}()};
+  int tail = 0;
+  {
+    std::lock_guard lock(mu);
+    tail = std::uniform_int_distribution<int>(10000, 99998)(random);
+  }
+  return "SV" + gvar::CurPosNo.Get() + gfunc::FormatLayout(os::Now(), "%y%m%d%H%M%S") +
+         std::to_string(tail);
 }
 
 }  // namespace
@@ -151,16 +196,125 @@ std::pair<bool, std::string> CySetSavCardAddAmtFlow(const model::SavCardAddAmtDT
   line.UseNum = 1;
   line.VipAcc = 0;
   line.RemainAcc = line.AccNum + line.CurNum;
+  // The account line is stored once; a completion that repeats its stage sets the balance again
+  // but adds the points only the first time.
+  const auto [stored, why] = SavePointsLine(line);
+  if (!stored && why != "exists") logger::Error("充值流水保存失败:%s", why);
   if (recharging) {
     std::lock_guard lock(gvar::BillLock);
-    if (gvar::ParkedSaleData && !gvar::ParkedSaleData->SaleList.empty())
-      credit(gvar::ParkedSaleData.get(), record.CardNo, r.balance, record.AddAcc);
-    credit(gvar::CurSaleData.get(), record.CardNo, r.balance, record.AddAcc);
+    creditBills(record.CardNo, r.balance, why == "exists" ? 0 : record.AddAcc);
   }
-  (void)SavePointsLine(line);
   if (sale::Pages)
     sale::Pages->CallUIFunc("Recharge", "CallRechargeFunc", Json(record.FlowNO), false);
   return {true, ""};
+}
+
+model::ResultData CyGetSaveDiscountList(const std::string& cardNo) {
+  // The member of the bill in payment, else of the bill on screen, else the number passed in.
+  std::string id = cardNo;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    if (gvar::CurSaleData && gvar::CurSaleData->VipSaleState &&
+        !gvar::CurSaleData->CurVipData.CardId.empty())
+      id = gvar::CurSaleData->CurVipData.CardId;
+    if (gvar::CurSaleData && gvar::CurSaleData->PosState == "PAY" && gvar::PaySaleData &&
+        gvar::PaySaleData->VipSaleState && !gvar::PaySaleData->CurVipData.CardId.empty())
+      id = gvar::PaySaleData->CurVipData.CardId;
+  }
+  return CyTopGift(id);
+}
+
+model::ResultData CySaveCardAmt(const std::string& cardNo, double amount, double paid,
+                                const std::string& memo, const RechargeGift& offer) {
+  // 1. The member as the platform has it now; the bill on screen learns its balance.
+  auto [found, m] = VipInfo(cardNo);
+  if (found.Code != 200) return refuse(found.Msg);
+  {
+    std::lock_guard lock(gvar::BillLock);
+    if (gvar::CurSaleData && gvar::CurSaleData->VipSaleState &&
+        gvar::CurSaleData->CurVipData.CardNo == m.CardNo)
+      gvar::CurSaleData->CurVipData.ResidualAmt = m.ResidualAmt;
+  }
+  // 2.–7. The card and the amounts, compared in whole fen.
+  if (m.SavFlag != 1) return refuse("此会员卡没有储值功能！");
+  const int64_t r = gfunc::Cents(amount), pd = gfunc::Cents(paid);
+  if (param("pos_sav_plus") == "1") {
+    if (r < 0 && -r > std::llabs(gfunc::Cents(m.ResidualAmt)))
+      return refuse("反充金额不能大于会员余额！");
+  } else if (r < 0 || pd < 0) {
+    return refuse("充值金额不能为负数！");
+  }
+  if (pd != r) {
+    if (param("vip_sav_amt_equal") != "0") return refuse("充值金额与实付金额必须相等！");
+    const std::string a =
+        sale::Pages ? sale::Pages->MsgBox("充值金额不等于实付金额，是否继续？", "Yes|No", "No")
+                    : "No";
+    if (a != "Yes") return {400, "用户取消充值！", nullptr};
+  }
+  if (pd >= 999999900) return refuse("实付金额数值过大，须小于9999999。");
+  const int64_t total = r + gfunc::Cents(offer.SendAmt);
+  if (total == 0) return refuse("充值金额不能等于0");
+  if (offer.PkId > 0 && m.NowAccNum < 0) return refuse("当前会员积分为负，不能充值！");
+  // 8.–9. The right to recharge and the branch's grant.
+  if (!gfunc::PosCheckGrantALL(gvar::CurOperId.Get(), 25).Granted) return {0, "", nullptr};
+  const double credit = gfunc::FromCents(total);
+  if (param("saving_grant_set") == "1")
+    if (auto ended = CheckRechargeGrant(credit)) return *ended;
+  // 10.–11. The till's limits, on the amount recharged without the bonus.
+  const double single = gfunc::ToFloat64(param("vip_save_toplimit"));
+  if (single > 0 && gfunc::Cents(single) < r)
+    return refuse(
+        logger::Format("会员%s 充值金额不能大于储值卡单次充值上限%.2f !", cardNo, single));
+  const double ceiling = gfunc::ToFloat64(param("vip_savamt_toplimit"));
+  if (ceiling > 0 && gfunc::Cents(ceiling) < gfunc::Cents(m.ResidualAmt) + r)
+    return refuse(
+        logger::Format("会员%s 充值后余额大于储值卡余额上限%.2f,不能进行充值 !", cardNo, ceiling));
+  // 12. A recharge that an offer would reward, typed without choosing it: the cashier may go
+  // back and choose it. Only the first offer within the amount asks.
+  if (offer.PkId <= 0) {
+    model::ResultData offers = CyGetSaveDiscountList(cardNo);
+    if (offers.Code == 200 && offers.Data.is_array())
+      for (const Json& o : offers.Data) {
+        RechargeGift g;
+        if (!o.is_object() || !model::FromJson(o, g).ok()) continue;
+        if (gfunc::Cents(g.StartAmt) > pd) continue;
+        const std::string a =
+            sale::Pages ? sale::Pages->MsgBox(
+                              "充值金额满足充值优惠方案，\r\n请手动选择优惠方案，否则无法赠送！",
+                              "Yes|No", "Yes")
+                        : "No";
+        if (a == "Yes") return {0, "", nullptr};
+        break;
+      }
+  }
+  // 13. The recharge record.
+  model::SavCardAddAmtDTO rec;
+  rec.FlowId = offer.PkId > 0 ? offer.FlowId : "";
+  rec.BranchNo = gvar::CurBranchNo.Get();
+  rec.ShiftNumber = gvar::CurShiftNo.Get();
+  rec.FlowNO = rechargeNumber();
+  rec.CardId = m.CardId;
+  rec.CardNo = cardNo;
+  rec.AddAmt = credit;
+  rec.AddAcc = offer.SendAcc > 0 && m.AccFlag != 1 ? 0 : offer.SendAcc;
+  rec.PayAmt = gfunc::FromCents(pd);
+  rec.SendAmt = offer.SendAmt;
+  rec.SaleId = CurrentSalesperson();
+  rec.StrMemoNew = memo;
+  rec.CardName = m.VipName;
+  rec.Mobile = m.Mobile;
+  logger::Info("充值单号%s,储值卡[%s]准备充值，总充值金额%s 赠送金额%s 充值活动ID%s", rec.FlowNO,
+               cardNo, gfunc::ToString(credit), gfunc::ToString(offer.SendAmt), rec.FlowId);
+  // 14. A negative paid amount makes the recharge bill a return bill of the absolute amount.
+  StartRechargeBill(rec, m, gfunc::Round64(std::fabs(rec.PayAmt), 2), pd < 0 ? "B" : "A");
+  return {0, "", nullptr};
+}
+
+model::ResultData CyPrintRechargeOrder(const std::string& flowNo, int copies) {
+  return PrintRechargeSlip(flowNo, copies, [](const std::string& cardNo) {
+    auto [found, m] = VipInfo(cardNo);
+    return found.Code == 200 ? std::optional<model::TRmVipInfo>(m) : std::nullopt;
+  });
 }
 
 }  // namespace zavropos::vip

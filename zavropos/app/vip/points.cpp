@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 #include "platform/os/clock.h"
 #include "zavropos/app/common/gfunc/dates.h"
@@ -38,7 +39,14 @@ std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
-bool sameText(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
+bool sameText(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
 // Characters `from` (1-based) on, at most `n` of them.
 std::string chars(const std::string& s, size_t from, size_t n) {
   return s.size() >= from ? s.substr(from - 1, n) : "";
@@ -271,6 +279,21 @@ Status SpVipscoreruleItembz(const model::SaleData& bill, const std::string& flow
     return out;
   };
   const auto brands = rulesOf("B"), itemRules = rulesOf("I"), classes = rulesOf("C");
+  // Each code's first rule in the order read, by the upper-cased code: a line finds its rules
+  // without walking the lists.
+  auto firstByCode = [](const std::vector<Rule>& rules) {
+    std::unordered_map<std::string, size_t> out;
+    for (size_t i = 0; i < rules.size(); ++i) out.emplace(upper(rules[i].code), i);
+    return out;
+  };
+  const auto brandAt = firstByCode(brands), itemAt = firstByCode(itemRules),
+             classAt = firstByCode(classes);
+  auto ruleOf = [](const std::vector<Rule>& rules,
+                   const std::unordered_map<std::string, size_t>& at,
+                   const std::string& key) -> const Rule* {
+    auto it = at.find(key);
+    return it == at.end() ? nullptr : &rules[it->second];
+  };
   std::map<std::string, const PointsItem*> byNo;
   for (const auto& i : items) byNo.emplace(upper(trim(i.ItemNo)), &i);
   return item->Transaction([&](db::Conn& c) -> Status {
@@ -292,24 +315,18 @@ Status SpVipscoreruleItembz(const model::SaleData& bill, const std::string& flow
         if (r && r->value > 0 && !r->sheet.empty() && (!chosen || r->value > chosen->value))
           chosen = r;
       };
-      if (!brand.empty())
-        for (const auto& r : brands)
-          if (sameText(r.code, brand)) {
-            consider(&r);
-            break;
-          }
-      if (!cls.empty())
-        for (const auto& r : classes)
-          if (upper(r.code) == cls.substr(0, std::min(cls.size(), r.code.size())) &&
-              r.code.size() <= cls.size()) {
-            consider(&r);
-            break;
-          }
-      for (const auto& r : itemRules)
-        if (sameText(r.code, no)) {
-          consider(&r);
-          break;
+      if (!brand.empty()) consider(ruleOf(brands, brandAt, upper(brand)));
+      // The class rule read first among those whose code begins the line's class.
+      if (!cls.empty()) {
+        const Rule* first = nullptr;
+        for (size_t n = 0; n <= cls.size(); ++n) {
+          auto it = classAt.find(cls.substr(0, n));
+          if (it != classAt.end() && (!first || &classes[it->second] < first))
+            first = &classes[it->second];
         }
+        consider(first);
+      }
+      consider(ruleOf(itemRules, itemAt, upper(no)));
       if (!chosen) continue;
       if (auto ins = c.Exec(
               "insert into t_rm_vipscorerule_saleflow (flow_no, item_no, sheet_no, var_value) "
@@ -379,6 +396,13 @@ BillPoints GetVipCurConsumeAccPos(const model::SaleData& bill, const model::PayD
                                                     : std::vector<std::pair<std::string, float>>{};
   const auto source = !sale && !sourceBill.empty() ? factorsOf(sourceBill)
                                                    : std::vector<std::pair<std::string, float>>{};
+  // The first factor of each item, as the lines look them up.
+  auto firstFactors = [](const std::vector<std::pair<std::string, float>>& list) {
+    std::unordered_map<std::string, float> out;
+    for (const auto& [no, value] : list) out.emplace(no, value);
+    return out;
+  };
+  const auto ownAt = firstFactors(own), sourceAt = firstFactors(source);
   const auto jfFlags = flagsOf(
       "select sheet_no as no, jf_flag as flag from t_dm_sheet_master "
       "where sheet_no in",
@@ -407,12 +431,8 @@ BillPoints GetVipCurConsumeAccPos(const model::SaleData& bill, const model::PayD
     const std::string& priceKind = line.SpecFlag;
     // The rule factor: the bill's own for a sold line, the source bill's for another.
     float factor = 1;
-    const std::string key = upper(trim(line.ItemNo));
-    for (const auto& [no, value] : sold ? own : source)
-      if (no == key) {
-        factor = value;
-        break;
-      }
+    const auto& factors = sold ? ownAt : sourceAt;
+    if (auto f = factors.find(upper(trim(line.ItemNo))); f != factors.end()) factor = f->second;
     std::string jfFlag = "0", acc = "1";
     if (onPlan) {
       auto j = jfFlags.find(upper(line.PlanNo));

@@ -21,6 +21,7 @@
 #include "zavropos/app/pay/completion.h"
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/state.h"
+#include "zavropos/app/vip/cy_vip.h"
 #include "zavropos/app/vip/finance_orders.h"
 #include "zavropos/app/vip/member_service.h"
 #include "zavropos/app/vip/money_journal.h"
@@ -64,8 +65,9 @@ std::optional<BackAnswer> decodeBack(const std::string& body) {
   return a;
 }
 
-// The franchise grant: nullopt when the recharge may go on, else the answer that ends it.
-std::optional<ResultData> checkGrant(double credit) {
+}  // namespace
+
+std::optional<ResultData> CheckRechargeGrant(double credit) {
   auto item = db::ItemDb();
   if (!item) return refuse("加盟店充值权限获取错误：item.db未打开");
   const std::string branch = gvar::CurBranchNo.Get();
@@ -132,6 +134,8 @@ std::optional<ResultData> checkGrant(double credit) {
     return refuse("充值金额已经超过授权金额，请在总部增加余额。");
   return std::nullopt;
 }
+
+namespace {
 
 // The date of a shift: the business date-time, or the shift stamp's day at that time of day when
 // the business date-time is one to two days after it (a shift that went past midnight).
@@ -405,6 +409,41 @@ ResultData GetSaveDiscountList(const std::string&) {
   return {200, "", list};
 }
 
+void StartRechargeBill(const model::SavCardAddAmtDTO& rec, const model::TRmVipInfo& member,
+                       double due, const std::string& sellWay) {
+  {
+    std::lock_guard lock(gvar::BillLock);
+    sale::ParkedPaySaleData.reset();
+    gvar::ParkedPayData.reset();
+    if (gvar::CurSaleData && gvar::CurSaleData->PosState == "PAY") {
+      sale::ParkedPaySaleData = gvar::PaySaleData;
+      gvar::ParkedPayData = gvar::PayPayData;
+    }
+    gvar::ParkedSaleData = gvar::CurSaleData;
+    auto p = sale::NewPayState();
+    p->Caller = 1;
+    p->SavCardAddAmtInfo = rec;
+    p->PayModel = 0;
+    p->BalancePayAmt = p->RealBalancePayAmt = p->TotalRemainAmt = p->RemainAmt =
+        static_cast<float>(due);
+    gvar::CurPayData = gvar::PayPayData = p;
+    auto b = sale::NewBill();
+    b->CurSaleWay = sellWay;
+    b->CurVipData = WithoutPassword(member);
+    b->VipSaleState = true;
+    b->SaleMan = rec.SaleId;
+    gvar::PaySaleData = b;
+  }
+  // The payment core takes it from here.
+  if (sale::PaymentCore) sale::PaymentCore->SetPreparing();
+  (void)StartRechargePayment();
+}
+
+std::string CurrentSalesperson() {
+  std::lock_guard lock(gvar::BillLock);
+  return gvar::CurSaleData ? gvar::CurSaleData->SaleMan : "";
+}
+
 ResultData SaveCardAmt(const std::string& key, double amount, double paid, const std::string& memo,
                        const RechargeGift& offer) {
   // The right to recharge comes first, as in the cloud flavour.
@@ -444,7 +483,7 @@ ResultData SaveCardAmt(const std::string& key, double amount, double paid, const
   if (gfunc::Cents(f) == 0) return refuse("充值金额不能等于0");
   // 8. The branch's grant.
   if (param("saving_grant_set") == "1")
-    if (auto ended = checkGrant(f)) return *ended;
+    if (auto ended = CheckRechargeGrant(f)) return *ended;
   // 9.–10. The till's limits, on the amount recharged without the bonus.
   const double lo = gfunc::ToFloat64(param("vip_save_toplimit"));
   if (lo > 0 && gfunc::Cents(lo) < r)
@@ -485,33 +524,9 @@ ResultData SaveCardAmt(const std::string& key, double amount, double paid, const
   rec.CardType = m.CardType;
   rec.PayCardNum = std::to_string(++sale::CardTxnSeq);
   rec.ShiftDate = shiftDate();
-  // 17.–18. Park the bill and make the recharge bill, which carries the recharged member.
-  {
-    std::lock_guard lock(gvar::BillLock);
-    rec.SaleId = gvar::CurSaleData ? gvar::CurSaleData->SaleMan : "";
-    sale::ParkedPaySaleData.reset();
-    gvar::ParkedPayData.reset();
-    if (gvar::CurSaleData && gvar::CurSaleData->PosState == "PAY") {
-      sale::ParkedPaySaleData = gvar::PaySaleData;
-      gvar::ParkedPayData = gvar::PayPayData;
-    }
-    gvar::ParkedSaleData = gvar::CurSaleData;
-    auto p = sale::NewPayState();
-    p->Caller = 1;
-    p->SavCardAddAmtInfo = rec;
-    p->PayModel = 0;
-    p->BalancePayAmt = p->RealBalancePayAmt = p->TotalRemainAmt = p->RemainAmt =
-        static_cast<float>(rec.PayAmt);
-    gvar::CurPayData = gvar::PayPayData = p;
-    auto b = sale::NewBill();
-    b->CurVipData = WithoutPassword(m);
-    b->VipSaleState = true;
-    b->SaleMan = rec.SaleId;
-    gvar::PaySaleData = b;
-  }
-  // 19. The payment core takes it from here.
-  if (sale::PaymentCore) sale::PaymentCore->SetPreparing();
-  (void)StartRechargePayment();
+  // 17.–19. Park the bill; the recharge bill carries the recharged member.
+  rec.SaleId = CurrentSalesperson();
+  StartRechargeBill(rec, m, rec.PayAmt, "A");
   return {200, "", nullptr};
 }
 
@@ -530,6 +545,15 @@ std::pair<bool, std::string> SetSavCardAddAmtFlow(const model::SavCardAddAmtDTO&
 }
 
 ResultData PrintRechargeOrder(const std::string& flowNo, int copies) {
+  return PrintRechargeSlip(flowNo, copies, [](const std::string& cardNo) {
+    auto [q, m] = QueryMemberCompleteInfo(cardNo);
+    return q.Code == 1000 ? std::optional<model::TRmVipInfo>(m) : std::nullopt;
+  });
+}
+
+ResultData PrintRechargeSlip(
+    const std::string& flowNo, int copies,
+    const std::function<std::optional<model::TRmVipInfo>(const std::string&)>& member) {
   model::SavCardAddAmtDTO r;
   {
     std::lock_guard lock(pay::LastRechargeLock);
@@ -537,8 +561,9 @@ ResultData PrintRechargeOrder(const std::string& flowNo, int copies) {
   }
   if (r.FlowNO.empty()) return refuse("充值的单号不存在！");
   if (r.FlowNO != flowNo) return refuse("未找到需打印的充值的单！");
-  auto [q, m] = QueryMemberCompleteInfo(r.CardNo);
-  if (q.Code != 1000) return refuse("找不到储值会员信息！");
+  std::optional<model::TRmVipInfo> found = member(r.CardNo);
+  if (!found) return refuse("找不到储值会员信息！");
+  const model::TRmVipInfo& m = *found;
   model::BillPayFlowItem it;
   it.FlowNo = r.FlowNO + " 补打";
   it.RdmNo = r.FlowNO;
@@ -582,6 +607,9 @@ ResultData BoundSaveCardAmt(const std::string& key, double amount, double paid,
     return {400, "", nullptr};
   }
   if (!iVipPay) return NotBuiltAnswer();
+  // A cloud till recharges through the platform.
+  if (dynamic_cast<CyVipPayImpl*>(iVipPay.Get()))
+    return CySaveCardAmt(key, amount, paid, memo, offer);
   return iVipPay->SaveCardAmt(key, amount, paid, memo, offer);
 }
 

@@ -4,9 +4,12 @@
 // completion repeats its recharge stage after a failure or a restart.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "zavropos/app/common/model/member_tables.h"
 #include "zavropos/app/common/model/pay_data.h"
 #include "zavropos/app/common/model/result_data.h"
 #include "zavropos/app/sale/records.h"
@@ -31,6 +34,23 @@ model::ResultData SaveCardAmt(const std::string& key, double amount, double paid
 std::pair<bool, std::string> SetSavCardAddAmtFlow(const model::SavCardAddAmtDTO& recharge);
 // Reprints the slip of the run's last recharge `copies` times (0 once, a negative number never).
 model::ResultData PrintRechargeOrder(const std::string& flowNo, int copies);
+
+// What both flavours share. The franchise grant of a credit of `credit` yuan (the branch's trade
+// type, its grant and what the back office counts recharged in the grant's period): nullopt when
+// the recharge may go on, else the answer that ends it (a refusal has been shown).
+std::optional<model::ResultData> CheckRechargeGrant(double credit);
+// The salesperson of the current bill.
+std::string CurrentSalesperson();
+// Parks the bill being entered (and the one in payment, when it is in payment), makes the recharge
+// bill of `rec` with the recharged member, `due` to pay and sell way `sellWay`, and starts its
+// payment.
+void StartRechargeBill(const model::SavCardAddAmtDTO& rec, const model::TRmVipInfo& member,
+                       double due, const std::string& sellWay);
+// The reprint of the last recharge's slip with the member's balance and points as `member` reads
+// them (nullopt: the member is not found).
+model::ResultData PrintRechargeSlip(
+    const std::string& flowNo, int copies,
+    const std::function<std::optional<model::TRmVipInfo>(const std::string&)>& member);
 
 // The bound object's recharge: refused "正在扣款中，此操作无效!" while a tender of the bill in
 // payment runs, else SaveCardAmt of the member payment role.

@@ -412,9 +412,13 @@ webshell::Methods VipMethods() {
   m["GetPayCouponList"] = webshell::Method{{ArgType::String}, [out, str](const Json& a) {
                                              return out(iCoupon->GetPayCouponList(str(a[0])));
                                            }};
-  m["GetSaveDiscountList"] = webshell::Method{{ArgType::String}, [out, str](const Json& a) {
-                                                return out(iVipPay->GetSaveDiscountList(str(a[0])));
-                                              }};
+  // A cloud till's recharge offers and slips come from the platform.
+  auto cloudTill = [] { return dynamic_cast<CyVipPayImpl*>(iVipPay.Get()) != nullptr; };
+  m["GetSaveDiscountList"] =
+      webshell::Method{{ArgType::String}, [out, str, cloudTill](const Json& a) {
+                         return out(cloudTill() ? CyGetSaveDiscountList(str(a[0]))
+                                                : iVipPay->GetSaveDiscountList(str(a[0])));
+                       }};
   // The recharge page: card number, amount, amount paid, memo, the offer chosen (or none).
   m["SaveCardAmt"] = webshell::Method{
       {ArgType::String, ArgType::Any, ArgType::Any, ArgType::String, ArgType::Any},
@@ -436,10 +440,11 @@ webshell::Methods VipMethods() {
                                         str(a[4])));
       }};
   m["PrintRechargeOrder"] = webshell::Method{
-      {ArgType::String, ArgType::Any}, [out, str](const Json& a) {
+      {ArgType::String, ArgType::Any}, [out, str, cloudTill](const Json& a) {
         if (sale::SharedFuncs) sale::SharedFuncs->WatchFunc("会员补打小票");
         const int copies = a[1].is_number() ? a[1].get<int>() : gfunc::ToInt(str(a[1]));
-        return out(iVipPay->PrintRechargeOrder(str(a[0]), copies));
+        return out(cloudTill() ? CyPrintRechargeOrder(str(a[0]), copies)
+                               : iVipPay->PrintRechargeOrder(str(a[0]), copies));
       }};
   // The stored-value dialog's tender: card number, amount, amount due, password, kind, full.
   m["PaySavCard"] = webshell::Method{

@@ -80,6 +80,24 @@ describe('the recharge page', () => {
     expect(args[4]).toMatchObject({ flow_id: '12', start_amt: 200, PkId: 2 });
   });
 
+  it('keeps the id of an offer the platform numbers', async () => {
+    offers.push({ PkId: 801, flow_id: '801', start_amt: 300, send_type: '0', send_amt: 60 });
+    try {
+      await open();
+      pressKey('ArrowRight');
+      pressKey('ArrowRight');
+      pressKey('ArrowRight');
+      await flushPromises();
+      expect(shell.wrapper.find('.recharge-amount').element.value).toBe('300');
+      pressKey('Enter');
+      await flushPromises();
+      const [args] = bridge.callsOf('vip.Vip.SaveCardAmt').map((c) => c.args);
+      expect(args[4]).toMatchObject({ flow_id: '801', PkId: 801 });
+    } finally {
+      offers.pop();
+    }
+  });
+
   it('recharges a typed amount without an offer', async () => {
     await open();
     await shell.wrapper.find('.recharge-amount').setValue('88.5');

@@ -1,0 +1,124 @@
+// A cloud till of the sample store against the cloud platform's fake: the member key finds the
+// platform's member M0001 by mobile, the payment screen's member key takes part of the bill from
+// the card on "/memberPay" and the rest is paid in cash, and the platform takes the stored value
+// once when the bill is committed; the member's recharge with the platform's offer (100.00,
+// 20.00 more) is paid in cash, "充值成功" shows and the platform credits it once.
+import assert from 'node:assert/strict';
+import { after, before } from 'node:test';
+import { context } from './context.mjs';
+import { limits, pageTest } from './harness.mjs';
+import { startCloudTill } from './fakes.mjs';
+import { bridgeCall, goodsStored, idle, payKey, scan, toPayment, until } from './saleScreen.mjs';
+
+const browser = () => context().browser;
+let till;
+
+before(async () => {
+  till = await startCloudTill(context().binary);
+});
+after(async () => {
+  if (till) await till.stop();
+});
+
+const opened = async () => (await fetch(`${till.platformUrl}fake/opened`)).json();
+const ofAction = async (action) => (await opened()).filter((r) => r.action === action);
+
+// Logs cashier 1001 in with the merchant number and reaches the sale screen; the reason to skip
+// when the cashier lacks one of `rights`, else null.
+async function cloudSaleScreen(page, rights) {
+  await page.goto(till.url);
+  await page.waitForURL(/\/login$/, { timeout: limits.navigation });
+  const field = page.locator('.merchant-field');
+  await field.waitFor({ timeout: limits.action });
+  await field.fill('860001');
+  await page.locator('.account-field').fill('1001');
+  await page.locator('.password-field').fill('1234');
+  const box = page.locator('.agreement-box');
+  if (!(await box.isChecked())) await box.check();
+  await page.keyboard.press('Enter');
+  const reached = await Promise.race([
+    page.waitForURL(/\/sales$/, { timeout: limits.navigation }).then(() => 'sales', () => null),
+    page.locator('.shift-chooser').waitFor({ timeout: limits.navigation }).then(() => 'shift', () => null),
+  ]);
+  assert.ok(reached, 'the login reached neither the sale screen nor the shift list');
+  if (reached === 'shift') {
+    if (!(await page.locator('.shift-entry.selected').count())) await page.keyboard.press('1');
+    await page.keyboard.press('Enter');
+    await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
+  }
+  await goodsStored(page);
+  const tour = page.locator('.guide-tour');
+  if (await tour.waitFor({ timeout: 3000 }).then(() => true, () => false)) {
+    await page.keyboard.press('Escape');
+    await tour.waitFor({ state: 'detached' });
+  }
+  for (const code of rights) {
+    const right = await bridgeCall(page, 'sale.Sale.PosCheckGrant', code);
+    if (Number(right.code) !== 200) return `the cashier does not hold right ${code}: ${right.msg}`;
+  }
+  return null;
+}
+
+async function findMember(page) {
+  await idle(page);
+  bridgeCall(page, 'sale.Sale.CallKeyFunc', { FuncId: 'vip', Input: '' });
+  await page.locator('.member-query').waitFor({ timeout: limits.action });
+  await page.locator('.member-input input').fill('13800000001');
+  await page.keyboard.press('Enter');
+  await page.locator('.member-current').waitFor({ timeout: limits.action });
+}
+
+pageTest('a platform member pays part of the bill from the card and the platform takes it once', browser, async (page, t) => {
+  const missing = await cloudSaleScreen(page, []);
+  if (missing) return t.skip(missing);
+  await scan(page, '6900000000001', 1);
+  await findMember(page);
+  await page.keyboard.press('Enter');
+  await page.locator('.member-info').waitFor({ timeout: limits.action });
+  await toPayment(page);
+  const tender = payKey(page, 'hyf', '');
+  await page.locator('.member-pay').waitFor({ timeout: limits.navigation });
+  await page.locator('.member-pay-amount').fill('1');
+  await page.keyboard.press('Enter');
+  const answer = await tender;
+  assert.equal(Number(answer.code), 200, JSON.stringify(answer));
+  await page.locator('.pay-screen').waitFor({ timeout: limits.navigation });
+  // The tender was checked with the platform, which took nothing yet.
+  assert.equal((await ofAction('member/memberpaycheck')).length, 1);
+  assert.equal((await ofAction('bill/commitpay')).length, 0);
+  const remain = (await page.locator('.pay-remain').textContent()).trim();
+  const rest = await payKey(page, 'rmb', remain);
+  assert.equal(Number(rest.code), 200, JSON.stringify(rest));
+  const commits = await until('the bill committed with its card line', async () => {
+    const c = await ofAction('bill/commitpay');
+    return c.length ? c : null;
+  });
+  const sav = commits.flatMap((c) => c.body.Payflows.filter((p) => p.PaymentCode === 'SAV'));
+  assert.equal(sav.length, 1, JSON.stringify(commits.map((c) => c.body)));
+  assert.equal(Number(sav[0].Amount), 1);
+  assert.equal(sav[0].MemberId, 900001);
+  await new Promise((r) => setTimeout(r, 1000));
+  assert.equal(new Set((await ofAction('bill/commitpay')).map((c) => c.body.BillNo)).size, 1);
+});
+
+pageTest('a platform member is recharged with the offer, paid in cash, and credited once', browser, async (page, t) => {
+  const missing = await cloudSaleScreen(page, [25]);
+  if (missing) return t.skip(missing);
+  await findMember(page);
+  await page.keyboard.press('F8');
+  await page.locator('.recharge').waitFor({ timeout: limits.navigation });
+  await page.locator('.recharge-offer').first().waitFor({ timeout: limits.action });
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await page.locator('.recharge-amount').inputValue(), '100');
+  await page.keyboard.press('Enter');
+  await page.locator('.pay-screen').waitFor({ timeout: limits.navigation });
+  const paid = await payKey(page, 'rmb', '100');
+  assert.equal(Number(paid.code), 200, JSON.stringify(paid));
+  await page.locator('.recharge-done-title', { hasText: '充值成功' }).waitFor({ timeout: limits.navigation });
+  const credits = await ofAction('member/membersaving');
+  assert.equal(credits.length, 1);
+  assert.match(credits[0].body.BillNo, /^SV1001\d{17}$/);
+  assert.equal(credits[0].body.MemberTopUpGiftId, 801);
+  await new Promise((r) => setTimeout(r, 1000));
+  assert.equal((await ofAction('member/membersaving')).length, 1);
+});
