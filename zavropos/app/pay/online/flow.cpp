@@ -25,7 +25,13 @@ std::set<std::string> claimed;
 
 struct Unclaim {
   std::string no;
-  ~Unclaim() { ReleaseTrade(no); }
+  // Gives the trade back before its outcome is answered, so a cashier who retries at once is not
+  // refused as if it were still being worked on.
+  void Release() {
+    if (!no.empty()) ReleaseTrade(no);
+    no.clear();
+  }
+  ~Unclaim() { Release(); }
 };
 
 template <class A>
@@ -417,6 +423,7 @@ void refund(const Protocol<A>& proto, const StatePtr<A>& st, const ZvpParam& p) 
   A answer{};
   std::string text;
   RefundResult res = refundRounds(proto, ask, answer, text);
+  // Each outcome is recorded, then the trade given back, then answered.
   if (res == RefundResult::Done) {
     r.State = "refunded";
     WriteOrder(r, code);
@@ -424,15 +431,18 @@ void refund(const Protocol<A>& proto, const StatePtr<A>& st, const ZvpParam& p) 
                    PendingOrder{p.RetTradeNo, p.RetTradeNo, p.FlowNo, "", v.timestamp, p.RetPayWay,
                                 "", r.RefundNo},
                    v.timestamp);
+    unclaim.Release();
     st->Finish([&](A& out, std::string&, float&) { out = answer; });
     return;
   }
   if (res == RefundResult::Refused) {
     r.State = "failed";
     WriteOrder(r, code);
+    unclaim.Release();
     failWith(proto, st, text);
     return;
   }
+  unclaim.Release();
   failWith(proto, st, kRefundUnknownText);
 }
 
