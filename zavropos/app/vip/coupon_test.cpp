@@ -22,6 +22,7 @@
 #include "zavropos/app/pay/completion.h"
 #include "zavropos/app/pay/pay_state.h"
 #include "zavropos/app/vip/coupon_fields.h"
+#include "zavropos/app/vip/coupon_match.h"
 #include "zavropos/app/vip/coupon_select.h"
 #include "zavropos/app/vip/gift_cert.h"
 #include "zavropos/app/vip/mall_client.h"
@@ -158,6 +159,44 @@ class CouponTest : public ::testing::Test {
   fakes::FakeMall mall_;
   fakes::FakeBackOffice backOffice_;
 };
+
+// ---- matching codes against a bill's lines
+TEST(LineKeysTest, ACodeFindsEveryLineOfItsKeyAndALeadingPartEveryLineItBegins) {
+  std::vector<std::string> texts = {"0101", "0101", "0102", "B1", ""};
+  for (int i = 0; i < 300; ++i) texts.push_back("03" + std::to_string(1000 + i));
+  std::vector<std::string_view> keys(texts.begin(), texts.end());
+  LineKeys lines(keys);
+  auto found = [&](bool prefix, std::string_view code) {
+    std::vector<size_t> at;
+    auto mark = [&](size_t i) { at.push_back(i); };
+    if (prefix)
+      lines.StartingWith(code, mark);
+    else
+      lines.Equal(code, mark);
+    std::sort(at.begin(), at.end());
+    return at;
+  };
+  const struct {
+    bool prefix;
+    const char* code;
+    size_t count;
+    size_t first;  // the first line found
+  } cases[] = {
+      {false, "0101", 2, 0},     {false, "", 1, 4},    {false, "01", 0, 0},
+      {false, "031299", 1, 304}, {true, "01", 3, 0},   {true, "0101", 2, 0},
+      {true, "", 305, 0},        {true, "03", 300, 5}, {true, "0313", 0, 0},
+      {true, "0312", 100, 205},  {true, "B", 1, 3},    {true, "01010", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.prefix ? "starting with " : "equal to ") + "'" + c.code + "'");
+    auto at = found(c.prefix, c.code);
+    EXPECT_EQ(at.size(), c.count);
+    if (!at.empty()) {
+      EXPECT_EQ(at.front(), c.first);
+    }
+    EXPECT_EQ(std::adjacent_find(at.begin(), at.end()), at.end()) << "each line once";
+  }
+}
 
 // ---- the mall client
 

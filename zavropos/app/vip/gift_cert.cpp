@@ -300,12 +300,14 @@ std::vector<Json> OfflineCouponCheck(const GetGift& gift, const std::string& kin
     ByType by;
     std::string last;
     std::vector<const Json*>* at = nullptr;
+    std::vector<std::string> spelled;
     for (const auto& r : rows) {
       // Rows of one type come together: the map is asked once per run of them.
-      std::string code = FieldText(r, "cert_code");
+      spelled.clear();
+      const std::string_view code = textView(r, "cert_code", spelled);
       if (!at || code != last) {
-        at = &by[code];
-        last = std::move(code);
+        last = std::string(code);
+        at = &by[last];
       }
       at->push_back(&r);
     }
