@@ -1,7 +1,10 @@
-// The login by QR code of a back-office till, as the run command sets it up: the maker's WeChat
-// code shown at the login; a WeChat identity bound to a cashier logs that cashier in; an identity
-// bound to nobody is asked to bind, the cashier's password login binds it, and a scan by it then
-// unlocks the screen that cashier locked with F11.
+// The login by QR code in both flavours, as the run command sets them up. A cloud till shows the
+// platform's scan-login code: a code left unscanned past its minutes is covered and F5 fetches a
+// new one, which the cashier's scan confirms after two polls and logs in; the screen then locked
+// with F11 stays locked at another cashier's scan and opens at the same cashier's. A back-office
+// till shows the maker's WeChat code: a WeChat identity bound to a cashier logs that cashier in; an
+// identity bound to nobody is asked to bind, the cashier's password login binds it, and a scan by
+// it then unlocks the screen that cashier locked with F11.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
@@ -9,8 +12,8 @@ import { join } from 'node:path';
 import { after, before, describe } from 'node:test';
 import { context } from './context.mjs';
 import { limits, loginStatusTaken, pageTest } from './harness.mjs';
-import { startMaker, startStoreTill } from './fakes.mjs';
-import { onSaleScreen } from './cloudTill.mjs';
+import { startCloudTill, startMaker, startStoreTill } from './fakes.mjs';
+import { cloudLogIn, onSaleScreen, platformSaw, scanLogin } from './cloudTill.mjs';
 import { goodsStored, openLogin, until } from './saleScreen.mjs';
 
 const browser = () => context().browser;
@@ -61,6 +64,62 @@ async function lock(page) {
   // The page's own status event sets its mode: only after it does F2 switch it.
   await statusTaken;
 }
+
+describe('a cloud till', () => {
+  let till;
+  before(async () => {
+    till = await startCloudTill(context().binary);
+  });
+  after(async () => {
+    if (till) await till.stop();
+  });
+
+  pageTest('an expired code is covered and F5 brings a new one; a scan confirmed at the second poll logs the cashier in, and F11 locks until that cashier scans', browser, async (page) => {
+    // The till's first login, by password, downloads the store (its cashiers among it); the
+    // cashier then leaves (Esc) for the login page.
+    await openLogin(page, till);
+    await cloudLogIn(page);
+    await goodsStored(page);
+    await quitTour(page);
+    const statusTaken = loginStatusTaken(page);
+    await page.keyboard.press('Escape');
+    await page.locator('.common-dialog', { hasText: '请确认是否退出' }).waitFor({ timeout: limits.action });
+    await page.keyboard.press('y');
+    await page.waitForURL(/\/login$/, { timeout: limits.navigation });
+    await statusTaken;
+    await agree(page);
+    // Codes of three seconds: the one F5 fetches is covered once they have passed.
+    await scanLogin(till, { expiration: 0.05 });
+    await toQr(page);
+    await page.keyboard.press('F5');
+    await page.locator('.qr-expired', { hasText: '二维码已过期，请按F5刷新' }).waitFor({ timeout: limits.action });
+    const expired = await shownPicture(page);
+    await scanLogin(till, { expiration: 5 });
+    await page.keyboard.press('F5');
+    await page.locator('.qr-expired').waitFor({ state: 'detached', timeout: limits.action });
+    const fresh = await shownPicture(page);
+    assert.notEqual(fresh, expired);
+
+    const codes = await scanLogin(till, { operator: '1001', polls: 2 });
+    const shown = codes[codes.length - 1];
+    await onSaleScreen(page);
+    const polled = (await scanLogin(till)).find((c) => c.fingerPrint === shown.fingerPrint);
+    assert.ok(polled.polls >= 2, `the code was polled ${polled.polls} times`);
+    const logins = await platformSaw(till, 'login');
+    assert.equal(logins[logins.length - 1].operatorCode, '1001');
+
+    // F11: another cashier's scan leaves the screen locked, the same cashier's opens it.
+    await lock(page);
+    await toQr(page);
+    await shownPicture(page);
+    await scanLogin(till, { operator: '1002', polls: 1 });
+    await noticeText(page, '请使用绑定了该操作员[1001]的微信进行扫码');
+    assert.match(page.url(), /\/login$/);
+    await shownPicture(page);
+    await scanLogin(till, { operator: '1001', polls: 1 });
+    await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
+  });
+});
 
 describe('a back-office till', () => {
   let maker;

@@ -268,6 +268,25 @@ describe('the shift list', () => {
   });
 });
 
+describe('the QR code', () => {
+  it.each([
+    ['on the QR page the new code is polled again', '1', [true]],
+    ['on the password page nothing is polled', '0', []],
+  ])('F5 fetches a new code after the shown one expired; %s', async (_, mode, polled) => {
+    await start({ 'initialize.App.QrImage': () => ({ code: 200, msg: '', data: 'cGljdHVyZQ==' }) });
+    bridge.fire('ChangeStatus', mode, '1');
+    await flushPromises();
+    bridge.fire('CoverQrImage', true);
+    await flushPromises();
+    const before = bridge.callsOf('initialize.App.SetStatus').length;
+    const images = bridge.callsOf('initialize.App.QrImage').length;
+    await key('F5');
+    expect(bridge.callsOf('initialize.App.QrImage')).toHaveLength(images + 1);
+    expect(bridge.callsOf('initialize.App.SetStatus').slice(before).map((c) => c.args[0])).toEqual(polled);
+    if (mode === '1') expect(document.querySelector('.qr-expired')).toBeNull();
+  });
+});
+
 describe('the screen lock', () => {
   it('asks only the password of the operator who locked; the third failure refuses; the right one unlocks', async () => {
     let answer = { code: 400, msg: '密码输入错误，请重新输入!', data: null };
