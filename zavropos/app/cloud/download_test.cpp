@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
@@ -526,6 +527,41 @@ TEST_F(DownloadTest, ATableRefusedForTooManyVariablesIsWrittenAgainInSmallerBatc
     EXPECT_EQ(dataexchange::DownloadResult.load(),
               c.stored ? dataexchange::kResultGood : dataexchange::kResultFailed);
   }
+}
+
+TEST_F(DownloadTest, TheTemporaryFolderIsTheUsersOnlyWhileARunLastsAndALeftOverFileGoesWithIt) {
+  const auto folder = dir_ / "tempDb";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "left-by-a-killed-run.db") << "x";
+  std::mutex mu;
+  std::vector<unsigned> modes;
+  auto cb = [&](const TransParam&) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0) {
+      std::lock_guard lock(mu);
+      modes.push_back(st.st_mode & 0777);
+    }
+  };
+  ASSERT_TRUE(dataexchange::Download(2, cb, false, false));
+  dataexchange::DownloadWait.Wait();
+  EXPECT_EQ(dataexchange::GetDownloadResult(), dataexchange::kResultGood);
+  ASSERT_FALSE(modes.empty());
+  for (unsigned m : modes) EXPECT_EQ(m, 0700u);
+  EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+TEST_F(DownloadTest, PayWaysAreKeptByWayAndFlagSoOneWayWithTwoFlagsIsTwoRows) {
+  Json rows = Json::array({
+      {{"pay_way", "RMB"}, {"pay_flag", "0"}, {"pay_name", "现金"}},
+      {{"pay_way", "RMB"}, {"pay_flag", "1"}, {"pay_name", "找零"}},
+      {{"pay_way", "ZFB"}, {"pay_flag", "0"}, {"pay_name", "支付宝"}},
+  });
+  platform_.Replace("item/paymentinfos", Json{{"Code", 0}, {"Message", ""}, {"Data", rows}}.dump());
+  ASSERT_EQ(download(2), dataexchange::kResultGood);
+  EXPECT_EQ(count("t_bd_payment_info"), 3);
+  EXPECT_EQ(
+      value("select pay_name from t_bd_payment_info where pay_way = 'RMB' and pay_flag = '1'"),
+      "找零");
 }
 
 TEST(DownloadColumns, TheItemColumnsRunFromItemNoToImagePathWithAPlaceholderEach) {
