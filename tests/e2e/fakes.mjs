@@ -159,6 +159,8 @@ export async function startStoreTill(programBinary, files = {}, config = {}) {
       return new URL(program.url).origin;
     },
     workdir: program.workdir,
+    // The till's back office (its other paths reach the sample store's fake).
+    officeUrl: office.url,
     get child() {
       return program.child;
     },
