@@ -160,6 +160,8 @@ export async function startStoreTill(programBinary, files = {}, config = {}, sto
       return new URL(program.url).origin;
     },
     workdir: program.workdir,
+    // The till's back office (its other paths reach the sample store's fake).
+    officeUrl: office.url,
     get child() {
       return program.child;
     },

@@ -102,4 +102,12 @@ pageTest('the cashier prints the statement, settles and leaves; the next settlem
   assert.equal(Number((await saleKey(page, 'down')).code), 200);
   await until('the settlement row uploaded', () =>
     saleDbQuery(program.workdir, 'select com_flag from t_rm_pos_account').every((r) => r.com_flag === '1'));
+  // The back office holds the row once, also after another exchange pass.
+  const received = async () => (await fetch(`${program.officeUrl}fake/posaccounts`)).json();
+  const rowsOf = (uploads) => uploads.flatMap((u) => (Array.isArray(u) ? u : [u]));
+  assert.equal(rowsOf(await received()).length, 1);
+  assert.equal(Number((await saleKey(page, 'down')).code), 200);
+  await idle(page);
+  await new Promise((r) => setTimeout(r, 1000));
+  assert.equal(rowsOf(await received()).length, 1);
 });

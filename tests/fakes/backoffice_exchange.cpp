@@ -214,6 +214,12 @@ FakeBackofficeExchange::FakeBackofficeExchange() {
                           record({"POST", req.path, p, req.body});
                           reply(res, nameRequest(req.path.substr(1), p));
                         });
+  // For the browser tests: the settlement rows received so far, as a JSON list.
+  server_.Routes().Get(R"(/fake/posaccounts)",
+                       [this](const httplib::Request&, httplib::Response& res) {
+                         std::lock_guard lock(mutex_);
+                         res.set_content(nlohmann::json(posAccounts_).dump(), "application/json");
+                       });
   server_.Routes().Get(R"(/.*)",
                        [this, params](const httplib::Request& req, httplib::Response& res) {
                          record({"GET", req.path, params(req), ""});

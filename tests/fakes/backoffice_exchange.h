@@ -2,7 +2,7 @@
 // talks to them: the zip-name requests of every table, the zip files themselves (real archives
 // of SQLite files, made by the tests, encrypted with the archive password), the newest
 // timestamps, the default till parameters, item pictures, and the three uploads, which it
-// decodes and counts per bill. Its data is in memory; a test tells it what to offer and how to
+// decodes and counts per bill ("GET /fake/posaccounts" lists the settlement rows received). Its data is in memory; a test tells it what to offer and how to
 // misbehave, and reads back what it received.
 //
 // Debian's cpp-httplib carries no ThreadSanitizer instrumentation: a test program linking this

@@ -587,6 +587,20 @@ TEST_F(StatementTest, RatesSwitchesAndTheFlavoursPaymentListChangeTheCashierStat
        },
        {" 现金:3笔 118.00元", " CRD:1笔 20.00元", " 收支合计金额：151.00"},
        {" 银行卡:1笔 10.00元", " 澜岳Pay:1笔 8.00元"}},
+      // A gift's pay line counts as a sale, a sell way "D" line as a return.
+      {"sell ways C and D count with their signs",
+       [&] {
+         Add(Pay{"0101202403180012", 1, "RMB", "C", 3, "2024-03-18 11:10:00"});
+         Add(Pay{"0101202403180013", 1, "RMB", "D", 4, "2024-03-18 11:20:00"});
+       },
+       {" 人民币:5笔 117.00元", " 收支合计笔数：8", " 收支合计金额：140.00"},
+       {" 人民币:3笔 118.00元"}},
+      {"an on-account line outside the payment list prints under its code",
+       [&] {
+         Add(Pay{"0101202403180014", 1, "GZH", "A", 6, "2024-03-18 11:30:00"});
+       },
+       {" GZH:1笔 6.00元", " 收支合计笔数：7", " 收支合计金额：147.00"},
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
