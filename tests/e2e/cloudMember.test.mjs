@@ -8,7 +8,7 @@ import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { startCloudTill } from './fakes.mjs';
-import { bridgeCall, goodsStored, idle, payKey, scan, toPayment, until } from './saleScreen.mjs';
+import { bridgeCall, goodsStored, memberOnBill, payKey, scan, toPayment, until } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 let till;
@@ -59,22 +59,11 @@ async function cloudSaleScreen(page, rights) {
   return null;
 }
 
-async function findMember(page) {
-  await idle(page);
-  bridgeCall(page, 'sale.Sale.CallKeyFunc', { FuncId: 'vip', Input: '' });
-  await page.locator('.member-query').waitFor({ timeout: limits.action });
-  await page.locator('.member-input input').fill('13800000001');
-  await page.keyboard.press('Enter');
-  await page.locator('.member-current').waitFor({ timeout: limits.action });
-}
-
 pageTest('a platform member pays part of the bill from the card and the platform takes it once', browser, async (page, t) => {
   const missing = await cloudSaleScreen(page, []);
   if (missing) return t.skip(missing);
   await scan(page, '6900000000001', 1);
-  await findMember(page);
-  await page.keyboard.press('Enter');
-  await page.locator('.member-info').waitFor({ timeout: limits.action });
+  await memberOnBill(page, '13800000001');
   await toPayment(page);
   const tender = payKey(page, 'hyf', '');
   await page.locator('.member-pay').waitFor({ timeout: limits.navigation });
@@ -104,7 +93,7 @@ pageTest('a platform member pays part of the bill from the card and the platform
 pageTest('a platform member is recharged with the offer, paid in cash, and credited once', browser, async (page, t) => {
   const missing = await cloudSaleScreen(page, [25]);
   if (missing) return t.skip(missing);
-  await findMember(page);
+  await memberOnBill(page, '13800000001', { keepPage: true });
   await page.keyboard.press('F8');
   await page.locator('.recharge').waitFor({ timeout: limits.navigation });
   await page.locator('.recharge-offer').first().waitFor({ timeout: limits.action });

@@ -3,7 +3,8 @@
 // wait is bounded; a failing test leaves a screenshot under build/e2e/screenshots/.
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
-import { createWriteStream, existsSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { createWriteStream, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { test } from 'node:test';
@@ -22,6 +23,12 @@ export const limits = {
   navigation: 15000,
   test: 60000,
 };
+
+// The programs of one run take their instance lock in a runtime folder of the run's own, so that a
+// run beside another one (or beside a till of the developer's) starts its own programs; a test
+// gives a program a folder of its own through `env`.
+const runtimeDir = mkdtempSync(join(tmpdir(), 'zavro-run-'));
+process.on('exit', () => rmSync(runtimeDir, { recursive: true, force: true }));
 
 const URL_LINE = /(http:\/\/127\.0\.0\.1:\d+\/\?token=[^\s"']+)/;
 
@@ -53,7 +60,7 @@ export function startProgram(binary, { files = {}, env = {}, workdir: again } = 
   const child = spawn(binary, [], {
     cwd: workdir,
     // ZAVRO_E2E_PROBE binds the program's test probe (e2e.Probe), which tills never offer.
-    env: { ...process.env, ZAVRO_E2E_PROBE: '1', ...env, ZAVRO_WINDOW: 'headless' },
+    env: { ...process.env, XDG_RUNTIME_DIR: runtimeDir, ZAVRO_E2E_PROBE: '1', ...env, ZAVRO_WINDOW: 'headless' },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let exited = null;

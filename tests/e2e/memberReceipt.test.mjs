@@ -10,7 +10,7 @@ import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { backofficeBinary, startFake, startMembers, startStoreTill } from './fakes.mjs';
-import { bridgeCall, payKey, saleScreenFor, scan, toPayment } from './saleScreen.mjs';
+import { memberOnBill, payKey, saleScreenFor, scan, toPayment } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 let program;
@@ -43,13 +43,7 @@ after(async () => {
 pageTest("a member's cash bill prints the points it earned on the receipt", browser, async (page, t) => {
   if (!(await saleScreenFor(page, t, program, [9]))) return;
   await scan(page, '6900000000001', 1); // 2.00, member price 1.90
-  bridgeCall(page, 'sale.Sale.CallKeyFunc', { FuncId: 'vip', Input: '' });
-  await page.locator('.member-query').waitFor({ timeout: limits.action });
-  await page.locator('.member-input input').fill('13800000001');
-  await page.keyboard.press('Enter');
-  await page.locator('.member-current').waitFor({ timeout: limits.action });
-  await page.keyboard.press('Enter');
-  await page.locator('.member-info').waitFor({ timeout: limits.action });
+  await memberOnBill(page, '13800000001');
   await toPayment(page);
   const paid = await payKey(page, 'rmb', '1.9');
   assert.equal(Number(paid.code), 200, JSON.stringify(paid));

@@ -9,7 +9,7 @@ import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { startMembers, startStoreTill } from './fakes.mjs';
 import { startPrinter } from './printer.mjs';
-import { bridgeCall, payKey, saleScreenFor, until } from './saleScreen.mjs';
+import { memberOnBill, payKey, saleScreenFor, until } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const till = { program: null };
@@ -40,20 +40,7 @@ const ledger = async () => (await fetch(`${members.url}fake/ledger?card=88000000
 // From the sale screen to the recharge page of the sample member, the offer chosen, paid in cash:
 // resolves once the page says "充值成功".
 async function rechargeWithTheOffer(page) {
-  // The first search puts the member on the bill at once; the next one, with the member shown,
-  // keeps the member on the page for its keys.
-  for (const memberShown of [false, true]) {
-    const key = bridgeCall(page, 'sale.Sale.CallKeyFunc', { FuncId: 'vip', Input: '' });
-    await page.locator('.member-query').waitFor({ timeout: limits.action });
-    await page.locator('.member-input input').fill('13800000001');
-    await page.keyboard.press('Enter');
-    if (memberShown) {
-      await page.locator('.member-current').waitFor({ timeout: limits.action });
-    } else {
-      await key;
-      await page.locator('.member-info').waitFor({ timeout: limits.action });
-    }
-  }
+  await memberOnBill(page, '13800000001', { keepPage: true });
   await page.keyboard.press('F8');
   await page.locator('.recharge').waitFor({ timeout: limits.navigation });
   await page.locator('.recharge-offer').first().waitFor({ timeout: limits.action });

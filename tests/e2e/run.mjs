@@ -6,7 +6,7 @@ import { readdirSync, existsSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { after } from 'node:test';
-import { launchBrowser, startProgram } from './harness.mjs';
+import { freePort, launchBrowser, startProgram } from './harness.mjs';
 import { setContext } from './context.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -34,7 +34,9 @@ watchdog.unref();
 let program;
 let browser;
 try {
-  program = await startProgram(binary);
+  // A port of the run's own: a till already on the default port (another run's, a developer's)
+  // would answer this run's pages with its own token.
+  program = await startProgram(binary, { env: { ZAVRO_PORT: String(await freePort()) } });
   browser = await launchBrowser();
 } catch (err) {
   if (program) await program.stop();

@@ -165,3 +165,26 @@ export function billNumbers(workdir, count, what) {
     return r.length === count ? r.map((x) => x.flow_no) : null;
   });
 }
+
+/**
+ * Puts the member found by `query` on the bill from the sale screen's member key: with no member
+ * on the bill the one found is taken at once. `keepPage`: searches once more, so that the member
+ * page stays open showing the member (`.member-current`) for its own keys (recharge F8 and the
+ * like).
+ */
+export async function memberOnBill(page, query, { keepPage = false } = {}) {
+  await idle(page);
+  const key = bridgeCall(page, 'sale.Sale.CallKeyFunc', { FuncId: 'vip', Input: '' });
+  await page.locator('.member-query').waitFor({ timeout: limits.action });
+  await page.locator('.member-input input').fill(query);
+  await page.keyboard.press('Enter');
+  const taken = await key;
+  assert.equal(Number(taken.code), 200, taken.msg);
+  await page.locator('.member-info').waitFor({ timeout: limits.action });
+  if (!keepPage) return;
+  bridgeCall(page, 'sale.Sale.CallKeyFunc', { FuncId: 'vip', Input: '' });
+  await page.locator('.member-query').waitFor({ timeout: limits.action });
+  await page.locator('.member-input input').fill(query);
+  await page.keyboard.press('Enter');
+  await page.locator('.member-current').waitFor({ timeout: limits.action });
+}
