@@ -1,7 +1,10 @@
 // The whole-bill pass at the total and the merge of split lines.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
+#include <string_view>
+#include <tuple>
 #include <unordered_set>
 
 #include "zavropos/app/common/gfunc/numbers.h"
@@ -133,6 +136,35 @@ bool hasAny(const std::string& code, std::string_view letters) {
 // Among tiers of one family that do not repeat, the highest reached stays; of two equal ones
 // the later confirmed.
 void reduceTiers(Plans& plans) {
+  // A tier stays only when no tier of its family is above it, so each family's highest is found
+  // once and the others compared with it; a threshold that is not a number (no order) takes the
+  // pairwise comparison below.
+  const bool ordered = std::none_of(plans.begin(), plans.end(),
+                                    [](const PlanMaster& p) { return std::isnan(p.BuyQtyMoney); });
+  auto lower = [](const PlanMaster& q, const PlanMaster& l) {
+    return q.BuyQtyMoney < l.BuyQtyMoney ||
+           (q.BuyQtyMoney == l.BuyQtyMoney && q.ConfirmDate < l.ConfirmDate);
+  };
+  if (ordered) {
+    using Family =
+        std::tuple<std::string_view, std::string_view, std::string_view, std::string_view>;
+    std::map<Family, const PlanMaster*> highest;
+    auto familyOf = [](const PlanMaster& p) {
+      return Family{p.RuleNo, p.BuyItem, p.RangeFlag, p.CrossFlag};
+    };
+    for (const auto& l : plans) {
+      if (!hasAny(l.RuleNo, "FMRS")) continue;
+      auto [it, fresh] = highest.emplace(familyOf(l), &l);
+      if (!fresh && lower(*it->second, l)) it->second = &l;
+    }
+    for (auto& q : plans) {
+      if (!q.PromoteFlag || q.MultipleFlag != "0") continue;
+      auto it = highest.find(familyOf(q));
+      if (it != highest.end() && lower(q, *it->second)) q.PromoteFlag = false;
+    }
+    std::erase_if(plans, [](const PlanMaster& p) { return !p.PromoteFlag; });
+    return;
+  }
   for (const auto& l : plans) {
     if (!hasAny(l.RuleNo, "FMRS")) continue;
     for (auto& q : plans) {

@@ -164,6 +164,8 @@ Plans GetConditionPlan(Plans plans, const LineOrder& order, const std::string& p
   // What each line answers whatever the plan, asked once per line: this loop changes only the
   // lines' IsPrefer and PromotePlan, which none of these reads.
   struct Facts {
+    bool gift;      // a gift line
+    bool excluded;  // kept out of promotions
     bool counted;   // not a gift line, not kept out of promotions, not a special price
     bool returned;  // a returned line
     bool cheaper;   // below its source price where that keeps it out
@@ -174,7 +176,9 @@ Plans GetConditionPlan(Plans plans, const LineOrder& order, const std::string& p
   for (const SaleFlow* line : order) {
     const SaleFlow& l = *line;
     Facts f{};
-    f.counted = l.SellWay != "C" && l.PromoteFlag != "N" && !specialPriceLine(l, s);
+    f.gift = l.SellWay == "C";
+    f.excluded = l.PromoteFlag == "N";
+    f.counted = !f.gift && !f.excluded && !specialPriceLine(l, s);
     f.returned = l.SellWay == "B";
     f.cheaper = !s.JoinFull && l.SalePrice < l.SourcePrice;
     f.kept = f.cheaper && s.pos_cx_ma_sepcitemex && memberPriced(l);
@@ -195,11 +199,11 @@ Plans GetConditionPlan(Plans plans, const LineOrder& order, const std::string& p
     for (size_t i = 0; i < order.size(); ++i) {
       SaleFlow& l = *order[i];
       const Facts& f = facts[i];
-      if (l.SellWay == "C") continue;
+      if (f.gift) continue;
       if (returnsOut && f.returned) continue;
       if (!p.OnlItems.empty() && !inList(p.OnlItems, l.ItemNo)) continue;
       if (inList(p.ExtItems, l.ItemNo)) continue;
-      if (l.PromoteFlag == "N") continue;
+      if (f.excluded) continue;
       if (f.cheaper) {
         l.IsPrefer = true;
         if (!f.kept) continue;
