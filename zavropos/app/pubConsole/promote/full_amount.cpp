@@ -2,6 +2,7 @@
 // (ExecResultFR).
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/utils/db/database.h"
@@ -352,10 +353,45 @@ void PutInOrder(Lines& lines, const LineOrder& order) {
   bool same = order.size() == lines.size();
   for (size_t i = 0; same && i < order.size(); ++i) same = order[i] == &lines[i];
   if (same) return;
-  Lines ordered;
-  ordered.reserve(order.size());
-  for (SaleFlow* l : order) ordered.push_back(std::move(*l));
-  lines = std::move(ordered);
+  // Where each place takes its line from; a true reordering is applied in place, cycle by cycle,
+  // so that no second bill of lines is allocated.
+  std::vector<size_t> from;
+  bool permutation = order.size() == lines.size();
+  if (permutation) {
+    std::vector<bool> used(lines.size(), false);
+    from.reserve(order.size());
+    const std::less<const SaleFlow*> before;
+    const SaleFlow* const begin = lines.data();
+    const SaleFlow* const end = begin + lines.size();
+    for (const SaleFlow* l : order) {
+      if (before(l, begin) || !before(l, end) || used[static_cast<size_t>(l - begin)]) {
+        permutation = false;
+        break;
+      }
+      used[static_cast<size_t>(l - begin)] = true;
+      from.push_back(static_cast<size_t>(l - begin));
+    }
+  }
+  if (!permutation) {
+    Lines ordered;
+    ordered.reserve(order.size());
+    for (SaleFlow* l : order) ordered.push_back(std::move(*l));
+    lines = std::move(ordered);
+    return;
+  }
+  std::vector<bool> placed(lines.size(), false);
+  for (size_t start = 0; start < lines.size(); ++start) {
+    if (placed[start] || from[start] == start) continue;
+    SaleFlow first = std::move(lines[start]);
+    size_t at = start;
+    while (from[at] != start) {
+      lines[at] = std::move(lines[from[at]]);
+      placed[at] = true;
+      at = from[at];
+    }
+    lines[at] = std::move(first);
+    placed[at] = true;
+  }
 }
 
 }  // namespace zavropos::promote
