@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/utils/db/database.h"
@@ -264,8 +265,13 @@ void ExecResultFR(LineOrder& lines, const PlanMaster& given, const Settings& s) 
   // No reduction changes nothing (its ratio would be 1 or more); said before the lines are
   // looked at.
   if (!(given.ResultPrice > 0)) return;
-  PlanMaster plan = given;
-  cloudItemLists(plan, s);
+  // Only the cloud flavour adds item lists to the plan: elsewhere the given plan is read as it is.
+  std::optional<PlanMaster> withLists;
+  if (s.Cloud) {
+    withLists = given;
+    cloudItemLists(*withLists, s);
+  }
+  const PlanMaster& plan = withLists ? *withLists : given;
   // The plan's lines by position in the order.
   std::vector<size_t> own;
   double sourceTotal = 0;
