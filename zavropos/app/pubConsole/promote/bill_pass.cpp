@@ -1,7 +1,10 @@
 // The whole-bill pass at the total and the merge of split lines.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
+#include <string_view>
+#include <tuple>
 #include <unordered_set>
 
 #include "zavropos/app/common/gfunc/numbers.h"
@@ -12,15 +15,6 @@
 
 namespace zavropos::promote {
 namespace {
-
-model::TBdItemInfo keyOf(const SaleFlow& l) {
-  model::TBdItemInfo k;
-  k.ItemNo = l.ItemNo;
-  k.ItemClsno = l.ItemClsNo;
-  k.ItemBrand = l.ItemBrand;
-  k.MainSupcust = l.MainSupcust;
-  return k;
-}
 
 bool barred(const std::string& kind, const OperState& b, const Settings& s) {
   return (kind == "PS" || kind == "PM" || kind == "DD") && s.pos_no_changeitem &&
@@ -52,18 +46,22 @@ void rerunPerLine(EngineState& st, const std::string& branch, Lines& lines,
   if (!st.PromPlanCache) st.PromPlanCache.emplace();
   Plans& cache = *st.PromPlanCache;
   OperState& b = st.PromOperState;
-  std::vector<model::TBdItemInfo> keys;
+  ItemCodes keys;
   {
     // Items whose item plans are cached (compared ignoring case), and the keys taken.
     std::unordered_set<std::string> cachedItems, taken;
     for (const auto& p : cache)
       if (p.RangeFlag == "I") cachedItems.insert(Lower(p.BuyItem));
     for (const auto& l : lines)
-      if (!cachedItems.count(Lower(l.ItemNo)) && taken.insert(l.ItemNo).second)
-        keys.push_back(keyOf(l));
+      if (!cachedItems.count(Lower(l.ItemNo)) && taken.insert(l.ItemNo).second) {
+        keys.Items.push_back(l.ItemNo);
+        keys.Classes.push_back(l.ItemClsNo);
+        keys.Brands.push_back(l.ItemBrand);
+        keys.Suppliers.push_back(l.MainSupcust);
+      }
   }
-  if (!keys.empty()) {
-    auto rows = GetPromoteRows(keys, cardType, "0", s);
+  if (!keys.Items.empty()) {
+    auto rows = GetPromoteRows(std::move(keys), cardType, "0", s);
     auto plans = GetPlanMaster(rows.rows, "0", branch, cache, s);
     b.IsReRead = false;
     std::set<std::pair<std::string, int32_t>> held;
@@ -133,6 +131,35 @@ bool hasAny(const std::string& code, std::string_view letters) {
 // Among tiers of one family that do not repeat, the highest reached stays; of two equal ones
 // the later confirmed.
 void reduceTiers(Plans& plans) {
+  // A tier stays only when no tier of its family is above it, so each family's highest is found
+  // once and the others compared with it; a threshold that is not a number (no order) takes the
+  // pairwise comparison below.
+  const bool ordered = std::none_of(plans.begin(), plans.end(),
+                                    [](const PlanMaster& p) { return std::isnan(p.BuyQtyMoney); });
+  auto lower = [](const PlanMaster& q, const PlanMaster& l) {
+    return q.BuyQtyMoney < l.BuyQtyMoney ||
+           (q.BuyQtyMoney == l.BuyQtyMoney && q.ConfirmDate < l.ConfirmDate);
+  };
+  if (ordered) {
+    using Family =
+        std::tuple<std::string_view, std::string_view, std::string_view, std::string_view>;
+    std::map<Family, const PlanMaster*> highest;
+    auto familyOf = [](const PlanMaster& p) {
+      return Family{p.RuleNo, p.BuyItem, p.RangeFlag, p.CrossFlag};
+    };
+    for (const auto& l : plans) {
+      if (!hasAny(l.RuleNo, "FMRS")) continue;
+      auto [it, fresh] = highest.emplace(familyOf(l), &l);
+      if (!fresh && lower(*it->second, l)) it->second = &l;
+    }
+    for (auto& q : plans) {
+      if (!q.PromoteFlag || q.MultipleFlag != "0") continue;
+      auto it = highest.find(familyOf(q));
+      if (it != highest.end() && lower(q, *it->second)) q.PromoteFlag = false;
+    }
+    std::erase_if(plans, [](const PlanMaster& p) { return !p.PromoteFlag; });
+    return;
+  }
   for (const auto& l : plans) {
     if (!hasAny(l.RuleNo, "FMRS")) continue;
     for (auto& q : plans) {
@@ -233,20 +260,18 @@ std::pair<Lines, std::vector<model::TRmPlanGift>> FullAmtTOT(EngineState& st,
   }
   // Group plans are computed and applied to no line.
   (void)GetPromotionOfPG(lines, branch, cardType, s);
-  std::vector<model::TBdItemInfo> keys;
+  ItemCodes keys;
   std::set<std::string> classes, brands, suppliers;
   std::unordered_set<std::string> taken;
   for (const auto& l : lines) {
     if (l.SellWay == "C") continue;
     if (!taken.insert(l.ItemNo).second) continue;
-    model::TBdItemInfo k;
-    k.ItemNo = l.ItemNo;
-    if (classes.insert(l.ItemClsNo).second) k.ItemClsno = l.ItemClsNo;
-    if (brands.insert(l.ItemBrand).second) k.ItemBrand = l.ItemBrand;
-    if (suppliers.insert(l.MainSupcust).second) k.MainSupcust = l.MainSupcust;
-    keys.push_back(k);
+    keys.Items.push_back(l.ItemNo);
+    if (classes.insert(l.ItemClsNo).second) keys.Classes.push_back(l.ItemClsNo);
+    if (brands.insert(l.ItemBrand).second) keys.Brands.push_back(l.ItemBrand);
+    if (suppliers.insert(l.MainSupcust).second) keys.Suppliers.push_back(l.MainSupcust);
   }
-  auto rows = GetPromoteRows(keys, cardType, "1", s);
+  auto rows = GetPromoteRows(std::move(keys), cardType, "1", s);
   if (rows.rows.empty()) return {std::move(lines), std::move(gifts)};
   Plans plans = GetPlanMaster(rows.rows, "1", branch, {}, s);
   if (plans.empty()) return {std::move(lines), std::move(gifts)};

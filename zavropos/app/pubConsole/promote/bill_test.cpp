@@ -429,5 +429,28 @@ TEST_F(BillPassTest, GroupPlansEnumerateTheirCombinations) {
   EXPECT_TRUE(GetPromotionOfPG(none, "0001", "", At()).empty());
 }
 
+TEST(PutInOrderTest, TheLinesEndInTheGivenOrderWhateverItsCycles) {
+  struct Case {
+    const char* what;
+    std::vector<size_t> order;  // the place of each line in the bill as it was
+  };
+  const std::vector<Case> cases = {
+      {"unchanged", {0, 1, 2, 3, 4}},           {"reversed", {4, 3, 2, 1, 0}},
+      {"one long cycle", {1, 2, 3, 4, 0}},      {"two cycles and a fixed line", {1, 0, 2, 4, 3}},
+      {"the last line first", {4, 0, 1, 2, 3}},
+  };
+  for (const auto& c : cases) {
+    Lines lines;
+    for (int i = 0; i < 5; ++i) lines.push_back(Line("I" + std::to_string(i), 1 + i));
+    LineOrder order;
+    for (size_t at : c.order) order.push_back(&lines[at]);
+    PutInOrder(lines, order);
+    std::vector<std::string> got, want;
+    for (const auto& l : lines) got.push_back(l.ItemNo);
+    for (size_t at : c.order) want.push_back("I" + std::to_string(at));
+    EXPECT_EQ(got, want) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace zavropos::promote::testing

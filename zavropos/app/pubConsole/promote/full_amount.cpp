@@ -2,6 +2,8 @@
 // (ExecResultFR).
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/utils/db/database.h"
@@ -164,6 +166,8 @@ Plans GetConditionPlan(Plans plans, const LineOrder& order, const std::string& p
   // What each line answers whatever the plan, asked once per line: this loop changes only the
   // lines' IsPrefer and PromotePlan, which none of these reads.
   struct Facts {
+    bool gift;      // a gift line
+    bool excluded;  // kept out of promotions
     bool counted;   // not a gift line, not kept out of promotions, not a special price
     bool returned;  // a returned line
     bool cheaper;   // below its source price where that keeps it out
@@ -174,7 +178,9 @@ Plans GetConditionPlan(Plans plans, const LineOrder& order, const std::string& p
   for (const SaleFlow* line : order) {
     const SaleFlow& l = *line;
     Facts f{};
-    f.counted = l.SellWay != "C" && l.PromoteFlag != "N" && !specialPriceLine(l, s);
+    f.gift = l.SellWay == "C";
+    f.excluded = l.PromoteFlag == "N";
+    f.counted = !f.gift && !f.excluded && !specialPriceLine(l, s);
     f.returned = l.SellWay == "B";
     f.cheaper = !s.JoinFull && l.SalePrice < l.SourcePrice;
     f.kept = f.cheaper && s.pos_cx_ma_sepcitemex && memberPriced(l);
@@ -195,11 +201,11 @@ Plans GetConditionPlan(Plans plans, const LineOrder& order, const std::string& p
     for (size_t i = 0; i < order.size(); ++i) {
       SaleFlow& l = *order[i];
       const Facts& f = facts[i];
-      if (l.SellWay == "C") continue;
+      if (f.gift) continue;
       if (returnsOut && f.returned) continue;
       if (!p.OnlItems.empty() && !inList(p.OnlItems, l.ItemNo)) continue;
       if (inList(p.ExtItems, l.ItemNo)) continue;
-      if (l.PromoteFlag == "N") continue;
+      if (f.excluded) continue;
       if (f.cheaper) {
         l.IsPrefer = true;
         if (!f.kept) continue;
@@ -259,8 +265,13 @@ void ExecResultFR(LineOrder& lines, const PlanMaster& given, const Settings& s) 
   // No reduction changes nothing (its ratio would be 1 or more); said before the lines are
   // looked at.
   if (!(given.ResultPrice > 0)) return;
-  PlanMaster plan = given;
-  cloudItemLists(plan, s);
+  // Only the cloud flavour adds item lists to the plan: elsewhere the given plan is read as it is.
+  std::optional<PlanMaster> withLists;
+  if (s.Cloud) {
+    withLists = given;
+    cloudItemLists(*withLists, s);
+  }
+  const PlanMaster& plan = withLists ? *withLists : given;
   // The plan's lines by position in the order.
   std::vector<size_t> own;
   double sourceTotal = 0;
@@ -348,10 +359,45 @@ void PutInOrder(Lines& lines, const LineOrder& order) {
   bool same = order.size() == lines.size();
   for (size_t i = 0; same && i < order.size(); ++i) same = order[i] == &lines[i];
   if (same) return;
-  Lines ordered;
-  ordered.reserve(order.size());
-  for (SaleFlow* l : order) ordered.push_back(std::move(*l));
-  lines = std::move(ordered);
+  // Where each place takes its line from; a true reordering is applied in place, cycle by cycle,
+  // so that no second bill of lines is allocated.
+  std::vector<size_t> from;
+  bool permutation = order.size() == lines.size();
+  if (permutation) {
+    std::vector<bool> used(lines.size(), false);
+    from.reserve(order.size());
+    const std::less<const SaleFlow*> before;
+    const SaleFlow* const begin = lines.data();
+    const SaleFlow* const end = begin + lines.size();
+    for (const SaleFlow* l : order) {
+      if (before(l, begin) || !before(l, end) || used[static_cast<size_t>(l - begin)]) {
+        permutation = false;
+        break;
+      }
+      used[static_cast<size_t>(l - begin)] = true;
+      from.push_back(static_cast<size_t>(l - begin));
+    }
+  }
+  if (!permutation) {
+    Lines ordered;
+    ordered.reserve(order.size());
+    for (SaleFlow* l : order) ordered.push_back(std::move(*l));
+    lines = std::move(ordered);
+    return;
+  }
+  std::vector<bool> placed(lines.size(), false);
+  for (size_t start = 0; start < lines.size(); ++start) {
+    if (placed[start] || from[start] == start) continue;
+    SaleFlow first = std::move(lines[start]);
+    size_t at = start;
+    while (from[at] != start) {
+      lines[at] = std::move(lines[from[at]]);
+      placed[at] = true;
+      at = from[at];
+    }
+    lines[at] = std::move(first);
+    placed[at] = true;
+  }
 }
 
 }  // namespace zavropos::promote

@@ -25,10 +25,19 @@ PlanRows GetPromoteRows(const std::vector<model::TBdItemInfo>& items, const std:
                         const std::string& kind, const Settings& s) {
   ItemCodes codes;
   for (const auto& it : items) {
-    if (!it.ItemNo.empty()) codes.Items.push_back(dropBar(it.ItemNo));
-    if (!it.ItemClsno.empty()) codes.Classes.push_back(dropBar(it.ItemClsno));
-    if (!it.ItemBrand.empty()) codes.Brands.push_back(dropBar(it.ItemBrand));
-    if (!it.MainSupcust.empty()) codes.Suppliers.push_back(dropBar(it.MainSupcust));
+    codes.Items.push_back(it.ItemNo);
+    codes.Classes.push_back(it.ItemClsno);
+    codes.Brands.push_back(it.ItemBrand);
+    codes.Suppliers.push_back(it.MainSupcust);
+  }
+  return GetPromoteRows(std::move(codes), cardType, kind, s);
+}
+
+PlanRows GetPromoteRows(ItemCodes codes, const std::string& cardType, const std::string& kind,
+                        const Settings& s) {
+  for (auto* list : {&codes.Items, &codes.Classes, &codes.Brands, &codes.Suppliers}) {
+    std::erase_if(*list, [](const std::string& c) { return c.empty(); });
+    for (auto& c : *list) c = dropBar(std::move(c));
   }
   PlanRows found = StoredPromoteRows(codes, cardType, kind, true, s, nullptr);
   // Time-of-day windows, both ends inclusive; a window never runs across midnight.

@@ -73,6 +73,9 @@ struct PlanRows {
 };
 PlanRows GetPromoteRows(const std::vector<model::TBdItemInfo>& items, const std::string& cardType,
                         const std::string& kind, const Settings& s);
+// The same for the items' codes as given (empty codes left out, a trailing "|" dropped).
+PlanRows GetPromoteRows(ItemCodes codes, const std::string& cardType, const std::string& kind,
+                        const Settings& s);
 
 // The database query behind it: limited-range plans reaching the codes, then (with `wholeRange`)
 // the plans of range "A". Sets `failed` when the query fails.

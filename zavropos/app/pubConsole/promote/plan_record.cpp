@@ -329,6 +329,8 @@ std::vector<PlanMaster> GetPlanMaster(const std::vector<const PlanMasterTemp*>& 
                                       const std::vector<PlanMaster>& cache, const Settings& s) {
   std::vector<PlanMaster> list;
   if (rows.empty()) return list;
+  // At most one record a row: the records never move while they are read.
+  list.reserve(rows.size());
   // Plan numbers and rule lines as views of the cache's and the rows' own strings, which outlive
   // this call's look-ups.
   using LineKey = std::pair<std::string_view, int32_t>;

@@ -220,19 +220,25 @@ PlanRows StoredPromoteRows(const ItemCodes& codes, const std::string& cardType,
   std::shared_ptr<const PlanSet> set = planSet(cardType, kind, s, &fail);
   if (failed) *failed = fail;
   if (!set) return {};
+  // A code asked twice reaches the same rule lines again: each is asked once.
+  ItemCodes distinct = codes;
+  for (auto* list : {&distinct.Items, &distinct.Classes, &distinct.Brands, &distinct.Suppliers}) {
+    std::sort(list->begin(), list->end());
+    list->erase(std::unique(list->begin(), list->end()), list->end());
+  }
   std::vector<size_t> hits;
-  for (const auto& item : codes.Items) reach(set->items, item, hits);
+  for (const auto& item : distinct.Items) reach(set->items, item, hits);
   // An empty class or brand list is asked as one empty code, which every value of "" reaches.
   static const std::vector<std::string> oneEmpty{""};
-  for (const auto& c : codes.Classes.empty() ? oneEmpty : codes.Classes)
+  for (const auto& c : distinct.Classes.empty() ? oneEmpty : distinct.Classes)
     reachPrefixes(set->classes, c, hits);
-  for (const auto& b : codes.Brands.empty() ? oneEmpty : codes.Brands) {
+  for (const auto& b : distinct.Brands.empty() ? oneEmpty : distinct.Brands) {
     if (s.ExactBrand)
       reach(set->brands, Lower(b), hits);
     else
       reachPrefixes(set->brands, b, hits);
   }
-  for (const auto& c : codes.Suppliers) reachPrefixes(set->suppliers, c, hits);
+  for (const auto& c : distinct.Suppliers) reachPrefixes(set->suppliers, c, hits);
   std::sort(hits.begin(), hits.end());
   hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
   PlanRows out;
