@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 import { context } from './context.mjs';
+import { fillCloudLogin, reachSales } from './cloudTill.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { startCloudTill } from './fakes.mjs';
 import { saleKey, until } from './saleScreen.mjs';
@@ -23,32 +24,9 @@ async function stockRequests() {
   return (await r.json()).filter((o) => o.action === 'item/stockqty');
 }
 
-async function logIn(page) {
-  await page.goto(till.url);
-  await page.waitForURL(/\/login$/, { timeout: limits.navigation });
-  const field = page.locator('.merchant-field');
-  await field.waitFor({ timeout: limits.action });
-  await field.fill('860001');
-  await page.locator('.account-field').fill('1001');
-  await page.locator('.password-field').fill('1234');
-  const box = page.locator('.agreement-box');
-  if (!(await box.isChecked())) await box.check();
-  await page.keyboard.press('Enter');
-  const reached = await Promise.race([
-    page.waitForURL(/\/sales$/, { timeout: limits.navigation }).then(() => 'sales', () => null),
-    page.locator('.shift-chooser').waitFor({ timeout: limits.navigation }).then(() => 'shift', () => null),
-  ]);
-  if (reached === 'shift') {
-    if (!(await page.locator('.shift-entry.selected').count())) await page.keyboard.press('1');
-    await page.keyboard.press('Enter');
-    await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
-  } else {
-    assert.equal(reached, 'sales', 'the login reached neither the sale screen nor the shift list');
-  }
-}
-
 pageTest('stq on a cloud till lists the platform stock of the typed item', browser, async (page) => {
-  await logIn(page);
+  await fillCloudLogin(page, till, '860001', '1001', '1234');
+  await reachSales(page);
   const opened = await until('the stock key to be taken', async () => {
     const r = await saleKey(page, 'stq');
     return Number(r.code) === 200 ? r : null;
