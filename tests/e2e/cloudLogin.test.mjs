@@ -7,6 +7,7 @@
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 import { context } from './context.mjs';
+import { fillCloudLogin, onSaleScreen } from './cloudTill.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { startCloudTill } from './fakes.mjs';
 
@@ -29,27 +30,14 @@ async function opened() {
   return r.json();
 }
 
-async function fillLogin(page, merchant, account, password) {
-  await page.goto(till.url);
-  await page.waitForURL(/\/login$/, { timeout: limits.navigation });
-  const field = page.locator('.merchant-field');
-  await field.waitFor({ timeout: limits.action });
-  await field.fill(merchant);
-  await page.locator('.account-field').fill(account);
-  await page.locator('.password-field').fill(password);
-  const box = page.locator('.agreement-box');
-  if (!(await box.isChecked())) await box.check();
-  await page.keyboard.press('Enter');
-}
-
 pageTest('a wrong password is refused with the hint and the till stays at the login', browser, async (page) => {
-  await fillLogin(page, '860001', '1001', '9999');
+  await fillCloudLogin(page, till, '860001', '1001', '9999');
   await noticeText(page, '注意：请输入收银员密码');
   assert.match(page.url(), /\/login$/);
 });
 
 pageTest('another merchant number asks before emptying the till, and No keeps it as it was', browser, async (page) => {
-  await fillLogin(page, '860002', '1001', '1234');
+  await fillCloudLogin(page, till, '860002', '1001', '1234');
   const dialog = page.locator('.common-dialog', { hasText: '更改商户号需要清空本地所有销售数据' });
   await dialog.waitFor({ timeout: limits.action });
   await page.keyboard.press('Enter'); // No is preselected
@@ -60,18 +48,8 @@ pageTest('another merchant number asks before emptying the till, and No keeps it
 });
 
 pageTest('the merchant number, cashier and password reach the sale screen and the platform checks the cashier', browser, async (page) => {
-  await fillLogin(page, '860001', '1001', '1234');
-  const reached = await Promise.race([
-    page.waitForURL(/\/sales$/, { timeout: limits.navigation }).then(() => 'sales', () => null),
-    page.locator('.shift-chooser').waitFor({ timeout: limits.navigation }).then(() => 'shift', () => null),
-  ]);
-  if (reached === 'shift') {
-    if (!(await page.locator('.shift-entry.selected').count())) await page.keyboard.press('1');
-    await page.keyboard.press('Enter');
-    await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
-  } else {
-    assert.equal(reached, 'sales', 'the login reached neither the sale screen nor the shift list');
-  }
+  await fillCloudLogin(page, till, '860001', '1001', '1234');
+  await onSaleScreen(page);
   // The background re-check: handshake for the merchant, the cashier's login, the token.
   const deadline = Date.now() + limits.action;
   let seen = [];

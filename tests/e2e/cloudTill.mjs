@@ -30,17 +30,32 @@ export async function scanLogin(till, what = {}) {
   return (await r.json()).codes;
 }
 
-/** From the login page: the merchant number, the cashier and the password, on to the sale screen
- *  (a shift offered is confirmed). */
-export async function cloudLogIn(page, merchant = '860001', account = '1001', password = '1234') {
-  if (!(await page.locator('.merchant-field').isVisible())) await page.keyboard.press('F2');
+// The cloud login's fields: the merchant number, the cashier and the password, the agreement
+// ticked, then Enter.
+async function submitCloudLogin(page, merchant, account, password) {
   await page.locator('.merchant-field').fill(merchant);
   await page.locator('.account-field').fill(account);
   await page.locator('.password-field').fill(password);
   const box = page.locator('.agreement-box');
   if (!(await box.isChecked())) await box.check();
   await page.keyboard.press('Enter');
+}
+
+/** From the login page: the merchant number, the cashier and the password, on to the sale screen
+ *  (a shift offered is confirmed). */
+export async function cloudLogIn(page, merchant = '860001', account = '1001', password = '1234') {
+  if (!(await page.locator('.merchant-field').isVisible())) await page.keyboard.press('F2');
+  await submitCloudLogin(page, merchant, account, password);
   await onSaleScreen(page);
+}
+
+/** Opens the login page of `till` (started by startCloudTill) and submits the cloud login there;
+ *  what follows is the caller's to wait for. */
+export async function fillCloudLogin(page, till, merchant, account, password) {
+  await page.goto(till.url);
+  await page.waitForURL(/\/login$/, { timeout: limits.navigation });
+  await page.locator('.merchant-field').waitFor({ timeout: limits.action });
+  await submitCloudLogin(page, merchant, account, password);
 }
 
 /** Waits for the sale screen after a login; a shift offered is confirmed. */

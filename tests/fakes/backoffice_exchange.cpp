@@ -291,10 +291,16 @@ void FakeBackofficeExchange::record(Request r) { requests_.Add(std::move(r)); }
 FakeBackofficeExchange::Answer FakeBackofficeExchange::nameRequest(const std::string& path,
                                                                    const Params& params) {
   Source source;
+  NameHandler handler;
   {
     std::lock_guard lock(mutex_);
     if (auto it = nameReplies_.find(path); it != nameReplies_.end()) return it->second;
+    if (auto it = nameHandlers_.find(path); it != nameHandlers_.end()) handler = it->second;
     if (auto it = sources_.find(path); it != sources_.end()) source = it->second;
+  }
+  if (handler) {
+    auto [status, body] = handler(params);
+    return {status, std::move(body)};
   }
   if (!source) return {200, jsonText("")};
   std::optional<Offer> offer = source(params);
@@ -357,6 +363,11 @@ void FakeBackofficeExchange::SetSource(const std::string& path, Source source) {
 void FakeBackofficeExchange::SetNameReply(const std::string& path, int status, std::string body) {
   std::lock_guard lock(mutex_);
   nameReplies_[path] = {status, std::move(body)};
+}
+
+void FakeBackofficeExchange::SetNameHandler(const std::string& path, NameHandler handler) {
+  std::lock_guard lock(mutex_);
+  nameHandlers_[path] = std::move(handler);
 }
 
 void FakeBackofficeExchange::SetMaxTs(const std::string& table, const std::string& ts) {

@@ -101,6 +101,10 @@ class FakeBackofficeExchange {
   void SetSource(const std::string& path, Source source);
   // Answers every later request to the name path with this status and body instead.
   void SetNameReply(const std::string& path, int status, std::string body);
+  // Answers every later request to the name path by the handler's status and body, from the
+  // request's parameters (called outside the fake's lock); a reply set for the path comes first.
+  using NameHandler = std::function<std::pair<int, std::string>(const Params&)>;
+  void SetNameHandler(const std::string& path, NameHandler handler);
   // The newest timestamp of a table ("api/DownLoad/GetMaxTS?tableName=..."), sent as a JSON
   // string; an unknown table gets "".
   void SetMaxTs(const std::string& table, const std::string& ts);
@@ -163,6 +167,7 @@ class FakeBackofficeExchange {
   RequestJournal<Request> requests_;
   std::map<std::string, Source> sources_;
   std::map<std::string, Answer> nameReplies_;
+  std::map<std::string, NameHandler> nameHandlers_;
   std::map<std::string, std::string> zips_;
   std::map<std::string, std::string> files_;
   std::map<std::string, std::string> maxTs_;

@@ -7,7 +7,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
 #include <thread>
+#include <utility>
 
 #include "tests/fakes/sample_store.h"
 
@@ -47,8 +51,39 @@ int main(int argc, char** argv) {
   fake.SetFile("/api/ZavroPos/TestConnection", "true");
   // The stock query answers the sample stock whatever is asked.
   fake.SetNameReply("api/ZavroPos/GetStockQueryByKey", 200, store.StockListJson());
-  // The online orders: one of every tab, whatever period is asked.
-  fake.SetNameReply("api/ZavroPos/GetWOrderNewByWhere", 200, store.OrderRowsJson());
+  // The online orders: one of every tab, whatever period is asked; the till's state reports
+  // change them ("2", settled, is listed as "1"), and no order has payments or a bill yet.
+  struct Orders {
+    std::mutex mu;
+    nlohmann::json rows;
+  };
+  auto orders = std::make_shared<Orders>();
+  orders->rows = nlohmann::json::parse(store.OrderRowsJson());
+  auto param = [](const FakeBackofficeExchange::Params& p, const char* name) {
+    auto it = p.find(name);
+    return it == p.end() ? std::string() : it->second;
+  };
+  fake.SetNameHandler("api/ZavroPos/GetWOrderNewByWhere", [orders](const auto&) {
+    std::lock_guard lock(orders->mu);
+    return std::pair{200, orders->rows.dump()};
+  });
+  fake.SetNameHandler("api/ZavroPos/GetWOrderConditon", [orders, param](const auto& p) {
+    std::lock_guard lock(orders->mu);
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& row : orders->rows)
+      if (row.value("sheet_no", "") == param(p, "sheetNo")) out.push_back(row);
+    return std::pair{200, out.dump()};
+  });
+  fake.SetNameHandler("api/ZavroPos/UpdateWOrderNewState", [orders, param](const auto& p) {
+    std::lock_guard lock(orders->mu);
+    const std::string type = param(p, "strType");
+    for (auto& row : orders->rows)
+      if (row.value("sheet_no", "") == param(p, "sheet_no"))
+        row["IsDownload"] = type == "2" ? "1" : type;
+    return std::pair{200, std::string("true")};
+  });
+  for (const char* path : {"api/ZavroPos/GetWOrderPayList", "api/ZavroPos/GetPayFlowByVoucherNo"})
+    fake.SetNameReply(path, 200, "[]");
   // The stored-value limit check, the grant and the back office's records of card payments,
   // reversals and recharges.
   store.AnswerMemberMoney(fake);

@@ -7,6 +7,8 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <tuple>
+#include <vector>
 
 #include "platform/os/clock.h"
 #include "tests/fakes/cloud/fake_cloud_bills.h"
@@ -38,6 +40,46 @@ db::Value emptyOf(std::string type) {
   return std::string();
 }
 
+// The stock query ("item/stockqty"): every sample item but the scale's, 10 plus its last digit in
+// this branch and 5 in a second one; the items whose code holds ItemCode, only this branch's rows
+// when IsFilterBranch is set.
+void serveSampleStock(FakeCloudPlatform& platform, const SampleStore& store) {
+  std::vector<nlohmann::ordered_json> rows;
+  for (const std::string& no : store.ItemNos()) {
+    if (no == store.scaleItemNo) continue;
+    const int last = no.back() - '0';
+    for (const auto& [branch, name, qty] :
+         {std::tuple{store.branchNo, store.branchName, 10 + last},
+          std::tuple{std::string("0002"), std::string("样例分店"), 5}})
+      rows.push_back({{"ItemCode", no},
+                      {"ItemName", "样例商品" + no},
+                      {"Specification", ""},
+                      {"Qty", qty},
+                      {"BranchCode", branch},
+                      {"BranchName", name},
+                      {"CategoryName", ""},
+                      {"SelfCode", ""},
+                      {"UnitName", ""}});
+  }
+  const std::string thisBranch = store.branchNo;
+  platform.Serve("item/stockqty", [rows, thisBranch](const CloudRequest& r) {
+    const std::string code =
+        r.body.is_object() && r.body.contains("ItemCode") && r.body["ItemCode"].is_string()
+            ? r.body["ItemCode"].get<std::string>()
+            : "";
+    const bool here = r.body.is_object() && r.body.value("IsFilterBranch", false);
+    nlohmann::ordered_json stocks = nlohmann::ordered_json::array();
+    for (const auto& row : rows) {
+      if (row["ItemCode"].get<std::string>().find(code) == std::string::npos) continue;
+      if (here && row["BranchCode"] != thisBranch) continue;
+      stocks.push_back(row);
+    }
+    const size_t count = stocks.size();
+    return Reply{200, CloudReplyBody(0, "", {{"Count", count}, {"Stocks", std::move(stocks)}}),
+                 "application/json"};
+  });
+}
+
 }  // namespace
 
 std::unique_ptr<FakeCloudPlatform> MakeSampleCloudPlatform(
@@ -60,6 +102,7 @@ std::unique_ptr<FakeCloudPlatform> MakeSampleCloudPlatform(
   ServeCloudBills(*platform)->Add(SampleCloudBill(store));
   // The uploads: bills taken and confirmed on the arrival check, cash accounts, the operator log.
   platform->Keep(std::make_shared<FakeCloudData>(*platform));
+  serveSampleStock(*platform, store);
   return platform;
 }
 

@@ -315,9 +315,9 @@ Result<int> GetWxOrderNum() {
                               UrlEscape(gvar::CurBranchNo.Get()),
                           "");
   if (!reply.ok()) return reply.status();
-  auto n = NumberAnswer(*reply);
-  if (!n) return Status::Error("微订单数不是数字:" + *reply);
-  return static_cast<int>(*n);
+  // Any answer other than a decimal whole number counts as no new orders, not as a failure: the
+  // badge shows 0 and the held-bill count beside it is still refreshed.
+  return gfunc::ToInt(*reply);
 }
 
 void RefreshGDNumbers() {

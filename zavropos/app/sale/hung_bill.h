@@ -31,7 +31,8 @@ Result<std::vector<model::SaleFlow>> GetHungBillSaleRow(const std::string& flowN
                                                         const std::string& cardId);
 // oper_name of the operator; "" (logged) when the read fails.
 std::string GetCashierName(const std::string& operId);
-// The back office's count of new online-mall orders; 0 while the till is offline.
+// The back office's count of new online-mall orders; 0 while the till is offline and for an answer
+// that is not a decimal whole number; a transport failure is the error.
 Result<int> GetWxOrderNum();
 // Pushes the held-bill and online-order counts to the sale screen; failures are only logged.
 void RefreshGDNumbers();

@@ -167,6 +167,9 @@ class IMembership {
   // Binds the three member roles by flavour ("3" the cloud platform).
   virtual void SelectFlavour(const std::string& productType) = 0;
   virtual VipLookup GetVipInfo(const std::string& code) = 0;
+  // Loads the points parameters of a member type (the member's card type) before a member found
+  // by the till rather than by the member key is put on a bill.
+  virtual void GetVipReferParm(const std::string& cardType, bool flag) = 0;
   // 1000 with the member's card number when the WeChat member-card code is known.
   virtual std::pair<int, std::string> GetCodePayInfo(const std::string& code) = 0;
   virtual bool JudgeWeiXinCardNo(const std::string& code) = 0;

@@ -85,6 +85,7 @@ void putMember(SaleData& bill, const WxOrderMaster& order) {
   if (order.CardId.empty() || order.CardNo.empty()) return;
   VipLookup found = Membership->GetVipInfo(order.CardNo);
   if (found.Code != 200 || found.Member.CardNo.empty()) return;
+  Membership->GetVipReferParm(found.Member.CardType, true);
   bill.VipSaleState = true;
   bill.CurVipData = found.Member;
 }

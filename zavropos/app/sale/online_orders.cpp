@@ -79,8 +79,10 @@ bool decodeRows(const std::string& body, std::vector<TOrderBillWeixin>& rows) {
 }  // namespace
 
 Result<std::string> PostOrderRequest(const std::string& path, const QueryArgs& args) {
-  // PostJson's own limit (15 s) is the back-office query's total bound.
-  return http::PostJson(BackOfficeQueryUrl(path, args), http::HttpProxy(), Json(""));
+  // The body is the JSON text of an empty string; a stalled back office fails the request within
+  // the back-office queries' total bound.
+  return http::PostJsonString(BackOfficeQueryUrl(path, args), http::HttpProxy(), "\"\"",
+                              BackOfficeQueryLimits().totalSeconds);
 }
 
 std::string OrderTime(const std::string& text) {

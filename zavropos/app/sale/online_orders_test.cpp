@@ -12,9 +12,11 @@
 #include "zavropos/app/common/gfunc/sale_params.h"
 #include "zavropos/app/common/gfunc/text.h"
 #include "zavropos/app/sale/backoffice_test_support.h"
+#include "zavropos/app/sale/hung_bill.h"
 #include "zavropos/app/sale/online_orders_internal.h"
 #include "zavropos/app/sale/online_orders_ops.h"
 #include "zavropos/app/sale/query_roles.h"
+#include "zavropos/app/sale/tasks.h"
 
 namespace zavropos::sale::testing {
 namespace {
@@ -156,6 +158,28 @@ TEST_F(OnlineOrdersTest, TheOrderListSaysWhenTheBackOfficeCannotBeReadInAnyReply
   EXPECT_EQ(Call("GetWOrderByWhere", Json{{"branchNo", "0001"}}).Code, 400);
 }
 
+TEST_F(OnlineOrdersTest, AStalledBackOfficeFailsTheOrderRequestsWithinTheQueryBounds) {
+  Rows(Json::array({row("W1", "A1", 3, "0")}));
+  SetWddRefundKeyForTest("k3y!ab12");
+  struct Case {
+    std::string path, method;
+    Json arg;
+  } cases[] = {
+      {"/api/ZavroPos/GetWOrderNewByWhere", "GetWOrderByWhere", Json{{"branchNo", "0001"}}},
+      {"/api/ZavroPos/GetWOrderConditon", "ReturnWddOrder", Json{{"SheetId", "W1"}}},
+  };
+  for (const Case& c : cases) {
+    office_.SetFault(c.path, fakes::FaultMode{fakes::Fault::Timeout, 500, std::chrono::hours(1)});
+    const auto start = std::chrono::steady_clock::now();
+    ResultData r = Call(c.method, c.arg);
+    const auto took = std::chrono::steady_clock::now() - start;
+    office_.SetFault(c.path, fakes::Fault::None);
+    EXPECT_EQ(r.Code, 400) << c.method;
+    EXPECT_LT(took, std::chrono::seconds(10)) << c.method << ": the bounds here are 1 s";
+  }
+  EXPECT_TRUE(mall_.Refunds().empty());
+}
+
 TEST_F(OnlineOrdersTest, TheOrderKeysCheckRightOnlineReturnModeAndAnEmptyBill) {
   EXPECT_EQ(iSaleWxOrder->FunKeyWRD().Code, 200);
   EXPECT_EQ(pages_->CallsOf("wrd").size(), 1u);
@@ -203,8 +227,8 @@ TEST(OnlineOrderSlip, TheCopyIsLaidOutInTheColumnsOfThePaper) {
     EXPECT_TRUE(lines[0].BigFont);
     EXPECT_EQ(texts[6], std::string(w, '-'));
     EXPECT_EQ(texts[9], gfunc::PrintStrAlign("UPC:A1", 18, "Left") +
-                             gfunc::PrintStrAlign("2", 6, "Center") +
-                             gfunc::PrintStrAlign("12.5", 8, "Right"));
+                            gfunc::PrintStrAlign("2", 6, "Center") +
+                            gfunc::PrintStrAlign("12.5", 8, "Right"));
     EXPECT_EQ(texts[10], gfunc::PrintStrAlign("加工类型:切块", w, "Left"));
     EXPECT_EQ(texts[11], gfunc::PrintStrAlign("加工类型:去皮", w, "Left"));
     // Source "7": no packing fee.
@@ -374,6 +398,307 @@ TEST_F(OnlineOrdersTest, ACandaoPushTheBackOfficeFailedToRecordIsResentNotPushed
 TEST_F(OnlineOrdersTest, TheTestEntryIsRefusedOutsideProbeRuns) {
   unsetenv("ZAVRO_E2E_PROBE");
   EXPECT_EQ(Call("OrderWx", nullptr).Msg, "此功能不支持");
+}
+
+// The payment core for settled orders: each posting's WxPayInfo as it was when posted; the bill is
+// paid once the postings reach its total, and `refuseFrom` refuses that posting and the later ones.
+class PostingPayment : public FakePayment {
+ public:
+  model::ResultData PayKeyCall(const CallFuncParam& call) override {
+    std::lock_guard bill(gvar::BillLock);
+    calls.push_back(call.FuncId);
+    if (static_cast<int>(posted.size()) >= refuseFrom) return {400, "其他支付进行中", nullptr};
+    posted.push_back(gvar::PayPayData->WxPayInfo);
+    paid += gvar::PayPayData->WxPayInfo.Amount;
+    if (paid + 0.001 >= gvar::PaySaleData->TotalAmt) gvar::PayPayData->PayFinished = true;
+    return {200, "", nullptr};
+  }
+  std::vector<std::string> calls;
+  std::vector<model::TWxsfPayList> posted;
+  double paid = 0;
+  int refuseFrom = 1 << 20;
+};
+
+class SettleOrdersTest : public OnlineOrdersTest {
+ protected:
+  void SetUp() override {
+    OnlineOrdersTest::SetUp();
+    auto pay = std::make_unique<PostingPayment>();
+    posting_ = pay.get();
+    PaymentCore.Set(std::move(pay));
+    ASSERT_TRUE(db::SaleDb()->Exec(model::CreateTableSql<model::TRmPayflow>()).ok());
+    // Water 2 x 2.5 and bread 1 x 8: 13.
+    Rows(Json::array({row("W1", "6901234567892", 5, "0"), row("W1", "6900000000001", 8, "0")}));
+  }
+  WxOrderMaster Order(const std::string& payStatus, int payType = 2) {
+    WxOrderMaster o;
+    o.SheetId = "W1";
+    o.PayStatus = payStatus;
+    o.PayType = payType;
+    auto line = [](const std::string& item, const std::string& name, float qty, float price) {
+      WxOrderDetail d;
+      d.ItemNo = item;
+      d.ItemName = name;
+      d.ItemQty = qty;
+      d.ItemPrice = price;
+      d.ItemAmt = qty * price;
+      return d;
+    };
+    o.OrderDetail = {line("6901234567892", "矿泉水", 2, 2.5f), line("6900000000001", "面包", 1, 8)};
+    return o;
+  }
+  ResultData Settle(const std::vector<WxOrderMaster>& orders) {
+    return Call("BatchAccount", model::ToJson(orders));
+  }
+  std::shared_ptr<SaleData> BillInPayment() {
+    std::lock_guard lock(gvar::BillLock);
+    return gvar::PaySaleData;
+  }
+  std::shared_ptr<model::PayData> PayInPayment() {
+    std::lock_guard lock(gvar::BillLock);
+    return gvar::PayPayData;
+  }
+  size_t StateReports() { return office_.RequestsTo("/api/ZavroPos/UpdateWOrderNewState").size(); }
+  // The payment screen closes, paid or not.
+  void PaymentScreenCloses(bool paid, int code = 200) {
+    pages_->scripts["WXOrderPay"] = [paid, code](const Json&) {
+      std::lock_guard lock(gvar::BillLock);
+      if (gvar::PayPayData) gvar::PayPayData->PayFinished = paid;
+      return PageAnswer{code, "", nullptr};
+    };
+  }
+  PostingPayment* posting_ = nullptr;
+};
+
+TEST_F(SettleOrdersTest, AnOrderPaidAtTheTillIsReportedSettledOnlyWhenItsPaymentScreenEndsPaid) {
+  struct Case {
+    bool paid;
+    int code;
+    std::string stateAfter;
+  } cases[] = {{true, 200, "1"}, {false, 200, "0"}, {true, 400, "0"}};
+  for (const Case& c : cases) {
+    Rows(Json::array({row("W1", "6901234567892", 5, "0"), row("W1", "6900000000001", 8, "0")}));
+    PaymentScreenCloses(c.paid, c.code);
+    ASSERT_EQ(Settle({Order("0")}).Code, 200);
+    WaitBackgroundForTest();  // the payment screen's start
+    EXPECT_EQ(office_.OrderState("W1"), c.stateAfter) << c.paid << "/" << c.code;
+    auto bill = BillInPayment();
+    ASSERT_TRUE(bill);
+    EXPECT_EQ(bill->PosState, "PAY");
+    EXPECT_TRUE(bill->IsWRD && bill->IsWRDSheet);
+    EXPECT_DOUBLE_EQ(bill->TotalAmt, 13);
+    ASSERT_EQ(bill->SaleList.size(), 2u);
+    // The settled bill's lines are numbered as any bill's, from 1.
+    EXPECT_EQ(bill->SaleList[0].FlowId, 1);
+    EXPECT_EQ(bill->SaleList[1].FlowId, 2);
+    EXPECT_DOUBLE_EQ(bill->SaleList[0].SaleQnty, 2);
+    EXPECT_EQ(PayInPayment()->WxPayInfo.OrderNo, "W1");
+    EXPECT_FALSE(PayInPayment()->IsWPayed);
+  }
+  EXPECT_EQ(pages_->CallsOf("WXOrderPay").size(), 3u);
+  EXPECT_EQ(StateReports(), 1u);
+  EXPECT_EQ(posting_->started, 3);
+}
+
+TEST_F(SettleOrdersTest, PrepaidPaymentsArePostedOneByOneAsTheBackOfficeListsThem) {
+  auto pays = [](std::vector<std::tuple<std::string, float, std::string>> rows) {
+    std::vector<model::TWxsfPayList> out;
+    for (auto& [mode, amount, remark] : rows) {
+      model::TWxsfPayList p;
+      p.OrderNo = "W1";
+      p.PayMode = mode;
+      p.Amount = amount;
+      p.Remark = remark;
+      out.push_back(p);
+    }
+    return model::ToJson(out).dump();
+  };
+  struct Case {
+    std::string name, rows;
+    int payType;
+    std::vector<std::pair<std::string, float>> posted;
+    std::string firstName;
+  } cases[] = {
+      {"one row above the total", pays({{"WZF", 30, ""}}), 7, {{"ZZF", 13}}, "商城微支付"},
+      {"a coupon and a payment",
+       pays({{"SHP", 5, "12"}, {"WZF", 10, ""}}),
+       2,
+       {{"SHP", 3}, {"WZF", 10}},
+       ""},
+      {"two payments above the total",
+       pays({{"WZF", 10, ""}, {"VIP", 10, ""}}),
+       6,
+       {{"SAV", 13}},
+       "储值卡"},
+      {"payments of the total, an empty coupon left out",
+       pays({{"SHP", 0, "1"}, {"WZF", 8, ""}, {"QWX", 5, ""}}),
+       2,
+       {{"WZF", 8}, {"QWX", 5}},
+       ""},
+  };
+  for (const Case& c : cases) {
+    Rows(Json::array({row("W1", "6901234567892", 5, "0"), row("W1", "6900000000001", 8, "0")}));
+    office_.SetOrderPayList("W1", c.rows);
+    posting_->posted.clear();
+    posting_->paid = 0;
+    ASSERT_EQ(Settle({Order("1", c.payType)}).Code, 200) << c.name;
+    ASSERT_EQ(posting_->posted.size(), c.posted.size()) << c.name;
+    for (size_t i = 0; i < c.posted.size(); ++i) {
+      EXPECT_EQ(posting_->posted[i].PayMode, c.posted[i].first) << c.name;
+      EXPECT_FLOAT_EQ(posting_->posted[i].Amount, c.posted[i].second) << c.name;
+      EXPECT_EQ(posting_->posted[i].OrderNo, "W1") << c.name;
+    }
+    if (!c.firstName.empty()) {
+      EXPECT_EQ(posting_->posted[0].PaymodeName, c.firstName) << c.name;
+    }
+    if (c.posted[0].first == "SHP") {
+      EXPECT_EQ(posting_->posted[0].Remark, "1") << c.name;
+    }
+    EXPECT_EQ(office_.OrderState("W1"), "1") << c.name;
+    EXPECT_TRUE(PayInPayment()->IsWPayed) << c.name;
+  }
+  EXPECT_EQ(StateReports(), 4u);
+}
+
+TEST_F(SettleOrdersTest, ARefusedPostingLeavesTheOrderUnsettledAndUnreported) {
+  office_.SetOrderPayList("W1", R"([{"OrderNo":"W1","PayMode":"WZF","Amount":8},)"
+                                R"({"OrderNo":"W1","PayMode":"QWX","Amount":5}])");
+  posting_->refuseFrom = 1;  // the first posting goes through, the second is refused
+  ASSERT_EQ(Settle({Order("1")}).Code, 200);
+  EXPECT_EQ(posting_->calls.size(), 2u);
+  EXPECT_EQ(pages_->LastBox(), "其他支付进行中");
+  EXPECT_EQ(office_.OrderState("W1"), "0");
+  EXPECT_EQ(StateReports(), 0u);
+  // Postings that go through but leave the bill unpaid are not reported either.
+  posting_->refuseFrom = 1 << 20;
+  posting_->posted.clear();
+  posting_->paid = -100;
+  ASSERT_EQ(Settle({Order("1")}).Code, 200);
+  EXPECT_EQ(pages_->LastBox(), "微订单W1支付未完成,未结算");
+  EXPECT_EQ(StateReports(), 0u);
+}
+
+TEST_F(SettleOrdersTest, AnOrderIsNeverSettledTwice) {
+  PaymentScreenCloses(true);
+  // Listed twice in one call: settled once.
+  ASSERT_EQ(Settle({Order("0"), Order("0")}).Code, 200);
+  EXPECT_EQ(pages_->CallsOf("WXOrderPay").size(), 1u);
+  EXPECT_EQ(office_.OrderState("W1"), "1");
+  // The back office no longer lists it as taken.
+  ASSERT_EQ(Settle({Order("0")}).Code, 200);
+  EXPECT_EQ(pages_->LastBox(), "订单W1 已结算过,不允许再次结算！请重新查询微订单.");
+  EXPECT_EQ(pages_->CallsOf("WXOrderPay").size(), 1u);
+  // Taken again at the back office, but a payment line of this till carries the order.
+  Rows(Json::array({row("W1", "6901234567892", 5, "0"), row("W1", "6900000000001", 8, "0")}));
+  ASSERT_TRUE(
+      db::SaleDb()
+          ->Exec("insert into t_rm_payflow (flow_no, flow_id, branch_no, oper_id, voucher_no, "
+                 "pay_way, pay_amount) values ('F77', 1, '0001', '1001', 'W1', 'WZF', 13)")
+          .ok());
+  ASSERT_EQ(Settle({Order("1")}).Code, 200);
+  EXPECT_TRUE(posting_->posted.empty());
+  auto reports = office_.RequestsTo("/api/ZavroPos/UpdateWOrderNewState");
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[1].params["strType"], "2");
+  EXPECT_EQ(office_.OrderState("W1"), "1");
+}
+
+TEST_F(SettleOrdersTest, AnOrderWithAnUnknownItemOrWithoutTheRightIsNotSettled) {
+  WxOrderMaster unknown = Order("0");
+  unknown.OrderDetail[1].ItemNo = "NOSUCH";
+  PaymentScreenCloses(true);
+  ASSERT_EQ(Settle({unknown}).Code, 200);
+  EXPECT_EQ(pages_->LastBox(),
+            "订单W1 商品[NOSUCH]不存在或您没有该商品的销售权限,该笔微订单不允许结算");
+  EXPECT_FALSE(BillInPayment());
+  shared_->refused.insert(48);
+  ASSERT_EQ(Settle({Order("0")}).Code, 200);
+  EXPECT_EQ(pages_->LastBox(), "您没有[权限48]操作权限!");
+  shared_->refused.clear();
+  EXPECT_FALSE(BillInPayment());
+  EXPECT_EQ(StateReports(), 0u);
+}
+
+TEST_F(SettleOrdersTest, TheOrdersMemberIsPutOnTheBillWithItsPointsParameters) {
+  model::TRmVipInfo m;
+  m.CardId = "C1";
+  m.CardNo = "8800001";
+  m.CardType = "VT2";
+  members_->members["8800001"] = m;
+  WxOrderMaster o = Order("0");
+  o.CardId = "C1";
+  o.CardNo = "8800001";
+  PaymentScreenCloses(true);
+  ASSERT_EQ(Settle({o}).Code, 200);
+  WaitBackgroundForTest();
+  auto bill = BillInPayment();
+  ASSERT_TRUE(bill);
+  EXPECT_TRUE(bill->VipSaleState);
+  EXPECT_EQ(bill->CurVipData.CardNo, "8800001");
+  EXPECT_THAT(members_->referParms, ElementsAre("VT2"));
+}
+
+TEST_F(SettleOrdersTest, ASettledOrdersReturnBillIsBuiltFromItsSaleAndHandedOverAfterTheRefund) {
+  SetWddRefundKeyForTest("k3y!ab12");
+  Rows(Json::array({row("W1", "6901234567892", 5, "1"), row("W1", "6900000000001", 8, "1")}));
+  auto sold = [](int id, const std::string& item, double qty, double price) {
+    ASSERT_TRUE(db::SaleDb()
+                    ->Exec("insert into t_rm_saleflow (flow_no, flow_id, branch_no, item_no, "
+                           "sale_qnty, sale_price, sale_money, sell_way) values ('F55', ?, "
+                           "'0001', ?, ?, ?, ?, 'A')",
+                           {id, item, qty, price, qty * price})
+                    .ok());
+  };
+  ASSERT_TRUE(
+      db::SaleDb()
+          ->Exec("insert into t_rm_payflow (flow_no, flow_id, branch_no, oper_id, voucher_no, "
+                 "pay_way, pay_amount) values ('F55', 1, '0001', '1001', 'W1', 'WZF', 13)")
+          .ok());
+  sold(1, "6901234567892", 2, 2.5);
+  // A bill of another sum is refused before any refund.
+  ResultData refused = Call("ReturnWddOrder", Json{{"SheetId", "W1"}});
+  EXPECT_EQ(refused.Msg, "订单W1 未查询到结算数据, 请重新查询微订单.");
+  EXPECT_TRUE(mall_.Refunds().empty());
+  sold(2, "6900000000001", 1, 8);
+  ResultData r = Call("ReturnWddOrder", Json{{"SheetId", "W1"}, {"SheetAmt", 99}});
+  ASSERT_EQ(r.Code, 200) << r.Msg;
+  ASSERT_EQ(mall_.Refunds().size(), 1u);
+  EXPECT_EQ(office_.OrderState("W1"), "3");
+  WaitBackgroundForTest();
+  auto bill = BillInPayment();
+  ASSERT_TRUE(bill);
+  EXPECT_EQ(bill->CurSaleWay, "B");
+  EXPECT_TRUE(bill->ReturnALL && bill->IsWRD && bill->IsWRDSheet);
+  ASSERT_EQ(bill->SaleList.size(), 2u);
+  for (const auto& l : bill->SaleList) EXPECT_EQ(l.SellWay, "B");
+  EXPECT_EQ(bill->SaleList[1].OldFlowId, 2);
+  EXPECT_DOUBLE_EQ(bill->TotalAmt, 13);
+  auto pay = PayInPayment();
+  EXPECT_EQ(pay->WxPayInfo.OrderNo, "F55");
+  EXPECT_EQ(pay->WxPayInfo.PayMode, "WZF");
+  EXPECT_FLOAT_EQ(pay->WxPayInfo.Amount, 13);
+  EXPECT_THAT(posting_->calls, ElementsAre("wdd"));
+}
+
+TEST_F(OnlineOrdersTest, TheNewOrderCountReadsAnythingButAWholeNumberAsNone) {
+  struct Case {
+    std::string body;
+    int count;
+  } cases[] = {{"3", 3}, {"0", 0}, {"abc", 0}, {"", 0}, {"2.5", 0}, {"\"4\"", 0}};
+  for (const Case& c : cases) {
+    office_.SetNewWOrderCount(c.body);
+    auto n = GetWxOrderNum();
+    ASSERT_TRUE(n.ok()) << c.body;
+    EXPECT_EQ(*n, c.count) << c.body;
+  }
+  // An error page is an answer too; only no answer at all is a failure.
+  office_.SetFault("/api/POS/CheckNewWOrder", fakes::Fault::ErrorStatus);
+  EXPECT_EQ(GetWxOrderNum().value(), 0);
+  office_.SetFault("/api/POS/CheckNewWOrder", fakes::Fault::None);
+  gvar::CurServiceUrl.Set("http://127.0.0.1:1/");
+  EXPECT_FALSE(GetWxOrderNum().ok());
+  gvar::IsOnline = false;
+  EXPECT_EQ(GetWxOrderNum().value(), 0);
 }
 
 }  // namespace

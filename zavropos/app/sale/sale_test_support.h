@@ -266,6 +266,10 @@ class FakeMembership : public IMembership {
     if (auto it = members.find(code); it != members.end()) return {200, "", it->second};
     return {400, "会员不存在", {}};
   }
+  void GetVipReferParm(const std::string& cardType, bool) override {
+    std::lock_guard lock(mu);
+    referParms.push_back(cardType);
+  }
   std::pair<int, std::string> GetCodePayInfo(const std::string&) override { return {0, ""}; }
   bool JudgeWeiXinCardNo(const std::string&) override { return false; }
   std::vector<Json> GetVipCouponList(const std::string&) override { return {}; }
@@ -289,7 +293,7 @@ class FakeMembership : public IMembership {
 
   std::mutex mu;
   std::map<std::string, model::TRmVipInfo> members;
-  std::vector<std::string> lookedUp, shown;
+  std::vector<std::string> lookedUp, shown, referParms;
   std::atomic<int> flavoured{0}, vipKeys{0};
 };
 

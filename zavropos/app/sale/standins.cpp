@@ -31,6 +31,7 @@ class NoMembers final : public IMembership {
  public:
   void SelectFlavour(const std::string&) override {}
   VipLookup GetVipInfo(const std::string&) override { return {0, NotBuilt("会员"), {}}; }
+  void GetVipReferParm(const std::string&, bool) override {}
   std::pair<int, std::string> GetCodePayInfo(const std::string&) override {
     return {0, NotBuilt("会员")};
   }

@@ -128,6 +128,9 @@ class Membership final : public sale::IMembership {
     auto [a, m] = iVipBase->GetVipInfo(code);
     return {a.Code, a.Msg, WithoutPassword(m)};
   }
+  void GetVipReferParm(const std::string& cardType, bool flag) override {
+    if (iVipBase) iVipBase->GetVipReferParm(cardType, flag);
+  }
   std::pair<int, std::string> GetCodePayInfo(const std::string& code) override {
     YunVipDTOBase a = vip::GetCodePayInfo(code);
     return {a.Code, a.Data.is_string() ? a.Data.get<std::string>() : a.Msg};
