@@ -63,10 +63,14 @@ std::string requestSummary(const Identity& id, std::initializer_list<Field> trad
   return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-// The log's summary of an answer: its record, or what the transport said.
+// The log's summary of an answer: its main fields, the raw text when nothing could be read from
+// it, or what the transport said.
 template <class A>
-std::string resultSummary(const Result<std::string>& resp, const A& answer) {
-  return resp.ok() ? model::ToJsonText(answer) : "请求出错:" + resp.status().message();
+std::string resultSummary(const Protocol<A>& proto, const Result<std::string>& resp,
+                          const A& answer, bool refund = false) {
+  if (!resp.ok()) return "请求出错:" + resp.status().message();
+  std::string s = proto.Summary(answer, refund);
+  return s.empty() ? *resp : s;
 }
 
 // One query; `summary`, when given, gets the log's summary of its answer.
@@ -77,7 +81,7 @@ Step<A> queryOnce(const Protocol<A>& proto, const Request& q, const std::string&
   auto resp = post(proto, proto.QueryPath(), q.body);
   logger::Info("%s", std::string(proto.Label()) + what + ",通讯结束");
   Step<A> r = proto.ReadQuery(resp, q);
-  if (summary) *summary = resultSummary(resp, r.answer);
+  if (summary) *summary = resultSummary(proto, resp, r.answer);
   return r;
 }
 
@@ -159,7 +163,7 @@ RefundResult sendRefund(const Protocol<A>& proto, const RefundAsk& ask, A& answe
                                    {"out_request_no", ask.requestNo},
                                    {"total_amount", ask.total},
                                    {"refund_amount", ask.amount}}),
-               resultSummary(resp, answer));
+               resultSummary(proto, resp, answer, true));
   return r;
 }
 
@@ -329,7 +333,7 @@ void payment(const Protocol<A>& proto, const StatePtr<A>& st, const ZvpParam& p)
                requestSummary(CurrentIdentity(v.merchantCode), {{"flow_no", p.FlowNo},
                                                                 {"out_trade_no", v.outTradeNo},
                                                                 {"payc_ver", v.version}}),
-               resultSummary(resp, a.answer));
+               resultSummary(proto, resp, a.answer));
   bool named = false;
   if (!a.tradeNo.empty() && a.tradeNo != trade.TradeNo) {
     trade.TradeNo = a.tradeNo;
@@ -620,6 +624,16 @@ bool TransientText(const std::string& msg) {
   return m.find("responseheader") != std::string::npos ||
          m.find("基础连接已经关闭") != std::string::npos || m.find("超时") != std::string::npos ||
          (m.find("time") != std::string::npos && m.find("out") != std::string::npos);
+}
+
+std::string FieldSummary(std::initializer_list<std::pair<const char*, std::string>> fields) {
+  Json j = Json::object();
+  bool any = false;
+  for (const auto& [k, v] : fields) {
+    j[k] = v;
+    any = any || !v.empty();
+  }
+  return any ? j.dump(-1, ' ', false, Json::error_handler_t::replace) : "";
 }
 
 Json GoodsLines() {
