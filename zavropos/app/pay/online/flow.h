@@ -84,6 +84,8 @@ class Protocol {
   // The log's summary of an answer that was read: its main fields as a JSON text, never a key;
   // "" when the answer carries nothing readable (the log then keeps the raw text).
   virtual std::string Summary(const Answer& answer, bool refund) const = 0;
+  // Whether the log's request summaries name the trade's wallet ("pay_way").
+  virtual bool SummaryNamesPayWay() const { return false; }
   // The write-off query's exchange as its log lines name it.
   virtual const char* WriteOffExchange() const { return "核销查询"; }
 

@@ -15,6 +15,7 @@
 #include "zavropos/app/pay/completion.h"
 #include "zavropos/app/pay/online/channels.h"
 #include "zavropos/app/pay/online/frame.h"
+#include "zavropos/app/pay/online/logged_test.h"
 #include "zavropos/app/pay/online/orders.h"
 #include "zavropos/app/pay/pay_test_support.h"
 
@@ -122,20 +123,7 @@ class RelayTest : public pay::testing::PayTest {
       if (r.PayWay == way) out.push_back(r);
     return out;
   }
-  // Everything the program logged so far.
-  std::string logText() {
-    std::string all;
-    const std::filesystem::path dir = gvar::AppDir() + "Log";
-    if (!std::filesystem::exists(dir)) return all;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
-      if (!e.is_regular_file() || e.path().extension() != ".log") continue;
-      std::ifstream in(e.path(), std::ios::binary);
-      std::stringstream text;
-      text << in.rdbuf();
-      all += text.str();
-    }
-    return all;
-  }
+  std::string logText() { return testing::LoggedText(); }
   std::vector<std::string> notices() {
     std::lock_guard lock(noticeMu_);
     return notices_;

@@ -132,6 +132,7 @@ class GatewayChannel final : public Protocol<ZvpRetInfo> {
   }
   const char* DialogFailText() const override { return t_.dialogFailText; }
   std::string Wallet(const ZvpParam& p) const override { return t_.wallet(p.Input); }
+  bool SummaryNamesPayWay() const override { return true; }
   // The trade's numbers, state and amount; not the random texts nor the buyer.
   std::string Summary(const ZvpRetInfo& a, bool) const override {
     return FieldSummary({{"code", a.Code},
