@@ -16,7 +16,7 @@
 #include "zavropos/app/pay/completion.h"
 #include "zavropos/app/pay/online/channels.h"
 #include "zavropos/app/pay/online/frame.h"
-#include "zavropos/app/pay/online/logged_test.h"
+#include "zavropos/app/pay/online/log_test_support.h"
 #include "zavropos/app/pay/online/orders.h"
 #include "zavropos/app/pay/pay_test_support.h"
 
