@@ -743,7 +743,7 @@ TEST(RunningProgram, AWeChatRelayPaymentTheTillWasKilledInIsSettledOnceAfterTheR
                                         {"WxRelayBase", relay.BaseUrl()}});
   killedWhileTheBuyerConfirms(bo, work, relay, "/api/V2OrderQuery", "WXF");
   EXPECT_EQ(relay.RequestsTo("/api/V2MicroPay").size(), 1u);
-  EXPECT_TRUE(relay.Violations().empty());
+  EXPECT_TRUE(relay.Violations().empty()) << relay.Violations().front();
 }
 
 // Enter pressed twice on the reconciliation page: both settlements run at once, one finds the

@@ -60,19 +60,32 @@ Result<std::string> post(const Protocol<A>& proto, const char* path, const std::
 // The log's summary of one request: the till and operator asking, then the trade's values in the
 // order given, all as JSON texts. It never holds a key, a credential or an account.
 using Field = std::pair<const char*, std::string>;
-std::string requestSummary(const Identity& id, std::initializer_list<Field> trade) {
+// `payWay`, when given, follows the trade's numbers (the gateway channels name the wallet).
+std::string requestSummary(const Identity& id, std::initializer_list<Field> trade,
+                           const std::string& payWay = "") {
   nlohmann::ordered_json j = {{"softdog_id", id.merchant},
                               {"branch_no", id.branchNo},
                               {"vrel_posid", id.pos},
                               {"vrel_oper_id", id.operId}};
-  for (const auto& [k, v] : trade) j[k] = v;
+  bool named = payWay.empty();
+  for (const auto& [k, v] : trade) {
+    if (!named && (std::string_view(k) == "OrgTradeTime" || std::string_view(k) == "payc_ver")) {
+      j["pay_way"] = payWay;
+      named = true;
+    }
+    j[k] = v;
+  }
   return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-// The log's summary of an answer: its record, or what the transport said.
+// The log's summary of an answer: its main fields, the raw text when nothing could be read from
+// it, or what the transport said.
 template <class A>
-std::string resultSummary(const Result<std::string>& resp, const A& answer) {
-  return resp.ok() ? model::ToJsonText(answer) : "请求出错:" + resp.status().message();
+std::string resultSummary(const Protocol<A>& proto, const Result<std::string>& resp,
+                          const A& answer, bool refund = false) {
+  if (!resp.ok()) return "请求出错:" + resp.status().message();
+  std::string s = proto.Summary(answer, refund);
+  return s.empty() ? *resp : s;
 }
 
 // One query; `summary`, when given, gets the log's summary of its answer.
@@ -83,19 +96,22 @@ Step<A> queryOnce(const Protocol<A>& proto, const Request& q, const std::string&
   auto resp = post(proto, proto.QueryPath(), q.body);
   logger::Info("%s", std::string(proto.Label()) + what + ",通讯结束");
   Step<A> r = proto.ReadQuery(resp, q);
-  if (summary) *summary = resultSummary(resp, r.answer);
+  if (summary) *summary = resultSummary(proto, resp, r.answer);
   return r;
 }
 
 // The summary line of a query: what was asked about the trade and how its last answer came out.
-void logQuery(const char* label, const char* what, const PendingOrder& trade,
+template <class A>
+void logQuery(const Protocol<A>& proto, const char* what, const PendingOrder& trade,
               const std::string& orgTime, const std::string& result) {
   const Identity id = CurrentIdentity(MerchantCode());
-  logger::Info("%s%s,传入数据[%s],结果数据[%s]", label, what,
-               requestSummary(id, {{"flow_no", trade.FlowNo},
-                                   {"out_trade_no", trade.OutTradeNo},
-                                   {"OrgTradeTime", orgTime},
-                                   {"payc_ver", id.version}}),
+  logger::Info("%s%s,传入数据[%s],结果数据[%s]", proto.Label(), what,
+               requestSummary(id,
+                              {{"flow_no", trade.FlowNo},
+                               {"out_trade_no", trade.OutTradeNo},
+                               {"OrgTradeTime", orgTime},
+                               {"payc_ver", id.version}},
+                              proto.SummaryNamesPayWay() ? trade.PayWay : ""),
                result);
 }
 
@@ -159,13 +175,15 @@ RefundResult sendRefund(const Protocol<A>& proto, const RefundAsk& ask, A& answe
   RefundResult r = proto.ReadRefund(resp, answer, text);
   const Identity id = CurrentIdentity(MerchantCode());
   logger::Info("%s退货,传入数据[%s],结果数据[%s]", proto.Label(),
-               requestSummary(id, {{"flow_no", ask.flowNo},
-                                   {proto.RefundSourceKey(), ask.sourceNo},
-                                   {"payc_ver", id.version},
-                                   {"out_request_no", ask.requestNo},
-                                   {"total_amount", ask.total},
-                                   {"refund_amount", ask.amount}}),
-               resultSummary(resp, answer));
+               requestSummary(id,
+                              {{"flow_no", ask.flowNo},
+                               {proto.RefundSourceKey(), ask.sourceNo},
+                               {"payc_ver", id.version},
+                               {"out_request_no", ask.requestNo},
+                               {"total_amount", ask.total},
+                               {"refund_amount", ask.amount}},
+                              proto.SummaryNamesPayWay() ? ask.payWay : ""),
+               resultSummary(proto, resp, answer, true));
   return r;
 }
 
@@ -250,7 +268,7 @@ void settle(const Protocol<A>& proto, const StatePtr<A>& st, PendingOrder trade,
   struct LogAtEnd {
     std::function<void()> log;
     ~LogAtEnd() { log(); }
-  } atEnd{[&] { logQuery(proto.Label(), "创建交易后查询", trade, timestamp, last); }};
+  } atEnd{[&] { logQuery(proto, "创建交易后查询", trade, timestamp, last); }};
   for (;;) {
     Step<A> r = queryOnce(proto, q, sale::Format("创建交易后查询[%.0f]次", n), &last);
     if (!r.tradeNo.empty()) trade.TradeNo = r.tradeNo;
@@ -332,10 +350,11 @@ void payment(const Protocol<A>& proto, const StatePtr<A>& st, const ZvpParam& p)
   logger::Info("%s创建交易,通讯结束", proto.Label());
   Step<A> a = proto.ReadCreate(resp, *req);
   logger::Info("%s创建交易,传入数据[%s],结果数据[%s]", proto.Label(),
-               requestSummary(CurrentIdentity(v.merchantCode), {{"flow_no", p.FlowNo},
-                                                                {"out_trade_no", v.outTradeNo},
-                                                                {"payc_ver", v.version}}),
-               resultSummary(resp, a.answer));
+               requestSummary(
+                   CurrentIdentity(v.merchantCode),
+                   {{"flow_no", p.FlowNo}, {"out_trade_no", v.outTradeNo}, {"payc_ver", v.version}},
+                   proto.SummaryNamesPayWay() ? trade.PayWay : ""),
+               resultSummary(proto, resp, a.answer));
   bool named = false;
   if (!a.tradeNo.empty() && a.tradeNo != trade.TradeNo) {
     trade.TradeNo = a.tradeNo;
@@ -538,7 +557,7 @@ void writeOff(const Protocol<A>& proto, const StatePtr<A>& st, const ZvpParam& p
   }
   std::string result;
   Step<A> r = queryOnce(proto, *q, proto.WriteOffExchange(), &result);
-  logQuery(proto.Label(), "核销查询", trade, trade.OrderTime, result);
+  logQuery(proto, "核销查询", trade, trade.OrderTime, result);
   if (!r.tradeNo.empty()) trade.TradeNo = r.tradeNo;
   if (r.kind == Step<A>::Failed) {
     if (r.final) {
@@ -630,6 +649,16 @@ bool TransientText(const std::string& msg) {
   return m.find("responseheader") != std::string::npos ||
          m.find("基础连接已经关闭") != std::string::npos || m.find("超时") != std::string::npos ||
          (m.find("time") != std::string::npos && m.find("out") != std::string::npos);
+}
+
+std::string FieldSummary(std::initializer_list<std::pair<const char*, std::string>> fields) {
+  Json j = Json::object();
+  bool any = false;
+  for (const auto& [k, v] : fields) {
+    j[k] = v;
+    any = any || !v.empty();
+  }
+  return any ? j.dump(-1, ' ', false, Json::error_handler_t::replace) : "";
 }
 
 Json GoodsLines() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "zavropos/app/common/gfunc/payservice.h"
@@ -80,6 +81,11 @@ class Protocol {
   virtual std::string RefundSource(const PendingOrder& trade) const { return trade.OutTradeNo; }
   // The name the log's refund summary gives that number.
   virtual const char* RefundSourceKey() const { return "out_trade_no"; }
+  // The log's summary of an answer that was read: its main fields as a JSON text, never a key;
+  // "" when the answer carries nothing readable (the log then keeps the raw text).
+  virtual std::string Summary(const Answer& answer, bool refund) const = 0;
+  // Whether the log's request summaries name the trade's wallet ("pay_way").
+  virtual bool SummaryNamesPayWay() const { return false; }
   // The write-off query's exchange as its log lines name it.
   virtual const char* WriteOffExchange() const { return "核销查询"; }
 
@@ -133,6 +139,9 @@ inline std::function<WriteOffCheck(const std::string& tradeNo)> CheckWriteOffBil
 
 // The goods lines of the bill in payment as a JSON array (item number, name, "%.2f" figures).
 Json GoodsLines();
+// The log's summary of an answer's fields, in the order given, as a JSON text of texts; "" when
+// every one is empty.
+std::string FieldSummary(std::initializer_list<std::pair<const char*, std::string>> fields);
 
 // True when a gateway's message tells of a lost connection or a time-out (the trade's outcome
 // is then unknown): "responseheader", "基础连接已经关闭", "超时", or "time" and "out", any case.

@@ -47,6 +47,23 @@ class Wx final : public Protocol<WXRspInfo> {
   const char* Code() const override { return "WX"; }
   const char* Label() const override { return "微信"; }
   const char* WriteOffExchange() const override { return "核销查询[1]次"; }
+  std::string Summary(const WXRspInfo& a, bool refund) const override {
+    if (refund)
+      return FieldSummary({{"return_code", a.ReturnCode},
+                           {"return_msg", a.ReturnMsg},
+                           {"result_code", a.ResultCode},
+                           {"transaction_id", a.TransActionId},
+                           {"refund_id", a.RefundId},
+                           {"out_trade_no", a.OutTradeNo},
+                           {"out_refund_no", a.OutRefundNo}});
+    return FieldSummary({{"return_code", a.ReturnCode},
+                         {"return_msg", a.ReturnMsg},
+                         {"result_code", a.ResultCode},
+                         {"err_code", a.ErrCode},
+                         {"err_code_des", a.ErrCodeDes},
+                         {"transaction_id", a.TransActionId},
+                         {"out_trade_no", a.OutTradeNo}});
+  }
   std::string Base() const override { return Settings().wxRelayUrl; }
   std::string Dialog(const ZvpParam&) const override { return "WX"; }
   const char* DialogFailText() const override { return "显示微信支付界面失败!"; }
@@ -299,6 +316,17 @@ class Ali final : public Protocol<AliPayRspInfo> {
   std::string RefundSource(const PendingOrder& trade) const override { return trade.TradeNo; }
   const char* RefundSourceKey() const override { return "trade_no"; }
   const char* WriteOffExchange() const override { return "核销"; }
+  std::string Summary(const AliPayRspInfo& a, bool) const override {
+    const AliTradeResponse& r = a.Response;
+    if (r.Code.empty() && r.Msg.empty() && r.TradeNo.empty() && r.OutTradeNo.empty()) return "";
+    char amount[64];
+    std::snprintf(amount, sizeof amount, "%.2f", static_cast<double>(r.TotalAmount));
+    return FieldSummary({{"code", r.Code},
+                         {"msg", r.Msg},
+                         {"total_amount", amount},
+                         {"trade_no", r.TradeNo},
+                         {"out_trade_no", r.OutTradeNo}});
+  }
 
   Json outer(const Identity& id, const char* flow, const RefundAsk* ask,
              const std::string& outTradeNo) const {

@@ -15,6 +15,7 @@
 #include "zavropos/app/pay/completion.h"
 #include "zavropos/app/pay/online/channels.h"
 #include "zavropos/app/pay/online/frame.h"
+#include "zavropos/app/pay/online/log_test_support.h"
 #include "zavropos/app/pay/online/orders.h"
 #include "zavropos/app/pay/pay_test_support.h"
 
@@ -122,20 +123,7 @@ class RelayTest : public pay::testing::PayTest {
       if (r.PayWay == way) out.push_back(r);
     return out;
   }
-  // Everything the program logged so far.
-  std::string logText() {
-    std::string all;
-    const std::filesystem::path dir = gvar::AppDir() + "Log";
-    if (!std::filesystem::exists(dir)) return all;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
-      if (!e.is_regular_file() || e.path().extension() != ".log") continue;
-      std::ifstream in(e.path(), std::ios::binary);
-      std::stringstream text;
-      text << in.rdbuf();
-      all += text.str();
-    }
-    return all;
-  }
+  std::string logText() { return testing::LoggedText(); }
   std::vector<std::string> notices() {
     std::lock_guard lock(noticeMu_);
     return notices_;
@@ -226,15 +214,22 @@ TEST_F(RelayTest, AScannedCodeIsPaidOnceThroughItsRelayAndRecordedUnderItsPayWay
   }
 }
 
-// The request summaries of the log lines "<channel><exchange>,传入数据[...],结果数据[...]", in
-// order.
-std::vector<Json> summaries(const std::string& logs, const std::string& head) {
-  std::vector<Json> out;
+// The summaries of the log lines "<channel><exchange>,传入数据[...],结果数据[...]", in order: the
+// request's and the answer's, each read as JSON (discarded when it is not).
+struct LogSummary {
+  Json request, result;
+};
+std::vector<LogSummary> summaries(const std::string& logs, const std::string& head) {
+  std::vector<LogSummary> out;
   const std::string open = head + ",传入数据[", close = "],结果数据[";
   for (size_t at = logs.find(open); at != std::string::npos; at = logs.find(open, at + 1)) {
     const size_t from = at + open.size(), to = logs.find(close, from);
     if (to == std::string::npos) break;
-    out.push_back(Json::parse(logs.substr(from, to - from), nullptr, false));
+    const size_t rest = to + close.size(), end = logs.find('\n', rest);
+    std::string result = logs.substr(rest, end == std::string::npos ? end : end - rest);
+    while (!result.empty() && (result.back() == '\r' || result.back() == ']')) result.pop_back();
+    out.push_back({Json::parse(logs.substr(from, to - from), nullptr, false),
+                   Json::parse(result, nullptr, false)});
   }
   return out;
 }
@@ -253,11 +248,20 @@ TEST_F(RelayTest, EachExchangeIsLoggedOnceWithASummaryOfWhatWasAskedAndNoKey) {
     k.insert(k.end(), more.begin(), more.end());
     return k;
   };
+  const std::vector<std::string> wxAnswer{"return_code", "return_msg",   "result_code",
+                                          "err_code",    "err_code_des", "transaction_id",
+                                          "out_trade_no"},
+      wxRefund{"return_code", "return_msg",   "result_code",  "transaction_id",
+               "refund_id",   "out_trade_no", "out_refund_no"},
+      aliAnswer{"code", "msg", "total_amount", "trade_no", "out_trade_no"};
   struct Case {
     const Relay& relay;
     const char* label;
-    const char* refundSource;  // the name the refund's summary gives the paid trade
-  } cases[] = {{kWx, "微信", "out_trade_no"}, {kAli, "支付宝", "trade_no"}};
+    const char* refundSource;                // the name the refund's summary gives the paid trade
+    const std::vector<std::string>& answer;  // the main fields of a payment's answer
+    const std::vector<std::string>& refund;  // and of a refund's
+  } cases[] = {{kWx, "微信", "out_trade_no", wxAnswer, wxRefund},
+               {kAli, "支付宝", "trade_no", aliAnswer, aliAnswer}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.relay.name);
     fakes::RelayFake& f = fake(c.relay);
@@ -281,14 +285,23 @@ TEST_F(RelayTest, EachExchangeIsLoggedOnceWithASummaryOfWhatWasAskedAndNoKey) {
     ASSERT_EQ(create.size(), creates + 1);
     ASSERT_EQ(query.size(), queries + 1);
     ASSERT_EQ(refund.size(), refunds + 1);
-    EXPECT_EQ(keysOf(create.back()), with({"flow_no", "out_trade_no", "payc_ver"}));
-    EXPECT_EQ(keysOf(query.back()), with({"flow_no", "out_trade_no", "OrgTradeTime", "payc_ver"}));
-    EXPECT_EQ(create.back()["out_trade_no"], query.back()["out_trade_no"]);
-    EXPECT_EQ(keysOf(refund.back()), with({"flow_no", c.refundSource, "payc_ver", "out_request_no",
-                                           "total_amount", "refund_amount"}));
-    EXPECT_EQ(refund.back()[c.refundSource], memo);
-    EXPECT_EQ(refund.back()["flow_no"], "000101260201");
-    for (const Json* j : {&create.back(), &query.back(), &refund.back()})
+    const Json &asked = create.back().request, &looped = query.back().request,
+               &refunded = refund.back().request;
+    EXPECT_EQ(keysOf(asked), with({"flow_no", "out_trade_no", "payc_ver"}));
+    EXPECT_EQ(keysOf(looped), with({"flow_no", "out_trade_no", "OrgTradeTime", "payc_ver"}));
+    EXPECT_EQ(asked["out_trade_no"], looped["out_trade_no"]);
+    EXPECT_EQ(keysOf(refunded), with({"flow_no", c.refundSource, "payc_ver", "out_request_no",
+                                      "total_amount", "refund_amount"}));
+    EXPECT_EQ(refunded[c.refundSource], memo);
+    EXPECT_EQ(refunded["flow_no"], "000101260201");
+    // The answers: their main fields; the query loop's last one is the paid trade.
+    EXPECT_EQ(keysOf(query.back().result), c.answer);
+    EXPECT_EQ(keysOf(refund.back().result), c.refund);
+    if (&c.relay == &kAli) {
+      EXPECT_EQ(query.back().result["total_amount"], "6.00");
+    }
+    const Json* all[] = {&asked, &looped, &refunded, &query.back().result, &refund.back().result};
+    for (const Json* j : all)
       for (const auto& [k, v] : j->items()) EXPECT_TRUE(v.is_string()) << k;
     for (const std::string& secret : {wx_.Account().wxKey, ali_.Account().aliKey})
       EXPECT_EQ(logs.find(secret), std::string::npos) << "the log holds " << secret;

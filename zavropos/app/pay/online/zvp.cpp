@@ -132,6 +132,19 @@ class GatewayChannel final : public Protocol<ZvpRetInfo> {
   }
   const char* DialogFailText() const override { return t_.dialogFailText; }
   std::string Wallet(const ZvpParam& p) const override { return t_.wallet(p.Input); }
+  bool SummaryNamesPayWay() const override { return true; }
+  // The trade's numbers, state and amount; not the random texts nor the buyer.
+  std::string Summary(const ZvpRetInfo& a, bool) const override {
+    return FieldSummary({{"code", a.Code},
+                         {"msg", a.Msg},
+                         {"trade_no", a.TradeNo},
+                         {"out_trade_no", a.OutTradeNo},
+                         {"out_request_no", a.OutRequestNo},
+                         {"trade_status", a.TradeStatus},
+                         {"pay_way", a.PayWay},
+                         {"total_amount", a.TotalAmount},
+                         {"trade_time", a.TradeTime}});
+  }
 
   Result<Request> Create(const ZvpParam& p, const CallValues& v) const override {
     const Identity id = identity(v.merchantCode);

@@ -16,6 +16,7 @@
 #include "zavropos/app/pay/completion.h"
 #include "zavropos/app/pay/online/channels.h"
 #include "zavropos/app/pay/online/frame.h"
+#include "zavropos/app/pay/online/log_test_support.h"
 #include "zavropos/app/pay/online/orders.h"
 #include "zavropos/app/pay/pay_test_support.h"
 
@@ -241,6 +242,54 @@ TEST_F(ZvpTest, AScannedCodeIsPaidOnceAndRecordedUnderItsWallet) {
     EXPECT_EQ(dialogs.front().data["PayStatus"], 1);
     EXPECT_EQ(dialogs.back().data["PayWay"], c.gate.file);
     EXPECT_EQ(dialogs.back().data["PayStatus"], 3);
+    pages_->calls.clear();
+  }
+}
+
+// The keys of the request summary of the last log line "<head>,传入数据[...]".
+std::vector<std::string> lastSummaryKeys(const std::string& head, std::string* payWay) {
+  const std::string logs = testing::LoggedText(), open = head + ",传入数据[";
+  const size_t at = logs.rfind(open);
+  if (at == std::string::npos) return {};
+  const size_t from = at + open.size(), to = logs.find("],结果数据[", from);
+  if (to == std::string::npos) return {};
+  Json j = Json::parse(logs.substr(from, to - from), nullptr, false);
+  std::vector<std::string> keys;
+  if (!j.is_object()) return keys;
+  for (const auto& [k, v] : j.items()) keys.push_back(k);
+  *payWay = j.value("pay_way", "");
+  return keys;
+}
+
+TEST_F(ZvpTest, TheLogsRequestSummariesNameTheWalletOfTheGatewaysTrade) {
+  const std::vector<std::string> who{"softdog_id", "branch_no",    "vrel_posid", "vrel_oper_id",
+                                     "flow_no",    "out_trade_no", "pay_way"};
+  auto with = [&](std::initializer_list<const char*> more) {
+    std::vector<std::string> k = who;
+    k.insert(k.end(), more.begin(), more.end());
+    return k;
+  };
+  struct Case {
+    const Gate& gate;
+    const char* label;
+  } cases[] = {{kOwn, "澜岳Pay"}, {kBank, "银联"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fake(c.gate).SetBuyer(Buyer::AfterQueries, 1);
+    BillOf(3);
+    ASSERT_EQ(Pay(c.gate, kAliCode).Msg, "completed");
+    const std::string label = c.label;
+    std::string wallet;
+    EXPECT_EQ(lastSummaryKeys(label + "创建交易", &wallet), with({"payc_ver"}));
+    EXPECT_EQ(wallet, "ALI");
+    // The query loop's line follows its last answer, once the worker ends.
+    std::vector<std::string> asked;
+    for (int i = 0; i < 200 && asked.empty(); ++i) {
+      asked = lastSummaryKeys(label + "创建交易后查询", &wallet);
+      if (asked.empty()) std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(asked, with({"OrgTradeTime", "payc_ver"}));
+    EXPECT_EQ(wallet, "ALI");
     pages_->calls.clear();
   }
 }
