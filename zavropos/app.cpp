@@ -48,6 +48,7 @@
 #include "zavropos/app/initialize/ai/ai.h"
 #include "zavropos/app/initialize/ai/bound.h"
 #include "zavropos/app/initialize/config/config.h"
+#include "zavropos/app/initialize/dataexchange/basedata.h"
 #include "zavropos/app/initialize/dataexchange/exchange_control.h"
 #include "zavropos/app/initialize/dataexchange/initdb.h"
 #include "zavropos/app/initialize/dataexchange/loops.h"
@@ -497,7 +498,17 @@ void installUpdateServices() {
     vip::StartStoredValueReconciler();
   };
   gfunc::ReservedFlowNos = [] { return pay::PendingFlowNos(); };
-  sale::ResumeUnfinishedBill = [] { pay::ResumeWithTrades(); };
+  sale::ResumeUnfinishedBill = [] {
+    // The channels are asked about open trades with the branch's accounts, system parameters that
+    // a back-office till holds only once this run's first download has stored them (a cloud till
+    // reads them at its login). Asked before, every trade would be refused for its account.
+    if (gvar::CurProductType.Get() != "3") {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+      while (!dataexchange::SysParamsReloaded.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    pay::ResumeWithTrades();
+  };
   login::loginServices().SendFunc = [] { upgrade::SendFunc(); };
   auto& hooks = upgrade::updateHooks();
   hooks.Exit = [](int) { login::loginServices().EndProgram(); };

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -73,17 +74,21 @@ TEST(Names, SafeFileName) {
 }
 
 TEST_F(Scratch, ProcessesByWindowsNames) {
-  fs::copy_file("/bin/sleep", dir / "Oriaview");
-  std::string path = (dir / "Oriaview").string();
+  // A name of this test's own: closing by name ends the first program of that name on the whole
+  // machine, and other tests run the real display program beside this one.
+  const std::string name = "Oria" + std::to_string(::getpid());
+  const std::string upper = "ORIA" + std::to_string(::getpid());
+  fs::copy_file("/bin/sleep", dir / name);
+  std::string path = (dir / name).string();
   char arg[] = "300";
   char* argv[] = {path.data(), arg, nullptr};
   pid_t first = 0, second = 0;
   ASSERT_EQ(::posix_spawn(&first, path.c_str(), nullptr, nullptr, argv, environ), 0);
   ASSERT_EQ(::posix_spawn(&second, path.c_str(), nullptr, nullptr, argv, environ), 0);
-  auto running = [](pid_t pid) {
+  auto running = [&](pid_t pid) {
     auto list = getProcesses();
     for (const auto& p : *list) {
-      if (p.ProcessID == pid && p.ExeName == "Oriaview") return true;
+      if (p.ProcessID == pid && p.ExeName == name) return true;
     }
     return false;
   };
@@ -92,15 +97,15 @@ TEST_F(Scratch, ProcessesByWindowsNames) {
   }
   ASSERT_TRUE(running(first) && running(second));
 
-  EXPECT_TRUE(CheckProcessRun("oriaview.exe"));
-  EXPECT_TRUE(CheckProcessRun("ORIAVIEW"));
-  EXPECT_FALSE(CheckProcessRun("Oriaview2.exe"));
-  EXPECT_TRUE(CloseProcess("oriaview.exe").ok()) << "no exact match is no error";
+  EXPECT_TRUE(CheckProcessRun("oria" + std::to_string(::getpid()) + ".exe"));
+  EXPECT_TRUE(CheckProcessRun(upper));
+  EXPECT_FALSE(CheckProcessRun(name + "2.exe"));
+  EXPECT_TRUE(CloseProcess("oria" + std::to_string(::getpid()) + ".exe").ok()) << "no exact match is no error";
   EXPECT_TRUE(running(first) && running(second));
   EXPECT_TRUE(CloseProcess("NoSuchProgram.exe").ok());
 
   // Only the first of the two, in snapshot order, is ended.
-  ASSERT_TRUE(CloseProcess("Oriaview.exe").ok());
+  ASSERT_TRUE(CloseProcess(name + ".exe").ok());
   pid_t lower = std::min(first, second), higher = std::max(first, second);
   int status = 0;
   ASSERT_EQ(::waitpid(lower, &status, 0), lower);
