@@ -1,5 +1,5 @@
 // The AI recognition at the scale, on touch-mode tills of their own that downloaded the sample
-// store, with the YY recognition program's stand-in in their "sdk" folder and the program's test
+// store, with a recognition program's stand-in in their folder (YY's "sdk", SF's "shifang/bin") and the program's test
 // reader weighing the number in "e2e-scale-weight". A weight put on the scale is recognised: the
 // candidates fill the "Ai识别" class, a tap sells the chosen one at the weight and the program is
 // told which candidate was taken; the weight taken off empties the class. The learning page
@@ -13,7 +13,16 @@ import { context } from './context.mjs';
 import { freePort, limits, pageTest } from './harness.mjs';
 import { join, startMaker, startStoreTill } from './fakes.mjs';
 import { idle, saleKey, saleScreenFor, until } from './saleScreen.mjs';
-import { aiProgramBinary, aiRequests, installYyProgram, openAiSettings, runningPrograms, setAiScript } from './aiProgram.mjs';
+import {
+  AI_PROGRAMS,
+  aiAsked,
+  aiProgramBinary,
+  aiRequests,
+  installAiProgram,
+  openAiSettings,
+  runningPrograms,
+  setAiScript,
+} from './aiProgram.mjs';
 
 const browser = () => context().browser;
 const SCALE_ITEM = '20001'; // 散装苹果, 12.80 a kilogram
@@ -26,85 +35,113 @@ const recognised = (id, codes) => ({
   pluList: codes.map((code) => ({ code, name: '' })),
 });
 
-/** A till recognising through the YY stand-in on a port of its own, weighing `kg` at first. */
-async function recognisingTill(kg, script, storeArgs = [], config = {}) {
+/** A till recognising through the stand-in of program `kind` on a port of its own, weighing `kg`
+ *  at first. */
+async function recognisingTill(kg, script, storeArgs = [], config = {}, kind = 'YY') {
   const port = await freePort();
-  const till = await startStoreTill(context().binary, {
-    'pos.json': JSON.stringify({
-      pos: {
-        pos_theme_mode: '2',
-        touchmode: '1',
-        login_qr_status: '0',
-        weight_com_machine: 'ACS15',
-        weight_com_port: 'COM1',
-        // The weight on the scale goes on the line unasked.
-        pos_is_showwgt: '0',
-        ai_balance_type: 'YY:由图智能识别',
-        ai_matchrange: '1:所有商品',
-        ai_yy_port: String(port),
-      },
-    }),
-    'e2e-scale-weight': `${kg}\n`,
-  }, config, storeArgs);
+  const link =
+    kind === 'YY'
+      ? { ai_yy_port: String(port) }
+      : // The SF program needs no settling time here.
+        { ai_sf_port: String(port), ai_sf_initwait: '0' };
+  const till = await startStoreTill(
+    context().binary,
+    {
+      'pos.json': JSON.stringify({
+        pos: {
+          pos_theme_mode: '2',
+          touchmode: '1',
+          login_qr_status: '0',
+          weight_com_machine: 'ACS15',
+          weight_com_port: 'COM1',
+          // The weight on the scale goes on the line unasked.
+          pos_is_showwgt: '0',
+          ai_balance_type: AI_PROGRAMS[kind].type,
+          ai_matchrange: '1:所有商品',
+          ...link,
+        },
+      }),
+      'e2e-scale-weight': `${kg}\n`,
+    },
+    config,
+    storeArgs,
+  );
   // In place before the login page opens: the start-up starts and initialises the program then.
-  installYyProgram(context().binary, till.workdir, script);
+  installAiProgram(context().binary, till.workdir, kind, kind === 'SF' ? { sfPort: port, ...script } : script);
   return till;
 }
 
 const weigh = (till, kg) => writeFileSync(join(till.workdir, 'e2e-scale-weight'), `${kg}\n`);
 
-pageTest('a weighed item is recognised, a tap on a candidate sells it at the weight and the program learns it', browser, async (page, t) => {
-  const till = await recognisingTill('0.000', {
-    replies: { '/grpc/ai/matching': recognised('R-apple', [SCALE_ITEM, PIECE_ITEM]) },
+// Each program's words for the recognition, its init and the sale's mark.
+const kinds = [
+  {
+    kind: 'YY',
+    init: '/grpc/init',
+    match: '/grpc/ai/matching',
+    mark: '/grpc/ai/mark',
+    replies: (id, codes) => ({ '/grpc/ai/matching': recognised(id, codes) }),
+    marked: (b) => ({ id: b.identifyID, kind: b.markType, code: b.plu.code, name: b.plu.name }),
+  },
+  {
+    kind: 'SF',
+    init: 100,
+    match: 200,
+    mark: 201,
+    replies: (id, codes) => ({
+      200: { status: 0, requestId: id, data: JSON.stringify(codes.map((code) => ({ code, name: '' }))) },
+    }),
+    marked: (f) => ({ id: f.requestId, kind: 4, code: JSON.parse(f.data).code, name: JSON.parse(f.data).name }),
+  },
+];
+
+for (const k of kinds) {
+  pageTest(`${k.kind}: a weighed item is recognised, a tap on a candidate sells it at the weight and the program learns it`, browser, async (page, t) => {
+    const till = await recognisingTill('0.000', { replies: k.replies('R-apple', [SCALE_ITEM, PIECE_ITEM]) }, [], {}, k.kind);
+    try {
+      if (!(await saleScreenFor(page, t, till, []))) return;
+      // The recognition's class leads the class bar and is empty before anything was weighed.
+      await page.locator('.class-tab.current[data-cls="aimatch"]').waitFor({ timeout: limits.action });
+      assert.equal(await page.locator('.good').count(), 0);
+      await until('the program initialised', () => aiAsked(till.workdir, k.kind, k.init).length > 0);
+
+      weigh(till, '0.750');
+      await page.locator('.scale-weight', { hasText: '0.750' }).waitFor({ timeout: limits.action });
+      const apple = page.locator('.good[data-item="20001"]');
+      await apple.waitFor({ timeout: limits.action });
+      // Both candidates are shown, in item-number order, with the till's own names and prices.
+      assert.deepEqual(
+        await page.locator('.good').evaluateAll((els) => els.map((e) => e.dataset.item)),
+        [PIECE_ITEM, SCALE_ITEM],
+      );
+      assert.match(await apple.textContent(), /散装苹果/);
+      assert.match(await apple.textContent(), /12\.80/);
+      assert.ok(aiAsked(till.workdir, k.kind, k.match).length >= 1);
+
+      await idle(page);
+      await apple.click();
+      const line = page.locator('.bill-line').nth(0);
+      await line.waitFor({ timeout: limits.action });
+      assert.ok((await line.textContent()).includes(SCALE_ITEM));
+      assert.equal((await line.locator('.qty-value').textContent()).trim(), '0.750');
+      assert.equal((await line.locator('.col-money').textContent()).trim(), '9.60');
+      assert.equal(await page.locator('.bill-line').count(), 1);
+
+      // The program is told which candidate of its recognition was sold.
+      const marks = await until('the sale marked', () => {
+        const m = aiAsked(till.workdir, k.kind, k.mark);
+        return m.length ? m : null;
+      });
+      assert.deepEqual(k.marked(marks[0]), { id: 'R-apple', kind: 4, code: SCALE_ITEM, name: '散装苹果' });
+
+      // The weight taken off the scale empties the class.
+      weigh(till, '0.000');
+      await page.locator('.good').first().waitFor({ state: 'detached', timeout: limits.action });
+    } finally {
+      await till.stop();
+    }
   });
-  try {
-    if (!(await saleScreenFor(page, t, till, []))) return;
-    // The recognition's class leads the class bar and is empty before anything was weighed.
-    await page.locator('.class-tab.current[data-cls="aimatch"]').waitFor({ timeout: limits.action });
-    assert.equal(await page.locator('.good').count(), 0);
-    await until('the program initialised', () => aiRequests(till.workdir, '/grpc/init').length > 0);
-
-    weigh(till, '0.750');
-    await page.locator('.scale-weight', { hasText: '0.750' }).waitFor({ timeout: limits.action });
-    const apple = page.locator('.good[data-item="20001"]');
-    await apple.waitFor({ timeout: limits.action });
-    // Both candidates are shown, in item-number order, with the till's own names and prices.
-    assert.deepEqual(
-      await page.locator('.good').evaluateAll((els) => els.map((e) => e.dataset.item)),
-      [PIECE_ITEM, SCALE_ITEM],
-    );
-    assert.match(await apple.textContent(), /散装苹果/);
-    assert.match(await apple.textContent(), /12\.80/);
-    const asked = aiRequests(till.workdir, '/grpc/ai/matching');
-    assert.ok(asked.length >= 1);
-
-    await idle(page);
-    await apple.click();
-    const line = page.locator('.bill-line').nth(0);
-    await line.waitFor({ timeout: limits.action });
-    assert.ok((await line.textContent()).includes(SCALE_ITEM));
-    assert.equal((await line.locator('.qty-value').textContent()).trim(), '0.750');
-    assert.equal((await line.locator('.col-money').textContent()).trim(), '9.60');
-    assert.equal(await page.locator('.bill-line').count(), 1);
-
-    // The program is told which candidate of its recognition was sold.
-    const marks = await until('the sale marked', () => {
-      const m = aiRequests(till.workdir, '/grpc/ai/mark');
-      return m.length ? m : null;
-    });
-    const mark = JSON.parse(marks[0].body);
-    assert.equal(mark.identifyID, 'R-apple');
-    assert.equal(mark.markType, 4);
-    assert.equal(mark.plu.code, SCALE_ITEM);
-    assert.equal(mark.plu.name, '散装苹果');
-
-    // The weight taken off the scale empties the class.
-    weigh(till, '0.000');
-    await page.locator('.good').first().waitFor({ state: 'detached', timeout: limits.action });
-  } finally {
-    await till.stop();
-  }
-});
+}
 
 pageTest('a failed recognition leaves the class empty and the next weighing is recognised', browser, async (page, t) => {
   const till = await recognisingTill('0.000', { fail: ['/grpc/ai/matching'] });
