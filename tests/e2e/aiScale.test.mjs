@@ -1,12 +1,13 @@
 // The AI recognition at the scale, on touch-mode tills of their own that downloaded the sample
-// store, with a recognition program's stand-in in their folder (YY's "sdk", SF's "shifang/bin") and the program's test
-// reader weighing the number in "e2e-scale-weight". A weight put on the scale is recognised: the
-// candidates fill the "Ai识别" class, a tap sells the chosen one at the weight and the program is
-// told which candidate was taken; the weight taken off empties the class. The learning page
-// takes the program's study photo of a sold item, makes it the item's picture and saves it. The
-// study data another till uploaded is fetched and handed to the program, merged or overwriting.
-// A download of the recognition program from the maker stops the running one before its files
-// are replaced.
+// store, with a recognition program's stand-in in their folder (YY's "sdk", SF's "shifang/bin")
+// and the program's test reader weighing the number in "e2e-scale-weight". A weight put on the
+// scale is recognised: the candidates fill the "Ai识别" class, a tap sells the chosen one at the
+// weight and the program is told which candidate was taken; the weight taken off empties the
+// class, and a failed recognition is asked again. The learning page takes the program's study
+// photo of a sold item (after a failed one), makes it the item's picture and saves it. The study
+// data another till uploaded is fetched and handed to the program, merged or overwriting, its
+// refusal shown. A download of the recognition program from the maker stops the running one
+// before its files are replaced.
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { context } from './context.mjs';
@@ -173,12 +174,9 @@ pageTest('a failed recognition leaves the class empty and the next weighing is r
 // A few bytes standing for the camera's photo (the page shows it, the till stores it as sent).
 const PHOTO = Buffer.from([0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 0x4a, 0x46, 0x49, 0x46, 0xff, 0xd9]);
 
-pageTest('the learning page takes a photo of a sold item, makes it the picture and saves it to the program', browser, async (page, t) => {
-  const till = await recognisingTill('0.000', {
-    replies: {
-      '/grpc/study/mode/matching': { status: { code: 1, msg: '' }, identifyID: 'P-1', imgData: PHOTO.toString('base64') },
-    },
-  });
+pageTest('the learning page takes a photo of a sold item after a failed one, makes it the picture and saves it to the program', browser, async (page, t) => {
+  // The camera fails first.
+  const till = await recognisingTill('0.000', { fail: ['/grpc/study/mode/matching'] });
   try {
     if (!(await saleScreenFor(page, t, till, []))) return;
     await until('the program initialised', () => aiRequests(till.workdir, '/grpc/init').length > 0);
@@ -192,6 +190,16 @@ pageTest('the learning page takes a photo of a sold item, makes it the picture a
     void saleKey(page, 'AiStudy');
     await page.waitForURL(/\/AiLearn$/, { timeout: limits.navigation });
     await page.locator('.ai-good.chosen', { hasText: '100001' }).waitFor({ timeout: limits.action });
+    await page.locator('.photo-button').click();
+    await page.locator('.el-notification__content', { hasText: '配置学习数据出错' }).first().waitFor({ timeout: limits.action });
+    assert.equal(await page.locator('.ai-photo').count(), 0);
+
+    // Taken again once the camera answers.
+    setAiScript(till.workdir, {
+      replies: {
+        '/grpc/study/mode/matching': { status: { code: 1, msg: '' }, identifyID: 'P-1', imgData: PHOTO.toString('base64') },
+      },
+    });
     await page.locator('.photo-button').click();
     const photo = page.locator('.ai-photo[data-id="P-1"]');
     await photo.waitFor({ timeout: limits.action });
@@ -218,7 +226,7 @@ pageTest('the learning page takes a photo of a sold item, makes it the picture a
   }
 });
 
-pageTest('the study data of another till is fetched and handed to the program, merged or overwriting', browser, async (page) => {
+pageTest('the study data of another till is fetched and handed to the program, merged or overwriting, a refusal shown', browser, async (page) => {
   const till = await recognisingTill('0.000', {}, ['--study']);
   try {
     await openAiSettings(page, till);
@@ -231,13 +239,17 @@ pageTest('the study data of another till is fetched and handed to the program, m
     // The other till's file is fetched into the study folder under the till's own name for it.
     assert.equal(readFileSync(join(till.workdir, 'AiStudyData', '0001_1002.txt'), 'utf8'), 'hello');
 
+    // The program refusing the data first, then taking it merged and overwriting.
     const cases = [
+      { button: '.merge-button', mode: 0, notice: '学习数据校验失败', refused: true },
       { button: '.merge-button', mode: 0, notice: '合并成功' },
       { button: '.replace-button', mode: 1, notice: '覆盖成功' },
     ];
     for (const [i, c] of cases.entries()) {
+      setAiScript(till.workdir, c.refused ? { replies: { '/grpc/study/data': { code: 0, msg: c.notice } } } : {});
       await row.locator(c.button).click();
       await page.locator('.el-notification__content', { hasText: c.notice }).first().waitFor({ timeout: limits.action });
+      if (c.refused) assert.equal(await page.locator('.el-notification__content', { hasText: '成功' }).count(), 0);
       const sent = aiRequests(till.workdir, '/grpc/study/data').filter((j) => j.method === 'POST');
       assert.equal(sent.length, i + 1, c.notice);
       assert.deepEqual(JSON.parse(sent[i].body), {
