@@ -4,9 +4,9 @@
 // scale is recognised: the candidates fill the "Ai识别" class, a tap sells the chosen one at the
 // weight and the program is told which candidate was taken; the weight taken off empties the
 // class, and a failed recognition is asked again. The learning page takes the program's study
-// photo of a sold item (after a failed one), makes it the item's picture and saves it. The study
-// data another till uploaded is fetched and handed to the program, merged or overwriting, its
-// refusal shown. A download of the recognition program from the maker stops the running one
+// photo of a sold item (after a failed one), makes it the item's picture and saves it, and clears
+// what was learned once the cashier agrees. The study data another till uploaded is fetched and
+// handed to the program, merged or overwriting, its refusal shown. A download of the recognition program from the maker stops the running one
 // before its files are replaced.
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
@@ -174,7 +174,7 @@ pageTest('a failed recognition leaves the class empty and the next weighing is r
 // A few bytes standing for the camera's photo (the page shows it, the till stores it as sent).
 const PHOTO = Buffer.from([0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 0x4a, 0x46, 0x49, 0x46, 0xff, 0xd9]);
 
-pageTest('the learning page takes a photo of a sold item after a failed one, makes it the picture and saves it to the program', browser, async (page, t) => {
+pageTest('the learning page takes a photo of a sold item after a failed one, makes it the picture, saves it and clears what was learned', browser, async (page, t) => {
   // The camera fails first.
   const till = await recognisingTill('0.000', { fail: ['/grpc/study/mode/matching'] });
   try {
@@ -219,8 +219,24 @@ pageTest('the learning page takes a photo of a sold item after a failed one, mak
     assert.equal(body.plu.code, '100001');
     // The saved photos leave the list.
     await photo.waitFor({ state: 'detached', timeout: limits.action });
+
+    // Clearing what was learned asks first: Yes clears the item's study data, No sends nothing.
+    const cleared = () => aiRequests(till.workdir, '/grpc/delete/plu/study/data');
+    for (const c of [
+      { key: 'y', sent: 1 },
+      { key: 'n', sent: 1 },
+    ]) {
+      await page.locator('.clear-button').click();
+      const dialog = page.locator('.common-dialog', { hasText: '确认是否要清除学习该商品？' });
+      await dialog.waitFor({ timeout: limits.action });
+      await page.keyboard.press(c.key);
+      await dialog.waitFor({ state: 'detached', timeout: limits.action });
+      if (c.key === 'y') await page.getByText('删除成功!').first().waitFor({ timeout: limits.action });
+    }
     await page.keyboard.press('Escape');
     await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
+    assert.equal(cleared().length, 1);
+    assert.match(cleared()[0].body, /"code":"100001"/);
   } finally {
     await till.stop();
   }
