@@ -6,8 +6,8 @@
 // class, and a failed recognition is asked again. The learning page takes the program's study
 // photo of a sold item (after a failed one), makes it the item's picture and saves it, and clears
 // what was learned once the cashier agrees. The study data another till uploaded is fetched and
-// handed to the program, merged or overwriting, its refusal shown. A download of the recognition program from the maker stops the running one
-// before its files are replaced.
+// handed to the program, merged or overwriting, its refusal shown. A download of the recognition
+// program from the maker stops the running one before its files are replaced.
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { context } from './context.mjs';
