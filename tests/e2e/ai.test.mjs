@@ -5,26 +5,13 @@ import assert from 'node:assert/strict';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { storeTillForFile } from './fakes.mjs';
-import { openLogin } from './saleScreen.mjs';
+import { openAiSettings } from './aiProgram.mjs';
 
 const browser = () => context().browser;
 const till = storeTillForFile();
 
-async function openSettings(page) {
-  await openLogin(page, till.program);
-  if (!(await page.locator('.account-field').isVisible())) await page.keyboard.press('F2');
-  await page.locator('.account-field').fill('1001');
-  await page.locator('.password-field').fill('1234');
-  const box = page.locator('.agreement-box');
-  if (!(await box.isChecked())) await box.check();
-  await page.keyboard.press('F1');
-  await page.waitForURL(/\/setting$/, { timeout: limits.navigation });
-}
-
 pageTest('the SF type without its program offers the download and, declined, reports it missing', browser, async (page) => {
-  await openSettings(page);
-  await page.locator('[data-section="scale"]').click();
-  await page.locator('[data-tab="ai"]').click();
+  await openAiSettings(page, till.program);
   const type = page.locator('[data-field="ai_balance_type"] select');
   await type.waitFor({ timeout: limits.action });
   await type.selectOption('SF:食方智能识别');

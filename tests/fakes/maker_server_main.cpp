@@ -6,10 +6,12 @@
 // service of the back-office till ("WxApi/GetWxQr", "WxApi/GetWxUser"; "WxApi/fake/scan" says
 // who scans the shown code), its address and key written as "WxQrServiceUrl" and "WxQrAesKey"; it
 // runs until told to stop (SIGINT, SIGTERM). With --scale-driver the component list of every
-// package holds that file, zipped, for the folder Posdll.
+// package holds that file, zipped, for the folder Posdll. With --ai-program the component list of
+// every package is that file as the YY recognition program ("yutooaisdk.exe", zipped, for the
+// folder sdk, kept there as "yy.pkg").
 //
 //   maker_server --config work/config.json [--port N] [--release FILE --version V]
-//                [--scale-driver FILE]
+//                [--scale-driver FILE] [--ai-program FILE]
 #include <unistd.h>
 
 #include <csignal>
@@ -115,10 +117,35 @@ bool offerScaleDriver(zavropos::fakes::MakerServiceFake& fake, const std::string
   return true;
 }
 
+// Lists the file as the recognition program's package: the archive holds it under the program's
+// name, and is kept in the folder under the listed name, whose MD5 is the archive's.
+bool offerAiProgram(zavropos::fakes::MakerServiceFake& fake, const std::string& file) {
+  fs::path dir = fs::temp_directory_path() / ("maker_ai_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::path staged = dir / "yutooaisdk.exe";
+  std::error_code ec;
+  fs::copy_file(file, staged, fs::copy_options::overwrite_existing, ec);
+  if (ec) return false;
+  fs::path archive = dir / "ai.zip";
+  if (!zavropos::zip::ZipFiles({staged.string()}, archive.string()).ok()) return false;
+  std::string zipped = readAll(archive.string());
+  fake.ServeFile("ai.zip", zipped);
+  const std::string md5 = zavropos::crypto::Md5Hex(zipped, true);
+  Json listed = Json::array({{{"FileName", "yy.pkg"},
+                              {"FilePath", "sdk"},
+                              {"Md5", md5},
+                              {"ZipMd5", md5},
+                              {"DownUrl", fake.FileUrl("ai.zip")},
+                              {"Version", "1"}}});
+  fake.SetReply("api/GetP", Json{{"Code", "0"}, {"Msg", ""}, {"Data", listed.dump()}}.dump());
+  fs::remove_all(dir, ec);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string config, release, version, programName = "ZavroPOS", driver;
+  std::string config, release, version, programName = "ZavroPOS", driver, aiProgram;
   for (int i = 1; i < argc; ++i) {
     auto next = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
     if (std::strcmp(argv[i], "--config") == 0) {
@@ -131,10 +158,12 @@ int main(int argc, char** argv) {
       programName = next();
     } else if (std::strcmp(argv[i], "--scale-driver") == 0) {
       driver = next();
+    } else if (std::strcmp(argv[i], "--ai-program") == 0) {
+      aiProgram = next();
     } else {
       std::fprintf(stderr,
                    "usage: %s --config FILE [--release FILE --version V [--program-name N]] "
-                   "[--scale-driver FILE]\n",
+                   "[--scale-driver FILE] [--ai-program FILE]\n",
                    argv[0]);
       return 2;
     }
@@ -148,6 +177,10 @@ int main(int argc, char** argv) {
   }
   if (!driver.empty() && !offerScaleDriver(fake, driver)) {
     std::fprintf(stderr, "cannot offer %s as the scale driver\n", driver.c_str());
+    return 1;
+  }
+  if (!aiProgram.empty() && !offerAiProgram(fake, aiProgram)) {
+    std::fprintf(stderr, "cannot offer %s as the recognition program\n", aiProgram.c_str());
     return 1;
   }
   zavropos::fakes::FakeWxQrService wx;

@@ -3,6 +3,8 @@
 // N items large; `--mall` gives it its shop at the online mall (served by mall_server) and a gift
 // certificate; `--relays` leaves out the aggregated pay channel's shop number, so that WeChat and
 // Alipay codes go through their relays.
+// `--study` lists the recognition study data another till of the branch (1002) uploaded, and
+// serves its file.
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -23,6 +25,7 @@ void onSignal(int) { stop = 1; }
 int main(int argc, char** argv) {
   using namespace zavropos::fakes;
   SampleStore store;
+  bool study = false;
   for (int i = 1; i < argc; ++i) {
     const char* end = nullptr;
     if (std::strcmp(argv[i], "--mall") == 0) {
@@ -33,13 +36,18 @@ int main(int argc, char** argv) {
       store.relaysOnly = true;
       continue;
     }
+    if (std::strcmp(argv[i], "--study") == 0) {
+      study = true;
+      continue;
+    }
     if (std::strcmp(argv[i], "--items") == 0 && i + 1 < argc) {
       const char* text = argv[++i];
       end = text + std::strlen(text);
       auto [at, ec] = std::from_chars(text, end, store.items);
       if (ec == std::errc() && at == end && store.items > 0 && store.items <= 1000000) continue;
     }
-    std::fprintf(stderr, "usage: %s [--items N] [--mall] [--relays]  (N from 1 to 1000000)\n",
+    std::fprintf(stderr,
+                 "usage: %s [--items N] [--mall] [--relays] [--study]  (N from 1 to 1000000)\n",
                  argv[0]);
     return 2;
   }
@@ -99,6 +107,16 @@ int main(int argc, char** argv) {
     for (const char* path : {"api/ZavroPos/UpdateGiftInfo", "api/ZavroPos/UpdateGift"})
       fake.SetNameReply(path, 200, R"({"Result":null,"success":true,"message":""})");
     fake.SetNameReply("api/ZavroPos/GetMemberUsedCertNums", 200, "0");
+  }
+  // The study data of till 1002: a plain file named as the till names its local copy. The file is
+  // asked for after the till's address, which ends with a slash.
+  if (study) {
+    fake.SetNameReply("api/ZavroPos/GetAiPosStudyDataList", 200,
+                      R"([{"branch_name":"样例门店","pos_id":"1002","pos_desc":"二号收银台",)"
+                      R"("pos_store":"0001","studyData":"0001_1002.txt",)"
+                      R"("studyDataMD5":"5d41402abc4b2a76b9719d911017c592",)"
+                      R"("last_time":"2026-01-02 10:00:00"}])");
+    fake.SetFile("//AiStudyData/0001_1002.txt", "hello");
   }
   fake.Start();
   std::signal(SIGINT, onSignal);
