@@ -8,6 +8,7 @@ import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { startCloudTill } from './fakes.mjs';
+import { fillCloudLogin, onSaleScreen, platformOpened } from './cloudTill.mjs';
 import { bridgeCall, goodsStored, memberOnBill, payKey, scan, toPayment, until } from './saleScreen.mjs';
 
 const browser = () => context().browser;
@@ -20,32 +21,13 @@ after(async () => {
   if (till) await till.stop();
 });
 
-const opened = async () => (await fetch(`${till.platformUrl}fake/opened`)).json();
-const ofAction = async (action) => (await opened()).filter((r) => r.action === action);
+const ofAction = async (action) => (await platformOpened(till)).filter((r) => r.action === action);
 
 // Logs cashier 1001 in with the merchant number and reaches the sale screen; the reason to skip
 // when the cashier lacks one of `rights`, else null.
 async function cloudSaleScreen(page, rights) {
-  await page.goto(till.url);
-  await page.waitForURL(/\/login$/, { timeout: limits.navigation });
-  const field = page.locator('.merchant-field');
-  await field.waitFor({ timeout: limits.action });
-  await field.fill('860001');
-  await page.locator('.account-field').fill('1001');
-  await page.locator('.password-field').fill('1234');
-  const box = page.locator('.agreement-box');
-  if (!(await box.isChecked())) await box.check();
-  await page.keyboard.press('Enter');
-  const reached = await Promise.race([
-    page.waitForURL(/\/sales$/, { timeout: limits.navigation }).then(() => 'sales', () => null),
-    page.locator('.shift-chooser').waitFor({ timeout: limits.navigation }).then(() => 'shift', () => null),
-  ]);
-  assert.ok(reached, 'the login reached neither the sale screen nor the shift list');
-  if (reached === 'shift') {
-    if (!(await page.locator('.shift-entry.selected').count())) await page.keyboard.press('1');
-    await page.keyboard.press('Enter');
-    await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
-  }
+  await fillCloudLogin(page, till, '860001', '1001', '1234');
+  await onSaleScreen(page);
   await goodsStored(page);
   const tour = page.locator('.guide-tour');
   if (await tour.waitFor({ timeout: 3000 }).then(() => true, () => false)) {

@@ -8,6 +8,7 @@ import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { startCloudTill } from './fakes.mjs';
+import { platformOpened } from './cloudTill.mjs';
 import { idle, payKey, saleDbQuery, saleKey, scan, toPayment, until } from './saleScreen.mjs';
 
 const browser = () => context().browser;
@@ -20,10 +21,7 @@ after(async () => {
   if (till) await till.stop();
 });
 
-async function opened() {
-  const r = await fetch(`${till.platformUrl}fake/opened`);
-  return r.json();
-}
+const opened = () => platformOpened(till);
 
 // Records in the page what the login's download dialog showed and every exchange record.
 async function watchPage(page) {

@@ -237,21 +237,8 @@ model::ResultData CySaveCardAmt(const std::string& cardNo, double amount, double
   }
   // 2.–7. The card and the amounts, compared in whole fen.
   if (m.SavFlag != 1) return refuse("此会员卡没有储值功能！");
+  if (auto stop = CheckRechargeAmounts(amount, paid, m.ResidualAmt)) return *stop;
   const int64_t r = gfunc::Cents(amount), pd = gfunc::Cents(paid);
-  if (param("pos_sav_plus") == "1") {
-    if (r < 0 && -r > std::llabs(gfunc::Cents(m.ResidualAmt)))
-      return refuse("反充金额不能大于会员余额！");
-  } else if (r < 0 || pd < 0) {
-    return refuse("充值金额不能为负数！");
-  }
-  if (pd != r) {
-    if (param("vip_sav_amt_equal") != "0") return refuse("充值金额与实付金额必须相等！");
-    const std::string a =
-        sale::Pages ? sale::Pages->MsgBox("充值金额不等于实付金额，是否继续？", "Yes|No", "No")
-                    : "No";
-    if (a != "Yes") return {400, "用户取消充值！", nullptr};
-  }
-  if (pd >= 999999900) return refuse("实付金额数值过大，须小于9999999。");
   const int64_t total = r + gfunc::Cents(offer.SendAmt);
   if (total == 0) return refuse("充值金额不能等于0");
   if (offer.PkId > 0 && m.NowAccNum < 0) return refuse("当前会员积分为负，不能充值！");

@@ -67,6 +67,26 @@ std::optional<BackAnswer> decodeBack(const std::string& body) {
 
 }  // namespace
 
+std::optional<ResultData> CheckRechargeAmounts(double amount, double paid, double residual) {
+  const int64_t r = gfunc::Cents(amount), pd = gfunc::Cents(paid);
+  // Negative amounts: a reverse recharge only where allowed, and never past the balance.
+  if (param("pos_sav_plus") == "1") {
+    if (r < 0 && -r > std::llabs(gfunc::Cents(residual))) return refuse("反充金额不能大于会员余额！");
+  } else if (r < 0 || pd < 0) {
+    return refuse("充值金额不能为负数！");
+  }
+  // The amount paid against the amount recharged.
+  if (pd != r) {
+    if (param("vip_sav_amt_equal") != "0") return refuse("充值金额与实付金额必须相等！");
+    const std::string a =
+        sale::Pages ? sale::Pages->MsgBox("充值金额不等于实付金额，是否继续？", "Yes|No", "No")
+                    : "No";
+    if (a != "Yes") return ResultData{400, "用户取消充值！", nullptr};
+  }
+  if (pd >= 999999900) return refuse("实付金额数值过大，须小于9999999。");
+  return std::nullopt;
+}
+
 std::optional<ResultData> CheckRechargeGrant(double credit) {
   auto item = db::ItemDb();
   if (!item) return refuse("加盟店充值权限获取错误：item.db未打开");
@@ -461,24 +481,10 @@ ResultData SaveCardAmt(const std::string& key, double amount, double paid, const
   if (m.BranchNo != gvar::CurBranchNo.Get() && m.BranchNo != "0000" &&
       param("prompt_save_pos") == "1")
     return refuse("此卡非本门店会员,不允许充值");
-  // 4. Negative amounts.
+  // 4.–6. The amounts.
+  if (auto stop = CheckRechargeAmounts(amount, paid, m.ResidualAmt)) return *stop;
+  // 7.
   const int64_t r = gfunc::Cents(amount), pd = gfunc::Cents(paid);
-  if (param("pos_sav_plus") == "1") {
-    if (r < 0 && -r > std::llabs(gfunc::Cents(m.ResidualAmt)))
-      return refuse("反充金额不能大于会员余额！");
-  } else if (r < 0 || pd < 0) {
-    return refuse("充值金额不能为负数！");
-  }
-  // 5. The amount paid against the amount recharged.
-  if (pd != r) {
-    if (param("vip_sav_amt_equal") != "0") return refuse("充值金额与实付金额必须相等！");
-    const std::string a =
-        sale::Pages ? sale::Pages->MsgBox("充值金额不等于实付金额，是否继续？", "Yes|No", "No")
-                    : "No";
-    if (a != "Yes") return {400, "用户取消充值！", nullptr};
-  }
-  // 6.–7.
-  if (pd >= 999999900) return refuse("实付金额数值过大，须小于9999999。");
   const double f = gfunc::FromCents(r + gfunc::Cents(offer.SendAmt));
   if (gfunc::Cents(f) == 0) return refuse("充值金额不能等于0");
   // 8. The branch's grant.

@@ -39,6 +39,10 @@ model::ResultData PrintRechargeOrder(const std::string& flowNo, int copies);
 // type, its grant and what the back office counts recharged in the grant's period): nullopt when
 // the recharge may go on, else the answer that ends it (a refusal has been shown).
 std::optional<model::ResultData> CheckRechargeGrant(double credit);
+// The amounts of a recharge of `amount` paid with `paid` on a card holding `residual`: negative
+// amounts, paid against recharged (a question when they may differ) and the upper bound. nullopt
+// when they may go on, else the answer that ends it (a refusal has been shown).
+std::optional<model::ResultData> CheckRechargeAmounts(double amount, double paid, double residual);
 // The salesperson of the current bill.
 std::string CurrentSalesperson();
 // Parks the bill being entered (and the one in payment, when it is in payment), makes the recharge
