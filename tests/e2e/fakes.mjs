@@ -58,12 +58,12 @@ export async function startBackoffice(binary, args = []) {
   return { url: fake.match[1], stop: fake.stop };
 }
 
-// The maker's service fake (settings templates; with `args` a release): resolves with {url,
-// settings: the config.json keys that point a till at it, stop()}.
-export async function startMaker(programBinary, args = []) {
-  const dir = mkdtempSync(join(tmpdir(), 'zavro-maker-'));
+// One of the fake programs that write the config.json keys pointing a till at them: `name` in the
+// back-office fake's folder, started with `args`; resolves with {url, settings, stop()}.
+export async function startConfiguringFake(programBinary, name, args = []) {
+  const dir = mkdtempSync(join(tmpdir(), `zavro-${name}-`));
   const configPath = join(dir, 'config.json');
-  const binary = resolve(dirname(backofficeBinary(programBinary)), 'maker_server');
+  const binary = resolve(dirname(backofficeBinary(programBinary)), name);
   const fake = await startBackoffice(binary, ['--config', configPath, ...args]);
   const settings = JSON.parse(readFileSync(configPath, 'utf8'));
   return {
@@ -74,6 +74,12 @@ export async function startMaker(programBinary, args = []) {
       rmSync(dir, { recursive: true, force: true });
     },
   };
+}
+
+// The maker's service fake (settings templates; with `args` a release): resolves with {url,
+// settings: the config.json keys that point a till at it, stop()}.
+export function startMaker(programBinary, args = []) {
+  return startConfiguringFake(programBinary, 'maker_server', args);
 }
 
 // The pay gateways' fakes (buyers as `args` say, by default on the test's word): resolves with
@@ -111,20 +117,8 @@ export async function startPaygate(programBinary, args = ['--buyer', 'onword']) 
 // The cloud member service's fake with the sample store's two members (13800000001 with a
 // password, stored value and points; 13800000002): resolves with {url, settings: the config.json
 // keys that point a till at it, stop()}.
-export async function startMembers(programBinary) {
-  const dir = mkdtempSync(join(tmpdir(), 'zavro-members-'));
-  const configPath = join(dir, 'config.json');
-  const binary = resolve(dirname(backofficeBinary(programBinary)), 'member_server');
-  const fake = await startBackoffice(binary, ['--config', configPath]);
-  const settings = JSON.parse(readFileSync(configPath, 'utf8'));
-  return {
-    url: fake.url,
-    settings,
-    async stop() {
-      await fake.stop();
-      rmSync(dir, { recursive: true, force: true });
-    },
-  };
+export function startMembers(programBinary) {
+  return startConfiguringFake(programBinary, 'member_server');
 }
 
 // A till set up before (connection, theme, password page) against a back office of its own that

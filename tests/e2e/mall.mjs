@@ -2,31 +2,19 @@
 // coupons (512345678901 worth 10.00; 512345678902 worth 30.00 from a bill of 100.00; 512345678903
 // worth 5.00 of member card 8800000001), and a till of the sample store whose back office gives
 // it that shop and the gift certificate GC0001 (20.00).
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { backofficeBinary, startBackoffice, startStoreTill } from './fakes.mjs';
+import { startConfiguringFake, startStoreTill } from './fakes.mjs';
 
 /**
  * Starts the mall's fake; resolves with {url, settings: the config.json keys that point a till at
  * it, ledger(): every write-off and give-back it applied ({op, coupon_code, order_no, id}), stop()}.
  */
 export async function startMall(programBinary) {
-  const dir = mkdtempSync(join(tmpdir(), 'zavro-mall-'));
-  const configPath = join(dir, 'config.json');
-  const binary = resolve(dirname(backofficeBinary(programBinary)), 'mall_server');
-  const fake = await startBackoffice(binary, ['--config', configPath]);
-  const settings = JSON.parse(readFileSync(configPath, 'utf8'));
+  const mall = await startConfiguringFake(programBinary, 'mall_server');
   return {
-    url: fake.url,
-    settings,
+    ...mall,
     async ledger() {
-      const r = await fetch(`${fake.url}fake/ledger`);
+      const r = await fetch(`${mall.url}fake/ledger`);
       return r.json();
-    },
-    async stop() {
-      await fake.stop();
-      rmSync(dir, { recursive: true, force: true });
     },
   };
 }
