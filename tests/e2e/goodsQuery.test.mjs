@@ -18,10 +18,18 @@ pageTest('goods query: find an item, see its stock, buy it', browser, async (pag
   assert.equal(Number(opened.code), 200, opened.msg);
   await page.waitForURL(/\/search/, { timeout: limits.navigation });
 
+  // The keyword typed and sent at once, while the opening look-up of the empty input (every
+  // item) may still run: the list ends with the one item.
   await page.locator('#goods-input').fill('100012');
   await page.locator('#goods-input').press('Enter');
-  await page.locator('.goods-row[data-item="100012"]').waitFor({ timeout: limits.action });
-  assert.equal(await page.locator('.goods-row').count(), 1);
+  await page.waitForFunction(
+    () => {
+      const rows = document.querySelectorAll('.goods-row');
+      return rows.length === 1 && rows[0].dataset.item === '100012';
+    },
+    null,
+    { timeout: limits.action },
+  );
 
   await page.keyboard.press('F6');
   await page.waitForURL(/\/stock/, { timeout: limits.navigation });
