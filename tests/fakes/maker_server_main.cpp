@@ -23,6 +23,7 @@
 #include <string>
 
 #include "tests/fakes/maker_service.h"
+#include "tests/fakes/till_files.h"
 #include "tests/fakes/wx_qr.h"
 #include "zavropos/app/common/utils/crypto/crypto.h"
 #include "zavropos/app/common/utils/zip/zip.h"
@@ -42,25 +43,13 @@ std::string readAll(const std::string& path) {
 
 bool writeConfig(const std::string& path, const zavropos::fakes::MakerServiceFake& fake,
                  const zavropos::fakes::FakeWxQrService& wx) {
-  Json config = Json::object();
-  if (fs::exists(path)) {
-    config = Json::parse(readAll(path), nullptr, false);
-    if (!config.is_object()) config = Json::object();
-  }
+  Json config = zavropos::fakes::ReadTillJson(path);
   config["MakerServiceBase"] = fake.BaseUrl();
   config["MakerPublicKey"] = fake.PublicKeyPem();
   config["MakerServiceIV"] = fake.Iv();
   config["WxQrServiceUrl"] = wx.BaseUrl();
   config["WxQrAesKey"] = wx.Key();
-  std::string temp = path + ".maker";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << config.dump(2) << "\n";
-    if (!out.flush()) return false;
-  }
-  std::error_code ec;
-  fs::rename(temp, path, ec);
-  return !ec;
+  return zavropos::fakes::WriteTillJson(path, config);
 }
 
 // Offers the file as the program of release `version`: zipped under the running program's

@@ -252,11 +252,12 @@ TEST(CloudTillProgram, TheMemberKeyPutsThePlatformsMemberFoundByMobileOnTheBill)
   ASSERT_EQ(onBill["code"], 200) << onBill.dump();
   EXPECT_EQ(onBill["data"]["card_no"], "88000002");
   EXPECT_EQ(onBill["data"]["vip_name"], "周海");
-  // The member's payment password reached neither the page nor the logs.
+  // The member's payment password reached neither the page nor the logs (a long one: the answers'
+  // names are nanosecond stamps, in which a short number turns up by chance).
   for (const auto& [name, data] : till.page()->Events())
-    EXPECT_EQ(data.dump().find("2468"), std::string::npos) << name;
-  EXPECT_EQ(till.Log("Info").find("2468"), std::string::npos);
-  EXPECT_EQ(till.Log("Error").find("2468"), std::string::npos);
+    EXPECT_EQ(data.dump().find("97531864"), std::string::npos) << name;
+  EXPECT_EQ(till.Log("Info").find("97531864"), std::string::npos);
+  EXPECT_EQ(till.Log("Error").find("97531864"), std::string::npos);
 }
 
 // The login page's QR code: the poll the page's status starts asks the platform until the

@@ -272,7 +272,7 @@ void AddSampleCloudMembers(FakeCloudMembers& members) {
   b.phone = "13800000002";
   b.categoryId = 7002;
   b.balance = 80.5;
-  b.password = "2468";
+  b.password = "97531864";  // long enough never to turn up by chance in a number
   b.sex = "M";
   members.AddMember(b);
   CloudMember c = a;

@@ -17,6 +17,7 @@
 
 #include "tests/fakes/memberservice/fake_memberservice.h"
 #include "tests/fakes/sample_store.h"
+#include "tests/fakes/till_files.h"
 
 namespace {
 
@@ -27,22 +28,9 @@ volatile std::sig_atomic_t stop = 0;
 void onSignal(int) { stop = 1; }
 
 bool writeConfig(const std::string& path, const std::string& base) {
-  Json config = Json::object();
-  if (fs::exists(path)) {
-    std::ifstream in(path, std::ios::binary);
-    config = Json::parse(in, nullptr, false);
-    if (!config.is_object()) config = Json::object();
-  }
+  Json config = zavropos::fakes::ReadTillJson(path);
   config["MemberServiceUrl"] = base;
-  const std::string temp = path + ".members";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << config.dump(2) << "\n";
-    if (!out.flush()) return false;
-  }
-  std::error_code ec;
-  fs::rename(temp, path, ec);
-  return !ec;
+  return zavropos::fakes::WriteTillJson(path, config);
 }
 
 }  // namespace

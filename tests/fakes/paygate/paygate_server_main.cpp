@@ -25,6 +25,7 @@
 #include "tests/fakes/paygate/fake_bank.h"
 #include "tests/fakes/paygate/fake_paygate.h"
 #include "tests/fakes/paygate/fake_relays.h"
+#include "tests/fakes/till_files.h"
 #include "zavropos/app/common/utils/crypto/crypto.h"
 
 namespace {
@@ -39,26 +40,10 @@ void onSignal(int) { stop = 1; }
 constexpr const char* kBankInfoKey = "fakeBankInfoKey1";
 constexpr const char* kBankInfoIv = "fakeBankInfoIv01";
 
-Json readJson(const std::string& path) {
-  Json j = Json::object();
-  if (fs::exists(path)) {
-    std::ifstream in(path, std::ios::binary);
-    j = Json::parse(in, nullptr, false);
-    if (!j.is_object()) j = Json::object();
-  }
-  return j;
-}
+Json readJson(const std::string& path) { return zavropos::fakes::ReadTillJson(path); }
 
 bool writeJson(const std::string& path, const Json& j) {
-  const std::string temp = path + ".paygate";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << j.dump(2) << "\n";
-    if (!out.flush()) return false;
-  }
-  std::error_code ec;
-  fs::rename(temp, path, ec);
-  return !ec;
+  return zavropos::fakes::WriteTillJson(path, j);
 }
 
 // The merchant the till names: config.json's, else the bank fake's default, which is written.

@@ -87,6 +87,8 @@ void MakeItemDb(const std::string& path, const std::vector<TestItem>& items,
 
 void SaleTest::SetUp() {
   namespace fs = std::filesystem;
+  // Named by the test alone (the crash tests' child processes find their folder so): the tests
+  // of one program, which run side by side in one folder, need names of their own.
   dir_ = fs::current_path() /
          ("sale_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
   fs::remove_all(dir_);

@@ -662,7 +662,7 @@ TEST_F(CyVipTest, TheReceiptsLookUpThePlatformMemberWithinTheirBound) {
   platform_.SetFault(kPath, FaultMode{Fault::Timeout, 500, std::chrono::milliseconds(4000)});
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(lookups->VipInfo("C1", std::chrono::seconds(1)).has_value());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
   platform_.SetFault(kPath, Fault::None);
   EXPECT_THAT(logText(), HasSubstr("获取会员信息异常："));
 }

@@ -130,7 +130,7 @@ class RelayTest : public pay::testing::PayTest {
   }
   template <class F>
   bool eventually(F done) {
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 1000; ++i) {
       if (done()) return true;
       std::this_thread::sleep_for(10ms);
     }

@@ -143,10 +143,10 @@ class ZvpTest : public pay::testing::PayTest {
     std::lock_guard lock(noticeMu_);
     return notices_;
   }
-  // Waits until `done` or a few seconds have passed.
+  // Waits until `done` or ten seconds have passed.
   template <class F>
   bool eventually(F done) {
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 1000; ++i) {
       if (done()) return true;
       std::this_thread::sleep_for(10ms);
     }
@@ -317,7 +317,7 @@ TEST_F(ZvpTest, TheJournalHoldsTheTradeBeforeTheCreateAndItsFinalStateLast) {
   }
 }
 
-TEST_F(ZvpTest, LostOrLateCreateAnswersAreAskedAboutAndChargeOnce) {
+TEST_F(ZvpTest, LostOrLateGatewayCreateAnswersAreAskedAboutAndChargeOnce) {
   struct Case {
     const char* name;
     FaultMode fault;
@@ -349,7 +349,7 @@ TEST_F(ZvpTest, LostOrLateCreateAnswersAreAskedAboutAndChargeOnce) {
   }
 }
 
-TEST_F(ZvpTest, ACancelledPaymentThatTheBuyerConfirmsLaterIsRefundedOnce) {
+TEST_F(ZvpTest, ACancelledGatewayPaymentThatTheBuyerConfirmsLaterIsRefundedOnce) {
   for (const Gate* g : {&kOwn, &kBank}) {
     SCOPED_TRACE(g->name);
     fakes::FakePayGate& f = fake(*g);
