@@ -2,7 +2,8 @@
 // (the fakes as the run command starts them): "已拣货" settles it from its mall payment without the
 // payment screen, the bill is stored with the order as voucher and the back office is told "2";
 // "退单" then has the mall refund it (the mall opens the encrypted refund with the key it shares
-// with the shop), the back office is told "3" and the return bill of the sale is completed.
+// with the shop), the back office is told "3" and the return bill of the sale is completed; a
+// refund the mall refuses first is shown and changes nothing, and the order is returned again.
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 import { context } from './context.mjs';
@@ -45,7 +46,7 @@ async function action(page, tab, order, caption) {
   await button.click();
 }
 
-pageTest('an order paid in the mall is settled from its payment, then returned: refunded by the mall, reported returned and its return bill completed', browser, async (page, t) => {
+pageTest('an order paid in the mall is settled from its payment, then returned after a refused refund: refunded by the mall, reported returned and its return bill completed', browser, async (page, t) => {
   // The online orders (48).
   if (!(await saleScreenFor(page, t, till.program, [48]))) return;
   await openOrders(page);
@@ -68,7 +69,18 @@ pageTest('an order paid in the mall is settled from its payment, then returned: 
   assert.equal(page.url().includes('/microOrder'), true, 'the order page stays open');
   assert.deepEqual(await refunds(), []);
 
-  // The picked order waits for its delivery, and is returned from there.
+  // The picked order waits for its delivery, and is returned from there. The mall cannot pay
+  // back at first: its refusal is shown and nothing changes, the order is still returnable.
+  const refusal = '商城暂时无法退款';
+  const refuse = await fetch(`${mall.url}fake/refuserefunds?times=1&message=${encodeURIComponent(refusal)}`, { method: 'POST' });
+  assert.equal(refuse.status, 200);
+  await action(page, 'InProgressOrders', 'WD1002', '退单');
+  await page.locator(`text=${refusal}`).first().waitFor({ timeout: limits.action });
+  assert.equal((await reportsOf('WD1002')).length, 1);
+  assert.deepEqual(await refunds(), []);
+  assert.deepEqual(saleDbQuery(till.program.workdir, `select flow_no from t_rm_payflow where flow_no <> '${flowNo}'`), []);
+
+  // Asked again, the mall pays back.
   await action(page, 'InProgressOrders', 'WD1002', '退单');
   await page.locator('text=退单已提交').first().waitFor({ timeout: limits.action });
   const [refund] = await until('the refund at the mall', () => refunds().then((r) => (r.length ? r : null)));

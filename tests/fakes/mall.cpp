@@ -5,6 +5,7 @@
 #include <openssl/provider.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -75,6 +76,13 @@ FakeMall::FakeMall() {
     for (const auto& e : OpenedRefunds()) out.push_back(e);
     return Reply{200, out.dump(), "application/json; charset=utf-8"};
   });
+  Route("POST", "/fake/refuserefunds", [this](const Received& r) {
+    auto times = r.params.find("times");
+    auto message = r.params.find("message");
+    RefuseRefunds(times == r.params.end() ? 1 : std::atoi(times->second.c_str()),
+                  message == r.params.end() ? std::string("退款失败") : message->second);
+    return Reply{200, "true"};
+  });
   // For tests that reach the fake only over HTTP (the fake program): the coupons' ledger.
   Route("GET", "/fake/ledger", [this](const Received&) {
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
@@ -120,6 +128,12 @@ std::vector<std::string> FakeMall::Refunds() const {
 void FakeMall::SetRefundKey(std::string key) {
   std::lock_guard lock(DataMutex());
   refundKey_ = std::move(key);
+}
+
+void FakeMall::RefuseRefunds(int times, std::string message) {
+  std::lock_guard lock(DataMutex());
+  refundRefusals_ = times;
+  refundRefusal_ = std::move(message);
 }
 
 std::vector<nlohmann::ordered_json> FakeMall::OpenedRefunds() const {
@@ -184,6 +198,11 @@ Reply FakeMall::operation(const std::string& op, const Received& r) {
       return Reply{200, R"({"errorCode":"0007","errorMessage":"已推送"})"};
     candaoPushed_.push_back(no);
     return ok(nullptr);
+  }
+  if (op == "refund_money" && refundRefusals_ > 0) {
+    --refundRefusals_;
+    return Reply{200, nlohmann::json{{"success", false}, {"message", refundRefusal_}}.dump(),
+                 "application/json; charset=utf-8"};
   }
   if (op == "refund_money" && !refundKey_.empty())
     if (auto refused = openRefund(r)) return *refused;

@@ -43,6 +43,9 @@ class FakeMall final : public RecordingFake {
   void SetRefundKey(std::string key);
   // The refunds opened so far ({"shopid", "orderno", "amt", "type", "timestamp"}), oldest first.
   std::vector<nlohmann::ordered_json> OpenedRefunds() const;
+  // The next `times` refunds are refused with `message` ("success" false), as a mall that cannot
+  // pay back just now; "POST /fake/refuserefunds?times=N&message=M" does the same over HTTP.
+  void RefuseRefunds(int times, std::string message);
 
   // --- coupons (mall_coupons.cpp)
   // The shop whose token requests are accepted, and its AES key and IV.
@@ -97,6 +100,8 @@ class FakeMall final : public RecordingFake {
   std::optional<Reply> openRefund(const Received& r);
   std::string refundKey_;
   std::vector<nlohmann::ordered_json> openedRefunds_;
+  int refundRefusals_ = 0;
+  std::string refundRefusal_;
   std::map<std::string, std::string> payCodes_;
   std::string reply_;
   bool replySet_ = false;
