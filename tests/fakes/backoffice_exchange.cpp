@@ -214,6 +214,14 @@ FakeBackofficeExchange::FakeBackofficeExchange() {
                           record({"POST", req.path, p, req.body});
                           reply(res, nameRequest(req.path.substr(1), p));
                         });
+  // The count of new online orders, and the controls a fake program adds for tests that reach it
+  // only over HTTP ("fake/..."): answered like the name paths, by the handler set for them.
+  server_.Routes().Post(R"(/(api/POS/CheckNewWOrder|fake/[A-Za-z_]+))",
+                        [this, params, reply](const httplib::Request& req, httplib::Response& res) {
+                          Params p = params(req);
+                          record({"POST", req.path, p, req.body});
+                          reply(res, nameRequest(req.path.substr(1), p));
+                        });
   // For the browser tests: the settlement rows received so far, as a JSON list.
   server_.Routes().Get(R"(/fake/posaccounts)",
                        [this](const httplib::Request&, httplib::Response& res) {

@@ -134,12 +134,14 @@ void FakeBackofficeLogin::Install(httplib::Server& server) {
                 record({req.method, req.path, paramsOf(req), req.body});
                 res.set_content("1", "text/plain; charset=utf-8");
               });
-  // No online-mall orders are waiting.
-  server.Post("/api/POS/CheckNewWOrder",
-              [this](const httplib::Request& req, httplib::Response& res) {
-                record({req.method, req.path, paramsOf(req), req.body});
-                res.set_content("0", "text/plain; charset=utf-8");
-              });
+  // No online-mall orders are waiting; a fake forwarding to a store leaves the count to the store,
+  // which holds the orders.
+  if (forwardTo_.empty())
+    server.Post("/api/POS/CheckNewWOrder",
+                [this](const httplib::Request& req, httplib::Response& res) {
+                  record({req.method, req.path, paramsOf(req), req.body});
+                  res.set_content("0", "text/plain; charset=utf-8");
+                });
   server.Post("/api/adduser", [this](const httplib::Request& req, httplib::Response& res) {
     record({req.method, req.path, paramsOf(req), req.body});
     std::lock_guard lock(mutex_);

@@ -36,6 +36,16 @@ class FakeMall final : public RecordingFake {
   void SetOperationReply(const std::string& operation, std::string body);
   // The refund texts received (the encrypted "refund_data" of each refund).
   std::vector<std::string> Refunds() const;
+  // The 8-byte key the mall shares with the shop's tills. Once set, every "refund_money" is opened
+  // as the mall does (hex, DES-CBC with the key as IV, PKCS#5): a text that does not open into a
+  // refund of this shop is refused ("success" false), one that does is kept (OpenedRefunds, and
+  // "GET /fake/refunds" for tests that reach the fake over HTTP).
+  void SetRefundKey(std::string key);
+  // The refunds opened so far ({"shopid", "orderno", "amt", "type", "timestamp"}), oldest first.
+  std::vector<nlohmann::ordered_json> OpenedRefunds() const;
+  // The next `times` refunds are refused with `message` ("success" false), as a mall that cannot
+  // pay back just now; "POST /fake/refuserefunds?times=N&message=M" does the same over HTTP.
+  void RefuseRefunds(int times, std::string message);
 
   // --- coupons (mall_coupons.cpp)
   // The shop whose token requests are accepted, and its AES key and IV.
@@ -87,6 +97,11 @@ class FakeMall final : public RecordingFake {
   Reply operation(const std::string& op, const Received& r);
   std::map<std::string, std::string> opReplies_;
   std::vector<std::string> refunds_, candaoPushed_;
+  std::optional<Reply> openRefund(const Received& r);
+  std::string refundKey_;
+  std::vector<nlohmann::ordered_json> openedRefunds_;
+  int refundRefusals_ = 0;
+  std::string refundRefusal_;
   std::map<std::string, std::string> payCodes_;
   std::string reply_;
   bool replySet_ = false;

@@ -1,8 +1,9 @@
 // The online mall fake as a program, for the run command and the end-to-end tests: the sample
 // store's shop with three coupons (512345678901 worth 10.00; 512345678902 worth 30.00 from a
-// bill of 100.00; 512345678903 worth 5.00 belonging to member card 8800000001); its address goes
-// into the till's config.json (MallServiceUrl, other keys kept) and is printed on the first line
-// of standard output.
+// bill of 100.00; 512345678903 worth 5.00 belonging to member card 8800000001) and the refunds of
+// its online orders, opened with the key it shares with the shop; its address and that key go
+// into the till's config.json (MallServiceUrl, WddRefundKey, other keys kept), and the address is
+// printed on the first line of standard output.
 //
 //   mall_server --config work/config.json
 #include <unistd.h>
@@ -27,9 +28,10 @@ using Json = nlohmann::ordered_json;
 volatile std::sig_atomic_t stop = 0;
 void onSignal(int) { stop = 1; }
 
-bool writeConfig(const std::string& path, const std::string& base) {
+bool writeConfig(const std::string& path, const std::string& base, const std::string& refundKey) {
   Json config = zavropos::fakes::ReadTillJson(path);
   config["MallServiceUrl"] = base;
+  config["WddRefundKey"] = refundKey;
   return zavropos::fakes::WriteTillJson(path, config);
 }
 
@@ -71,10 +73,11 @@ int main(int argc, char** argv) {
   mall.AddCoupon(coupon("512345678901", 10, 0, ""));
   mall.AddCoupon(coupon("512345678902", 30, 100, ""));
   mall.AddCoupon(coupon("512345678903", 5, 0, "8800000001"));
+  mall.SetRefundKey(store.mallRefundKey);
   mall.Start();
   std::string base = mall.BaseUrl();
   if (!base.empty() && base.back() == '/') base.pop_back();
-  if (!config.empty() && !writeConfig(config, base)) {
+  if (!config.empty() && !writeConfig(config, base, store.mallRefundKey)) {
     std::fprintf(stderr, "cannot write %s\n", config.c_str());
     return 1;
   }

@@ -60,10 +60,13 @@ int main(int argc, char** argv) {
   // The stock query answers the sample stock whatever is asked.
   fake.SetNameReply("api/ZavroPos/GetStockQueryByKey", 200, store.StockListJson());
   // The online orders: one of every tab, whatever period is asked; the till's state reports
-  // change them ("2", settled, is listed as "1"), and no order has payments or a bill yet.
+  // change them ("2", settled, is listed as "1"), and no order has a bill yet. An order paid in
+  // the mall ("paystatus" "1") has one "WZF" payment of its amount; the count of new orders is
+  // that of the orders not yet taken to a till ("IsDownload" "0").
   struct Orders {
     std::mutex mu;
     nlohmann::json rows;
+    nlohmann::json reports = nlohmann::json::array();  // the till's state reports, in order
   };
   auto orders = std::make_shared<Orders>();
   orders->rows = nlohmann::json::parse(store.OrderRowsJson());
@@ -88,10 +91,52 @@ int main(int argc, char** argv) {
     for (auto& row : orders->rows)
       if (row.value("sheet_no", "") == param(p, "sheet_no"))
         row["IsDownload"] = type == "2" ? "1" : type;
+    orders->reports.push_back({{"sheet_no", param(p, "sheet_no")},
+                               {"strType", type},
+                               {"curFlowID", param(p, "curFlowID")}});
     return std::pair{200, std::string("true")};
   });
-  for (const char* path : {"api/ZavroPos/GetWOrderPayList", "api/ZavroPos/GetPayFlowByVoucherNo"})
-    fake.SetNameReply(path, 200, "[]");
+  fake.SetNameHandler("api/ZavroPos/GetWOrderPayList", [orders, param](const auto& p) {
+    std::lock_guard lock(orders->mu);
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& row : orders->rows)
+      if (row.value("sheet_no", "") == param(p, "orderno") && row.value("paystatus", "") == "1")
+        out.push_back({{"Id", static_cast<int>(out.size()) + 1},
+                       {"OrderNo", row["sheet_no"]},
+                       {"PaymodeName", "微支付"},
+                       {"PayMode", "WZF"},
+                       {"Amount", row["amt"]},
+                       {"Remark", ""}});
+    return std::pair{200, out.dump()};
+  });
+  fake.SetNameReply("api/ZavroPos/GetPayFlowByVoucherNo", 200, "[]");
+  fake.SetNameHandler("api/POS/CheckNewWOrder", [orders](const auto&) {
+    std::lock_guard lock(orders->mu);
+    int n = 0;
+    for (const auto& row : orders->rows) n += row.value("IsDownload", "") == "0";
+    return std::pair{200, std::to_string(n)};
+  });
+  // For the browser tests: "fake/orders" answers the rows and the state reports received;
+  // "fake/neworder?sheet_no=N" adds an order N like the first one, new and paid at the till.
+  fake.SetNameHandler("fake/orders", [orders](const auto&) {
+    std::lock_guard lock(orders->mu);
+    return std::pair{200,
+                     nlohmann::json{{"rows", orders->rows}, {"reports", orders->reports}}.dump()};
+  });
+  fake.SetNameHandler("fake/neworder", [orders, param](const auto& p) {
+    std::lock_guard lock(orders->mu);
+    const std::string no = param(p, "sheet_no");
+    if (no.empty()) return std::pair{400, std::string("sheet_no missing")};
+    nlohmann::json row = orders->rows.front();
+    row["sheet_no"] = no;
+    row["IsDownload"] = "0";
+    row["paystatus"] = "0";
+    row["pay_type"] = 0;
+    row["deal_type"] = 0;
+    row["auto_no"] = orders->rows.size() + 1;
+    orders->rows.push_back(row);
+    return std::pair{200, std::string("true")};
+  });
   // The stored-value limit check, the grant and the back office's records of card payments,
   // reversals and recharges.
   store.AnswerMemberMoney(fake);

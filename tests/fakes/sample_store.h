@@ -126,6 +126,10 @@ struct SampleStore {
   // neither has a barcode.
   std::string SerialItemNo() const;
   std::string BundleItemNo() const;
+
+  // The 8-byte key the shop shares with the mall for the refunds of online orders (a till's
+  // config.json "WddRefundKey", written there by the mall fake, which opens refunds with it).
+  std::string mallRefundKey = "Zv51Rf8!";
 };
 
 }  // namespace zavropos::fakes

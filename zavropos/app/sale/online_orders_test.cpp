@@ -298,6 +298,30 @@ TEST_F(OnlineOrdersTest, AnOrderNotTakenIsRefundedWholeAndReportedReturned) {
   EXPECT_EQ(reports[0].params["strType"], "3");
 }
 
+TEST_F(OnlineOrdersTest, TheMallOpensTheRefundWithTheSharedKeyAndOneItCannotOpenChangesNothing) {
+  Rows(Json::array({row("W1", "A1", 3, "0"), row("W1", "A2", 7, "0")}));
+  mall_.SetRefundKey("k3y!ab12");
+  // A till whose key differs from the mall's: the mall's refusal is shown, the order stays new.
+  SetWddRefundKeyForTest("other!k8");
+  ResultData refused = Call("ReturnWddOrder", Json{{"SheetId", "W1"}, {"SheetAmt", 10}});
+  EXPECT_EQ(refused.Code, 400);
+  EXPECT_EQ(refused.Msg, "退款数据无法解密");
+  EXPECT_EQ(office_.OrderState("W1"), "0");
+  EXPECT_TRUE(office_.RequestsTo("/api/ZavroPos/UpdateWOrderNewState").empty());
+  EXPECT_TRUE(mall_.OpenedRefunds().empty());
+
+  SetWddRefundKeyForTest("k3y!ab12");
+  ResultData r = Call("ReturnWddOrder", Json{{"SheetId", "W1"}, {"SheetAmt", 10}});
+  ASSERT_EQ(r.Code, 200) << r.Msg;
+  auto opened = mall_.OpenedRefunds();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0]["shopid"], "5123");
+  EXPECT_EQ(opened[0]["orderno"], "W1");
+  EXPECT_EQ(opened[0]["amt"], "10");
+  EXPECT_EQ(opened[0]["type"], "all");
+  EXPECT_EQ(office_.OrderState("W1"), "3");
+}
+
 TEST_F(OnlineOrdersTest, ReturnsAreRefusedBeforeAnyRefund) {
   SetWddRefundKeyForTest("k3y!ab12");
   struct Case {
