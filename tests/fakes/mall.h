@@ -51,7 +51,8 @@ class FakeMall final : public RecordingFake {
   // The shop whose token requests are accepted, and its AES key and IV.
   void SetShop(const std::string& shop, const std::string& key, const std::string& iv);
   // A coupon record as the list answers it (keys of the mall's list; "coupon_code" its code,
-  // "card_id" the member card it belongs to).
+  // "card_id" the member card it belongs to; a "douyin" record with a "code" makes it a Douyin
+  // voucher, whose write-off answers the Douyin order "DY" followed by the write-off id).
   void AddCoupon(nlohmann::ordered_json record);
   // The token now valid ("" before the first token request).
   std::string Token();

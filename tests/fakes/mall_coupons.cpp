@@ -188,9 +188,12 @@ Reply FakeMall::useReply(const Received& r) {
     c->used = true;
     c->id = nextId_++;
     ledger_.push_back({"use", text(c->record, "coupon_code"), text(data, "useorderno"), c->id});
+    // A Douyin voucher (its record carries a Douyin code) is redeemed under a Douyin order.
+    const bool douyin = c->record.contains("douyin") && c->record["douyin"].is_object() &&
+                        !text(c->record["douyin"], "code").empty();
     out.push_back({{"id", c->id},
                    {"coupon_code", text(c->record, "coupon_code")},
-                   {"douyin", {{"order_id", ""}}}});
+                   {"douyin", {{"order_id", douyin ? "DY" + std::to_string(c->id) : ""}}}});
   }
   return answer(1000000, "", out);
 }

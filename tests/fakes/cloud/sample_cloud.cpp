@@ -234,6 +234,12 @@ std::string SeedCloudItemDb(const std::string& path, const SampleStore& store,
     // The branch's id at the platform, which the platform's data carries.
     auto done = tx.Exec("update t_bd_branch_info set PkId = ? where branch_no = ?",
                         {account.branchId, store.branchNo});
+    if (!done.ok()) return done.status();
+    // The platform's pay way of the online mall's coupons, which a cloud till pays coupons by,
+    // and each pay way's id at the platform (cash 1, as the sample bill's payment has it).
+    done = tx.Exec("update t_bd_payment_info set pay_way = 'QJVYHQ' where pay_way = 'SHP'");
+    if (!done.ok()) return done.status();
+    done = tx.Exec("update t_bd_payment_info set PkId = rowid where ifnull(PkId, 0) = 0");
     return done.ok() ? Status() : done.status();
   });
   return st.ok() ? "" : std::string(st.message());

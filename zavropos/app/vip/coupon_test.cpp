@@ -662,6 +662,56 @@ TEST_F(CouponTest, EachMallWriteOffIsInTheLedgerOnceOrNotAtAllWhateverHappensToI
   EXPECT_EQ(n, 6);
 }
 
+TEST_F(CouponTest, AWriteOffCarriesEachDouyinOrderAndAnUnreadableOneLosesNoWriteOff) {
+  // A Douyin voucher and a plain coupon in one write-off: each answer item keeps its Douyin order.
+  OJson douyin = mallCoupon("DY1", 25);
+  douyin["douyin"]["code"] = "dyv-001";
+  douyin["douyin"]["verify_token"] = "vt-1";
+  mall_.AddCoupon(douyin);
+  mall_.AddCoupon(mallCoupon("C1", 10));
+  ASSERT_EQ(mall::Access_token().Code, 200);
+  auto [answer, results] = HxDYCoupon({douyin, mallCoupon("C1", 10)});
+  ASSERT_EQ(answer.Code, 200) << answer.Msg;
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0].CouponCode, "DY1");
+  EXPECT_EQ(results[0].Douyin.OrderId, "DY" + std::to_string(results[0].Id));
+  EXPECT_EQ(results[1].CouponCode, "C1");
+  EXPECT_EQ(results[1].Douyin.OrderId, "");
+  EXPECT_EQ(uses("DY1"), 1u);
+  ASSERT_EQ(RefundALLCoupon({{results[0].Id, results[1].Id}}, 1, kFlow, "").Code, 200);
+
+  // Answers of the mall's own making (nothing applied by the fake behind them).
+  const struct {
+    const char* douyin;  // the item's "douyin" member
+    const char* orderId;
+  } shapes[] = {{R"({"order_id":"DY77"})", "DY77"},
+                {"null", ""},
+                {R"({})", ""},
+                {R"({"order_id":null})", ""},
+                {R"("DY77")", ""},
+                {R"({"order_id":77})", ""},
+                {R"([1,2])", ""}};
+  for (const auto& c : shapes) {
+    mall_.SetCouponBody("use", std::string(R"({"code":1000000,"message":"","data":[{"id":9500,)") +
+                                   R"("coupon_code":"C1","douyin":)" + c.douyin + "}]}");
+    auto [r, list] = HxDYCoupon({mallCoupon("C1", 10)});
+    ASSERT_EQ(r.Code, 200) << c.douyin << " " << r.Msg;
+    ASSERT_EQ(list.size(), 1u) << c.douyin;
+    EXPECT_EQ(list[0].Id, 9500) << c.douyin;
+    EXPECT_EQ(list[0].Douyin.OrderId, c.orderId) << c.douyin;
+    EXPECT_EQ(moves(kMoveMallUse).back().State, kMoveApplied) << c.douyin;
+  }
+
+  // A success whose items cannot be read is no refusal: the coupon is listed again, found usable
+  // and sent once more, so it is written off once and its row applied, never left "refused".
+  mall_.SetCouponBody("use", R"({"code":1000000,"message":"","data":[{"id":"x"}]})");
+  auto [again, list] = HxDYCoupon({mallCoupon("C1", 10)});
+  EXPECT_EQ(again.Code, 200) << again.Msg;
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(uses("C1"), 2u) << "the first write-off given back, this one once";
+  EXPECT_EQ(moves(kMoveMallUse).back().State, kMoveApplied);
+}
+
 TEST_F(CouponTest, EachCertificateWriteOffIsUsedOnceOrReleasedWhenItsAnswerIsLost) {
   backOffice_.AddGiftCert({{"giftcert_no", "G1"},
                            {"gift_type", "0"},

@@ -307,11 +307,25 @@ MallAnswer UseCoupon(const std::string& branchNo, const std::string& flowNo,
     for (const auto& item : r.data) {
       if (!item.is_object() || (item.contains("id") && !item["id"].is_number_integer()) ||
           (item.contains("coupon_code") && !item["coupon_code"].is_string())) {
+        // The mall said it wrote the coupons off: with no id to read, the outcome is asked
+        // again rather than taken as refused (a refused coupon the mall holds as used is lost).
         out.writeOffs.clear();
         out.result = refuse("json: cannot unmarshal item into RetResult2");
+        out.unknown = true;
         return;
       }
-      out.writeOffs.push_back({item.value("id", int64_t{0}), item.value("coupon_code", "")});
+      RetResult2 w{item.value("id", int64_t{0}), item.value("coupon_code", ""), {}};
+      if (auto d = item.find("douyin"); d != item.end() && !d->is_null()) {
+        const Json none;
+        const Json& order = d->is_object() ? d->value("order_id", none) : *d;
+        if (d->is_object() && order.is_string()) {
+          w.Douyin.OrderId = order.get<std::string>();
+        } else if (!d->is_object() || !order.is_null()) {
+          // The write-off stands: only its Douyin order is unknown.
+          logger::Error("券号%s抖音核销信息无法读取:%s", w.CouponCode, d->dump());
+        }
+      }
+      out.writeOffs.push_back(std::move(w));
     }
     out.result = {200, "", r.data};
   };

@@ -250,7 +250,8 @@ Result<std::pair<float, bool>> VipaccRebyOrder(const std::string& sourceBill,
 }
 
 Status SpVipscoreruleItembz(const model::SaleData& bill, const std::string& flowNo,
-                            const std::string& vipType, const std::vector<PointsItem>& items) {
+                            const std::string& vipType, const std::vector<PointsItem>& items,
+                            std::vector<std::pair<std::string, float>>* stored) {
   auto item = db::ItemDb();
   if (!item) return Status::Error("item.db未打开");
   struct Rule {
@@ -296,7 +297,9 @@ Status SpVipscoreruleItembz(const model::SaleData& bill, const std::string& flow
   };
   std::map<std::string, const PointsItem*> byNo;
   for (const auto& i : items) byNo.emplace(upper(trim(i.ItemNo)), &i);
-  return item->Transaction([&](db::Conn& c) -> Status {
+  std::vector<std::pair<std::string, float>> written;
+  bool replaced = false;
+  Status done = item->Transaction([&](db::Conn& c) -> Status {
     bool first = true;
     for (const auto& line : bill.SaleList) {
       if (upper(line.SellWay) != "A") continue;
@@ -336,9 +339,13 @@ Status SpVipscoreruleItembz(const model::SaleData& bill, const std::string& flow
         logger::Error("%s%+v", "积分计算：写本地积分规则单据流水出错！", ins.status().message());
         return ins.status();
       }
+      written.emplace_back(upper(no), chosen->value);
     }
+    replaced = !first;
     return Status();
   });
+  if (done.ok() && replaced && stored) *stored = std::move(written);
+  return done;
 }
 
 BillPoints GetVipCurConsumeAccPos(const model::SaleData& bill, const model::PayData& pay) {
@@ -385,15 +392,16 @@ BillPoints GetVipCurConsumeAccPos(const model::SaleData& bill, const model::PayD
   }
 
   const bool sale = bill.CurSaleWay == "A";
+  std::vector<std::pair<std::string, float>> own;
   if (sale && params->RuleSheetsActive) {
     logger::Info("处理积分规则单积分开始");
     std::vector<PointsItem> list;
     for (const auto& [no, row] : *items) list.push_back(row);
-    (void)SpVipscoreruleItembz(bill, flowNo, vip.CardType, list);
+    // The factors just stored are the flow's rows: read back only when they were not replaced.
+    if (!SpVipscoreruleItembz(bill, flowNo, vip.CardType, list, &own).ok() || own.empty())
+      own = factorsOf(flowNo);
     logger::Info("处理积分规则单积分结束");
   }
-  const auto own = sale && params->RuleSheetsActive ? factorsOf(flowNo)
-                                                    : std::vector<std::pair<std::string, float>>{};
   const auto source = !sale && !sourceBill.empty() ? factorsOf(sourceBill)
                                                    : std::vector<std::pair<std::string, float>>{};
   // The first factor of each item, as the lines look them up.
@@ -614,10 +622,10 @@ BillPoints GetVipCurConsumeAccPos(const model::SaleData& bill, const model::PayD
   float points = (plain < 0 && bonus < plain) || (plain > 0 && bonus > plain) ? bonus : weighted;
   if (params->GiftSheetsActive) {
     const std::string branch = gfunc::Substring(gvar::CurBranchNo.Get(), 0, 4);
-    for (auto [amount, type] : {std::pair{billAmount, "0"}, std::pair{billQty, "1"}}) {
-      const float gift = GetGiftScore(itemNos, branch, vip.CardType, bill.CurSaleWay, amount, type);
+    const auto [byAmount, byQty] =
+        GetGiftScores(itemNos, branch, vip.CardType, bill.CurSaleWay, billAmount, billQty);
+    for (float gift : {byAmount, byQty})
       if (gift > 0) points += gift;
-    }
   }
   if (params->OneHighestScore.size() > 2 && params->OneHighestScore[0] == '1') {
     const float cap = gfunc::ToFloat32(params->OneHighestScore.substr(2));

@@ -30,9 +30,12 @@ struct PointsItem {
 };
 
 // Chooses the points-rule factor of every sold line of the bill and stores them for the flow
-// (t_rm_vipscorerule_saleflow of item.db, in one transaction).
+// (t_rm_vipscorerule_saleflow of item.db, in one transaction). When `stored` is given and the
+// flow's rows were replaced, it receives them as now stored: (upper-cased item number, value) in
+// the order written; otherwise it is left alone.
 Status SpVipscoreruleItembz(const model::SaleData& bill, const std::string& flowNo,
-                            const std::string& vipType, const std::vector<PointsItem>& items);
+                            const std::string& vipType, const std::vector<PointsItem>& items,
+                            std::vector<std::pair<std::string, float>>* stored = nullptr);
 
 // The back office's points of a return: in proportion to the source bill's amount; and whether
 // the return takes back the whole source bill, with its points.

@@ -1,6 +1,7 @@
 // The amount rules and the points-gift sheets of a bill's points.
 #include "zavropos/app/vip/points_rules.h"
 
+#include <map>
 #include <set>
 
 #include "zavropos/app/common/gfunc/dates.h"
@@ -69,11 +70,18 @@ std::vector<model::TRmVipSet> GetVipSet(const std::string& vipType, const std::s
   return rows.ok() ? *rows : std::vector<model::TRmVipSet>{};
 }
 
-float GetGiftScore(const std::vector<std::string>& itemNos, const std::string& branch,
-                   const std::string& vipType, const std::string& saleWay, float amount,
-                   const std::string& giftType) {
+namespace {
+
+// The gift points of each of `types` ("0" against the amount, "1" against the quantity) in one
+// read: a row per covering sheet, with its gift type.
+std::map<std::string, float> giftScores(const std::vector<std::string>& itemNos,
+                                        const std::string& branch, const std::string& vipType,
+                                        const std::string& saleWay,
+                                        const std::map<std::string, float>& types) {
+  std::map<std::string, float> out;
+  for (const auto& t : types) out[t.first] = 0;
   auto item = db::ItemDb();
-  if (!item || itemNos.empty()) return 0;
+  if (!item || itemNos.empty() || types.empty()) return out;
   const std::string now = gfunc::CurrentTime();
   std::string in;
   db::Args args;
@@ -81,29 +89,58 @@ float GetGiftScore(const std::vector<std::string>& itemNos, const std::string& b
     in += in.empty() ? "?" : ",?";
     args.push_back(no);
   }
-  // One row per pair of a covered item and the detail that covers it.
+  std::string typeIn;
+  for (size_t i = 0; i < types.size(); ++i) typeIn += i ? ",?" : "?";
+  // One row per pair of a covered item and the detail that covers it. The bill's items lead the
+  // join (found by their key): left to itself the planner builds a throw-away index over every
+  // item of the catalogue on each call.
   const std::string sql =
-      "select m.sheet_no as sheet, m.buy_amt as buy, m.gift_score as score, count(1) as pairs "
-      "from t_rm_vipscoregift_master m join t_rm_vipscoregift_detail d on d.sheet_no = "
-      "m.sheet_no join t_bd_item_info i on i.item_no in (" +
+      "select m.sheet_no as sheet, m.gift_type as type, m.buy_amt as buy, m.gift_score as score, "
+      "count(1) as pairs from t_bd_item_info i cross join t_rm_vipscoregift_master m join "
+      "t_rm_vipscoregift_detail d on d.sheet_no = m.sheet_no and ((m.range_flag = 'I' and "
+      "d.var_code = i.item_no) or (m.range_flag = 'B' and d.var_code = rtrim(i.item_brand)) or "
+      "(m.range_flag = 'C' and d.var_code = substr(i.item_clsno, 1, length(d.var_code)))) where "
+      "i.item_no in (" +
       in +
-      ") and i.vip_acc_flag = '1' and ((m.range_flag = 'I' and d.var_code = i.item_no) or "
-      "(m.range_flag = 'B' and d.var_code = rtrim(i.item_brand)) or (m.range_flag = 'C' and "
-      "d.var_code = substr(i.item_clsno, 1, length(d.var_code)))) where m.approve_flag = '1' "
-      "and m.begin_date < ? and m.end_date > ? and (m.vip_type = 'Y' or m.vip_type = ?) and "
-      "m.gift_type = ? and exists (select 1 from t_rm_vipscoregift_branch b where b.sheet_no = "
-      "m.sheet_no and b.branch_no = ?) group by m.sheet_no";
-  for (const db::Arg& a : db::Args{now, now, vipType, giftType, branch}) args.push_back(a);
+      ") and i.vip_acc_flag = '1' and m.approve_flag = '1' and m.begin_date < ? and m.end_date > "
+      "? and (m.vip_type = 'Y' or m.vip_type = ?) and m.gift_type in (" +
+      typeIn +
+      ") and exists (select 1 from t_rm_vipscoregift_branch b where b.sheet_no = m.sheet_no and "
+      "b.branch_no = ?) group by m.sheet_no";
+  for (const db::Arg& a : db::Args{now, now, vipType}) args.push_back(a);
+  for (const auto& t : types) args.push_back(t.first);
+  args.push_back(branch);
   auto rows = item->Query(sql, args);
-  if (!rows.ok()) return 0;
-  const double signedAmount = saleWay == "B" ? -static_cast<double>(amount) : amount;
-  std::set<double> scores;
-  for (const auto& r : *rows)
+  if (!rows.ok()) return out;
+  std::map<std::string, std::set<double>> scores;
+  for (const auto& r : *rows) {
+    auto t = types.find(db::ValueText(r.at("type")));
+    if (t == types.end()) continue;
+    const double signedAmount = saleWay == "B" ? -static_cast<double>(t->second) : t->second;
     if (signedAmount * number(r.at("pairs")) >= number(r.at("buy")))
-      scores.insert(number(r.at("score")));
-  double total = 0;
-  for (double s : scores) total += s;
-  return static_cast<float>(total);
+      scores[t->first].insert(number(r.at("score")));
+  }
+  for (const auto& [type, set] : scores) {
+    double total = 0;
+    for (double s : set) total += s;
+    out[type] = static_cast<float>(total);
+  }
+  return out;
+}
+
+}  // namespace
+
+float GetGiftScore(const std::vector<std::string>& itemNos, const std::string& branch,
+                   const std::string& vipType, const std::string& saleWay, float amount,
+                   const std::string& giftType) {
+  return giftScores(itemNos, branch, vipType, saleWay, {{giftType, amount}})[giftType];
+}
+
+std::pair<float, float> GetGiftScores(const std::vector<std::string>& itemNos,
+                                      const std::string& branch, const std::string& vipType,
+                                      const std::string& saleWay, float amount, float qty) {
+  auto s = giftScores(itemNos, branch, vipType, saleWay, {{"0", amount}, {"1", qty}});
+  return {s["0"], s["1"]};
 }
 
 }  // namespace zavropos::vip

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zavropos/app/common/model/member_tables.h"
@@ -30,5 +31,9 @@ std::vector<model::TRmVipSet> GetVipSet(const std::string& vipType, const std::s
 float GetGiftScore(const std::vector<std::string>& itemNos, const std::string& branch,
                    const std::string& vipType, const std::string& saleWay, float amount,
                    const std::string& giftType);
+// GetGiftScore of gift type "0" against `amount` and of type "1" against `qty`, read at once.
+std::pair<float, float> GetGiftScores(const std::vector<std::string>& itemNos,
+                                      const std::string& branch, const std::string& vipType,
+                                      const std::string& saleWay, float amount, float qty);
 
 }  // namespace zavropos::vip

@@ -127,6 +127,25 @@ TEST_F(PointsRulesTest, GiftSheetsQualifyByCoveredItemsAndCountEqualGiftPointsOn
   branch("N1", "0001");
   EXPECT_FLOAT_EQ(GetGiftScore(bill, "0001", "01", "A", 60, "0"), 10);
   EXPECT_FLOAT_EQ(GetGiftScore({}, "0001", "01", "A", 60, "0"), 0);
+
+  // Both kinds read at once: the amount against the amount sheets, the quantity against the
+  // quantity sheets, each as when read alone.
+  sheet("Q1", "I", "4", "2", "1");  // 2 of each covered item, 2 items: 4
+  detail("Q1", "A1");
+  detail("Q1", "A2");
+  branch("Q1", "0001");
+  sheet("Q2", "B", "5", "9", "1");  // brand BR1 covers both (A2's padding trimmed): 2 x qty
+  detail("Q2", "BR1");
+  branch("Q2", "0001");
+  const struct { float amount, qty; } cases[] = {{60, 2}, {60, 1}, {10, 2}, {10, 5}, {0, 0}};
+  for (const auto& c : cases) {
+    const auto [byAmount, byQty] = GetGiftScores(bill, "0001", "01", "A", c.amount, c.qty);
+    EXPECT_FLOAT_EQ(byAmount, GetGiftScore(bill, "0001", "01", "A", c.amount, "0")) << c.amount;
+    EXPECT_FLOAT_EQ(byQty, GetGiftScore(bill, "0001", "01", "A", c.qty, "1")) << c.qty;
+  }
+  EXPECT_FLOAT_EQ(GetGiftScores(bill, "0001", "01", "A", 60, 2).second, 2);
+  EXPECT_FLOAT_EQ(GetGiftScores(bill, "0001", "01", "A", 60, 5).second, 11);
+  EXPECT_FLOAT_EQ(GetGiftScores(bill, "0001", "01", "B", 60, 5).second, 0) << "a return never";
 }
 
 }  // namespace

@@ -33,10 +33,16 @@ struct VipAnswer {
   std::string Msg;
 };
 
+// The Douyin order a written-off Douyin voucher was redeemed under (empty for other coupons).
+struct RetDouyin {
+  std::string OrderId;
+};
+
 // One write-off of the batch of online coupons.
 struct RetResult2 {
   int64_t Id = 0;
   std::string CouponCode;
+  RetDouyin Douyin = {};  // a Douyin voucher's order
 };
 
 // The online coupons to give back to the mall, by write-off id.
