@@ -71,3 +71,21 @@ export async function onSaleScreen(page) {
     await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
   }
 }
+
+/**
+ * From a fresh page: the cloud login of cashier 1001 up to the sale screen, the download behind it
+ * waited for and the tour of a cashier new to the till quit.
+ */
+export async function cloudSaleScreen(page, till) {
+  await fillCloudLogin(page, till, '860001', '1001', '1234');
+  await onSaleScreen(page);
+  await page.evaluate(async () => {
+    const bridge = await import('/webshell/bridge.js');
+    return bridge.call('e2e.Probe.DownloadIdle');
+  });
+  const tour = page.locator('.guide-tour');
+  if (await tour.waitFor({ timeout: 3000 }).then(() => true, () => false)) {
+    await page.keyboard.press('Escape');
+    await tour.waitFor({ state: 'detached' });
+  }
+}
