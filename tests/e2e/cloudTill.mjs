@@ -89,3 +89,24 @@ export async function cloudSaleScreen(page, till) {
     await tour.waitFor({ state: 'detached' });
   }
 }
+
+/** The picture the login page shows (its data address), once there is one. */
+export async function shownPicture(page) {
+  const img = page.locator('.qr-area .qr-picture');
+  await img.waitFor({ timeout: limits.action });
+  return img.getAttribute('src');
+}
+
+/** Switches the login page to its QR code (F2) unless it shows it already. */
+export async function toQr(page) {
+  if (!(await page.locator('.qr-area').isVisible())) await page.keyboard.press('F2');
+  await page.locator('.qr-area').waitFor({ timeout: limits.action });
+}
+
+/** Ticks the agreement box, which a login by scan needs as much as one by password. */
+export async function agree(page) {
+  if (await page.locator('.qr-area').isVisible()) await page.keyboard.press('F2');
+  const box = page.locator('.agreement-box');
+  await box.waitFor({ timeout: limits.action });
+  if (!(await box.isChecked())) await box.check();
+}
