@@ -3,7 +3,7 @@
 // number, cashier and password up to the sale screen.
 import assert from 'node:assert/strict';
 import { limits } from './harness.mjs';
-import { until } from './saleScreen.mjs';
+import { goodsStored, until } from './saleScreen.mjs';
 
 /** The actions the platform fake opened so far: [{action, merchantId, operatorCode, body}]. */
 export async function platformOpened(till) {
@@ -79,10 +79,7 @@ export async function onSaleScreen(page) {
 export async function cloudSaleScreen(page, till) {
   await fillCloudLogin(page, till, '860001', '1001', '1234');
   await onSaleScreen(page);
-  await page.evaluate(async () => {
-    const bridge = await import('/webshell/bridge.js');
-    return bridge.call('e2e.Probe.DownloadIdle');
-  });
+  await goodsStored(page);
   const tour = page.locator('.guide-tour');
   if (await tour.waitFor({ timeout: 3000 }).then(() => true, () => false)) {
     await page.keyboard.press('Escape');
