@@ -3,7 +3,7 @@
 // number, cashier and password up to the sale screen.
 import assert from 'node:assert/strict';
 import { limits } from './harness.mjs';
-import { until } from './saleScreen.mjs';
+import { goodsStored, until } from './saleScreen.mjs';
 
 /** The actions the platform fake opened so far: [{action, merchantId, operatorCode, body}]. */
 export async function platformOpened(till) {
@@ -70,4 +70,40 @@ export async function onSaleScreen(page) {
     await page.keyboard.press('Enter');
     await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
   }
+}
+
+/**
+ * From a fresh page: the cloud login of cashier 1001 up to the sale screen, the download behind it
+ * waited for and the tour of a cashier new to the till quit.
+ */
+export async function cloudSaleScreen(page, till) {
+  await fillCloudLogin(page, till, '860001', '1001', '1234');
+  await onSaleScreen(page);
+  await goodsStored(page);
+  const tour = page.locator('.guide-tour');
+  if (await tour.waitFor({ timeout: 3000 }).then(() => true, () => false)) {
+    await page.keyboard.press('Escape');
+    await tour.waitFor({ state: 'detached' });
+  }
+}
+
+/** The picture the login page shows (its data address), once there is one. */
+export async function shownPicture(page) {
+  const img = page.locator('.qr-area .qr-picture');
+  await img.waitFor({ timeout: limits.action });
+  return img.getAttribute('src');
+}
+
+/** Switches the login page to its QR code (F2) unless it shows it already. */
+export async function toQr(page) {
+  if (!(await page.locator('.qr-area').isVisible())) await page.keyboard.press('F2');
+  await page.locator('.qr-area').waitFor({ timeout: limits.action });
+}
+
+/** Ticks the agreement box, which a login by scan needs as much as one by password. */
+export async function agree(page) {
+  if (await page.locator('.qr-area').isVisible()) await page.keyboard.press('F2');
+  const box = page.locator('.agreement-box');
+  await box.waitFor({ timeout: limits.action });
+  if (!(await box.isChecked())) await box.check();
 }

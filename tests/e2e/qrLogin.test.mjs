@@ -13,34 +13,13 @@ import { after, before, describe } from 'node:test';
 import { context } from './context.mjs';
 import { limits, loginStatusTaken, pageTest } from './harness.mjs';
 import { startCloudTill, startMaker, startStoreTill } from './fakes.mjs';
-import { cloudLogIn, onSaleScreen, platformSaw, scanLogin } from './cloudTill.mjs';
+import { agree, cloudLogIn, onSaleScreen, platformSaw, scanLogin, shownPicture, toQr } from './cloudTill.mjs';
 import { goodsStored, openLogin, until } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 
 async function noticeText(page, text) {
   await page.locator('.el-notification__content', { hasText: text }).first().waitFor({ timeout: limits.action });
-}
-
-/** The picture the login page shows (its data address), once there is one. */
-async function shownPicture(page) {
-  const img = page.locator('.qr-area .qr-picture');
-  await img.waitFor({ timeout: limits.action });
-  return img.getAttribute('src');
-}
-
-/** Switches the login page to its QR code (F2) unless it shows it already. */
-async function toQr(page) {
-  if (!(await page.locator('.qr-area').isVisible())) await page.keyboard.press('F2');
-  await page.locator('.qr-area').waitFor({ timeout: limits.action });
-}
-
-/** Ticks the agreement box, which a login by scan needs as much as one by password. */
-async function agree(page) {
-  if (await page.locator('.qr-area').isVisible()) await page.keyboard.press('F2');
-  const box = page.locator('.agreement-box');
-  await box.waitFor({ timeout: limits.action });
-  if (!(await box.isChecked())) await box.check();
 }
 
 /** Quits the tour the sale screen shows a cashier new to the till, if it shows one. */

@@ -295,5 +295,38 @@ TEST(CloudTillProgram, ACodeTheCashierScansLogsTheCashierInOnceThePlatformConfir
   EXPECT_EQ(cloud.platform->OpenedOf("login").back().operatorCode, cashier.id);
 }
 
+// A till that has never downloaded has none of its cashiers: the scan the platform confirmed still
+// logs the cashier in, once the login's download has brought the store.
+TEST(CloudTillScanProgram, ANewTillsFirstScanDownloadsTheStoreAndLogsTheScannedCashierIn) {
+  CloudTill cloud(false);
+  RunningProgram till(cloud.work);
+  ASSERT_TRUE(started(till));
+  auto scan = fakes::ScanLoginOf(*cloud.platform);
+  ASSERT_NE(scan, nullptr);
+  (void)till.Call("initialize.App.SetReadStatus", Json::array({true}));
+  Json picture = till.Call("initialize.App.QrImage", Json::array());
+  ASSERT_EQ(picture["code"], 200) << picture.dump();
+  const std::string code = scan->Codes().back();
+  const auto& cashier = cloud.store.cashiers.back();
+  scan->ScanAs(cashier.id, 1);
+  (void)till.Call("initialize.App.SetStatus", Json::array({true}));
+  Json result;
+  ASSERT_TRUE(eventually([&] {
+    for (const auto& [name, data] : till.page()->Events())
+      if (name == "LoginSuccess") result = data.is_array() && !data.empty() ? data[0] : data;
+    return !result.is_null();
+  })) << till.Log("Error");
+  EXPECT_EQ(result["code"], 200) << result.dump();
+  EXPECT_EQ(result["data"]["operId"], cashier.id) << result.dump();
+  EXPECT_TRUE(scan->Confirmed(code, cashier.id));
+  // One platform login by the scan, one full download: the first attempt got in, no second round
+  // for the same scan.
+  ASSERT_EQ(cloud.platform->OpenedOf("login").size(), 1u);
+  EXPECT_EQ(cloud.platform->OpenedOf("login").front().body["LoginType"], 1);
+  EXPECT_EQ(cloud.platform->OpenedOf("login").front().operatorCode, cashier.id);
+  EXPECT_EQ(cloud.Seen("item/operatorinfos"), 1u);
+  EXPECT_GT(cloud.rows("t_sys_operator"), 0);
+}
+
 }  // namespace
 }  // namespace zavropos::testing

@@ -198,6 +198,7 @@ Reply FakeCloudPlatform::shakehands(const Received& r) {
   opened_.push_back(std::move(seen));
   if (!tenantError.empty()) return json({{"Code", 2}, {"Message", tenantError}});
   if (merchant != merchantId_) return json({{"Code", 1}, {"Message", "商户号不存在"}});
+  if (rotateKeys_) appKey_ = "key-7f3a-" + std::to_string(++handshakes_);
   auto account = crypto::AesEncrypt(appId_ + "\t" + appKey_, key, key);
   std::string host = BaseUrl();
   host.pop_back();  // the till appends the "/"
@@ -338,6 +339,16 @@ void FakeCloudPlatform::RequireSession(bool on) {
 void FakeCloudPlatform::ExpireToken() {
   std::lock_guard lock(DataMutex());
   token_ = "expired-" + token_;
+}
+
+std::string FakeCloudPlatform::AppKey() const {
+  std::lock_guard lock(DataMutex());
+  return appKey_;
+}
+
+void FakeCloudPlatform::RotateAppKeys(bool on) {
+  std::lock_guard lock(DataMutex());
+  rotateKeys_ = on;
 }
 
 std::string FakeCloudPlatform::CurrentToken() const {

@@ -83,7 +83,12 @@ class FakeCloudPlatform : public RecordingFake {
   void ExpireToken();
   // The token the last token request handed out.
   std::string CurrentToken() const;
-  const std::string& AppKey() const { return appKey_; }
+  // The application key the last handshake handed out.
+  std::string AppKey() const;
+  // With `on`, every handshake hands out a new application key (the platform's keys of two
+  // sessions differ): a request sending one session's key beside another's token is answered 103
+  // under RequireSession.
+  void RotateAppKeys(bool on);
 
   // Serves `content` at BaseUrl() + "files/" + name (the study data's downloads).
   void ServeFile(const std::string& name, std::string content);
@@ -139,6 +144,8 @@ class FakeCloudPlatform : public RecordingFake {
   std::map<std::string, Handler> scanPaths_;
   ScanCheck scanCheck_;
   std::vector<std::shared_ptr<void>> kept_;
+  bool rotateKeys_ = false;
+  int handshakes_ = 0;
 };
 
 }  // namespace zavropos::fakes

@@ -294,4 +294,22 @@ int64_t FakeCloudBaseData::ItemStamp() const {
   return stamp_;
 }
 
+void FakeCloudBaseData::SetSystemParam(const std::string& id, const std::string& value) {
+  model::CySysSystem param;
+  param.SysVarId = id;
+  param.SysVarValue = value;
+  Json row = model::ToJson(param);
+  const std::string key = row.begin().key();
+  std::lock_guard lock(mutex_);
+  Json& rows = base_["system/systeminfos"];
+  if (!rows.is_array()) rows = Json::array();
+  for (Json& r : rows) {
+    if (r.is_object() && r.contains(key) && r[key] == id) {
+      r = std::move(row);
+      return;
+    }
+  }
+  rows.push_back(std::move(row));
+}
+
 }  // namespace zavropos::fakes

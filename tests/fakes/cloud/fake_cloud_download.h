@@ -55,6 +55,10 @@ class FakeCloudBaseData {
   // The item stamp a till is told to resume from.
   int64_t ItemStamp() const;
 
+  // Sets a system parameter of the merchant (added, or its value replaced): the till's next
+  // download of the system parameters brings it.
+  void SetSystemParam(const std::string& id, const std::string& value);
+
  private:
   struct Item {
     Json row;

@@ -13,6 +13,7 @@
 #include "platform/os/clock.h"
 #include "tests/fakes/cloud/fake_cloud_bills.h"
 #include "tests/fakes/cloud/fake_cloud_data.h"
+#include "tests/fakes/cloud/item_library.h"
 #include "tests/fakes/cloud/members.h"
 #include "tests/fakes/cloud/scan_login.h"
 #include "zavropos/app/common/gfunc/text.h"
@@ -103,6 +104,12 @@ std::unique_ptr<FakeCloudPlatform> MakeSampleCloudPlatform(
   // The uploads: bills taken and confirmed on the arrival check, cash accounts, the operator log.
   platform->Keep(std::make_shared<FakeCloudData>(*platform));
   serveSampleStock(*platform, store);
+  // The item library: the merchant's tills may make an item of a barcode they do not know, and
+  // the library proposes a name and price for one such barcode.
+  auto library = ServeCloudItemLibrary(*platform);
+  library->Know(kSampleCloudNewBarcode, kSampleCloudNewItemName, 6.5);
+  platform->Keep(library);
+  base->SetSystemParam("isautobarcode", "Y");
   return platform;
 }
 

@@ -41,6 +41,11 @@ inline constexpr const char* kSampleCloudBillNo = "CY000110019001";
 inline constexpr int64_t kSampleCloudLineId = 0x1000001;
 nlohmann::ordered_json SampleCloudBill(const SampleStore& store = {});
 
+// A barcode no item of the sample store has, which the platform's item library knows by this
+// name (at 6.50): the merchant's tills may make an item of it.
+inline constexpr const char* kSampleCloudNewBarcode = "6970000000017";
+inline constexpr const char* kSampleCloudNewItemName = "云端新品饼干";
+
 // The keys of config.json that make a till a cloud till of the sample store at `platform`: its
 // product type, the handshake host, the platform's public key, the salt, and the till's identity
 // (merchant, branch, till number, client id).

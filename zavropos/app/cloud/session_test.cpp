@@ -186,7 +186,11 @@ TEST_F(SessionTest, TheEnrolmentStoresThePlatformsNumberOfTheTill) {
 }
 
 TEST_F(SessionTest, SendersRacingADueRenewalMakeOneAndNeverMixTwoSessions) {
+  // Each session has a key of its own: a sender pairing the old key with the new token (or the
+  // other way round) would be answered 103 and renew a second time.
+  platform_.RotateAppKeys(true);
   LogIn();
+  const std::string firstKey = platform_.AppKey();
   gfunc::CyLastLogin.Set(os::Now() - hours(30));
   platform_.ClearRequests();
   const size_t before = platform_.Opened().size();
@@ -212,6 +216,7 @@ TEST_F(SessionTest, SendersRacingADueRenewalMakeOneAndNeverMixTwoSessions) {
   EXPECT_EQ(handshakes, 1);
   EXPECT_EQ(tokens, 1);
   EXPECT_EQ(commits, 8);
+  EXPECT_NE(platform_.AppKey(), firstKey);
 }
 
 }  // namespace

@@ -480,3 +480,34 @@ describe('the download a cloud login waits for', () => {
     expect(path()).toBe('/login');
   });
 });
+
+describe('the download a scan login waits for', () => {
+  const record = (TransType, ItemCode, Msg, Current) => ({
+    FuncId: 'Trans',
+    CallBackName: '',
+    Data: { TransType, ExecCode: '5', Count: 15, Current, ItemCode, MsgType: '0', Msg, TransResult: 2, CanClose: false },
+  });
+
+  it.each([
+    ['a download on the QR page shows its steps until the last one', '1', '1', true],
+    ['an upload on the QR page shows nothing', '1', '2', false],
+    ['a download on the password page with no login waiting shows nothing', '0', '1', false],
+  ])('%s', async (_, mode, transType, shown) => {
+    await start({ 'initialize.App.QrImage': () => ({ code: 200, msg: '', data: 'cGljdHVyZQ==' }) });
+    bridge.fire('ChangeStatus', mode, '1');
+    await flushPromises();
+    bridge.fire('CallCommonFunc', record(transType, 'SYS', '下载系统参数数据 完成', 1));
+    bridge.fire('CallCommonFunc', record(transType, 'Operator', '下载操作员数据 完成', 2));
+    await flushPromises();
+    const dialog = document.querySelector('.login-download');
+    expect(dialog !== null).toBe(shown);
+    if (shown) {
+      const lines = [...dialog.querySelectorAll('.download-lines li')].map((l) => l.textContent.replace(/\s+/g, ''));
+      expect(lines).toEqual(['下载系统参数数据完成', '下载操作员数据完成']);
+    }
+    bridge.fire('CallCommonFunc', record(transType, 'Attach', '合并数据 完成', 15));
+    await flushPromises();
+    expect(document.querySelector('.login-download')).toBeNull();
+    expect(path()).toBe('/login');
+  });
+});

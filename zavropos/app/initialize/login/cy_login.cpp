@@ -407,9 +407,13 @@ model::ResultData loginCyImpl::loginProcess(LoginReq req) {
     changed = answer;
   }
 
-  int check = identityComplete(req.LockNo) ? loginCheck(req.Account, password) : kCheckNoOperator;
-  if (check == kCheckWrongPassword && req.LoginMode == 1 && loginType() == 1)
-    check = kCheckAccepted;
+  // The till's own operators: a scan the platform confirmed stands for the password (a scan
+  // login carries none), not for the operator's status.
+  auto localCheck = [&] {
+    int c = identityComplete(req.LockNo) ? loginCheck(req.Account, password) : kCheckNoOperator;
+    return c == kCheckWrongPassword && req.LoginMode == 1 && loginType() == 1 ? kCheckAccepted : c;
+  };
+  int check = localCheck();
   if (check == kCheckWrongPassword && gvar::IsOnline) check = kCheckNoOperator;
   if (check == kCheckDisabled) return model::ResultData::Fail(400, "当前操作员已停用，不能登录");
   if (check == kCheckWrongPassword) {
@@ -433,8 +437,12 @@ model::ResultData loginCyImpl::loginProcess(LoginReq req) {
             loginServices().CloudDownload(identityComplete(req.LockNo) ? 0 : 2, true);
         !failed.empty())
       return model::ResultData::Fail(400, failed);
-    if (!identityComplete(req.LockNo) || loginCheck(req.Account, password) != kCheckAccepted)
-      return model::ResultData::Fail(400, kNotUpdated);
+    // The downloaded operators decide as the local check does (a scan confirmed by the platform
+    // logs in its operator of a new till too).
+    const int downloaded = localCheck();
+    if (downloaded == kCheckDisabled)
+      return model::ResultData::Fail(400, "当前操作员已停用，不能登录");
+    if (downloaded != kCheckAccepted) return model::ResultData::Fail(400, kNotUpdated);
   }
   Attempts().Succeeded();
 
