@@ -71,3 +71,17 @@ export async function onSaleScreen(page) {
     await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
   }
 }
+
+/**
+ * From the sale screen: "caa" (F8) opens the reconciliation, "交班并退出" (Enter) settles the
+ * shift and Yes leaves for the login page.
+ */
+export async function settleAndLeave(page) {
+  await page.keyboard.press('F8');
+  await page.waitForURL(/\/cashierRecord$/, { timeout: limits.navigation });
+  await page.locator('.record-figures, .record-statement').first().waitFor({ timeout: limits.action });
+  await page.keyboard.press('Enter');
+  await page.locator('.common-dialog').waitFor({ timeout: limits.action });
+  await page.keyboard.press('y');
+  await page.waitForURL(/\/login$/, { timeout: limits.navigation });
+}
