@@ -75,9 +75,11 @@ pageTest("the cloud till's settlement row reaches the platform once", browser, a
   await idle(page);
 
   await settleAndLeave(page);
-  const rows = saleDbQuery(till.workdir, 'select pos_no, sale_amt, com_flag from t_rm_pos_account');
+  const rows = saleDbQuery(till.workdir, 'select pos_no, sale_amt, com_flag, BranchPkId from t_rm_pos_account');
   assert.equal(rows.length, 1);
   assert.ok(Number(rows[0].sale_amt) > 0, JSON.stringify(rows));
+  // The branch's id at the platform, as its login handed it over.
+  assert.ok(Number(rows[0].BranchPkId) > 0, JSON.stringify(rows));
 
   await cloudLogIn(page);
   await goodsStored(page);
@@ -89,6 +91,7 @@ pageTest("the cloud till's settlement row reaches the platform once", browser, a
   const record = sent[0].body.posAccontModel;
   assert.equal(record.PosCode, rows[0].pos_no);
   assert.equal(Number(record.SaleAmt), Number(rows[0].sale_amt));
+  assert.equal(Number(record.BranchId), Number(rows[0].BranchPkId));
 
   // Another exchange: the row was sent, nothing goes again.
   await exchange(page);

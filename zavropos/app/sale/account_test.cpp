@@ -225,6 +225,22 @@ TEST_F(AccountTest, RightSevenGrantedByASupervisorSettlesTheCashiersOwnPeriod) {
   EXPECT_NE(rows[0].CashierId, "9001");
 }
 
+// The platform's login hands over the branch's id there; a till that logged in elsewhere has none.
+TEST_F(AccountTest, TheSettlementRowCarriesThePlatformsBranchIdOfTheLogin) {
+  Add(Pay{"F1", 1, "RMB", "A", 30, "2024-03-18 10:00:00"});
+  for (int64_t id : {int64_t(0), int64_t(11)}) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(db::SaleDb()->Exec("delete from t_rm_pos_account").ok());
+    gvar::CurBranchId = id;
+    ResultData r = iSaleAccount->InsertAccountRecord();
+    gvar::CurBranchId = 0;
+    ASSERT_EQ(r.Code, 200) << r.Msg;
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].BranchPkId, id);
+  }
+}
+
 TEST_F(AccountTest, TrainingModeRefusesTheSettlement) {
   Add(Pay{"F1", 1, "RMB", "A", 30, "2024-03-18 10:00:00"});
   Settings({{"studydisplay", "1"}});
