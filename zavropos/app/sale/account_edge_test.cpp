@@ -85,6 +85,24 @@ TEST_F(EdgeTest, TheCashierStatementsCountsGoodsAndSwitchesFollowTheirRules) {
        },
        {" 商品退货:1单 -12.00元", " 商品总量:1单 -12.00元", " 人民币:1笔 -12.00元"},
        {" 其他业务说明："}},
+      {"a store number of two characters selects the branches that begin with them",
+       [&] {
+         shared_->storeNo = "00";
+         Add(Pay{"B1", 1, "RMB", "A", 10, "2024-03-18 10:00:00", "", 1, "1001", "0001"});
+         Add(Pay{"B2", 1, "RMB", "A", 20, "2024-03-18 10:10:00", "", 1, "1001", "0002"});
+         Add(Pay{"B3", 1, "RMB", "A", 40, "2024-03-18 10:20:00", "", 1, "1001", "1001"});
+       },
+       {" 人民币:2笔 30.00元", " 收支合计金额：30.00"},
+       {}},
+      {"an empty store number selects every branch",
+       [&] {
+         shared_->storeNo = "";
+         Add(Pay{"B1", 1, "RMB", "A", 10, "2024-03-18 10:00:00", "", 1, "1001", "0001"});
+         Add(Pay{"B2", 1, "RMB", "A", 20, "2024-03-18 10:10:00", "", 1, "1001", "0002"});
+         Add(Pay{"B3", 1, "RMB", "A", 40, "2024-03-18 10:20:00", "", 1, "1001", "1001"});
+       },
+       {" 人民币:3笔 70.00元", " 收支合计金额：70.00"},
+       {}},
       {"a period whose only pay lines are deposit uses has no record",
        [&] {
          Add(Pay{"B1", 1, "DJF", "A", 15, "2024-03-18 10:00:00", "", 1, "1001", "0001",
