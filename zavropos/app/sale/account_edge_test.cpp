@@ -15,8 +15,6 @@ using ::testing::ElementsAreArray;
 using ::testing::Not;
 using Lines = std::vector<std::string>;
 
-std::string sp(int n) { return std::string(n, ' '); }
-
 class EdgeTest : public AccountTest {
  protected:
   void SetUp() override {

@@ -19,8 +19,6 @@ namespace {
 using ::testing::ElementsAreArray;
 using Lines = std::vector<std::string>;
 
-std::string sp(int n) { return std::string(n, ' '); }
-
 // The paper: 40 columns, or none when the width setting is no number.
 struct Paper {
   std::string rule = std::string(40, '-');

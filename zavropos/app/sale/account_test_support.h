@@ -22,6 +22,9 @@
 #include "zavropos/app/sale/sale_test_support.h"
 
 namespace zavropos::sale::testing {
+
+// n blanks, the padding of the statements' columns and centred lines.
+inline std::string sp(int n) { return std::string(n, ' '); }
 // A pay line as stored: flow number, line number, pay way, sell way, amount, date and the rest.
 struct Pay {
   std::string flowNo;
