@@ -107,3 +107,17 @@ export async function agree(page) {
   await box.waitFor({ timeout: limits.action });
   if (!(await box.isChecked())) await box.check();
 }
+
+/**
+ * From the sale screen: "caa" (F8) opens the reconciliation, "交班并退出" (Enter) settles the
+ * shift and Yes leaves for the login page.
+ */
+export async function settleAndLeave(page) {
+  await page.keyboard.press('F8');
+  await page.waitForURL(/\/cashierRecord$/, { timeout: limits.navigation });
+  await page.locator('.record-figures, .record-statement').first().waitFor({ timeout: limits.action });
+  await page.keyboard.press('Enter');
+  await page.locator('.common-dialog').waitFor({ timeout: limits.action });
+  await page.keyboard.press('y');
+  await page.waitForURL(/\/login$/, { timeout: limits.navigation });
+}

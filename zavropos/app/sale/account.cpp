@@ -97,6 +97,7 @@ AccountIdentity CurrentAccountIdentity() {
   who.branchNo = gvar::CurBranchNo.Get();
   who.storeNo = SharedFuncs ? SharedFuncs->StockBranchNo() : "";
   who.posNo = gvar::CurPosNo.Get();
+  who.branchPkId = gvar::CurBranchId.load();  // set only by the platform's login
   if (auto oper = gvar::CurOperator.Get()) {
     who.operId = oper->OperId;
     who.operPkId = oper->PkId;

@@ -20,7 +20,7 @@ namespace zavropos::sale {
 struct AccountIdentity {
   std::string branchNo, storeNo, posNo, operId;
   int64_t operPkId = 0;
-  int64_t branchPkId = 0;  // 0 until the cloud login stores the platform's branch id
+  int64_t branchPkId = 0;  // the platform's branch id from its login; 0 without that login
 };
 AccountIdentity CurrentAccountIdentity();
 

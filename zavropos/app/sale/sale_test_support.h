@@ -129,7 +129,7 @@ class FakeShared : public IShared {
     if (advance) ++flowNo;
     return Outcome::Ok();
   }
-  std::string StockBranchNo() override { return "0001"; }
+  std::string StockBranchNo() override { return storeNo; }
   void GetCashierBindSaleMan() override {}
   std::string TakeBankNotice() override { return ""; }
   bool BankMerchantReady() override { return false; }
@@ -143,6 +143,7 @@ class FakeShared : public IShared {
   std::vector<std::vector<std::string>> baseChecks;
   std::vector<std::string> watched;
   std::atomic<int> flowNo{100};
+  std::string storeNo = "0001";  // the till's store number; set before the calls that read it
 };
 
 class FakeConfig : public IConfig {
