@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <filesystem>
 #include <set>
@@ -69,6 +70,11 @@ constexpr int kListPage = 2000;
 
 int failedResult(int kind) { return kind == 2 ? kResultMandatoryFailed : kResultFailed; }
 
+// Set by a fetch's task when the fetch reported the end of its step.
+thread_local bool stepEnded = false;
+
+std::atomic<int> testTimeout{0};
+
 bool timedOut(const CloudReply& r) {
   return r.kind == CloudReply::Kind::Transport && r.transport == http::TransportKind::TimeOut;
 }
@@ -76,6 +82,7 @@ bool timedOut(const CloudReply& r) {
 // One request of the download: the common fields, then `fields`, signed and sent with the
 // session's renewal (and one renewal and resend after "session no longer valid").
 CloudReply ask(const std::string& action, const Json& fields, int timeout) {
+  if (const int t = testTimeout.load(); t > 0 && timeout > 0) timeout = t;
   return sale::PostCloudAction(
       action,
       [&](const sale::CloudSession& session) -> Result<Json> {
@@ -189,6 +196,8 @@ std::string dateOnly(os::TimePoint t, const char* tail) {
 
 }  // namespace
 
+void SetDownloadTimeoutForTest(int seconds) { testTimeout.store(seconds); }
+
 // ---- column helpers ------------------------------------------------------------------------
 
 template <class R>
@@ -230,6 +239,7 @@ void TransDataCyImpl::dstep(bool combined, int kind, const std::string& code,
   p.MsgType = end && !ok ? "1" : "0";
   p.Msg = text + (end ? (ok ? " 完成" : " 出错") : " 开始");
   p.CanClose = false;
+  if (end && !merge) stepEnded = true;
   if (combined) {
     std::lock_guard progress(dataexchange::DUCurrentLock);
     if (end) {
@@ -417,6 +427,17 @@ void TransDataCyImpl::fetchTable(const std::string& code, int kind, db::Database
     }
   }
 }
+
+namespace {
+
+// The data name of a plain table fetch by its ItemCode.
+std::string fetchName(const std::string& code) {
+  for (const auto& m : members())
+    if (code == m.code) return m.name;
+  return code;
+}
+
+}  // namespace
 
 const std::vector<std::string>& FetchCodes() {
   static const std::vector<std::string> codes = [] {
@@ -891,7 +912,13 @@ void TransDataCyImpl::cyAttachDataToItemDb(const std::string& tmpPath, int kind,
 // ---- the driver ----------------------------------------------------------------------------
 
 void TransDataCyImpl::DownloadData(int kind, bool combined) {
-  dataexchange::Guarded(3, [&] { runDownload(kind, combined); });
+  bool finished = false;
+  dataexchange::Guarded(3, [&] {
+    runDownload(kind, combined);
+    finished = true;
+  });
+  // A run cut short by an unexpected failure did not merge what it fetched: never reported good.
+  if (!finished) DownloadResult.store(failedResult(kind));
   // The closing steps run on every way out, a failure caught by the guard included, so that
   // whoever waits on the run is released.
   {
@@ -964,33 +991,45 @@ void TransDataCyImpl::runDownload(int kind, bool combined) {
     deletedItems_.clear();
   }
   db::Database* handle = tmp.get();
-  auto start = [&](std::function<void()> fetch) {
+  // A fetch ended by an unexpected failure (which the guard catches) still ends its step, as a
+  // failed one: the run is then not taken as sound (a sound mandatory merge replaces the tables
+  // whole) and the step counter reaches its end. Its count of DwNece is released either way.
+  auto start = [&](const char* code, std::string text, int k, std::function<void()> fetch) {
     DwNece.Add(1);
-    dataexchange::Go([this, fetch = std::move(fetch)] {
+    dataexchange::Go([this, code, text = std::move(text), k, combined, fetch = std::move(fetch)] {
+      stepEnded = false;
       dataexchange::Guarded(3, fetch);
+      if (!stepEnded) {
+        logger::Error("%s", text + "出错!");
+        dataexchange::Guarded(3, [&] { dstep(combined, k, code, text, true, false); });
+      }
       DwNece.Done();
     });
   };
   auto table = [&](const char* code, int k) {
-    start([this, code, k, handle, &marks, combined] {
+    start(code, "下载" + fetchName(code), k, [this, code, k, handle, &marks, combined] {
       fetchTable(code, k, handle, marks, combined);
     });
   };
   auto items = [&](int k) {
-    start([this, k, handle, &breakpoints, &marks, combined, path] {
+    start("ItemInfo", "下载商品数据", k, [this, k, handle, &breakpoints, &marks, combined, path] {
       cyGetItemInfo(k, handle, breakpoints, marks, combined, path);
     });
   };
   auto plans = [&](int k) {
-    start([this, k, handle, &breakpoints, &marks, combined] {
+    start("PlanData", "下载促销数据", k, [this, k, handle, &breakpoints, &marks, combined] {
       cyGetPlanData(k, handle, breakpoints, marks, combined);
     });
   };
   auto combs = [&](int k) {
-    start([this, k, handle, &marks, combined] { cyGetItemCombsplit(k, handle, marks, combined); });
+    start("Combsplit", "下载捆绑商品数据", k, [this, k, handle, &marks, combined] {
+      cyGetItemCombsplit(k, handle, marks, combined);
+    });
   };
   auto codes = [&](int k) {
-    start([this, k, handle, &marks, combined] { cyGetItemBarCode(k, handle, marks, combined); });
+    start("BarCode", "下载一品多码数据", k, [this, k, handle, &marks, combined] {
+      cyGetItemBarCode(k, handle, marks, combined);
+    });
   };
   if (kind == 1) {
     items(1);
