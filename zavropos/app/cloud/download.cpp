@@ -13,6 +13,7 @@
 #include <atomic>
 #include <charconv>
 #include <filesystem>
+#include <future>
 #include <set>
 #include <string_view>
 
@@ -474,12 +475,17 @@ void TransDataCyImpl::cyGetItemInfo(int kind, db::Database* tmp,
     const std::string priceSql =
         "replace into t_pc_branch_price (" + priceCols + ") values (" + priceMarks + ")";
     const std::string branch = gvar::CurBranchNo.Get();
-    int64_t startId = 0, lastStamp = stamp;
+    int64_t lastStamp = stamp;
     bool stored = false;
+    auto page = [stamp](int64_t startId) {
+      return ask("item/infos",
+                 Json{{"StartId", startId}, {"RequestCount", kItemPage}, {"Timestamp", stamp}}, 0);
+    };
+    // The next page is asked for as soon as this one is read (it starts after this page's last
+    // PkId), so the platform and the transfer work on it while this page is stored.
+    std::future<CloudReply> next;
+    CloudReply r = page(0);
     for (;;) {
-      CloudReply r =
-          ask("item/infos",
-              Json{{"StartId", startId}, {"RequestCount", kItemPage}, {"Timestamp", stamp}}, 0);
       if (!logFailure(r, "商品数据")) break;
       clearUnspecified(r.data);
       std::vector<model::TBdItemInfo> items;
@@ -515,6 +521,8 @@ void TransDataCyImpl::cyGetItemInfo(int kind, db::Database* tmp,
         break;
       }
       logger::Trace("商品数据%d条", static_cast<int>(items.size()));
+      const bool full = static_cast<int>(items.size()) >= kItemPage;
+      if (full) next = std::async(std::launch::async, page, items.back().PkId);
       if (items.empty() && deleted.empty()) {
         if (stored) {
           std::lock_guard lock(TempDbLock);
@@ -574,8 +582,8 @@ void TransDataCyImpl::cyGetItemInfo(int kind, db::Database* tmp,
                       [](const model::TBdItemInfo& i) { return !i.ImagePath.empty(); })) {
         dataexchange::Go([page = items] { AddItemPicToDownArr(page); });
       }
-      if (static_cast<int>(items.size()) >= kItemPage) {
-        startId = items.back().PkId;
+      if (full) {
+        r = next.get();
         continue;
       }
       marks["t_bd_item_info"] = "1";

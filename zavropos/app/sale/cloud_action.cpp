@@ -135,7 +135,8 @@ CloudReply ReadCloudReply(const std::string& body) {
     return r;
   }
   r.kind = CloudReply::Kind::Accepted;
-  r.data = j.contains("Data") ? j["Data"] : Json();
+  // Moved out, not copied: an item page's Data runs to megabytes.
+  if (auto it = j.find("Data"); it != j.end()) r.data = std::move(*it);
   return r;
 }
 
