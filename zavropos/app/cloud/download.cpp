@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "platform/os/clock.h"
+#include "zavropos/app/cloud/item_page.h"
 #include "zavropos/app/cloud/item_pictures.h"
 #include "zavropos/app/cloud/trans_data.h"
 #include "zavropos/app/common/gfunc/dates.h"
@@ -82,7 +83,8 @@ bool timedOut(const CloudReply& r) {
 
 // One request of the download: the common fields, then `fields`, signed and sent with the
 // session's renewal (and one renewal and resend after "session no longer valid").
-CloudReply ask(const std::string& action, const Json& fields, int timeout) {
+CloudReply ask(const std::string& action, const Json& fields, int timeout,
+               const sale::CloudReplyReader& read = nullptr) {
   if (const int t = testTimeout.load(); t > 0 && timeout > 0) timeout = t;
   return sale::PostCloudAction(
       action,
@@ -91,7 +93,7 @@ CloudReply ask(const std::string& action, const Json& fields, int timeout) {
         for (const auto& [k, v] : fields.items()) record[k] = v;
         return record;
       },
-      timeout, true);
+      timeout, true, read);
 }
 
 // Logs a reply that brought no data; false.
@@ -143,15 +145,6 @@ bool decodeRows(const Json& data, bool single, std::vector<R>& out, Status& misf
   for (const auto& j : data)
     if (!one(j)) return false;
   return true;
-}
-
-// The platform writes "未指定" for a value it has none of: stored as empty.
-void clearUnspecified(Json& j) {
-  if (j.is_string()) {
-    if (j.get_ref<const std::string&>() == "未指定") j = "";
-  } else if (j.is_structured()) {
-    for (auto& v : j) clearUnspecified(v);
-  }
 }
 
 // The stamp of this till's breakpoint of `table`; 0 when there is none or it is no number.
@@ -477,24 +470,39 @@ void TransDataCyImpl::cyGetItemInfo(int kind, db::Database* tmp,
     const std::string branch = gvar::CurBranchNo.Get();
     int64_t lastStamp = stamp;
     bool stored = false;
+    // A page's rows are decoded as its reply is parsed (ReadItemPage); the list is left empty.
+    struct Page {
+      CloudReply r;
+      std::vector<model::TBdItemInfo> items;
+      Status misfit;
+    };
     auto page = [stamp](int64_t startId) {
-      return ask("item/infos",
-                 Json{{"StartId", startId}, {"RequestCount", kItemPage}, {"Timestamp", stamp}}, 0);
+      Page p;
+      p.r = ask("item/infos",
+                Json{{"StartId", startId}, {"RequestCount", kItemPage}, {"Timestamp", stamp}}, 0,
+                [&p](const std::string& body) { return ReadItemPage(body, p.items, p.misfit); });
+      return p;
     };
     // The next page is asked for as soon as this one is read (it starts after this page's last
     // PkId), so the platform and the transfer work on it while this page is stored.
-    std::future<CloudReply> next;
-    CloudReply r = page(0);
+    std::future<Page> next;
+    Page current = page(0);
     for (;;) {
+      CloudReply& r = current.r;
       if (!logFailure(r, "商品数据")) break;
-      clearUnspecified(r.data);
-      std::vector<model::TBdItemInfo> items;
+      ClearUnspecified(r.data);
+      std::vector<model::TBdItemInfo> items = std::move(current.items);
+      std::vector<model::TBdItemInfo> listed;  // the list itself, left empty by the reader
       std::vector<int64_t> deleted;
       Status misfit;
       const Json empty;
       const Json& data = r.data.is_object() ? r.data : empty;
       bool decoded = r.data.is_object() &&
-                     decodeRows(data.contains("Data") ? data["Data"] : empty, false, items, misfit);
+                     decodeRows(data.contains("Data") ? data["Data"] : empty, false, listed, misfit);
+      if (decoded && !current.misfit.ok()) {
+        decoded = false;
+        misfit = current.misfit;
+      }
       if (decoded && data.contains("DeletedItemIds") && !data["DeletedItemIds"].is_null()) {
         if (!data["DeletedItemIds"].is_array()) {
           decoded = false;
@@ -583,7 +591,7 @@ void TransDataCyImpl::cyGetItemInfo(int kind, db::Database* tmp,
         dataexchange::Go([page = items] { AddItemPicToDownArr(page); });
       }
       if (full) {
-        r = next.get();
+        current = next.get();
         continue;
       }
       marks["t_bd_item_info"] = "1";
