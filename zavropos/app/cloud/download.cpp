@@ -497,8 +497,8 @@ void TransDataCyImpl::cyGetItemInfo(int kind, db::Database* tmp,
       Status misfit;
       const Json empty;
       const Json& data = r.data.is_object() ? r.data : empty;
-      bool decoded = r.data.is_object() &&
-                     decodeRows(data.contains("Data") ? data["Data"] : empty, false, listed, misfit);
+      bool decoded = r.data.is_object() && decodeRows(data.contains("Data") ? data["Data"] : empty,
+                                                      false, listed, misfit);
       if (decoded && !current.misfit.ok()) {
         decoded = false;
         misfit = current.misfit;

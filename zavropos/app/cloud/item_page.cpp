@@ -166,10 +166,10 @@ sale::CloudReply ReadItemPage(const std::string& body, std::vector<model::TBdIte
   if (!parsed) {
     items.clear();
     misfit = Status();
-    return sale::ReadCloudReply(
-        Json(Json::value_t::discarded),
-        sax.tooDeep() ? "nested deeper than " + std::to_string(limit) + " levels"
-                      : "not a JSON text: " + base::Excerpt(body));
+    return sale::ReadCloudReply(Json(Json::value_t::discarded),
+                                sax.tooDeep()
+                                    ? "nested deeper than " + std::to_string(limit) + " levels"
+                                    : "not a JSON text: " + base::Excerpt(body));
   }
   return sale::ReadCloudReply(std::move(sax.root()), "");
 }
