@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "tests/fakes/rsa_keys.h"
 #include "zavropos/app/common/utils/crypto/crypto.h"
@@ -146,6 +147,14 @@ void FakeCloudPlatform::SetScanCheck(ScanCheck check) {
 FakeCloudPlatform::~FakeCloudPlatform() { Stop(); }
 
 Reply FakeCloudPlatform::action(const Received& r) {
+  std::chrono::milliseconds hold{0};
+  Reply reply = answer(r, hold);
+  // Outside the data lock: a stalled answer holds up only its own request.
+  if (hold.count() > 0) std::this_thread::sleep_for(hold);
+  return reply;
+}
+
+Reply FakeCloudPlatform::answer(const Received& r, std::chrono::milliseconds& hold) {
   CloudRequest seen = open(r);
   std::lock_guard lock(DataMutex());
   const std::string name = seen.action;
@@ -153,6 +162,13 @@ Reply FakeCloudPlatform::action(const Received& r) {
       seen.headers["apptoken"] == token_ && !token_.empty() && seen.headers["appkey"] == appKey_;
   const OJson body = seen.body;
   opened_.push_back(seen);
+  const int attempt = ++asked_[name];
+  if (auto s = stalls_.find(name); s != stalls_.end()) {
+    if (auto a = s->second.find(attempt); a != s->second.end()) {
+      hold = a->second;
+      s->second.erase(a);
+    }
+  }
   if (requireSession_ && !current) return Reply{200, kExpired, "application/json"};
   if (auto it = replies_.find(name); it != replies_.end() && !it->second.empty()) {
     std::string reply = it->second.front();
@@ -329,6 +345,12 @@ void FakeCloudPlatform::SetActionHook(ActionHook hook) {
 void FakeCloudPlatform::OnFirstCommit(CommitHook hook) {
   std::lock_guard lock(DataMutex());
   commitHook_ = std::move(hook);
+}
+
+void FakeCloudPlatform::Stall(const std::string& action, int attempt,
+                              std::chrono::milliseconds delay) {
+  std::lock_guard lock(DataMutex());
+  stalls_[action][asked_[action] + attempt] = delay;
 }
 
 void FakeCloudPlatform::RequireSession(bool on) {

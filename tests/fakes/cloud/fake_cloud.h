@@ -16,6 +16,7 @@
 // action {"Code":0} with empty data.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -115,10 +116,16 @@ class FakeCloudPlatform : public RecordingFake {
   using CommitHook = std::function<void(const nlohmann::ordered_json& body)>;
   void OnFirstCommit(CommitHook hook);
 
+  // Holds the answer to the `attempt`-th request of `action` from now on (1 = the next) for
+  // `delay` before sending it, without holding the fake's data lock, so the other actions answer
+  // meanwhile: a client whose limit is shorter times out on that one request alone.
+  void Stall(const std::string& action, int attempt, std::chrono::milliseconds delay);
+
  private:
   struct Keys;
   CloudRequest open(const Received& r) const;
   Reply action(const Received& r);
+  Reply answer(const Received& r, std::chrono::milliseconds& hold);
   Reply shakehands(const Received& r);
   Reply login(const Received& r);
   Reply token(const Received& r);
@@ -146,6 +153,8 @@ class FakeCloudPlatform : public RecordingFake {
   std::vector<std::shared_ptr<void>> kept_;
   bool rotateKeys_ = false;
   int handshakes_ = 0;
+  std::map<std::string, int> asked_;  // requests of each action so far
+  std::map<std::string, std::map<int, std::chrono::milliseconds>> stalls_;
 };
 
 }  // namespace zavropos::fakes

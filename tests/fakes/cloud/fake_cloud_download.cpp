@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +26,14 @@ std::string reply(int code, const std::string& message, Json data) {
               {"Message", message},
               {"Data", std::move(data)}}
       .dump();
+}
+
+// The reply around a Data text made already: an item page runs to megabytes, and its rows are
+// kept as text, so a page is joined, not built and dumped.
+std::string replyAround(const std::string& data) {
+  std::string text = reply(0, "", nullptr);  // ends in "null}"
+  text.replace(text.size() - 5, 4, data);
+  return text;
 }
 
 template <class R>
@@ -124,7 +133,7 @@ void FakeCloudBaseData::loadItemsLocked(const std::vector<Json>& rows) {
     if (id <= 0 || items_.count(id)) id = nextPkId_;
     nextPkId_ = std::max(nextPkId_, id + 1);
     row["PkId"] = id;
-    items_[id] = Item{row, stamp_};
+    items_[id] = Item{row, stamp_, row.dump()};
   }
 }
 
@@ -151,7 +160,7 @@ std::string FakeCloudBaseData::answer(const std::string& action, const Json& bod
     return reply(0, "", b->second);
   }
   if (action == "item/infos") {
-    if (!empty) return reply(0, "", items(body));
+    if (!empty) return replyAround(items(body));
     return reply(
         0, "",
         Json{{"Data", Json::array()}, {"Timestamp", stamp_}, {"DeletedItemIds", Json::array()}});
@@ -169,35 +178,39 @@ std::string FakeCloudBaseData::answer(const std::string& action, const Json& bod
   return reply(0, "", nullptr);
 }
 
-Json FakeCloudBaseData::items(const Json& body) {
+std::string FakeCloudBaseData::items(const Json& body) {
   const int64_t start = intOf(body, "StartId");
   const int64_t from = intOf(body, "Timestamp");
   int64_t count = intOf(body, "RequestCount");
   if (count <= 0) count = 10000;
-  Json page = Json::array();
+  std::string page = "[";
+  int64_t n = 0;
   for (auto it = items_.upper_bound(start); it != items_.end(); ++it) {
     if (it->second.stamp <= from) continue;
-    if (static_cast<int64_t>(page.size()) >= count) break;
-    page.push_back(it->second.row);
+    if (n >= count) break;
+    if (n++ > 0) page += ',';
+    page += it->second.text;
   }
+  page += ']';
   Json deleted = Json::array();
   // A first page lists the deletions since the stamp asked for; later pages only items.
   if (start == 0)
     for (const auto& [id, stamp] : deleted_)
       if (stamp > from) deleted.push_back(id);
-  return Json{{"Data", std::move(page)}, {"Timestamp", stamp_}, {"DeletedItemIds", deleted}};
+  return "{\"Data\":" + page + ",\"Timestamp\":" + std::to_string(stamp_) +
+         ",\"DeletedItemIds\":" + deleted.dump() + "}";
 }
 
 Json FakeCloudBaseData::paged(const std::vector<Json>& rows, const Json& body) const {
   const int64_t start = intOf(body, "StartId");
   int64_t count = intOf(body, "RequestCount");
   if (count <= 0) count = 2000;
+  // The rows run by PkId: the page starts after the last one asked for.
+  auto it = std::partition_point(rows.begin(), rows.end(), [&](const Json& r) {
+    return r.value("PkId", int64_t{0}) <= start;
+  });
   Json page = Json::array();
-  for (const auto& r : rows) {
-    if (r.value("PkId", int64_t{0}) <= start) continue;
-    if (static_cast<int64_t>(page.size()) >= count) break;
-    page.push_back(r);
-  }
+  for (; it != rows.end() && static_cast<int64_t>(page.size()) < count; ++it) page.push_back(*it);
   return page;
 }
 
@@ -225,7 +238,9 @@ void FakeCloudBaseData::SetItems(int n) {
     item.BasePrice = 6;
     item.SaleFlag = "0";
     item.PkId = nextPkId_++;
-    items_[item.PkId] = Item{model::ToJson(item), stamp_};
+    Json itemRow = model::ToJson(item);
+    std::string text = itemRow.dump();
+    items_[item.PkId] = Item{std::move(itemRow), stamp_, std::move(text)};
     model::TBdItemBarcode code;
     code.ItemNo = no;
     char bar[24];
@@ -243,6 +258,7 @@ void FakeCloudBaseData::ChangePrice(const std::string& itemNo, double price) {
   for (auto& [id, item] : items_) {
     if (item.row.value("item_no", "") != itemNo) continue;
     item.row["sale_price"] = price;
+    item.text = item.row.dump();
     item.stamp = stamp_;
   }
 }

@@ -63,9 +63,10 @@ class FakeCloudBaseData {
   struct Item {
     Json row;
     int64_t stamp = 0;
+    std::string text;  // the row's JSON text, which item pages are joined from
   };
   std::string answer(const std::string& action, const Json& body);
-  Json items(const Json& body);
+  std::string items(const Json& body);  // the Data text of an item page
   Json paged(const std::vector<Json>& rows, const Json& body) const;
   void loadItemsLocked(const std::vector<Json>& rows);
 

@@ -10,12 +10,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <filesystem>
+#include <future>
 #include <set>
 #include <string_view>
 
 #include "platform/os/clock.h"
+#include "zavropos/app/cloud/item_page.h"
 #include "zavropos/app/cloud/item_pictures.h"
 #include "zavropos/app/cloud/trans_data.h"
 #include "zavropos/app/common/gfunc/dates.h"
@@ -69,13 +72,20 @@ constexpr int kListPage = 2000;
 
 int failedResult(int kind) { return kind == 2 ? kResultMandatoryFailed : kResultFailed; }
 
+// Set by a fetch's task when the fetch reported the end of its step.
+thread_local bool stepEnded = false;
+
+std::atomic<int> testTimeout{0};
+
 bool timedOut(const CloudReply& r) {
   return r.kind == CloudReply::Kind::Transport && r.transport == http::TransportKind::TimeOut;
 }
 
 // One request of the download: the common fields, then `fields`, signed and sent with the
 // session's renewal (and one renewal and resend after "session no longer valid").
-CloudReply ask(const std::string& action, const Json& fields, int timeout) {
+CloudReply ask(const std::string& action, const Json& fields, int timeout,
+               const sale::CloudReplyReader& read = nullptr) {
+  if (const int t = testTimeout.load(); t > 0 && timeout > 0) timeout = t;
   return sale::PostCloudAction(
       action,
       [&](const sale::CloudSession& session) -> Result<Json> {
@@ -83,7 +93,7 @@ CloudReply ask(const std::string& action, const Json& fields, int timeout) {
         for (const auto& [k, v] : fields.items()) record[k] = v;
         return record;
       },
-      timeout, true);
+      timeout, true, read);
 }
 
 // Logs a reply that brought no data; false.
@@ -137,15 +147,6 @@ bool decodeRows(const Json& data, bool single, std::vector<R>& out, Status& misf
   return true;
 }
 
-// The platform writes "未指定" for a value it has none of: stored as empty.
-void clearUnspecified(Json& j) {
-  if (j.is_string()) {
-    if (j.get_ref<const std::string&>() == "未指定") j = "";
-  } else if (j.is_structured()) {
-    for (auto& v : j) clearUnspecified(v);
-  }
-}
-
 // The stamp of this till's breakpoint of `table`; 0 when there is none or it is no number.
 int64_t breakpointStamp(const std::vector<model::TSysCmBreakpoint>& rows, const std::string& table,
                         const char* error) {
@@ -189,6 +190,8 @@ std::string dateOnly(os::TimePoint t, const char* tail) {
 
 }  // namespace
 
+void SetDownloadTimeoutForTest(int seconds) { testTimeout.store(seconds); }
+
 // ---- column helpers ------------------------------------------------------------------------
 
 template <class R>
@@ -230,6 +233,7 @@ void TransDataCyImpl::dstep(bool combined, int kind, const std::string& code,
   p.MsgType = end && !ok ? "1" : "0";
   p.Msg = text + (end ? (ok ? " 完成" : " 出错") : " 开始");
   p.CanClose = false;
+  if (end && !merge) stepEnded = true;
   if (combined) {
     std::lock_guard progress(dataexchange::DUCurrentLock);
     if (end) {
@@ -418,6 +422,17 @@ void TransDataCyImpl::fetchTable(const std::string& code, int kind, db::Database
   }
 }
 
+namespace {
+
+// The data name of a plain table fetch by its ItemCode.
+std::string fetchName(const std::string& code) {
+  for (const auto& m : members())
+    if (code == m.code) return m.name;
+  return code;
+}
+
+}  // namespace
+
 const std::vector<std::string>& FetchCodes() {
   static const std::vector<std::string> codes = [] {
     std::vector<std::string> out;
@@ -453,21 +468,41 @@ void TransDataCyImpl::cyGetItemInfo(int kind, db::Database* tmp,
     const std::string priceSql =
         "replace into t_pc_branch_price (" + priceCols + ") values (" + priceMarks + ")";
     const std::string branch = gvar::CurBranchNo.Get();
-    int64_t startId = 0, lastStamp = stamp;
+    int64_t lastStamp = stamp;
     bool stored = false;
-    for (;;) {
-      CloudReply r =
-          ask("item/infos",
-              Json{{"StartId", startId}, {"RequestCount", kItemPage}, {"Timestamp", stamp}}, 0);
-      if (!logFailure(r, "商品数据")) break;
-      clearUnspecified(r.data);
+    // A page's rows are decoded as its reply is parsed (ReadItemPage); the list is left empty.
+    struct Page {
+      CloudReply r;
       std::vector<model::TBdItemInfo> items;
+      Status misfit;
+    };
+    auto page = [stamp](int64_t startId) {
+      Page p;
+      p.r = ask("item/infos",
+                Json{{"StartId", startId}, {"RequestCount", kItemPage}, {"Timestamp", stamp}}, 0,
+                [&p](const std::string& body) { return ReadItemPage(body, p.items, p.misfit); });
+      return p;
+    };
+    // The next page is asked for as soon as this one is read (it starts after this page's last
+    // PkId), so the platform and the transfer work on it while this page is stored.
+    std::future<Page> next;
+    Page current = page(0);
+    for (;;) {
+      CloudReply& r = current.r;
+      if (!logFailure(r, "商品数据")) break;
+      ClearUnspecified(r.data);
+      std::vector<model::TBdItemInfo> items = std::move(current.items);
+      std::vector<model::TBdItemInfo> listed;  // the list itself, left empty by the reader
       std::vector<int64_t> deleted;
       Status misfit;
       const Json empty;
       const Json& data = r.data.is_object() ? r.data : empty;
-      bool decoded = r.data.is_object() &&
-                     decodeRows(data.contains("Data") ? data["Data"] : empty, false, items, misfit);
+      bool decoded = r.data.is_object() && decodeRows(data.contains("Data") ? data["Data"] : empty,
+                                                      false, listed, misfit);
+      if (decoded && !current.misfit.ok()) {
+        decoded = false;
+        misfit = current.misfit;
+      }
       if (decoded && data.contains("DeletedItemIds") && !data["DeletedItemIds"].is_null()) {
         if (!data["DeletedItemIds"].is_array()) {
           decoded = false;
@@ -494,6 +529,8 @@ void TransDataCyImpl::cyGetItemInfo(int kind, db::Database* tmp,
         break;
       }
       logger::Trace("商品数据%d条", static_cast<int>(items.size()));
+      const bool full = static_cast<int>(items.size()) >= kItemPage;
+      if (full) next = std::async(std::launch::async, page, items.back().PkId);
       if (items.empty() && deleted.empty()) {
         if (stored) {
           std::lock_guard lock(TempDbLock);
@@ -553,8 +590,8 @@ void TransDataCyImpl::cyGetItemInfo(int kind, db::Database* tmp,
                       [](const model::TBdItemInfo& i) { return !i.ImagePath.empty(); })) {
         dataexchange::Go([page = items] { AddItemPicToDownArr(page); });
       }
-      if (static_cast<int>(items.size()) >= kItemPage) {
-        startId = items.back().PkId;
+      if (full) {
+        current = next.get();
         continue;
       }
       marks["t_bd_item_info"] = "1";
@@ -891,7 +928,13 @@ void TransDataCyImpl::cyAttachDataToItemDb(const std::string& tmpPath, int kind,
 // ---- the driver ----------------------------------------------------------------------------
 
 void TransDataCyImpl::DownloadData(int kind, bool combined) {
-  dataexchange::Guarded(3, [&] { runDownload(kind, combined); });
+  bool finished = false;
+  dataexchange::Guarded(3, [&] {
+    runDownload(kind, combined);
+    finished = true;
+  });
+  // A run cut short by an unexpected failure did not merge what it fetched: never reported good.
+  if (!finished) DownloadResult.store(failedResult(kind));
   // The closing steps run on every way out, a failure caught by the guard included, so that
   // whoever waits on the run is released.
   {
@@ -964,33 +1007,45 @@ void TransDataCyImpl::runDownload(int kind, bool combined) {
     deletedItems_.clear();
   }
   db::Database* handle = tmp.get();
-  auto start = [&](std::function<void()> fetch) {
+  // A fetch ended by an unexpected failure (which the guard catches) still ends its step, as a
+  // failed one: the run is then not taken as sound (a sound mandatory merge replaces the tables
+  // whole) and the step counter reaches its end. Its count of DwNece is released either way.
+  auto start = [&](const char* code, std::string text, int k, std::function<void()> fetch) {
     DwNece.Add(1);
-    dataexchange::Go([this, fetch = std::move(fetch)] {
+    dataexchange::Go([this, code, text = std::move(text), k, combined, fetch = std::move(fetch)] {
+      stepEnded = false;
       dataexchange::Guarded(3, fetch);
+      if (!stepEnded) {
+        logger::Error("%s", text + "出错!");
+        dataexchange::Guarded(3, [&] { dstep(combined, k, code, text, true, false); });
+      }
       DwNece.Done();
     });
   };
   auto table = [&](const char* code, int k) {
-    start([this, code, k, handle, &marks, combined] {
+    start(code, "下载" + fetchName(code), k, [this, code, k, handle, &marks, combined] {
       fetchTable(code, k, handle, marks, combined);
     });
   };
   auto items = [&](int k) {
-    start([this, k, handle, &breakpoints, &marks, combined, path] {
+    start("ItemInfo", "下载商品数据", k, [this, k, handle, &breakpoints, &marks, combined, path] {
       cyGetItemInfo(k, handle, breakpoints, marks, combined, path);
     });
   };
   auto plans = [&](int k) {
-    start([this, k, handle, &breakpoints, &marks, combined] {
+    start("PlanData", "下载促销数据", k, [this, k, handle, &breakpoints, &marks, combined] {
       cyGetPlanData(k, handle, breakpoints, marks, combined);
     });
   };
   auto combs = [&](int k) {
-    start([this, k, handle, &marks, combined] { cyGetItemCombsplit(k, handle, marks, combined); });
+    start("Combsplit", "下载捆绑商品数据", k, [this, k, handle, &marks, combined] {
+      cyGetItemCombsplit(k, handle, marks, combined);
+    });
   };
   auto codes = [&](int k) {
-    start([this, k, handle, &marks, combined] { cyGetItemBarCode(k, handle, marks, combined); });
+    start("BarCode", "下载一品多码数据", k, [this, k, handle, &marks, combined] {
+      cyGetItemBarCode(k, handle, marks, combined);
+    });
   };
   if (kind == 1) {
     items(1);

@@ -29,4 +29,8 @@ const std::vector<std::string>& FetchCodes();
 // `kind` started in the background without progress records ("" always).
 std::string LoginDownload(int kind, bool wait);
 
+// Tests: while `seconds` is above 0, every request of the download that has a time-out waits
+// `seconds` instead (one without a time-out keeps none); 0 gives the actions their own again.
+void SetDownloadTimeoutForTest(int seconds);
+
 }  // namespace zavropos::cloud

@@ -9,9 +9,11 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "tests/fakes/cloud/fake_cloud_download.h"
@@ -562,6 +564,98 @@ TEST_F(DownloadTest, PayWaysAreKeptByWayAndFlagSoOneWayWithTwoFlagsIsTwoRows) {
   EXPECT_EQ(
       value("select pay_name from t_bd_payment_info where pay_way = 'RMB' and pay_flag = '1'"),
       "找零");
+}
+
+struct TimeOutCase {
+  const char* name;
+  const char* action;
+  const char* code;   // ItemCode of its step
+  const char* table;  // keeps its rows when the step fails
+  int stalls;         // requests in a row answered only after the limit
+  int asked;          // requests of the action the run makes
+  bool ok;            // the step ends well
+};
+
+TEST_F(DownloadTest, ATimedOutFetchIsAskedOnceMoreOnlyWhereThatIsItsRuleAndFailsOnlyItsStep) {
+  const TimeOutCase cases[] = {
+      {"system parameters, once", "system/systeminfos", "SYS", "t_sys_system", 1, 2, true},
+      {"system parameters, twice", "system/systeminfos", "SYS", "t_sys_system", 2, 2, false},
+      {"plans, once", "item/promotions", "PlanData", "t_pub_plan_master", 1, 2, true},
+      {"plans, twice", "item/promotions", "PlanData", "t_pub_plan_master", 2, 2, false},
+      {"operators, once", "item/operatorinfos", "Operator", "t_sys_operator", 1, 1, false},
+  };
+  ASSERT_EQ(download(2), dataexchange::kResultGood);
+  SetDownloadTimeoutForTest(2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int64_t before = count(c.table);
+    ASSERT_GT(before, 0);
+    for (int i = 1; i <= c.stalls; ++i) platform_.Stall(c.action, i, std::chrono::seconds(3));
+    const size_t asked = platform_.OpenedOf(c.action).size();
+    EXPECT_EQ(download(0), c.ok ? dataexchange::kResultGood : dataexchange::kResultFailed);
+    EXPECT_EQ(platform_.OpenedOf(c.action).size(), asked + c.asked);
+    auto rs = records();
+    const TransParam* end = endOf(rs, c.code);
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->MsgType, c.ok ? "0" : "1") << end->Msg;
+    // The stalled answer held up no other fetch: every other step ended well.
+    for (const auto& r : rs) {
+      if (r.ExecCode == "5" && r.ItemCode != c.code && r.ItemCode != "Attach") {
+        EXPECT_EQ(r.MsgType, "0") << r.Msg;
+      }
+    }
+    EXPECT_EQ(count(c.table), before);
+  }
+  SetDownloadTimeoutForTest(0);
+  EXPECT_NE(logText().find("下载系统参数数据出错!"), std::string::npos);
+}
+
+struct ThrowCase {
+  const char* name;
+  const char* code;   // the step whose start record throws
+  const char* table;  // would be emptied if the run counted as sound
+};
+
+TEST_F(DownloadTest, AFetchOrMergeThatThrowsFailsTheRunReleasesItsWaitersAndEmptiesNoTable) {
+  const ThrowCase cases[] = {
+      {"the item fetch", "ItemInfo", "t_bd_item_info"},
+      {"a table fetch", "Operator", "t_sys_operator"},
+      {"the merge", "Attach", "t_bd_item_info"},
+  };
+  ASSERT_EQ(download(2), dataexchange::kResultGood);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int64_t before = count(c.table);
+    ASSERT_GT(before, 0);
+    std::mutex mu;
+    std::vector<TransParam> rs;
+    auto cb = [&](const TransParam& p) {
+      if (p.ItemCode == c.code && p.ExecCode == "3") throw std::runtime_error("a faulty listener");
+      std::lock_guard lock(mu);
+      rs.push_back(p);
+    };
+    ASSERT_TRUE(dataexchange::Download(2, cb, false, false));
+    // The waiter is released although a task ended by throwing.
+    dataexchange::DownloadWait.Wait();
+    EXPECT_EQ(dataexchange::GetDownloadResult(), dataexchange::kResultMandatoryFailed);
+    EXPECT_EQ(count(c.table), before);
+    {
+      std::lock_guard lock(dataexchange::DownloadStateLock);
+      EXPECT_TRUE(dataexchange::DownloadIdle);
+    }
+    if (std::string(c.code) != "Attach") {
+      // The thrown fetch still ended its step, as failed, and the merge closed the count.
+      const TransParam* end = endOf(rs, c.code);
+      ASSERT_NE(end, nullptr);
+      EXPECT_EQ(end->MsgType, "1");
+      ASSERT_FALSE(rs.empty());
+      EXPECT_EQ(rs.back().ItemCode, "Attach");
+      EXPECT_EQ(rs.back().Current, 15);
+    }
+    // The next run is sound again and takes the left-over temporary file away.
+    ASSERT_EQ(download(2), dataexchange::kResultGood);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "tempDb"));
+  }
 }
 
 TEST(DownloadColumns, TheItemColumnsRunFromItemNoToImagePathWithAPlaceholderEach) {

@@ -92,7 +92,7 @@ Json CloudRecord(const CloudSession& session) {
 }
 
 CloudReply PostCloudAction(const CloudSession& session, const std::string& action,
-                           const Json& record, int timeoutSeconds) {
+                           const Json& record, int timeoutSeconds, const CloudReplyReader& read) {
   std::vector<std::pair<std::string, std::string>> headers = {{"apptoken", session.AccessToken},
                                                               {"timestamp", unixSeconds()},
                                                               {"noncestr", gfunc::GetGuid()},
@@ -110,17 +110,22 @@ CloudReply PostCloudAction(const CloudSession& session, const std::string& actio
     r.error = body.status();
     return r;
   }
-  return ReadCloudReply(*body);
+  return read ? read(*body) : ReadCloudReply(*body);
 }
 
 CloudReply ReadCloudReply(const std::string& body) {
-  CloudReply r;
   if (body.empty()) {
+    CloudReply r;
     r.kind = CloudReply::Kind::Empty;
     return r;
   }
   std::string why;
   Json j = base::ParseJson<Json>(body, &why);
+  return ReadCloudReply(std::move(j), why);
+}
+
+CloudReply ReadCloudReply(Json j, const std::string& why) {
+  CloudReply r;
   if (j.is_discarded() || !j.is_object() || !j.contains("Code") || !j["Code"].is_number_integer()) {
     r.kind = CloudReply::Kind::Undecodable;
     r.message = j.is_discarded() ? why : "Code不是整数";
@@ -135,12 +140,13 @@ CloudReply ReadCloudReply(const std::string& body) {
     return r;
   }
   r.kind = CloudReply::Kind::Accepted;
-  r.data = j.contains("Data") ? j["Data"] : Json();
+  // Moved out, not copied: an item page's Data runs to megabytes.
+  if (auto it = j.find("Data"); it != j.end()) r.data = std::move(*it);
   return r;
 }
 
 CloudReply PostCloudAction(const std::string& action, const CloudRecordBuilder& build,
-                           int timeoutSeconds, bool renew) {
+                           int timeoutSeconds, bool renew, const CloudReplyReader& read) {
   CloudReply r;
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (renew) Cloud->Renew(attempt == 0);
@@ -148,7 +154,7 @@ CloudReply PostCloudAction(const std::string& action, const CloudRecordBuilder& 
     if (!session) return notSent(Status::Error("云平台未登录"));
     Result<Json> record = build(*session);
     if (!record.ok()) return notSent(record.status());
-    r = PostCloudAction(*session, action, *record, timeoutSeconds);
+    r = PostCloudAction(*session, action, *record, timeoutSeconds, read);
     if (!(renew && r.kind == CloudReply::Kind::Refused && r.code == kSessionExpired)) break;
   }
   return r;

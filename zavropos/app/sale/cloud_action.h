@@ -50,13 +50,20 @@ Json CloudRecord(const CloudSession& session);
 // blanks, texts as UTF-8, a float as its shortest decimal without exponent (1.5, 10, 0.1).
 std::string CloudJsonText(const Json& value);
 
+// Reads the body of an answered request into a reply (ReadCloudReply, or a reader of the caller's
+// own for replies too large to hold as one JSON value).
+using CloudReplyReader = std::function<CloudReply(const std::string& body)>;
+
 // Posts `record` once as `action` with the signed headers, the proxy setting and the time-out
 // (0: none). The HTTP status is not examined: a body that decodes is the answer.
 CloudReply PostCloudAction(const CloudSession& session, const std::string& action,
-                           const Json& record, int timeoutSeconds);
+                           const Json& record, int timeoutSeconds,
+                           const CloudReplyReader& read = nullptr);
 
 // Reads the platform's reply envelope {"Code", "Message", "Data"} of a request that was answered.
 CloudReply ReadCloudReply(const std::string& body);
+// The same of a body parsed already: `j` discarded when it was no JSON text, `why` saying how.
+CloudReply ReadCloudReply(Json j, const std::string& why);
 
 // Builds the record of one attempt from the session snapshot it is sent under; a failure ends
 // the call before anything is sent.
@@ -69,6 +76,6 @@ using CloudRecordBuilder = std::function<Result<Json>(const CloudSession& sessio
 // session after its renewal, so a renewal in another task never mixes two sessions' token and
 // key. No session: not sent. At most two requests; a transport failure is never resent.
 CloudReply PostCloudAction(const std::string& action, const CloudRecordBuilder& build,
-                           int timeoutSeconds, bool renew);
+                           int timeoutSeconds, bool renew, const CloudReplyReader& read = nullptr);
 
 }  // namespace zavropos::sale
