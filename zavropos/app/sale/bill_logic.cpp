@@ -27,7 +27,7 @@ std::string_view trimmed(std::string_view s) {
 
 bool mergeable(const model::SaleFlow& line, bool mergeWeighed) {
   const std::string& sn = line.ItemSnFlag;
-  if (sn.find('1') != std::string::npos && trimmed(sn) == "1") return false;
+  if (sn.size() == 1 ? sn[0] == '1' : !sn.empty() && trimmed(sn) == "1") return false;
   if (line.MeasureType == "1" && !mergeWeighed) return false;
   return true;
 }
