@@ -110,13 +110,12 @@ Outcome SaleCommonImpl::refreshSaleData() {
   // refreshOrder.
   static SaleUIRows& shown = *new SaleUIRows();  // never destroyed: a refresh may run at exit
   std::lock_guard order(refreshOrder);
-  SaleUIData ui;
   {
     std::lock_guard lock(gvar::BillLock);
     EnsureBillLocked();
-    ui = BuildSaleUIData(*gvar::CurSaleData, qtyDecimals);
+    shown.Take(*gvar::CurSaleData, qtyDecimals);
   }
-  Json payload = shown.Encode(ui);
+  Json payload = shown.Encode();
   PageAnswer a = Pages->CallUIFunc("RefreshSaleData", "CallFunc", payload, false);
   shown.Keep(std::move(payload));
   if (a.Code != 200) logger::Error("更新销售数据出错:%+v", a.Msg);

@@ -1,6 +1,7 @@
 // Totals, the screen's view of the bill, appending, renumbering and merging.
 #include "zavropos/app/sale/bill_logic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -17,15 +18,16 @@
 namespace zavropos::sale {
 namespace {
 
-std::string trimmed(const std::string& s) {
+std::string_view trimmed(std::string_view s) {
   size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
+  if (b == std::string_view::npos) return {};
   size_t e = s.find_last_not_of(" \t\r\n");
   return s.substr(b, e - b + 1);
 }
 
 bool mergeable(const model::SaleFlow& line, bool mergeWeighed) {
-  if (trimmed(line.ItemSnFlag) == "1") return false;
+  const std::string& sn = line.ItemSnFlag;
+  if (sn.size() == 1 ? sn[0] == '1' : !sn.empty() && trimmed(sn) == "1") return false;
   if (line.MeasureType == "1" && !mergeWeighed) return false;
   return true;
 }
@@ -48,26 +50,56 @@ void ComputeTotals(model::SaleData& bill) {
   bill.TotalQty = gfunc::Round64(qty, kPriceDecimals);  // a line's quantity has 4 decimals
 }
 
-SaleUIData BuildSaleUIData(const model::SaleData& bill, int qtyDecimals) {
-  SaleUIData ui;
+namespace {
+
+int rowQtyDecimals(const model::SaleFlow& line, int qtyDecimals) {
+  return line.MeasureType == "1" ? kWeightDecimals : qtyDecimals;
+}
+
+void fillRow(SaleRow& row, const model::SaleFlow& line, int qtyDecimals) {
+  row.FlowId = line.FlowId;
+  row.ItemNo = line.ItemNo;
+  row.ItemName = line.ItemName;
+  row.SaleQnty = line.SaleQnty;
+  row.SourcePrice = line.SourcePrice;
+  row.SalePrice = line.SalePrice;
+  row.SaleMoney = line.SaleMoney;
+  row.PrefAmt = line.PrefAmt;
+  row.Discount = line.Discount;
+  row.SellWay = line.SellWay;
+  row.PosSaleNumPoint = rowQtyDecimals(line, qtyDecimals);
+  row.PosSaleAmtPoint = 0;
+}
+
+// Equal numbers, a zero's sign included: the texts of two such numbers are the same.
+template <class N>
+bool sameNumber(N a, N b) {
+  return a == b && std::signbit(a) == std::signbit(b);
+}
+
+// The row fillRow would make of the line is `row`, field for field.
+bool rowOfLine(const SaleRow& row, const model::SaleFlow& line, int qtyDecimals) {
+  SaleRow probe;  // the numbers as the row's own types hold them
+  probe.FlowId = line.FlowId;
+  probe.SaleQnty = line.SaleQnty;
+  probe.SourcePrice = line.SourcePrice;
+  probe.SalePrice = line.SalePrice;
+  probe.SaleMoney = line.SaleMoney;
+  probe.PrefAmt = line.PrefAmt;
+  probe.Discount = line.Discount;
+  return sameNumber(row.FlowId, probe.FlowId) && sameNumber(row.SaleQnty, probe.SaleQnty) &&
+         sameNumber(row.SourcePrice, probe.SourcePrice) &&
+         sameNumber(row.SalePrice, probe.SalePrice) && sameNumber(row.SaleMoney, probe.SaleMoney) &&
+         sameNumber(row.PrefAmt, probe.PrefAmt) && sameNumber(row.Discount, probe.Discount) &&
+         row.PosSaleNumPoint == rowQtyDecimals(line, qtyDecimals) && row.PosSaleAmtPoint == 0 &&
+         row.ItemNo == line.ItemNo && row.ItemName == line.ItemName && row.SellWay == line.SellWay;
+}
+
+// The bill's own fields of the view: its totals (a return bill's shown negative), selection and
+// way.
+void fillTotals(SaleUIData& ui, const model::SaleData& bill, int qtyDecimals) {
   bool weighed = false;
-  for (const auto& line : bill.SaleList) {
-    SaleRow row;
-    row.FlowId = line.FlowId;
-    row.ItemNo = line.ItemNo;
-    row.ItemName = line.ItemName;
-    row.SaleQnty = line.SaleQnty;
-    row.SourcePrice = line.SourcePrice;
-    row.SalePrice = line.SalePrice;
-    row.SaleMoney = line.SaleMoney;
-    row.PrefAmt = line.PrefAmt;
-    row.Discount = line.Discount;
-    row.SellWay = line.SellWay;
-    row.PosSaleNumPoint = line.MeasureType == "1" ? kWeightDecimals : qtyDecimals;
-    row.PosSaleAmtPoint = 0;
-    if (line.MeasureType == "1") weighed = true;
-    ui.SaleList.push_back(std::move(row));
-  }
+  for (const auto& line : bill.SaleList) weighed = weighed || line.MeasureType == "1";
   int billQtyDecimals = qtyDecimals;
   if (weighed && kWeightDecimals > qtyDecimals) billQtyDecimals = kWeightDecimals;
   if (bill.CurSaleWay == "B") {
@@ -79,6 +111,16 @@ SaleUIData BuildSaleUIData(const model::SaleData& bill, int qtyDecimals) {
   }
   ui.RowIndex = bill.RowIndex;
   ui.CurSaleWay = bill.CurSaleWay;
+}
+
+}  // namespace
+
+SaleUIData BuildSaleUIData(const model::SaleData& bill, int qtyDecimals) {
+  SaleUIData ui;
+  ui.SaleList.resize(bill.SaleList.size());
+  for (size_t i = 0; i < bill.SaleList.size(); ++i)
+    fillRow(ui.SaleList[i], bill.SaleList[i], qtyDecimals);
+  fillTotals(ui, bill, qtyDecimals);
   return ui;
 }
 
@@ -138,21 +180,6 @@ Json billJson(const SaleUIData& ui, Json rows) {
   return out;
 }
 
-// Equal numbers, a zero's sign included: the texts of two such numbers are the same.
-template <class N>
-bool sameNumber(N a, N b) {
-  return a == b && std::signbit(a) == std::signbit(b);
-}
-
-bool sameRow(const SaleRow& a, const SaleRow& b) {
-  return sameNumber(a.FlowId, b.FlowId) && sameNumber(a.SaleQnty, b.SaleQnty) &&
-         sameNumber(a.SourcePrice, b.SourcePrice) && sameNumber(a.SalePrice, b.SalePrice) &&
-         sameNumber(a.SaleMoney, b.SaleMoney) && sameNumber(a.PrefAmt, b.PrefAmt) &&
-         sameNumber(a.Discount, b.Discount) && a.PosSaleNumPoint == b.PosSaleNumPoint &&
-         a.PosSaleAmtPoint == b.PosSaleAmtPoint && a.ItemNo == b.ItemNo &&
-         a.ItemName == b.ItemName && a.SellWay == b.SellWay;
-}
-
 }  // namespace
 
 Json SaleUIDataJson(const SaleUIData& ui) {
@@ -162,29 +189,47 @@ Json SaleUIDataJson(const SaleUIData& ui) {
   return billJson(ui, std::move(rows));
 }
 
-Json SaleUIRows::Encode(const SaleUIData& ui) {
+void SaleUIRows::Take(const model::SaleData& bill, int qtyDecimals) {
+  const size_t n = bill.SaleList.size();
+  auto& rows = ui_.SaleList;
+  const size_t common = std::min(rows.size(), n);
+  for (size_t i = 0; i < common; ++i) {
+    const auto& line = bill.SaleList[i];
+    if (rowOfLine(rows[i], line, qtyDecimals)) continue;
+    fillRow(rows[i], line, qtyDecimals);
+    same_[i] = 0;
+  }
+  rows.resize(n);
+  same_.resize(n, 0);
+  for (size_t i = common; i < n; ++i) {
+    fillRow(rows[i], bill.SaleList[i], qtyDecimals);
+    same_[i] = 0;
+  }
+  fillTotals(ui_, bill, qtyDecimals);
+}
+
+Json SaleUIRows::Encode() {
   Json rows = Json::array();
   auto& list = rows.get_ref<Json::array_t&>();
-  list.reserve(ui.SaleList.size());
-  const bool kept = json_.size() == rows_.size();
-  for (size_t i = 0; i < ui.SaleList.size(); ++i) {
-    const SaleRow& r = ui.SaleList[i];
-    if (kept && i < rows_.size() && json_[i].is_object() && sameRow(rows_[i], r)) {
+  list.reserve(ui_.SaleList.size());
+  for (size_t i = 0; i < ui_.SaleList.size(); ++i) {
+    if (i < json_.size() && same_[i] && json_[i].is_object()) {
       list.push_back(std::move(json_[i]));
     } else {
-      list.push_back(rowJson(r));
+      list.push_back(rowJson(ui_.SaleList[i]));
     }
   }
-  rows_ = ui.SaleList;
+  // Every row is now the one its JSON in the payload was made from.
+  same_.assign(ui_.SaleList.size(), 1);
   json_.clear();
-  return billJson(ui, std::move(rows));
+  return billJson(ui_, std::move(rows));
 }
 
 void SaleUIRows::Keep(Json&& payload) {
   json_.clear();
   if (!payload.is_object()) return;
   auto it = payload.find("SaleList");
-  if (it == payload.end() || !it->is_array() || it->size() != rows_.size()) return;
+  if (it == payload.end() || !it->is_array() || it->size() != ui_.SaleList.size()) return;
   json_ = std::move(it->get_ref<Json::array_t&>());
 }
 
@@ -206,15 +251,26 @@ void MergeEqualLines(model::SaleData& bill, bool mergeWeighed,
   // a comparison of every pair.
   auto& lines = bill.SaleList;
   // Only an item on more than one mergeable line can merge: the others' keys are not made.
+  // The first line of each item is found in an open-addressed table of line indices (no
+  // allocation per line: this runs at every scan, over the whole bill).
   std::vector<char> canMerge(lines.size(), 0);
   {
-    std::unordered_map<std::string_view, size_t> firstOfItem;
-    firstOfItem.reserve(lines.size());
+    size_t slots = 16;
+    while (slots < 2 * lines.size()) slots <<= 1;
+    constexpr size_t kFree = static_cast<size_t>(-1);
+    std::vector<size_t> firstOfItem(slots, kFree);
+    const std::hash<std::string_view> hash;
     for (size_t i = 0; i < lines.size(); ++i) {
       if (!mergeable(lines[i], mergeWeighed)) continue;
-      auto [it, inserted] = firstOfItem.emplace(lines[i].ItemNo, i);
-      if (inserted) continue;
-      canMerge[it->second] = 1;
+      const std::string& item = lines[i].ItemNo;
+      size_t at = hash(item) & (slots - 1);
+      while (firstOfItem[at] != kFree && lines[firstOfItem[at]].ItemNo != item)
+        at = (at + 1) & (slots - 1);
+      if (firstOfItem[at] == kFree) {
+        firstOfItem[at] = i;
+        continue;
+      }
+      canMerge[firstOfItem[at]] = 1;
       canMerge[i] = 1;
     }
   }

@@ -23,20 +23,25 @@ SaleUIData BuildSaleUIData(const model::SaleData& bill, int qtyDecimals);
 // codec writes them (a float as its shortest decimal, whole values as integers).
 Json SaleUIDataJson(const SaleUIData& ui);
 
-// The rows of the bill last sent to the pages with their JSON, so that a refresh encodes only
-// the rows that changed: each row equal to the row sent at its place last time is taken from
-// there. The payload is the whole record, as SaleUIDataJson gives it. Not thread-safe: the
-// caller sends one refresh at a time.
+// The rows of the bill last sent to the pages with their JSON, so that a refresh neither copies
+// nor encodes again the rows that did not change: each row equal to the row sent at its place
+// last time is taken from there. The payload is the whole record, as SaleUIDataJson gives it.
+// Not thread-safe: the caller sends one refresh at a time.
 class SaleUIRows {
  public:
-  // The JSON of "RefreshSaleData" for `ui`, equal to SaleUIDataJson(ui).
-  Json Encode(const SaleUIData& ui);
+  // Takes the screen's view of the bill (run under the bill's lock: it only compares and copies
+  // the changed rows), as BuildSaleUIData(bill, qtyDecimals) gives it.
+  void Take(const model::SaleData& bill, int qtyDecimals);
+  // The JSON of "RefreshSaleData" for the view last taken, equal to
+  // SaleUIDataJson(BuildSaleUIData(bill, qtyDecimals)).
+  Json Encode();
   // Takes back the rows of the payload the last Encode gave, once the pages have had it; rows
   // not taken back are encoded again next time.
   void Keep(Json&& payload);
 
  private:
-  std::vector<SaleRow> rows_;
+  SaleUIData ui_;
+  std::vector<char> same_;  // row i equals the row json_[i] was made from
   std::vector<Json> json_;
 };
 

@@ -101,10 +101,16 @@ TEST(TotalsTest, RefreshesEncodeEachBillAsTheRecordsJson) {
   negativeZero.SaleList[0].PrefAmt = -0.0f;
   auto returned = negativeZero;
   returned.CurSaleWay = "B";
+  auto weighed = first;
+  weighed.SaleList[1].MeasureType = "1";
+  auto repriced = weighed;
+  repriced.SaleList[0].SalePrice = 9.5f;
+  repriced.SaleList[0].SaleMoney = 9.5f;
   struct Step {
     const char* name;
     model::SaleData b;
     bool takenBack;
+    int qtyDecimals = 2;
   } steps[] = {
       {"first bill", first, true},
       {"same bill again", first, true},
@@ -117,14 +123,18 @@ TEST(TotalsTest, RefreshesEncodeEachBillAsTheRecordsJson) {
       {"a return bill", returned, true},
       {"an empty bill", bill("A", {}), true},
       {"lines again", first, true},
+      {"a line weighed", weighed, true},
+      {"fewer quantity decimals", weighed, true, 0},
+      {"a price changed, not taken back", repriced, false, 0},
+      {"the price back", weighed, true, 0},
   };
   SaleUIRows shown;
   for (auto& step : steps) {
     SCOPED_TRACE(step.name);
     ComputeTotals(step.b);
-    SaleUIData ui = BuildSaleUIData(step.b, 2);
-    Json payload = shown.Encode(ui);
-    EXPECT_EQ(payload.dump(), SaleUIDataJson(ui).dump());
+    shown.Take(step.b, step.qtyDecimals);
+    Json payload = shown.Encode();
+    EXPECT_EQ(payload.dump(), SaleUIDataJson(BuildSaleUIData(step.b, step.qtyDecimals)).dump());
     if (step.takenBack) shown.Keep(std::move(payload));
   }
 }

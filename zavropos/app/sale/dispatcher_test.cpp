@@ -5,8 +5,10 @@
 #include <fstream>
 
 #include "zavropos/app/common/gfunc/numbers.h"
+#include "zavropos/app/common/model/json_codec.h"
 #include "zavropos/app/common/model/sale_tables.h"
 #include "zavropos/app/common/utils/db/database.h"
+#include "zavropos/app/sale/internal.h"
 #include "zavropos/app/sale/lookup.h"
 #include "zavropos/app/sale/sale_test_support.h"
 
@@ -532,6 +534,39 @@ TEST_F(LockTest, LockKeyRefusesOrHandsOverToTheLock) {
   EXPECT_EQ(lockCalls(), 1);
   EXPECT_THAT(shared_->watched, Contains("锁屏"));
   SetScreenLocker({});
+}
+
+}  // namespace
+}  // namespace zavropos::sale::testing
+
+namespace zavropos::sale::testing {
+namespace {
+
+// The key call's log line holds the call's record as JSON text, a possible payment or member code
+// masked, whatever the call's texts hold.
+TEST(KeyCallLogTest, TheLineHoldsTheCallsRecordWithPaymentCodesMasked) {
+  struct Row {
+    const char* name;
+    CallFuncParam call;
+    std::string maskedInput;
+  } rows[] = {
+      {"an item code", {"plu", "6901234567892", "", "", "", ""}, "6901234567892"},
+      {"every field set", {"qt", "2", "sp ace", "F5", "c1", "t<d>"}, "2"},
+      {"a payment code", {"plu", "134567890123456789", "", "", "", ""}, "1345****6789"},
+      {"a member number", {"plu", "13912345678", "", "", "", ""}, "1391****5678"},
+      {"Chinese text", {"plu", "可乐", "", "", "", "备注"}, "可乐"},
+      {"quotes and backslashes", {"plu", "a\"b\\c", "", "", "", ""}, "a\"b\\c"},
+      {"control characters", {"plu", "a\tb\x01", "", "\n", "", ""}, "a\tb\x01"},
+      {"bytes that are not UTF-8", {"plu", "ab\xff\xfe", "", "", "", ""}, "ab\xff\xfe"},
+      {"DEL", {"plu", "a\x7f", "", "", "", ""}, "a\x7f"},
+      {"nothing", {}, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    CallFuncParam shown = row.call;
+    shown.Input = row.maskedInput;
+    EXPECT_EQ(KeyCallLogText(row.call), model::ToJsonText(shown));
+  }
 }
 
 }  // namespace

@@ -38,6 +38,10 @@ std::string MaskCode(const std::string& code);
 // Whether a typed or scanned code may be a payment or member code by its shape alone: longer
 // than 15 characters, or 11 starting with "1" (a scale code of 18 characters is not).
 bool LooksLikePaymentOrMemberCode(const std::string& code);
+// The key call as the log shows it: the record's JSON text, a code that may be a payment
+// authorisation or a member code masked (written directly when every field is plain ASCII, the
+// usual key press; otherwise by the record codec).
+std::string KeyCallLogText(const CallFuncParam& call);
 
 // The HotKey of the sale-screen function key, "" when the key is not in the list.
 std::string HotKeyOf(std::string_view funcId);

@@ -4,6 +4,7 @@
 #include "zavropos/app/sale/sale.h"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 
 #include "platform/base/json.h"
@@ -17,9 +18,8 @@
 #include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/sale/account.h"
 #include "zavropos/app/sale/batches.h"
-#include "zavropos/app/sale/cloud_action.h"
-#include "zavropos/app/sale/account.h"
 #include "zavropos/app/sale/bill_query.h"
+#include "zavropos/app/sale/cloud_action.h"
 #include "zavropos/app/sale/impl.h"
 #include "zavropos/app/sale/internal.h"
 #include "zavropos/app/sale/lookup.h"
@@ -37,14 +37,6 @@ using Handler = std::function<ResultData(CallFuncParam&)>;
 
 ResultData ok() { return ResultData{200, "", nullptr}; }
 ResultData refuse(std::string msg) { return ResultData{400, std::move(msg), nullptr}; }
-
-// The key call as the log shows it: a code that may be a payment authorisation or a member code
-// is masked.
-std::string logText(const CallFuncParam& call) {
-  CallFuncParam shown = call;
-  if (LooksLikePaymentOrMemberCode(shown.Input)) shown.Input = MaskCode(shown.Input);
-  return model::ToJsonText(shown);
-}
 
 int intParam(const char* key) {
   auto v = gfunc::FindPosParam(key);
@@ -205,7 +197,7 @@ const std::map<std::string, Handler>& keyTable() {
 }
 
 ResultData dispatch(CallFuncParam& call) {
-  logger::Info("func:%s", logText(call));
+  logger::Info("func:%s", KeyCallLogText(call));
   bool paymentEnded = false;
   {
     std::lock_guard lock(gvar::BillLock);
@@ -274,6 +266,40 @@ void couponToken() {
 }
 
 }  // namespace
+
+namespace {
+// Text that goes into JSON as it is: printable ASCII without a quote or a backslash.
+bool plainJson(const std::string& text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
+}
+}  // namespace
+
+std::string KeyCallLogText(const CallFuncParam& call) {
+  const std::string input =
+      LooksLikePaymentOrMemberCode(call.Input) ? MaskCode(call.Input) : call.Input;
+  const std::string* fields[] = {&call.FuncId,  &input,     &call.InputSpace,
+                                 &call.LastKey, &call.Code, &call.TData};
+  if (std::all_of(std::begin(fields), std::end(fields),
+                  [](const std::string* f) { return plainJson(*f); })) {
+    static constexpr const char* kKeys[] = {"FuncId",  "Input", "InputSpace",
+                                            "LastKey", "Code",  "TData"};
+    std::string out = "{";
+    for (size_t i = 0; i < std::size(fields); ++i) {
+      if (i > 0) out += ',';
+      out += '"';
+      out += kKeys[i];
+      out += "\":\"";
+      out += *fields[i];
+      out += '"';
+    }
+    out += '}';
+    return out;
+  }
+  CallFuncParam shown = call;
+  shown.Input = input;
+  return model::ToJsonText(shown);
+}
 
 std::vector<std::string> Sale::FuncIds() {
   std::vector<std::string> ids;

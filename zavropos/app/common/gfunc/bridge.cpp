@@ -97,8 +97,9 @@ std::string nextAnswerName() {
 
 // Sends the event. A text that is not UTF-8 (an old item name in another code page) cannot be
 // written as JSON; rather than lose the event, such bytes are sent replaced.
-void emitEvent(webshell::Host& host, const std::string& name, const Json& message) {
-  Json args = Json::array({message});
+void emitEvent(webshell::Host& host, const std::string& name, Json message) {
+  Json args = Json::array();
+  args.push_back(std::move(message));
   try {
     host.Emit(name, args);
   } catch (const Json::type_error&) {
@@ -182,7 +183,14 @@ model::EventResult<Json> CallUIFuncJson(const UICall& call, const AnswerDataDeco
   const std::string callText = debug ? describeCall(call) : std::string();
 
   guarded(debug, callText, "<nil>", [&] {
-    model::CallUIMessage<Json> message{call.FuncId, "", call.Data};
+    // The message's record without its data, which is copied into it once as it is sent (a
+    // refreshed bill is large).
+    model::CallUIMessage<Json> message{call.FuncId, "", nullptr};
+    auto encoded = [&] {
+      Json m = model::ToJson(message);
+      m["Data"] = call.Data;
+      return m;
+    };
     if (call.EventName.empty()) {
       result.Code = 400;
       result.Msg = "事件名为空";
@@ -197,7 +205,7 @@ model::EventResult<Json> CallUIFuncJson(const UICall& call, const AnswerDataDeco
 
     if (!call.WaitCallBack) {
       // Whether a page listens is not checked: an event no page takes is lost.
-      if (host) emitEvent(*host, call.EventName, model::ToJson(message));
+      if (host) emitEvent(*host, call.EventName, encoded());
       result.Code = 200;
       return;
     }
@@ -219,7 +227,7 @@ model::EventResult<Json> CallUIFuncJson(const UICall& call, const AnswerDataDeco
           takeAnswer(*pending, funcId, debug, args, decodeData);
         });
       });
-      emitEvent(*host, call.EventName, model::ToJson(message));
+      emitEvent(*host, call.EventName, encoded());
       std::unique_lock lock(pending->mutex);
       pending->released.wait(lock, [&] { return pending->done; });
       result.Code = pending->code;

@@ -72,6 +72,9 @@ TEST_F(BridgeTest, RefusalsSendNothingAndAPlainSendReturnsAtOnce) {
   const Json& msg = got[0].second[0];
   ASSERT_EQ(got[0].second.size(), 1u);
   EXPECT_EQ(msg.size(), 3u);
+  std::vector<std::string> keys;
+  for (auto it = msg.begin(); it != msg.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"FuncId", "CallBackName", "Data"}));
   EXPECT_EQ(msg["FuncId"], "RefreshSaleData");
   EXPECT_EQ(msg["CallBackName"], "");
   EXPECT_EQ(msg["Data"]["SaleList"][0]["itemName"], "苹果");

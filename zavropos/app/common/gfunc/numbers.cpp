@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <mutex>
 
@@ -220,7 +221,13 @@ float RoundToDecimalPlace(float x, int n) {
 }
 
 double RoundToDecimalPlace(double x, int n) {
-  const double p = std::pow(10.0, n);
+  // The powers of ten a double holds exactly (what pow gives for them), without calling pow for
+  // the two or four decimals of every amount.
+  static constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const double p =
+      n >= 0 && n < static_cast<int>(std::size(kExact)) ? kExact[n] : std::pow(10.0, n);
   return std::round(x * p) / p;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -101,6 +102,19 @@ TEST(Convert, Emptiness) {
   EXPECT_FALSE(IsEmpty(nlohmann::json::array()));
   EXPECT_FALSE(IsEmpty(nlohmann::json::object()));
   EXPECT_TRUE(IsEmpty(nlohmann::json(0)));
+}
+
+// Rounding to a place multiplies by the power of ten of the count, whatever the count (the
+// common ones from a table of exact powers, the others computed).
+TEST(Rounding, EveryCountOfDecimalsRoundsByItsPowerOfTen) {
+  for (double x : {2.675, 0.125, -1.005, 12345.6789, 1e-7, 98765432.1, 0.0, -0.0}) {
+    for (int n = -4; n <= 26; ++n) {
+      const double p = std::pow(10.0, n);
+      const double want = std::round(x * p) / p;
+      const double got = RoundToDecimalPlace(x, n);
+      EXPECT_TRUE(got == want || (std::isnan(got) && std::isnan(want))) << x << " to " << n;
+    }
+  }
 }
 
 TEST(Rounding, TheThreeRulesKeepTheirExamples) {

@@ -277,7 +277,8 @@ std::pair<Lines, std::vector<model::TRmPlanGift>> FullAmtTOT(EngineState& st,
   if (plans.empty()) return {std::move(lines), std::move(gifts)};
   // The plans reorder the places of the lines; the lines move into that order once, at the end.
   LineOrder order = OrderOf(lines);
-  plans = GetConditionPlan(std::move(plans), order, plusFlag, s);
+  RangeMemo ranges(lines);
+  plans = GetConditionPlan(std::move(plans), order, plusFlag, s, &ranges);
   reduceTiers(plans);
   if (plans.empty()) return {std::move(lines), std::move(gifts)};
   orderPlans(plans, s);
@@ -291,12 +292,12 @@ std::pair<Lines, std::vector<model::TRmPlanGift>> FullAmtTOT(EngineState& st,
     if (handled) {
       // Evaluated again on the lines the earlier plans changed, for the same member.
       again.push_back(p);
-      again = GetConditionPlan(std::move(again), order, plusFlag, s);
+      again = GetConditionPlan(std::move(again), order, plusFlag, s, &ranges);
       if (again.empty()) continue;
       rec = &again.front();
     }
     const std::string& k = rec->RuleNo;
-    if (k == "FR" || k == "FS" || k == "MR" || k == "MS") ExecResultFR(order, *rec, s);
+    if (k == "FR" || k == "FS" || k == "MR" || k == "MS") ExecResultFR(order, *rec, s, &ranges);
     gifts.insert(gifts.end(), rec->GiftList.begin(), rec->GiftList.end());
     handled = true;
   }

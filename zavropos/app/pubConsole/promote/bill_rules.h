@@ -4,7 +4,9 @@
 // works on the lines handed in; the entry point holds the engine's mutex.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -54,17 +56,41 @@ LineOrder OrderOf(Lines& lines);
 // the order is the lines' own.
 void PutInOrder(Lines& lines, const LineOrder& order);
 
+// Which lines of one bill each plan range holds, worked out once per range and line for the
+// whole-bill pass, which asks again after every plan it applies: a range reads only a line's
+// item, class, brand and supplier, which no plan changes. Made for `lines`, which must outlive
+// it and not grow meanwhile; a line of another bill is asked each time.
+class RangeMemo {
+ public:
+  explicit RangeMemo(const Lines& lines) : base_(lines.data()), size_(lines.size()) {}
+  // The answers kept for the range of `plan` (the settings are the pass's own): one per line of
+  // the bill, -1 while not asked.
+  std::vector<signed char>& For(const PlanMaster& plan);
+  // The line's place in the bill, or -1 for a line of another bill.
+  std::ptrdiff_t Place(const SaleFlow& line) const {
+    if (&line < base_ || &line >= base_ + size_) return -1;
+    return &line - base_;
+  }
+
+ private:
+  const SaleFlow* base_;
+  size_t size_;
+  std::unordered_map<std::string, std::vector<signed char>> known_;  // by range: -1 not asked
+};
+
 // The plans the bill meets, with their sums; the overridden tiers and gift plans that ask an
-// added payment removed. Writes PromotePlan and IsPrefer on the lines.
+// added payment removed. Writes PromotePlan and IsPrefer on the lines. `memo` (when given) is
+// made for the lines the order holds.
 Plans GetConditionPlan(Plans plans, Lines& lines, const std::string& plusFlag, const Settings& s);
 Plans GetConditionPlan(Plans plans, const LineOrder& lines, const std::string& plusFlag,
-                       const Settings& s);
+                       const Settings& s, RangeMemo* memo = nullptr);
 
 // Takes the gift plans out; `chosen` is false when nothing else is left.
 std::pair<bool, Plans> PromoteSel(Plans plans, const model::TRmVipInfo& member);
 
 // One FR, FS, MR or MS reduction spread over the lines in its range; those lines first.
 void ExecResultFR(Lines& lines, const PlanMaster& plan, const Settings& s);
-void ExecResultFR(LineOrder& lines, const PlanMaster& plan, const Settings& s);
+void ExecResultFR(LineOrder& lines, const PlanMaster& plan, const Settings& s,
+                  RangeMemo* memo = nullptr);
 
 }  // namespace zavropos::promote

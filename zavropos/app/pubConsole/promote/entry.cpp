@@ -1,5 +1,6 @@
 // The entry points: the common steps around each pass, the engine's state and its mutex, and the
 // role the sale core calls.
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 
@@ -73,18 +74,35 @@ void roundBrackets(std::string& t) {
 
 // Step 7: round brackets in the shown texts, the change marks, and the marks back.
 void finish(Lines& lines, const Snapshot& snapshot, bool atTotal, const Settings& s) {
-  // The first line of the bill as it came in with each line number.
+  // The first line of the bill as it came in with each line number. A bill's lines come in
+  // numbered in increasing order (as they are numbered when entered), so a line is found at its
+  // own place or by a binary search; other numberings take a table of the first of each number.
+  const bool increasing =
+      std::adjacent_find(snapshot.begin(), snapshot.end(), [](const Before& a, const Before& b) {
+        return !(a.FlowId < b.FlowId);
+      }) == snapshot.end();
   std::unordered_map<float, const Before*> byFlowId;
-  byFlowId.reserve(snapshot.size());
-  for (const auto& o : snapshot) byFlowId.emplace(o.FlowId, &o);
-  for (auto& l : lines) {
+  if (!increasing) {
+    byFlowId.reserve(snapshot.size());
+    for (const auto& o : snapshot) byFlowId.emplace(o.FlowId, &o);
+  }
+  auto firstWith = [&](float flowId, size_t place) -> const Before* {
+    if (increasing) {
+      if (place < snapshot.size() && snapshot[place].FlowId == flowId) return &snapshot[place];
+      auto it = std::lower_bound(snapshot.begin(), snapshot.end(), flowId,
+                                 [](const Before& o, float id) { return o.FlowId < id; });
+      return it != snapshot.end() && it->FlowId == flowId ? &*it : nullptr;
+    }
+    auto it = byFlowId.find(flowId);
+    return it != byFlowId.end() ? it->second : nullptr;
+  };
+  for (size_t place = 0; place < lines.size(); ++place) {
+    SaleFlow& l = lines[place];
     roundBrackets(l.ItemName);
     roundBrackets(l.ItemSize);
     roundBrackets(l.ItemSubName);
     roundBrackets(l.UnitNo);
-    const Before* old = nullptr;
-    if (l.FlowId != 0)
-      if (auto it = byFlowId.find(l.FlowId); it != byFlowId.end()) old = it->second;
+    const Before* old = l.FlowId != 0 ? firstWith(l.FlowId, place) : nullptr;
     if (!old) {
       l.UpdateFlag = "2";
     } else {

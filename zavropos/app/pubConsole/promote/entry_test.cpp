@@ -230,5 +230,43 @@ TEST_F(EntryTest, BothEntryPointsFromTwoThreads) {
   EXPECT_TRUE(b);
 }
 
+// The change marks compare each line with the first line of the bill as it came in that has its
+// number, however the bill is numbered: a line without a number, or whose number the bill did
+// not have, is new.
+TEST_F(EntryTest, EachLineIsComparedWithTheFirstIncomingLineOfItsNumber) {
+  struct In {
+    float flowId;
+    double price;
+  };
+  struct Row {
+    const char* name;
+    std::vector<In> lines;
+    std::vector<std::string> marks;
+  } rows[] = {
+      {"numbered in order", {{1, 3}, {2, 4}, {3, 5}}, {"0", "0", "0"}},
+      {"numbered out of order", {{3, 3}, {1, 4}, {2, 5}}, {"0", "0", "0"}},
+      {"a number twice, the later line differs", {{1, 3}, {2, 4}, {1, 5}}, {"0", "0", "1"}},
+      {"a number twice, both lines alike", {{1, 3}, {1, 3}, {2, 4}}, {"0", "0", "0"}},
+      {"a line without a number", {{1, 3}, {0, 4}, {2, 5}}, {"0", "2", "0"}},
+      {"numbers with gaps", {{2, 3}, {5, 4}, {9, 5}}, {"0", "0", "0"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    model::PromCalculateParam p;
+    p.CurSaleWay = "A";
+    for (size_t i = 0; i < row.lines.size(); ++i) {
+      auto l = Line("30000" + std::to_string(i), row.lines[i].price, 1, "09");
+      l.FlowId = row.lines[i].flowId;
+      p.FlowList.push_back(l);
+    }
+    p.CurFlow = p.FlowList.back();
+    p.CalcMode = "1";
+    auto out = PromCalculateSale(p, At());
+    std::vector<std::string> marks;
+    for (const auto& l : out.FlowList) marks.push_back(l.UpdateFlag);
+    EXPECT_EQ(marks, row.marks);
+  }
+}
+
 }  // namespace
 }  // namespace zavropos::promote::testing

@@ -79,6 +79,38 @@ bool inRange(const PlanMaster& p, const SaleFlow& l, const Settings& s) {
   return Range(p, s).holds(l);
 }
 
+// What a range reads of its plan (with the settings, the same for the whole pass).
+std::string rangeKey(const PlanMaster& p) {
+  std::string key = p.RangeFlag;
+  key += '\x1f';
+  key += p.RuleNo;
+  key += '\x1f';
+  key += p.BuyItem;
+  for (const auto& v : p.BuyItemList) {
+    key += '\x1f';
+    key += v;
+  }
+  return key;
+}
+
+// The lines a range holds as a plan is checked: remembered in the memo when there is one.
+class HeldLines {
+ public:
+  HeldLines(const PlanMaster& p, const Settings& s, RangeMemo* memo)
+      : range_(p, s), memo_(memo), known_(memo ? &memo->For(p) : nullptr) {}
+  bool holds(const SaleFlow& l) const {
+    const std::ptrdiff_t at = memo_ ? memo_->Place(l) : -1;
+    if (at < 0) return range_.holds(l);
+    signed char& k = (*known_)[static_cast<size_t>(at)];
+    if (k < 0) k = range_.holds(l) ? 1 : 0;
+    return k == 1;
+  }
+
+ private:
+  Range range_;
+  RangeMemo* memo_;
+  std::vector<signed char>* known_;
+};
 bool specialPriceLine(const SaleFlow& l, const Settings& s) {
   if (!s.SpecialPriceExclude || s.JoinFull || l.SalePrice != l.SourcePrice || l.PlanNo.empty())
     return false;
@@ -157,12 +189,18 @@ void splitCloudPlans(Plans& plans) {
 
 }  // namespace
 
+std::vector<signed char>& RangeMemo::For(const PlanMaster& plan) {
+  auto [it, fresh] = known_.try_emplace(rangeKey(plan));
+  if (fresh) it->second.assign(size_, -1);
+  return it->second;
+}
+
 Plans GetConditionPlan(Plans plans, Lines& lines, const std::string& plusFlag, const Settings& s) {
   return GetConditionPlan(std::move(plans), OrderOf(lines), plusFlag, s);
 }
 
 Plans GetConditionPlan(Plans plans, const LineOrder& order, const std::string& plusFlag,
-                       const Settings& s) {
+                       const Settings& s, RangeMemo* memo) {
   // What each line answers whatever the plan, asked once per line: this loop changes only the
   // lines' IsPrefer and PromotePlan, which none of these reads.
   struct Facts {
@@ -196,7 +234,7 @@ Plans GetConditionPlan(Plans plans, const LineOrder& order, const std::string& p
     bool source =
         (p.PubFlag == "1" && s.pos_amt_on_source) || (p.PubFlag != "1" && p.OrgiCond == "1");
     if (p.PubFlag == "1" && s.ext_gi_pm_1 && (k == "FL" || k == "ML")) source = false;
-    const Range range(p, s);
+    const HeldLines range(p, s, memo);
     double all = 0, amt = 0, qty = 0, src = 0;
     for (size_t i = 0; i < order.size(); ++i) {
       SaleFlow& l = *order[i];
@@ -261,7 +299,7 @@ void ExecResultFR(Lines& lines, const PlanMaster& plan, const Settings& s) {
   PutInOrder(lines, order);
 }
 
-void ExecResultFR(LineOrder& lines, const PlanMaster& given, const Settings& s) {
+void ExecResultFR(LineOrder& lines, const PlanMaster& given, const Settings& s, RangeMemo* memo) {
   // No reduction changes nothing (its ratio would be 1 or more); said before the lines are
   // looked at.
   if (!(given.ResultPrice > 0)) return;
@@ -275,7 +313,7 @@ void ExecResultFR(LineOrder& lines, const PlanMaster& given, const Settings& s) 
   // The plan's lines by position in the order.
   std::vector<size_t> own;
   double sourceTotal = 0;
-  const Range range(plan, s);
+  const HeldLines range(plan, s, memo);
   for (size_t i = 0; i < lines.size(); ++i) {
     const SaleFlow& l = *lines[i];
     bool other =

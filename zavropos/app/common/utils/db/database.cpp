@@ -11,6 +11,7 @@
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <unordered_map>
 
 #include "zavropos/app/common/utils/db/commits.h"
 #include "zavropos/app/common/utils/logger/logger.h"
@@ -239,13 +240,26 @@ std::mutex countersMu;
 std::map<std::string, std::atomic<uint64_t>*>& counters =
     *new std::map<std::string, std::atomic<uint64_t>*>();
 
+// The counters of absolute paths as given, so that asking again (at every scan) does not build
+// and normalise the path again; a relative path depends on the working folder and is resolved
+// each time.
+std::unordered_map<std::string, std::atomic<uint64_t>*>& byGivenPath =
+    *new std::unordered_map<std::string, std::atomic<uint64_t>*>();
+
 std::atomic<uint64_t>* counterOf(const std::string& path) {
+  const bool absolute = !path.empty() && path.front() == '/';
+  if (absolute) {
+    std::lock_guard lock(countersMu);
+    auto it = byGivenPath.find(path);
+    if (it != byGivenPath.end()) return it->second;
+  }
   std::error_code ec;
   std::string key = std::filesystem::absolute(path, ec).lexically_normal().string();
   if (ec) key = path;
   std::lock_guard lock(countersMu);
   auto& slot = counters[key];
   if (!slot) slot = new std::atomic<uint64_t>(0);
+  if (absolute) byGivenPath.emplace(path, slot);
   return slot;
 }
 

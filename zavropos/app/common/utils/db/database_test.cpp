@@ -14,6 +14,7 @@
 #include "zavropos/app/common/model/oper_tables.h"
 #include "zavropos/app/common/model/sale_tables.h"
 #include "zavropos/app/common/model/sql_text.h"
+#include "zavropos/app/common/utils/db/commits.h"
 
 namespace zavropos::db {
 namespace {
@@ -376,6 +377,43 @@ TEST_F(DatabaseTest, TheLongLivedHandlesAreSetOnce) {
   EXPECT_EQ(ItemDb(), db_);
   SetItemDb(nullptr);
   EXPECT_EQ(SaleDb(), nullptr);
+}
+
+}  // namespace
+}  // namespace zavropos::db
+
+namespace zavropos::db {
+namespace {
+
+// The commit count is the file's, however a handle names it: each write through any spelling of
+// the path is seen through every other, and asking again (as every scan does) gives the same.
+TEST_F(DatabaseTest, CommitsCountTheWritesOfAFileThroughEverySpellingOfItsPath) {
+  const fs::path relative = fs::relative(path_);
+  const std::vector<std::string> spellings = {
+      path_,
+      (dir_ / "." / "test.db").string(),
+      (dir_ / ".." / dir_.filename() / "test.db").string(),
+      relative.string(),
+  };
+  std::vector<std::shared_ptr<Database>> handles;
+  for (const auto& p : spellings) {
+    auto opened = Database::Open(p);
+    ASSERT_TRUE(opened.ok()) << p;
+    handles.push_back(*opened);
+  }
+  for (size_t i = 0; i < handles.size(); ++i) {
+    SCOPED_TRACE(spellings[i]);
+    std::vector<uint64_t> before;
+    for (const auto& h : handles) before.push_back(Commits(*h));
+    ASSERT_TRUE(handles[i]
+                    ->Exec("insert into t_price (branch_no, item_no) values (?, ?)",
+                           {"01", "i" + std::to_string(i)})
+                    .ok());
+    for (size_t j = 0; j < handles.size(); ++j) {
+      EXPECT_GT(Commits(*handles[j]), before[j]) << spellings[j];
+      EXPECT_EQ(Commits(*handles[j]), Commits(*handles[0])) << spellings[j];
+    }
+  }
 }
 
 }  // namespace

@@ -66,9 +66,11 @@ bool writeAll(int fd, std::string_view data) {
   return true;
 }
 
-std::string lineFor(const Log& log, os::TimePoint now, std::string_view message) {
-  std::tm tm = os::LocalTime(now);
-  std::string line = stamp(tm, log.micros, os::Microseconds(now));
+std::string lineFor(const Log& log, const std::tm& tm, os::TimePoint now,
+                    std::string_view message) {
+  std::string line;
+  line.reserve(32 + message.size());
+  line = stamp(tm, log.micros, os::Microseconds(now));
   line.push_back(' ');
   line.append(message);
   if (line.empty() || line.back() != '\n') line.push_back('\n');
@@ -78,7 +80,8 @@ std::string lineFor(const Log& log, os::TimePoint now, std::string_view message)
 }  // namespace
 
 std::string FormatLine(Kind kind, std::string_view message) {
-  return lineFor(logs[static_cast<int>(kind)], os::Now(), message);
+  const auto now = os::Now();
+  return lineFor(logs[static_cast<int>(kind)], os::LocalTime(now), now, message);
 }
 
 namespace {
@@ -86,7 +89,7 @@ void writeToFile(Kind kind, std::string_view message) {
   Log& log = logs[static_cast<int>(kind)];
   auto now = os::Now();
   std::tm tm = os::LocalTime(now);
-  std::string line = lineFor(log, now, message);
+  std::string line = lineFor(log, tm, now, message);
 
   std::lock_guard lock(log.mutex);
   if (log.fd < 0 || log.year != tm.tm_year || log.month != tm.tm_mon || log.day != tm.tm_mday) {
