@@ -3,27 +3,18 @@
 // again on the folder it left (replay, the restored bill finished with one tender key). Then
 // every bill is in sale.db once and whole, the journal is empty, the fake saw no movement applied
 // twice, points were posted at most once, and a bill that came back was shown to the cashier.
-#include <fcntl.h>
 #include <gmock/gmock.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
-#include <sstream>
-#include <thread>
 
+#include "tests/crash/driver_run.h"
 #include "tests/fakes/bill_services.h"
 #include "tests/fakes/mall.h"
 #include "tests/sanitized.h"
 #include "zavropos/app/common/utils/db/database.h"
-
-extern char** environ;
 
 namespace zavropos::testing {
 namespace {
@@ -83,13 +74,6 @@ const std::vector<BillKind>& table() {
   return kinds;
 }
 
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 class CompletionKilled : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -121,50 +105,19 @@ class CompletionKilled : public ::testing::Test {
     return n;
   }
 
-  // Runs the driver's test `name` in `root` with the extra environment; its wait status.
+  // Runs the driver's test `name` in `root` with the extra environment and the fakes'
+  // addresses; its wait status.
   int Driver(const fs::path& root, const std::string& name,
-             const std::map<std::string, std::string>& extra,
+             std::map<std::string, std::string> extra,
              std::optional<std::chrono::microseconds> killAfter = std::nullopt) {
-    fs::create_directories(root);
-    std::map<std::string, std::string> all = extra;
-    all["ZAVRO_CRASH_SERVICES"] = services_.BaseUrl();
+    extra["ZAVRO_CRASH_SERVICES"] = services_.BaseUrl();
     std::string mall = mall_.BaseUrl();
     mall.pop_back();
-    all["ZAVRO_CRASH_MALL"] = mall;
-    std::vector<std::string> envText;
-    for (char** e = environ; *e; ++e) {
-      std::string kv = *e;
-      if (!all.count(kv.substr(0, kv.find('='))) && kv.rfind("ZAVRO_CRASH_", 0) != 0)
-        envText.push_back(kv);
-    }
-    for (const auto& [k, v] : all) envText.push_back(k + "=" + v);
-    std::vector<char*> envp, argv;
-    for (auto& s : envText) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string exe = ZAVRO_CRASH_DRIVER;
-    std::string filter = "--gtest_filter=CrashDriver." + name;
-    std::string quiet = "--gtest_brief=1";
-    argv = {exe.data(), filter.data(), quiet.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, root.c_str());
-    const std::string out = (root / (name + ".txt")).string();
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
-      pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    if (pid < 0) return -1;
-    if (killAfter) {
-      std::this_thread::sleep_for(*killAfter);
-      ::kill(pid, SIGKILL);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return status;
+    extra["ZAVRO_CRASH_MALL"] = mall;
+    return RunDriver(root, name, extra, killAfter);
   }
-  static bool Killed(int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
-  static bool Passed(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+  static bool Killed(int status) { return KilledBySigkill(status); }
+  static bool Passed(int status) { return PassedRun(status); }
 
   // Runs the bill to `point` (killed there or at `killAfter`), then the restart; what the
   // restart found.
@@ -210,7 +163,7 @@ class CompletionKilled : public ::testing::Test {
     }
     std::error_code ec;
     a.journalEmpty = !fs::exists(till / "pending") || fs::is_empty(till / "pending", ec);
-    a.shown = readAll(till / "shown.txt");
+    a.shown = ReadAll(till / "shown.txt");
     return a;
   }
 
@@ -230,7 +183,7 @@ TEST_F(CompletionKilled, AKillAtEveryPointOfEveryBillLeavesItOnceInSaleDbAndNoMo
       std::replace(folder.begin(), folder.end(), '#', '-');
       After a = Run(base / k.kind / folder, k, point);
       ASSERT_TRUE(a.killed) << "the bill passes the point";
-      EXPECT_TRUE(a.resumed) << readAll(base / k.kind / folder / "ResumesTheTill.txt");
+      EXPECT_TRUE(a.resumed) << ReadAll(base / k.kind / folder / "ResumesTheTill.txt");
       ASSERT_EQ(a.rows.size(), 1u) << "one bill in sale.db";
       const std::string flowNo = a.rows.begin()->first;
       EXPECT_GE(a.rows.begin()->second, 1);
@@ -271,7 +224,7 @@ TEST_F(CompletionKilled, ABillAbandonedAfterAFailedStageIsNotBackAfterARestartUn
     services_.Clear();
     After a = Run(base / kind, {kind, {}, 0, {}, ""}, "none");
     ASSERT_FALSE(a.killed);
-    EXPECT_TRUE(a.resumed) << readAll(base / kind / "ResumesTheTill.txt");
+    EXPECT_TRUE(a.resumed) << ReadAll(base / kind / "ResumesTheTill.txt");
     EXPECT_TRUE(a.rows.empty()) << "no bill saved";
     EXPECT_TRUE(a.journalEmpty) << "no record left to replay";
     EXPECT_THAT(a.shown, ::testing::Not(::testing::HasSubstr("上次未完成结算")));
@@ -286,7 +239,7 @@ TEST_F(CompletionKilled, ABillAbandonedAfterAFailedStageIsNotBackAfterARestartUn
   services_.SetFault(FakeBillServices::kRecharge, {fakes::Fault::ErrorStatus, 500, {}, 1});
   After a = Run(base / "recharge-kept", {"recharge-kept", {}, 0, {}, ""}, "none");
   ASSERT_FALSE(a.killed);
-  EXPECT_TRUE(a.resumed) << readAll(base / "recharge-kept" / "ResumesTheTill.txt");
+  EXPECT_TRUE(a.resumed) << ReadAll(base / "recharge-kept" / "ResumesTheTill.txt");
   ASSERT_EQ(a.rows.size(), 1u);
   EXPECT_TRUE(a.journalEmpty);
   EXPECT_EQ(services_.Applied(FakeBillServices::kRecharge, a.rows.begin()->first), 1);
@@ -315,7 +268,7 @@ TEST_F(CompletionKilled, ACouponKilledBeforeItsRowIsNeverKeptByNoBillUnlessTheCa
     FreshMall();
     After a = Run(base / c.point, k, c.point);
     ASSERT_TRUE(a.killed);
-    EXPECT_TRUE(a.resumed) << readAll(base / c.point / "ResumesTheTill.txt");
+    EXPECT_TRUE(a.resumed) << ReadAll(base / c.point / "ResumesTheTill.txt");
     EXPECT_TRUE(a.rows.empty()) << "no row taken, no bill to come back";
     EXPECT_TRUE(a.journalEmpty);
     EXPECT_EQ(MallOps("use"), c.uses);
@@ -353,7 +306,7 @@ TEST_F(CompletionKilled, KillsAtRandomMomentsOverTwoHundredRunsNeverPartOrDouble
     std::uniform_int_distribution<int64_t> moment(0, whole[k.kind]);
     const fs::path root = base / std::to_string(run);
     After a = Run(root, k, "none", std::chrono::microseconds(moment(random)));
-    EXPECT_TRUE(a.resumed) << readAll(root / "ResumesTheTill.txt");
+    EXPECT_TRUE(a.resumed) << ReadAll(root / "ResumesTheTill.txt");
     EXPECT_LE(a.rows.size(), 1u);
     EXPECT_TRUE(a.journalEmpty);
     if (a.rows.empty()) {

@@ -576,7 +576,10 @@ class ChannelsImpl final : public IChannels {
 
 void BindChannels() {
   Channels.Set(std::make_unique<ChannelsImpl>());
-  OnlineTradeOpen = [](const std::string& flowNo) { return online::BillHasOpenTrade(flowNo); };
+  // A return bill whose refund was sent without an answer is kept like a sale with a trade open.
+  OnlineTradeOpen = [](const std::string& flowNo) {
+    return online::BillHasOpenTrade(flowNo) || online::BillHasOpenRefund(flowNo);
+  };
   OnlineRefundOpen = [](const std::string& flowNo) { return online::BillHasOpenRefund(flowNo); };
 }
 
