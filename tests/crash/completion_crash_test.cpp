@@ -11,8 +11,10 @@
 #include <random>
 
 #include "tests/crash/driver_run.h"
+#include "tests/fakes/backoffice/fake_backoffice.h"
 #include "tests/fakes/bill_services.h"
 #include "tests/fakes/mall.h"
+#include "tests/fakes/memberservice/fake_memberservice.h"
 #include "tests/sanitized.h"
 #include "zavropos/app/common/utils/db/database.h"
 
@@ -49,11 +51,14 @@ const std::vector<BillKind>& table() {
        2,
        {FakeBillServices::kSaveScored},
        FakeBillServices::kSaveScored},
+      // Credited, recorded and its bonus given at the member service and back office (the
+      // fixture's `members_`, `office_`).
       {"recharge",
-       with({"tender-row#1", "before-recharge", "after-recharge"},
+       with({"tender-row#1", "before-recharge", "vip.credit.journalled", "vip.credit.answered",
+             "vip.bonus.journalled", "after-recharge"},
             {"pending-copy", "finished-copy", "after-commit", "after-removal", "before-next"}),
        0,
-       {FakeBillServices::kRecharge},
+       {},
        ""},
       {"cloud-sav",
        with({"tender-row#1", "tender-row#2", "before-points", "after-points", "before-cloud",
@@ -80,6 +85,28 @@ class CompletionKilled : public ::testing::Test {
     services_.Start();
     mall_.SetShop("5123456", "0123456789abcdef", "fedcba9876543210");
     mall_.Start();
+    fakes::FakeMemberService::Member card;
+    card.cardNo = kCard;
+    card.mobile = "13900000077";
+    card.name = "会员";
+    members_.AddMember(card);
+  }
+  // The card's movements at the member service and back office since `Mark`.
+  struct Card {
+    size_t credits = 0;
+    int64_t fen = 0;
+    double points = 0;
+  };
+  Card Now() {
+    return {members_.Ledger(kCard).size(), members_.BalanceFen(kCard), members_.Points(kCard)};
+  }
+  Card Since(const Card& before) {
+    const Card now = Now();
+    return {now.credits - before.credits, now.fen - before.fen, now.points - before.points};
+  }
+  int Records(const std::string& rechargeNo) {
+    const auto all = office_.RechargeRecords();
+    return static_cast<int>(std::count(all.begin(), all.end(), rechargeNo));
   }
   void TearDown() override {
     services_.Stop();
@@ -114,6 +141,8 @@ class CompletionKilled : public ::testing::Test {
     std::string mall = mall_.BaseUrl();
     mall.pop_back();
     extra["ZAVRO_CRASH_MALL"] = mall;
+    extra["ZAVRO_CRASH_MEMBERS"] = members_.ServiceBase();
+    extra["ZAVRO_CRASH_OFFICE"] = office_.BaseUrl();
     return RunDriver(root, name, extra, killAfter);
   }
   static bool Killed(int status) { return KilledBySigkill(status); }
@@ -167,8 +196,11 @@ class CompletionKilled : public ::testing::Test {
     return a;
   }
 
+  static constexpr const char* kCard = "C77";
   FakeBillServices services_;
   fakes::FakeMall mall_;
+  fakes::FakeMemberService members_{9, "0123456789abcdef", "fedcba9876543210"};
+  fakes::FakeBackOffice office_;
 };
 
 TEST_F(CompletionKilled, AKillAtEveryPointOfEveryBillLeavesItOnceInSaleDbAndNoMovementTwice) {
@@ -181,6 +213,7 @@ TEST_F(CompletionKilled, AKillAtEveryPointOfEveryBillLeavesItOnceInSaleDbAndNoMo
       FreshMall();
       std::string folder = point;
       std::replace(folder.begin(), folder.end(), '#', '-');
+      const Card before = Now();
       After a = Run(base / k.kind / folder, k, point);
       ASSERT_TRUE(a.killed) << "the bill passes the point";
       EXPECT_TRUE(a.resumed) << ReadAll(base / k.kind / folder / "ResumesTheTill.txt");
@@ -192,6 +225,19 @@ TEST_F(CompletionKilled, AKillAtEveryPointOfEveryBillLeavesItOnceInSaleDbAndNoMo
       for (const std::string& m : k.movements) {
         if (m == k.points_path && point == "before-points") continue;
         EXPECT_EQ(services_.Applied(m, flowNo), 1) << m;
+      }
+      if (k.kind == "recharge") {
+        const Card moved = Since(before);
+        EXPECT_EQ(moved.credits, 1u) << "credited once";
+        EXPECT_EQ(moved.fen, 1000);
+        EXPECT_EQ(Records(flowNo), 1) << "recorded at the back office once";
+        // The bonus's order journalled and never sent is not sent again: the cashier is told.
+        if (point == "vip.bonus.journalled") {
+          EXPECT_EQ(moved.points, 0);
+          EXPECT_THAT(a.shown, ::testing::HasSubstr("充值赠送积分结果未知"));
+        } else {
+          EXPECT_EQ(moved.points, 5) << "the bonus given once";
+        }
       }
       if (k.kind == "coupon") {
         EXPECT_EQ(a.couponRows, 1) << "the coupon's row once";
@@ -305,6 +351,7 @@ TEST_F(CompletionKilled, KillsAtRandomMomentsOverTwoHundredRunsNeverPartOrDouble
     FreshMall();
     std::uniform_int_distribution<int64_t> moment(0, whole[k.kind]);
     const fs::path root = base / std::to_string(run);
+    const Card before = Now();
     After a = Run(root, k, "none", std::chrono::microseconds(moment(random)));
     EXPECT_TRUE(a.resumed) << ReadAll(root / "ResumesTheTill.txt");
     EXPECT_LE(a.rows.size(), 1u);
@@ -325,6 +372,14 @@ TEST_F(CompletionKilled, KillsAtRandomMomentsOverTwoHundredRunsNeverPartOrDouble
       EXPECT_LE(posted, 1);
       EXPECT_EQ(services_.RequestsTo(k.points_path).size(), static_cast<size_t>(posted))
           << "no points without their bill";
+    }
+    if (k.kind == "recharge") {
+      // Credited once exactly when its bill is saved; its bonus at most once.
+      const Card moved = Since(before);
+      EXPECT_EQ(moved.credits, a.rows.size());
+      EXPECT_EQ(moved.fen, 1000 * static_cast<int64_t>(a.rows.size()));
+      EXPECT_LE(moved.points, 5);
+      for (const auto& [flowNo, n] : a.rows) EXPECT_LE(Records(flowNo), 1);
     }
     if (k.kind == "coupon") {
       // Written off at most once; kept exactly when its bill holds its row, unless the till died

@@ -1,12 +1,15 @@
-// The till of the completion's crash test, as a program of its own on the sale, payment and
-// completion libraries: it pays one bill of a kind and sends itself SIGKILL at a named point, or
-// it starts again on the folder a killed run left and finishes what the replay and the restored
-// bill need. Its member service and cloud commit send each movement, with the bill's flow number,
-// to the recording fake the test runs (ZAVRO_CRASH_SERVICES).
+// The till of the crash tests, as a program of its own on the sale, payment, completion, member
+// and online channel libraries: it pays one bill of a kind and sends itself SIGKILL at a named
+// point, or it starts again on the folder a killed run left and finishes what the replay and the
+// restored bill need. Its stand-in member service and cloud commit send each movement, with the
+// bill's flow number, to the recording fake the test runs (ZAVRO_CRASH_SERVICES); a recharge
+// goes through the member roles themselves.
 //
-// Environment: ZAVRO_CRASH_KIND (cash, member-sav, recharge, cloud-sav, return; and the abandoned
-// bills: leave, drop, hold, each a cash bill whose hourly logs fail and whose row is then deleted,
-// and recharge-kept, a recharge whose booking the fake refuses once and whose row is deleted;
+// Environment: ZAVRO_CRASH_KIND (cash, member-sav, recharge (credited, recorded and its bonus
+// given at the member service ZAVRO_CRASH_MEMBERS and back office ZAVRO_CRASH_OFFICE), cloud-sav,
+// return; and the abandoned bills: leave, drop, hold, each a cash bill whose hourly logs fail and
+// whose row is then deleted, and recharge-kept, a recharge whose booking the fake refuses once
+// and whose row is deleted;
 // coupon, a bill paid in part by a mall coupon written off at ZAVRO_CRASH_MALL, the rest in cash;
 // online, a bill through the online channel ZAVRO_CRASH_CHANNEL (zvp, bank, wx, ali) along the
 // road ZAVRO_CRASH_ROAD: sale (the scanned code pays it), return (a sale, then a return by bill
@@ -42,6 +45,9 @@
 #include "zavropos/app/pay/pay_test_support.h"
 #include "zavropos/app/vip/coupon.h"
 #include "zavropos/app/vip/mall_client.h"
+#include "zavropos/app/vip/member_service.h"
+#include "zavropos/app/vip/vip_bind.h"
+#include "zavropos/app/vip/vip_pay.h"
 
 namespace zavropos::pay::testing {
 namespace {
@@ -204,6 +210,28 @@ std::string WaitForFinalTrades() {
   return open;
 }
 
+// The member roles themselves (stored value, recharge, points) at the test's member service
+// (ZAVRO_CRASH_MEMBERS, merchant 9 under the key and vector below) and back office
+// (ZAVRO_CRASH_OFFICE), in place of the recording stand-in.
+constexpr const char* kMemberKey = "0123456789abcdef";
+constexpr const char* kMemberIv = "fedcba9876543210";
+void UseTheMemberRoles() {
+  auto s = *gfunc::CurSaleParams.Load();
+  s.Cloud_merchantId_bak = 9;
+  s.MemberServiceUrl = env("ZAVRO_CRASH_MEMBERS");
+  s.Cloud_privateSecretKey_bak = kMemberKey;
+  s.Cloud_privateSecretOffset_bak = kMemberIv;
+  gfunc::CurSaleParams.Store(s);
+  gvar::CurServiceUrl.Set(env("ZAVRO_CRASH_OFFICE"));
+  vip::MemberServiceTimeout = 1;
+  vip::SetSavQueryBackoff({3, std::chrono::milliseconds(10)});
+  vip::iVipBase.Set(std::make_unique<vip::VipBaseImpl>());
+  vip::iVipPay.Set(std::make_unique<vip::VipPayImpl>());
+  vip::BindMembership();
+}
+// Kinds through the member roles themselves.
+bool memberRolesKind(const std::string& kind) { return kind == "recharge"; }
+
 bool cloudKind(const std::string& kind) { return kind == "cloud-sav" || kind == "return"; }
 // Kinds finished by the completion called at once (no tender key of their own here).
 bool directKind(const std::string& kind) {
@@ -227,6 +255,7 @@ class CrashDriver : public PayTest {
     Settings({}, {{"Cloud_merchantId_bak", "9"}});
     if (cloudKind(kind_)) gvar::CurProductType.Set("3");
     if (kind_ == "coupon") UseTheMall();
+    if (memberRolesKind(kind_)) UseTheMemberRoles();
     if (kind_ == "online") {
       channel_ = channelNamed(env("ZAVRO_CRASH_CHANNEL"));
       ASSERT_NE(channel_, nullptr) << "unknown channel " << env("ZAVRO_CRASH_CHANNEL");
@@ -405,7 +434,8 @@ class CrashDriver : public PayTest {
     if (!db::SaleDb()->Exec(model::CreateTableSql<model::TRmSaleflow>()).ok() ||
         !db::SaleDb()->Exec(model::CreateTableSql<model::TRmPayflow>()).ok() ||
         !db::SaleDb()->Exec(model::CreateTableSql<model::TRmHungbill>()).ok() ||
-        !db::SaleDb()->Exec(model::CreateTableSql<model::TRmHungflow>()).ok())
+        !db::SaleDb()->Exec(model::CreateTableSql<model::TRmHungflow>()).ok() ||
+        !db::SaleDb()->Exec(model::CreateTableSql<model::TRmVipAcclist>()).ok())
       return false;
     auto has = db::SaleDb()->QueryValue(
         "select count(*) from pragma_table_info('t_rm_payflow') where name = 'voucher_hexid'");
@@ -445,14 +475,24 @@ class CrashDriver : public PayTest {
   void CompleteNow(bool ok = true) {
     Outcome done = Completion->Complete({2, 0, FlowNo(), true, "", "rmb"});
     EXPECT_EQ(done.ok, ok) << done.msg;
+    if (!done.msg.empty()) shown_.push_back(done.msg);  // what the payment screen shows
   }
   void Recharge() {
     BillOf(10);
-    WithPayment([](InPayment p) {
+    // A number of its own for each run: the member service answers a number it has seen as the
+    // order it repeats.
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    const std::string no = "0001" + std::to_string(micros % 100000000000000);
+    WithPayment([&](InPayment p) {
+      p.Pay.FlowNo = no;
       p.Pay.Caller = 1;
       p.Pay.SavCardAddAmtInfo.FlowNO = p.Pay.FlowNo;
-      p.Pay.SavCardAddAmtInfo.CardNo = "C77";
-      p.Pay.SavCardAddAmtInfo.PayAmt = 10;
+      p.Pay.SavCardAddAmtInfo.CardId = p.Pay.SavCardAddAmtInfo.CardNo = "C77";
+      p.Pay.SavCardAddAmtInfo.PayAmt = p.Pay.SavCardAddAmtInfo.AddAmt = 10;
+      p.Pay.SavCardAddAmtInfo.AddAcc = 5;  // the offer's bonus points
+      p.Pay.SavCardAddAmtInfo.PayType = "RMB";
     });
   }
   // The hourly logs' folder made unwritable (a file where it should be), and mended.
@@ -566,6 +606,7 @@ TEST_F(CrashDriver, ResumesTheTill) {
   db::SetSaleDb(*saleDb);
   ASSERT_TRUE(makeTables());
   if (kind_ == "coupon") UseTheMall();
+  if (memberRolesKind(kind_)) UseTheMemberRoles();
   if (channel_) UseChannels();
   ReplayPending();
   // The reconciler's first pass of a start, after the replay; again once the bill has ended.

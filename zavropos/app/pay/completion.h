@@ -227,8 +227,8 @@ bool RestorePending();
 bool ResumePending();
 
 // Set by the online channels: true when an online trade of the flow number is still open or paid
-// and not yet recorded in the bill, or a return's refund of it was sent without a settled answer,
-// so a bill without payment rows is not abandoned at start.
+// and not yet recorded in the bill, or a return's refund of it was sent or done, so a bill without
+// payment rows is not abandoned at start.
 inline std::function<bool(const std::string& flowNo)> OnlineTradeOpen;
 
 // A stage that moves money outside the till began: the recharge booking or the cloud commit. Its

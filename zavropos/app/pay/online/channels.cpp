@@ -576,9 +576,10 @@ class ChannelsImpl final : public IChannels {
 
 void BindChannels() {
   Channels.Set(std::make_unique<ChannelsImpl>());
-  // A return bill whose refund was sent without an answer is kept like a sale with a trade open.
+  // A return bill whose refund was sent or done is kept like a sale with a trade open: its next
+  // attempt settles the refund under its number and gives the bill its row.
   OnlineTradeOpen = [](const std::string& flowNo) {
-    return online::BillHasOpenTrade(flowNo) || online::BillHasOpenRefund(flowNo);
+    return online::BillHasOpenTrade(flowNo) || online::BillHasRefund(flowNo);
   };
   OnlineRefundOpen = [](const std::string& flowNo) { return online::BillHasOpenRefund(flowNo); };
 }
