@@ -364,7 +364,10 @@ class CrashDriver : public PayTest {
   // The cashier cancels while the buyer has still to confirm (once the popup says it waits),
   // then pays the rest in cash or scans the buyer's code again.
   void CancelThen(bool cash) {
-    pages_->calls.clear();
+    {
+      std::lock_guard lock(pages_->mu);
+      pages_->calls.clear();
+    }
     std::atomic<bool> ended = false;
     model::ResultData first;
     std::thread tender([&] {

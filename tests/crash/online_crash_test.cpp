@@ -325,6 +325,7 @@ const std::map<std::string, std::vector<PointCase>>& points() {
         {"online-refund-answered", Trouble::None},
         {"online-refund-answered", Trouble::RefundLate},
         {"online-refund-answered", Trouble::RefundsLost},
+        {"online-refund-answered#2", Trouble::RefundsLost},
         {"tender-row#1", Trouble::RefundLost},
         {"after-commit", Trouble::None}}},
       {"cancel-cash",

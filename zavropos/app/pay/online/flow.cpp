@@ -414,21 +414,6 @@ void payment(const Protocol<A>& proto, const StatePtr<A>& st, const ZvpParam& p)
   settle(proto, st, trade, *q, v.timestamp);
 }
 
-// The pending record of the bill in payment, written as it stands (rows or none), its stage
-// marks kept.
-Status keepBill(const std::string& flowNo) {
-  PendingBill rec;
-  {
-    std::lock_guard lock(gvar::BillLock);
-    if (!gvar::PaySaleData || !gvar::PayPayData) return Status::Error("没有结算中的单据");
-    rec.FlowNo = flowNo;
-    rec.Bill = *gvar::PaySaleData;
-    rec.Pay = *gvar::PayPayData;
-  }
-  if (auto old = ReadPending(flowNo)) rec.Marks = old->Marks;
-  return WritePending(rec);
-}
-
 // A refund on a return bill. Its number is drawn once per return bill and source trade and
 // written before the first sending; every attempt reuses it, so the gateway refunds once.
 template <class A>
@@ -455,14 +440,6 @@ void refund(const Protocol<A>& proto, const StatePtr<A>& st, const ZvpParam& p) 
   }
   const std::string yuan = proto.YuanText(p.PayAmt);
   if (r.RefundNo.empty() || r.State == "failed") {
-    // The return bill is kept before its refund can be sent: a kill from here on brings it back
-    // to its payment, whose next attempt settles the refund under the same number. Without it
-    // the money could go back with no return saved and the refund stay open for ever.
-    if (Status kept = keepBill(p.FlowNo); !kept.ok()) {
-      logger::Error("单号[%s]写入待保存记录出错:%+v", p.FlowNo, kept);
-      failWith(proto, st, sale::Format("单号[%s]写入待保存记录失败!", p.FlowNo));
-      return;
-    }
     // A refused refund gave nothing back: the next attempt is a new request.
     r = PendingOrder{v.outTradeNo, p.RetTradeNo, p.FlowNo,    SealAmount(yuan),
                      v.timestamp,  p.RetPayWay,  "refunding", v.outTradeNo};
