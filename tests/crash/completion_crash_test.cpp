@@ -3,27 +3,20 @@
 // again on the folder it left (replay, the restored bill finished with one tender key). Then
 // every bill is in sale.db once and whole, the journal is empty, the fake saw no movement applied
 // twice, points were posted at most once, and a bill that came back was shown to the cashier.
-#include <fcntl.h>
 #include <gmock/gmock.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
-#include <sstream>
-#include <thread>
 
+#include "tests/crash/driver_run.h"
+#include "tests/fakes/backoffice/fake_backoffice.h"
 #include "tests/fakes/bill_services.h"
 #include "tests/fakes/mall.h"
+#include "tests/fakes/memberservice/fake_memberservice.h"
 #include "tests/sanitized.h"
 #include "zavropos/app/common/utils/db/database.h"
-
-extern char** environ;
 
 namespace zavropos::testing {
 namespace {
@@ -58,11 +51,14 @@ const std::vector<BillKind>& table() {
        2,
        {FakeBillServices::kSaveScored},
        FakeBillServices::kSaveScored},
+      // Credited, recorded and its bonus given at the member service and back office (the
+      // fixture's `members_`, `office_`).
       {"recharge",
-       with({"tender-row#1", "before-recharge", "after-recharge"},
+       with({"tender-row#1", "before-recharge", "vip.credit.journalled", "vip.credit.answered",
+             "vip.bonus.journalled", "after-recharge"},
             {"pending-copy", "finished-copy", "after-commit", "after-removal", "before-next"}),
        0,
-       {FakeBillServices::kRecharge},
+       {},
        ""},
       {"cloud-sav",
        with({"tender-row#1", "tender-row#2", "before-points", "after-points", "before-cloud",
@@ -83,19 +79,34 @@ const std::vector<BillKind>& table() {
   return kinds;
 }
 
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 class CompletionKilled : public ::testing::Test {
  protected:
   void SetUp() override {
     services_.Start();
     mall_.SetShop("5123456", "0123456789abcdef", "fedcba9876543210");
     mall_.Start();
+    fakes::FakeMemberService::Member card;
+    card.cardNo = kCard;
+    card.mobile = "13900000077";
+    card.name = "会员";
+    members_.AddMember(card);
+  }
+  // The card's movements at the member service and back office since `Mark`.
+  struct Card {
+    size_t credits = 0;
+    int64_t fen = 0;
+    double points = 0;
+  };
+  Card Now() {
+    return {members_.Ledger(kCard).size(), members_.BalanceFen(kCard), members_.Points(kCard)};
+  }
+  Card Since(const Card& before) {
+    const Card now = Now();
+    return {now.credits - before.credits, now.fen - before.fen, now.points - before.points};
+  }
+  int Records(const std::string& rechargeNo) {
+    const auto all = office_.RechargeRecords();
+    return static_cast<int>(std::count(all.begin(), all.end(), rechargeNo));
   }
   void TearDown() override {
     services_.Stop();
@@ -121,50 +132,21 @@ class CompletionKilled : public ::testing::Test {
     return n;
   }
 
-  // Runs the driver's test `name` in `root` with the extra environment; its wait status.
+  // Runs the driver's test `name` in `root` with the extra environment and the fakes'
+  // addresses; its wait status.
   int Driver(const fs::path& root, const std::string& name,
-             const std::map<std::string, std::string>& extra,
+             std::map<std::string, std::string> extra,
              std::optional<std::chrono::microseconds> killAfter = std::nullopt) {
-    fs::create_directories(root);
-    std::map<std::string, std::string> all = extra;
-    all["ZAVRO_CRASH_SERVICES"] = services_.BaseUrl();
+    extra["ZAVRO_CRASH_SERVICES"] = services_.BaseUrl();
     std::string mall = mall_.BaseUrl();
     mall.pop_back();
-    all["ZAVRO_CRASH_MALL"] = mall;
-    std::vector<std::string> envText;
-    for (char** e = environ; *e; ++e) {
-      std::string kv = *e;
-      if (!all.count(kv.substr(0, kv.find('='))) && kv.rfind("ZAVRO_CRASH_", 0) != 0)
-        envText.push_back(kv);
-    }
-    for (const auto& [k, v] : all) envText.push_back(k + "=" + v);
-    std::vector<char*> envp, argv;
-    for (auto& s : envText) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string exe = ZAVRO_CRASH_DRIVER;
-    std::string filter = "--gtest_filter=CrashDriver." + name;
-    std::string quiet = "--gtest_brief=1";
-    argv = {exe.data(), filter.data(), quiet.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, root.c_str());
-    const std::string out = (root / (name + ".txt")).string();
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
-      pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    if (pid < 0) return -1;
-    if (killAfter) {
-      std::this_thread::sleep_for(*killAfter);
-      ::kill(pid, SIGKILL);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return status;
+    extra["ZAVRO_CRASH_MALL"] = mall;
+    extra["ZAVRO_CRASH_MEMBERS"] = members_.ServiceBase();
+    extra["ZAVRO_CRASH_OFFICE"] = office_.BaseUrl();
+    return RunDriver(root, name, extra, killAfter);
   }
-  static bool Killed(int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
-  static bool Passed(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+  static bool Killed(int status) { return KilledBySigkill(status); }
+  static bool Passed(int status) { return PassedRun(status); }
 
   // Runs the bill to `point` (killed there or at `killAfter`), then the restart; what the
   // restart found.
@@ -210,12 +192,15 @@ class CompletionKilled : public ::testing::Test {
     }
     std::error_code ec;
     a.journalEmpty = !fs::exists(till / "pending") || fs::is_empty(till / "pending", ec);
-    a.shown = readAll(till / "shown.txt");
+    a.shown = ReadAll(till / "shown.txt");
     return a;
   }
 
+  static constexpr const char* kCard = "C77";
   FakeBillServices services_;
   fakes::FakeMall mall_;
+  fakes::FakeMemberService members_{9, "0123456789abcdef", "fedcba9876543210"};
+  fakes::FakeBackOffice office_;
 };
 
 TEST_F(CompletionKilled, AKillAtEveryPointOfEveryBillLeavesItOnceInSaleDbAndNoMovementTwice) {
@@ -228,9 +213,10 @@ TEST_F(CompletionKilled, AKillAtEveryPointOfEveryBillLeavesItOnceInSaleDbAndNoMo
       FreshMall();
       std::string folder = point;
       std::replace(folder.begin(), folder.end(), '#', '-');
+      const Card before = Now();
       After a = Run(base / k.kind / folder, k, point);
       ASSERT_TRUE(a.killed) << "the bill passes the point";
-      EXPECT_TRUE(a.resumed) << readAll(base / k.kind / folder / "ResumesTheTill.txt");
+      EXPECT_TRUE(a.resumed) << ReadAll(base / k.kind / folder / "ResumesTheTill.txt");
       ASSERT_EQ(a.rows.size(), 1u) << "one bill in sale.db";
       const std::string flowNo = a.rows.begin()->first;
       EXPECT_GE(a.rows.begin()->second, 1);
@@ -239,6 +225,19 @@ TEST_F(CompletionKilled, AKillAtEveryPointOfEveryBillLeavesItOnceInSaleDbAndNoMo
       for (const std::string& m : k.movements) {
         if (m == k.points_path && point == "before-points") continue;
         EXPECT_EQ(services_.Applied(m, flowNo), 1) << m;
+      }
+      if (k.kind == "recharge") {
+        const Card moved = Since(before);
+        EXPECT_EQ(moved.credits, 1u) << "credited once";
+        EXPECT_EQ(moved.fen, 1000);
+        EXPECT_EQ(Records(flowNo), 1) << "recorded at the back office once";
+        // The bonus's order journalled and never sent is not sent again: the cashier is told.
+        if (point == "vip.bonus.journalled") {
+          EXPECT_EQ(moved.points, 0);
+          EXPECT_THAT(a.shown, ::testing::HasSubstr("充值赠送积分结果未知"));
+        } else {
+          EXPECT_EQ(moved.points, 5) << "the bonus given once";
+        }
       }
       if (k.kind == "coupon") {
         EXPECT_EQ(a.couponRows, 1) << "the coupon's row once";
@@ -271,7 +270,7 @@ TEST_F(CompletionKilled, ABillAbandonedAfterAFailedStageIsNotBackAfterARestartUn
     services_.Clear();
     After a = Run(base / kind, {kind, {}, 0, {}, ""}, "none");
     ASSERT_FALSE(a.killed);
-    EXPECT_TRUE(a.resumed) << readAll(base / kind / "ResumesTheTill.txt");
+    EXPECT_TRUE(a.resumed) << ReadAll(base / kind / "ResumesTheTill.txt");
     EXPECT_TRUE(a.rows.empty()) << "no bill saved";
     EXPECT_TRUE(a.journalEmpty) << "no record left to replay";
     EXPECT_THAT(a.shown, ::testing::Not(::testing::HasSubstr("上次未完成结算")));
@@ -286,7 +285,7 @@ TEST_F(CompletionKilled, ABillAbandonedAfterAFailedStageIsNotBackAfterARestartUn
   services_.SetFault(FakeBillServices::kRecharge, {fakes::Fault::ErrorStatus, 500, {}, 1});
   After a = Run(base / "recharge-kept", {"recharge-kept", {}, 0, {}, ""}, "none");
   ASSERT_FALSE(a.killed);
-  EXPECT_TRUE(a.resumed) << readAll(base / "recharge-kept" / "ResumesTheTill.txt");
+  EXPECT_TRUE(a.resumed) << ReadAll(base / "recharge-kept" / "ResumesTheTill.txt");
   ASSERT_EQ(a.rows.size(), 1u);
   EXPECT_TRUE(a.journalEmpty);
   EXPECT_EQ(services_.Applied(FakeBillServices::kRecharge, a.rows.begin()->first), 1);
@@ -315,7 +314,7 @@ TEST_F(CompletionKilled, ACouponKilledBeforeItsRowIsNeverKeptByNoBillUnlessTheCa
     FreshMall();
     After a = Run(base / c.point, k, c.point);
     ASSERT_TRUE(a.killed);
-    EXPECT_TRUE(a.resumed) << readAll(base / c.point / "ResumesTheTill.txt");
+    EXPECT_TRUE(a.resumed) << ReadAll(base / c.point / "ResumesTheTill.txt");
     EXPECT_TRUE(a.rows.empty()) << "no row taken, no bill to come back";
     EXPECT_TRUE(a.journalEmpty);
     EXPECT_EQ(MallOps("use"), c.uses);
@@ -352,8 +351,9 @@ TEST_F(CompletionKilled, KillsAtRandomMomentsOverTwoHundredRunsNeverPartOrDouble
     FreshMall();
     std::uniform_int_distribution<int64_t> moment(0, whole[k.kind]);
     const fs::path root = base / std::to_string(run);
+    const Card before = Now();
     After a = Run(root, k, "none", std::chrono::microseconds(moment(random)));
-    EXPECT_TRUE(a.resumed) << readAll(root / "ResumesTheTill.txt");
+    EXPECT_TRUE(a.resumed) << ReadAll(root / "ResumesTheTill.txt");
     EXPECT_LE(a.rows.size(), 1u);
     EXPECT_TRUE(a.journalEmpty);
     if (a.rows.empty()) {
@@ -372,6 +372,14 @@ TEST_F(CompletionKilled, KillsAtRandomMomentsOverTwoHundredRunsNeverPartOrDouble
       EXPECT_LE(posted, 1);
       EXPECT_EQ(services_.RequestsTo(k.points_path).size(), static_cast<size_t>(posted))
           << "no points without their bill";
+    }
+    if (k.kind == "recharge") {
+      // Credited once exactly when its bill is saved; its bonus at most once.
+      const Card moved = Since(before);
+      EXPECT_EQ(moved.credits, a.rows.size());
+      EXPECT_EQ(moved.fen, 1000 * static_cast<int64_t>(a.rows.size()));
+      EXPECT_LE(moved.points, 5);
+      for (const auto& [flowNo, n] : a.rows) EXPECT_LE(Records(flowNo), 1);
     }
     if (k.kind == "coupon") {
       // Written off at most once; kept exactly when its bill holds its row, unless the till died

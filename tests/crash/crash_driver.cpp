@@ -1,32 +1,53 @@
-// The till of the completion's crash test, as a program of its own on the sale, payment and
-// completion libraries: it pays one bill of a kind and sends itself SIGKILL at a named point, or
-// it starts again on the folder a killed run left and finishes what the replay and the restored
-// bill need. Its member service and cloud commit send each movement, with the bill's flow number,
-// to the recording fake the test runs (ZAVRO_CRASH_SERVICES).
+// The till of the crash tests, as a program of its own on the sale, payment, completion, member
+// and online channel libraries: it pays one bill of a kind and sends itself SIGKILL at a named
+// point, or it starts again on the folder a killed run left and finishes what the replay and the
+// restored bill need. Its stand-in member service and cloud commit send each movement, with the
+// bill's flow number, to the recording fake the test runs (ZAVRO_CRASH_SERVICES); a recharge
+// goes through the member roles themselves.
 //
-// Environment: ZAVRO_CRASH_KIND (cash, member-sav, recharge, cloud-sav, return; and the abandoned
-// bills: leave, drop, hold, each a cash bill whose hourly logs fail and whose row is then deleted,
-// and recharge-kept, a recharge whose booking the fake refuses once and whose row is deleted;
-// coupon, a bill paid in part by a mall coupon written off at ZAVRO_CRASH_MALL, the rest in cash),
-// ZAVRO_CRASH_POINT and ZAVRO_CRASH_NTH (killed at that occurrence of the point, 1 by default),
-// ZAVRO_CRASH_SERVICES (the fake's base address). The till's folder is "sale_RunsTheBill" in the
-// working folder; the resumed run appends what the cashier was shown to "shown.txt" there.
+// Environment: ZAVRO_CRASH_KIND (cash, member-sav, recharge (credited, recorded and its bonus
+// given at the member service ZAVRO_CRASH_MEMBERS and back office ZAVRO_CRASH_OFFICE), cloud-sav,
+// return; and the abandoned bills: leave, drop, hold, each a cash bill whose hourly logs fail and
+// whose row is then deleted, and recharge-kept, a recharge whose booking the fake refuses once
+// and whose row is deleted;
+// coupon, a bill paid in part by a mall coupon written off at ZAVRO_CRASH_MALL, the rest in cash;
+// online, a bill through the online channel ZAVRO_CRASH_CHANNEL (zvp, bank, wx, ali) along the
+// road ZAVRO_CRASH_ROAD: sale (the scanned code pays it), return (a sale, then a return by bill
+// refunded through the channel), cancel-cash and cancel-scan (the cashier cancels while the
+// buyer has still to confirm, then pays in cash or scans again); the gateways' fakes at
+// ZAVRO_CRASH_ZVP, ZAVRO_CRASH_BANK, ZAVRO_CRASH_WX and ZAVRO_CRASH_ALI, with the gateways' keys
+// in ZAVRO_CRASH_ZVP_KEY and ZAVRO_CRASH_BANK_KEY and the bank's merchant in
+// ZAVRO_CRASH_BANK_MCH), ZAVRO_CRASH_POINT and ZAVRO_CRASH_NTH (killed at that occurrence of the
+// point, 1 by default), ZAVRO_CRASH_SERVICES (the fake's base address). The till's folder is
+// "sale_RunsTheBill" in the working folder; the resumed run appends what the cashier was shown to
+// "shown.txt" there, and an online run writes the trades of its channel files that are not final
+// once it has waited for them to "open-trades.txt" (empty when every one is).
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "tests/fakes/paygate/fake_relays.h"
+#include "zavropos/app/common/gfunc/bankinfo.h"
 #include "zavropos/app/common/gfunc/flowno.h"
 #include "zavropos/app/common/model/sql_text.h"
 #include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/pay/completion.h"
+#include "zavropos/app/pay/online/channels.h"
+#include "zavropos/app/pay/online/frame.h"
+#include "zavropos/app/pay/online/orders.h"
 #include "zavropos/app/pay/pay_test_support.h"
 #include "zavropos/app/vip/coupon.h"
 #include "zavropos/app/vip/mall_client.h"
+#include "zavropos/app/vip/member_service.h"
+#include "zavropos/app/vip/vip_bind.h"
+#include "zavropos/app/vip/vip_pay.h"
 
 namespace zavropos::pay::testing {
 namespace {
@@ -130,6 +151,87 @@ void UseTheMall() {
   vip::iCoupon.Set(std::make_unique<vip::CouponImpl>());
 }
 
+// ---- online channels ---------------------------------------------------------------------------
+
+// One online channel as the driver pays through it.
+struct Channel {
+  const char* name;       // ZAVRO_CRASH_CHANNEL
+  const char* file;       // its pending-file code
+  const char* cancel;     // the popup's code the cancel sends for the scanned code
+  const char* returnKey;  // the pay-way key of a return by bill
+  const char* code;       // the buyer's scanned code
+};
+constexpr Channel kChannels[] = {
+    {"zvp", "ZVP", "ZVP_WX", "qpay", "134567890123456789"},
+    {"bank", "CRD", "CRD_WX", "crd", "134567890123456789"},
+    {"wx", "WX", "WX", "wxf", "134567890123456789"},
+    {"ali", "ZFB", "ZFB", "zfb", "281234567890123456"},
+};
+const Channel* channelNamed(const std::string& name) {
+  for (const Channel& c : kChannels)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+// The channels' pauses short, so that a run of a few buyer's queries takes a fraction of a
+// second; a request's limit of 1 s, which the fakes' late answers pass.
+void ShortChannelTiming() {
+  using namespace std::chrono_literals;
+  online::ChannelTiming t;
+  t.firstPause = 20ms;
+  t.roundPause = 40ms;
+  t.requestSeconds = 1;
+  t.slowAfter = 1s;
+  t.slowPause = 100ms;
+  t.watchFor = 30s;
+  online::SetTimingForTest(t);
+}
+
+// True when every trade and refund in the channels' files has its final state; else the open
+// ones, one a line, in `open`.
+bool TradesFinal(std::string& open) {
+  open.clear();
+  for (const Channel& c : kChannels) {
+    for (const online::PendingOrder& o : online::LatestOrders(c.file)) {
+      const bool final = online::IsRefundRecord(o)
+                             ? o.State == "refunded" || o.State == "failed"
+                             : o.State == "paid" || o.State == "failed" || o.State == "refunded";
+      if (!final) open += std::string(c.file) + " " + o.OutTradeNo + " [" + o.State + "]\n";
+    }
+  }
+  return open.empty();
+}
+
+// Waits (at most 20 s) for the trades a call or a kill left open to be settled by their watchers.
+std::string WaitForFinalTrades() {
+  std::string open;
+  for (int i = 0; i < 400 && !TradesFinal(open); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return open;
+}
+
+// The member roles themselves (stored value, recharge, points) at the test's member service
+// (ZAVRO_CRASH_MEMBERS, merchant 9 under the key and vector below) and back office
+// (ZAVRO_CRASH_OFFICE), in place of the recording stand-in.
+constexpr const char* kMemberKey = "0123456789abcdef";
+constexpr const char* kMemberIv = "fedcba9876543210";
+void UseTheMemberRoles() {
+  auto s = *gfunc::CurSaleParams.Load();
+  s.Cloud_merchantId_bak = 9;
+  s.MemberServiceUrl = env("ZAVRO_CRASH_MEMBERS");
+  s.Cloud_privateSecretKey_bak = kMemberKey;
+  s.Cloud_privateSecretOffset_bak = kMemberIv;
+  gfunc::CurSaleParams.Store(s);
+  gvar::CurServiceUrl.Set(env("ZAVRO_CRASH_OFFICE"));
+  vip::MemberServiceTimeout = 1;
+  vip::SetSavQueryBackoff({3, std::chrono::milliseconds(10)});
+  vip::iVipBase.Set(std::make_unique<vip::VipBaseImpl>());
+  vip::iVipPay.Set(std::make_unique<vip::VipPayImpl>());
+  vip::BindMembership();
+}
+// Kinds through the member roles themselves.
+bool memberRolesKind(const std::string& kind) { return kind == "recharge"; }
+
 bool cloudKind(const std::string& kind) { return kind == "cloud-sav" || kind == "return"; }
 // Kinds finished by the completion called at once (no tender key of their own here).
 bool directKind(const std::string& kind) {
@@ -153,12 +255,181 @@ class CrashDriver : public PayTest {
     Settings({}, {{"Cloud_merchantId_bak", "9"}});
     if (cloudKind(kind_)) gvar::CurProductType.Set("3");
     if (kind_ == "coupon") UseTheMall();
+    if (memberRolesKind(kind_)) UseTheMemberRoles();
+    if (kind_ == "online") {
+      channel_ = channelNamed(env("ZAVRO_CRASH_CHANNEL"));
+      ASSERT_NE(channel_, nullptr) << "unknown channel " << env("ZAVRO_CRASH_CHANNEL");
+      road_ = env("ZAVRO_CRASH_ROAD", "sale");
+      UseChannels();
+    }
     ASSERT_TRUE(makeTables());
   }
   void TearDown() override {
     Writer().Drain();
     FaultPoint = nullptr;
+    if (channel_) {
+      online::StopWatchersForTest();
+      online::SetSettingsForTest({});
+    }
     PayTest::TearDown();
+  }
+
+  // The four channels at the test's fakes, and the settings of the one this run pays through:
+  // the shop number of the gateways, the bank's merchant and the scan switch that sends a
+  // scanned code to it, or the relays' account (no shop number, so a code goes to its relay).
+  void UseChannels() {
+    ShortChannelTiming();
+    online::ChannelSettings s;
+    s.zvpUrl = env("ZAVRO_CRASH_ZVP");
+    s.zvpKey = env("ZAVRO_CRASH_ZVP_KEY");
+    s.bankUrl = env("ZAVRO_CRASH_BANK");
+    s.bankKey = env("ZAVRO_CRASH_BANK_KEY");
+    s.wxRelayUrl = env("ZAVRO_CRASH_WX");
+    s.aliRelayUrl = env("ZAVRO_CRASH_ALI");
+    s.amountPiece = "q7Rt2mZx";
+    online::SetSettingsForTest(s);
+    BindChannels();
+    auto ways = gfunc::PayWayList.Get();
+    for (auto [code, name] : {std::pair{"QWX", "微信"},
+                              {"QZF", "支付宝"},
+                              {"QUP", "云闪付"},
+                              {"CRD", "银联扫码"},
+                              {"WXF", "微信支付"},
+                              {"ZFB", "支付宝"}}) {
+      model::TBdPaymentInfo w;
+      w.PayWay = code;
+      w.PayName = name;
+      w.Rate = 1;
+      ways.push_back(w);
+    }
+    gfunc::PayWayList.Set(ways);
+    sale::testing::Values till, system = {{"Cloud_merchantId_bak", "9"}};
+    const std::string name = channel_->name;
+    if (name == "zvp" || name == "bank") system["vrelpay_shopno"] = "S1";
+    if (name == "bank") till["other_scan"] = "1";
+    if (name == "wx" || name == "ali") {
+      const fakes::RelayAccount a;
+      system["wzf_appid"] = a.wxAppId;
+      system["wzf_mch_id"] = a.wxMchId;
+      system["wzf_sub_mch_id"] = a.wxSubMchId;
+      system["wzf_paternerkey"] = a.wxKey;
+      system["alipay_appid"] = a.aliAppId;
+      system["alipay_key"] = a.aliKey;
+      system["alipay_public_key"] = a.aliPublicKey;
+    }
+    Settings(till, system);
+    gfunc::BankInfo info;
+    info.MchNo = env("ZAVRO_CRASH_BANK_MCH");
+    info.MchType = "1";
+    gfunc::CurBankInfo.Set(info);
+    std::lock_guard lock(gfunc::BankInfoLock);
+    gfunc::BankInfoState = 1;
+  }
+
+  // The buyer's code through the channel: the cash key's routing of a scanned code, or the bank
+  // key and its scan dialog.
+  model::ResultData ScanToPay() {
+    if (std::string(channel_->name) == "bank") {
+      pages_->Answer("BankInput", Json(channel_->code));
+      return PayKey("bank");
+    }
+    return PayKey("rmb", channel_->code);
+  }
+  float Rest() {
+    float rest = 0;
+    WithPayment([&](InPayment p) {
+      rest = static_cast<float>(gfunc::MoneyDiff(p.Pay.TotalRemainAmt, p.Pay.PaedAmt));
+    });
+    return rest;
+  }
+  bool InPaymentNow() {
+    std::lock_guard lock(gvar::BillLock);
+    return gvar::PaySaleData && gvar::PayPayData && gvar::PaySaleData->PosState == "PAY" &&
+           !gvar::PayPayData->PayFinished;
+  }
+  bool ReturnInPayment() {
+    std::lock_guard lock(gvar::BillLock);
+    return gvar::PaySaleData && gvar::PaySaleData->CurSaleWay == "B";
+  }
+  // The return's refund through the channel; an unknown outcome is asked again under its number,
+  // as the cashier is told to.
+  void RefundThroughChannel() {
+    model::ResultData r;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      r = PayKey(channel_->returnKey);
+      if (r.Msg != online::kRefundUnknownText) break;
+    }
+    EXPECT_EQ(r.Code, 200) << r.Msg;
+  }
+  // The cashier cancels while the buyer has still to confirm (once the popup says it waits),
+  // then pays the rest in cash or scans the buyer's code again.
+  void CancelThen(bool cash) {
+    {
+      std::lock_guard lock(pages_->mu);
+      pages_->calls.clear();
+    }
+    std::atomic<bool> ended = false;
+    model::ResultData first;
+    std::thread tender([&] {
+      first = ScanToPay();
+      ended = true;
+    });
+    auto waiting = [&] {
+      for (const auto& c : pages_->CallsOf("MobilePay"))
+        if (c.data.value("PayStatus", 0) == 2) return true;
+      return false;
+    };
+    while (!ended && !waiting()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!ended) {
+      EXPECT_EQ(Channels->CancelMobilePay(channel_->cancel).Code, 0);
+    }
+    tender.join();
+    if (!InPaymentNow()) return;  // paid before the cancel reached it
+    model::ResultData r = cash ? PayKey("rmb", logger::Format("%.2f", Rest())) : ScanToPay();
+    EXPECT_EQ(r.Code, 200) << r.Msg;
+  }
+  // A sale paid through the channel, saved, then a return by bill of one of its lines refunded
+  // through it. The sale is not killed: `arm` starts the kill points for the return.
+  void SaleThenReturn(const std::function<void()>& arm) {
+    Total();
+    model::ResultData sold = ScanToPay();
+    ASSERT_EQ(sold.Code, 200) << sold.Msg;
+    Writer().Drain();
+    auto rows = db::SaleDb()->Query(
+        "select flow_no as f, pay_way as w, pay_amount as a, memo as m, oper_date as d "
+        "from t_rm_payflow order by com_no desc limit 1");
+    ASSERT_TRUE(rows.ok() && rows->size() == 1u) << "the sale was saved";
+    const auto& row = rows->front();
+    model::TRmPayflow src;
+    src.FlowNo = db::ValueText(row.at("f"));
+    src.PayWay = db::ValueText(row.at("w"));
+    src.PayAmount = std::stod(db::ValueText(row.at("a")));
+    src.Memo = db::ValueText(row.at("m"));
+    src.OperDate = db::ValueText(row.at("d"));
+    arm();
+    BillOf(2.5f, "B");
+    ASSERT_TRUE(gfunc::SetFlowNo(true).ok());  // the next bill's number, as a new bill takes
+    const std::string flowNo = gfunc::GetFlowNo("");
+    ASSERT_NE(flowNo, src.FlowNo);
+    WithPayment([&](InPayment p) {
+      p.Pay.FlowNo = flowNo;
+      p.Bill.IsReturnBySheet = true;
+      p.Bill.ReturnSrcFlowNo = src.FlowNo;
+      model::SaleFlow l;
+      l.ItemNo = "6901234567892";
+      l.SellWay = "B";
+      l.OldFlowId = 1;
+      l.SaleQnty = 1;
+      l.SalePrice = l.SourcePrice = l.SaleMoney = 2.5f;
+      p.Bill.SaleList.push_back(l);
+      p.Pay.ReturnSrcPayList = {src};
+    });
+    RefundThroughChannel();
+  }
+  // After the bill: the trades left open settled by their watchers, what is still open written.
+  void RecordOpenTrades() {
+    const std::string open = WaitForFinalTrades();
+    std::ofstream(gvar::AppDir() + "open-trades.txt") << open;
   }
 
   // The two tables of sale.db as the program makes them (the column added later included).
@@ -166,7 +437,8 @@ class CrashDriver : public PayTest {
     if (!db::SaleDb()->Exec(model::CreateTableSql<model::TRmSaleflow>()).ok() ||
         !db::SaleDb()->Exec(model::CreateTableSql<model::TRmPayflow>()).ok() ||
         !db::SaleDb()->Exec(model::CreateTableSql<model::TRmHungbill>()).ok() ||
-        !db::SaleDb()->Exec(model::CreateTableSql<model::TRmHungflow>()).ok())
+        !db::SaleDb()->Exec(model::CreateTableSql<model::TRmHungflow>()).ok() ||
+        !db::SaleDb()->Exec(model::CreateTableSql<model::TRmVipAcclist>()).ok())
       return false;
     auto has = db::SaleDb()->QueryValue(
         "select count(*) from pragma_table_info('t_rm_payflow') where name = 'voucher_hexid'");
@@ -206,14 +478,24 @@ class CrashDriver : public PayTest {
   void CompleteNow(bool ok = true) {
     Outcome done = Completion->Complete({2, 0, FlowNo(), true, "", "rmb"});
     EXPECT_EQ(done.ok, ok) << done.msg;
+    if (!done.msg.empty()) shown_.push_back(done.msg);  // what the payment screen shows
   }
   void Recharge() {
     BillOf(10);
-    WithPayment([](InPayment p) {
+    // A number of its own for each run: the member service answers a number it has seen as the
+    // order it repeats.
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    const std::string no = "0001" + std::to_string(micros % 100000000000000);
+    WithPayment([&](InPayment p) {
+      p.Pay.FlowNo = no;
       p.Pay.Caller = 1;
       p.Pay.SavCardAddAmtInfo.FlowNO = p.Pay.FlowNo;
-      p.Pay.SavCardAddAmtInfo.CardNo = "C77";
-      p.Pay.SavCardAddAmtInfo.PayAmt = 10;
+      p.Pay.SavCardAddAmtInfo.CardId = p.Pay.SavCardAddAmtInfo.CardNo = "C77";
+      p.Pay.SavCardAddAmtInfo.PayAmt = p.Pay.SavCardAddAmtInfo.AddAmt = 10;
+      p.Pay.SavCardAddAmtInfo.AddAcc = 5;  // the offer's bonus points
+      p.Pay.SavCardAddAmtInfo.PayType = "RMB";
     });
   }
   // The hourly logs' folder made unwritable (a file where it should be), and mended.
@@ -225,16 +507,34 @@ class CrashDriver : public PayTest {
 
   std::string kind_;
   std::vector<std::string> shown_;
+  const Channel* channel_ = nullptr;
+  std::string road_;
 };
 
 TEST_F(CrashDriver, RunsTheBill) {
   if (env("ZAVRO_CRASH_POINT").empty()) GTEST_SKIP() << "run by the crash test only";
-  FaultPoint = [point = env("ZAVRO_CRASH_POINT"),
-                nth = std::atoi(env("ZAVRO_CRASH_NTH", "1").c_str()),
-                seen = 0](const char* at) mutable {
+  auto killer = [point = env("ZAVRO_CRASH_POINT"),
+                 nth = std::atoi(env("ZAVRO_CRASH_NTH", "1").c_str()),
+                 seen = 0](const char* at) mutable {
     if (point == at && ++seen == nth) ::raise(SIGKILL);
   };
-  if (kind_ == "cash") {
+  if (kind_ != "online" || road_ != "return") FaultPoint = killer;
+  if (kind_ == "online") {
+    if (road_ == "sale") {
+      Total();
+      model::ResultData r = ScanToPay();
+      EXPECT_EQ(r.Code, 200) << r.Msg;
+    } else if (road_ == "return") {
+      SaleThenReturn([&] { FaultPoint = killer; });
+    } else if (road_ == "cancel-cash" || road_ == "cancel-scan") {
+      Total();
+      CancelThen(road_ == "cancel-cash");
+    } else {
+      FAIL() << "unknown road " << road_;
+    }
+    Writer().Drain();
+    RecordOpenTrades();
+  } else if (kind_ == "cash") {
     Total();
     ASSERT_EQ(PayKey("rmb", "5").Code, 200);
     ASSERT_EQ(PayKey("rmb", "10").Code, 200);
@@ -309,13 +609,30 @@ TEST_F(CrashDriver, ResumesTheTill) {
   db::SetSaleDb(*saleDb);
   ASSERT_TRUE(makeTables());
   if (kind_ == "coupon") UseTheMall();
+  if (memberRolesKind(kind_)) UseTheMemberRoles();
+  if (channel_) UseChannels();
   ReplayPending();
   // The reconciler's first pass of a start, after the replay; again once the bill has ended.
   auto reconcileCoupons = [&] {
     if (kind_ == "coupon") (void)vip::ReconcileCoupons();
   };
   reconcileCoupons();
-  if (ResumePending()) {
+  if (channel_) {
+    // The start of the sale screen: the trades a kill left settled, the unfinished bill reopened
+    // (and finished when its rows cover it), else the cashier ends it.
+    ResumeWithTrades();
+    Writer().Drain();
+    if (InPaymentNow()) {
+      if (ReturnInPayment()) {
+        RefundThroughChannel();
+      } else {
+        model::ResultData r = PayKey("rmb", logger::Format("%.2f", Rest()));
+        EXPECT_EQ(r.Code, 200) << r.Msg;
+      }
+    }
+    Writer().Drain();
+    RecordOpenTrades();
+  } else if (ResumePending()) {
     // The one tender key that finishes it: the rest when something is left, else any key.
     float rest = 0;
     WithPayment([&](InPayment p) {

@@ -461,6 +461,9 @@ class CompletionImpl final : public ICompletion {
       if (payCopy.PayUIStatus == 1) return PayCommon->closePayUI();
       return Outcome::Ok(text);
     }
+    // What a stage had to tell (a recharge's bonus of unknown outcome, say) is shown here, where
+    // no answer carries it back to the page.
+    show(text);
     if (cb.PayFinished) {
       Outcome next = cb.PayFinished(restored ? 1 : 0);
       if (!next.ok) show(next.msg);

@@ -200,8 +200,9 @@ inline std::chrono::milliseconds PrintWait{30000};
 inline std::mutex LastRechargeLock;
 inline model::SavCardAddAmtDTO LastRecharge;
 
-// Called with the name of each point of the completion and of the writer where a crash must
-// leave a finishable bill; only the crash tests install it.
+// Called with the name of each point of the completion, of the writer and of the online
+// channels' exchanges where a crash must leave a finishable bill or a findable trade; only the
+// crash tests install it.
 inline std::function<void(const char*)> FaultPoint;
 inline void Fault(const char* point) {
   if (FaultPoint) FaultPoint(point);
@@ -226,7 +227,8 @@ bool RestorePending();
 bool ResumePending();
 
 // Set by the online channels: true when an online trade of the flow number is still open or paid
-// and not yet recorded in the bill, so a bill without payment rows is not abandoned at start.
+// and not yet recorded in the bill, or a return's refund of it was sent or done, so a bill without
+// payment rows is not abandoned at start.
 inline std::function<bool(const std::string& flowNo)> OnlineTradeOpen;
 
 // A stage that moves money outside the till began: the recharge booking or the cloud commit. Its

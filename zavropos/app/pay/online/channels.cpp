@@ -419,8 +419,9 @@ ChannelTender channelTender(const Branch& br, const std::string& payWay, const C
   p.IsHX = call.Code == "HX";
   if (std::string(br.code) == "ZFB" && saleBill) aliAmounts(p, amount);
   // The bill is journaled before the trade starts, so that a kill during the payment leaves the
-  // bill for the next start to give the paid trade its row in.
-  if (saleBill && !ReadPending(p.FlowNo)) {
+  // bill for the next start to give the paid trade its row in; a return bill so that a kill while
+  // its refund is on its way brings it back, its next attempt settling the same request.
+  if (!ReadPending(p.FlowNo)) {
     PendingBill record;
     record.FlowNo = p.FlowNo;
     bool have = false;
@@ -459,7 +460,8 @@ ChannelTender channelTender(const Branch& br, const std::string& payWay, const C
     out.Dropped = true;
     return refuse(online::kCancelledText);
   }
-  if (!paid) JournalRows();  // no row came: the bill's record goes when it holds none
+  // No row came: the bill's record goes when it holds none, unless its refund was sent or done.
+  if (!paid && !online::BillHasRefund(p.FlowNo)) JournalRows();
   const std::string channel = br.code;
   if (step == -1) {
     if (channel == "WX" || channel == "ZFB") speak("收款失败", 0);
@@ -576,7 +578,11 @@ class ChannelsImpl final : public IChannels {
 
 void BindChannels() {
   Channels.Set(std::make_unique<ChannelsImpl>());
-  OnlineTradeOpen = [](const std::string& flowNo) { return online::BillHasOpenTrade(flowNo); };
+  // A return bill whose refund was sent or done is kept like a sale with a trade open: its next
+  // attempt settles the refund under its number and gives the bill its row.
+  OnlineTradeOpen = [](const std::string& flowNo) {
+    return online::BillHasOpenTrade(flowNo) || online::BillHasRefund(flowNo);
+  };
   OnlineRefundOpen = [](const std::string& flowNo) { return online::BillHasOpenRefund(flowNo); };
 }
 

@@ -230,12 +230,25 @@ void refundUnrecorded(const Protocol<A>& proto, PendingOrder trade) {
   if (trade.RefundNo.empty()) trade.RefundNo = refundNumber(trade.FlowNo);
   trade.State = "refunding";
   WriteOrder(trade, code);
+  Fault("online-giveback-recorded");
   const std::string amount = proto.AmountText(yuan);
   RefundAsk ask{proto.RefundSource(trade), amount,      amount, trade.RefundNo, trade.PayWay,
                 trade.OrderTime,           trade.FlowNo};
   A answer{};
   std::string text;
-  if (refundRounds(proto, ask, answer, text) == RefundResult::Done) {
+  // An outcome still unknown after the rounds is asked again under the same number at the
+  // watch's pace: the buyer's money is owed until the gateway settles it, and the number keeps
+  // the gateway from paying it twice.
+  const auto start = os::Now();
+  RefundResult given = refundRounds(proto, ask, answer, text);
+  while (given == RefundResult::Unknown) {
+    const ChannelTiming t = Timing();
+    const auto elapsed = os::Now() - start;
+    if (elapsed > t.watchFor || !Pause(elapsed > t.slowAfter ? t.slowPause : t.roundPause)) break;
+    given = refundRounds(proto, ask, answer, text);
+  }
+  Fault("online-giveback-answered");
+  if (given == RefundResult::Done) {
     trade.State = "refunded";
     WriteOrder(trade, code);
     if (NotifyCashier) NotifyCashier(sale::Format("线上支付[%s]已到账,已原路退款!", yuan));
@@ -271,12 +284,14 @@ void settle(const Protocol<A>& proto, const StatePtr<A>& st, PendingOrder trade,
   } atEnd{[&] { logQuery(proto, "创建交易后查询", trade, timestamp, last); }};
   for (;;) {
     Step<A> r = queryOnce(proto, q, sale::Format("创建交易后查询[%.0f]次", n), &last);
+    Fault("online-queried");
     if (!r.tradeNo.empty()) trade.TradeNo = r.tradeNo;
     if (r.kind == Step<A>::Paid) {
       proto.Complete(r.answer, trade, timestamp);
       if (!callDone && st->Finish([&](A& a, std::string&, float&) { a = r.answer; })) {
         trade.State = "paid";
         WriteOrder(trade, code);
+        Fault("online-paid");
       } else {
         refundUnrecorded(proto, trade);
       }
@@ -342,6 +357,7 @@ void payment(const Protocol<A>& proto, const StatePtr<A>& st, const ZvpParam& p)
   PendingOrder trade{v.outTradeNo,    "", p.FlowNo, SealAmount(proto.YuanText(p.PayAmt)), orderTime,
                      proto.Wallet(p), "", ""};
   WriteOrder(trade, code);
+  Fault("online-recorded");
   if (!ClaimTrade(trade.OutTradeNo)) return;  // a fresh number: cannot be claimed elsewhere
   Unclaim unclaim{trade.OutTradeNo};
 
@@ -349,6 +365,7 @@ void payment(const Protocol<A>& proto, const StatePtr<A>& st, const ZvpParam& p)
   auto resp = post(proto, proto.CreatePath(), req->body);
   logger::Info("%s创建交易,通讯结束", proto.Label());
   Step<A> a = proto.ReadCreate(resp, *req);
+  Fault("online-created");
   logger::Info("%s创建交易,传入数据[%s],结果数据[%s]", proto.Label(),
                requestSummary(
                    CurrentIdentity(v.merchantCode),
@@ -370,6 +387,7 @@ void payment(const Protocol<A>& proto, const StatePtr<A>& st, const ZvpParam& p)
     if (st->Finish([&](A& out, std::string&, float&) { out = a.answer; })) {
       trade.State = "paid";
       WriteOrder(trade, code);
+      Fault("online-paid");
     } else {
       refundUnrecorded(proto, trade);
     }
@@ -426,6 +444,7 @@ void refund(const Protocol<A>& proto, const StatePtr<A>& st, const ZvpParam& p) 
     r = PendingOrder{v.outTradeNo, p.RetTradeNo, p.FlowNo,    SealAmount(yuan),
                      v.timestamp,  p.RetPayWay,  "refunding", v.outTradeNo};
     WriteOrder(r, code);
+    Fault("online-refund-recorded");
   }
   if (!ClaimTrade(p.RetTradeNo)) {
     failWith(proto, st, "该交易正在处理中,请稍后!");
@@ -442,6 +461,7 @@ void refund(const Protocol<A>& proto, const StatePtr<A>& st, const ZvpParam& p) 
   A answer{};
   std::string text;
   RefundResult res = refundRounds(proto, ask, answer, text);
+  Fault("online-refund-answered");
   // Each outcome is recorded, then the trade given back, then answered.
   if (res == RefundResult::Done) {
     r.State = "refunded";

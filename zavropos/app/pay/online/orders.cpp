@@ -170,6 +170,17 @@ bool BillHasOpenTrade(const std::string& flowNo) {
   return false;
 }
 
+bool BillHasRefund(const std::string& flowNo) {
+  for (const Place& p : kPlaces) {
+    for (const PendingOrder& o : LatestOrders(p.code)) {
+      if (o.FlowNo == flowNo && IsRefundRecord(o) &&
+          (o.State == "refunding" || o.State == "refunded"))
+        return true;
+    }
+  }
+  return false;
+}
+
 bool BillHasOpenRefund(const std::string& flowNo) {
   for (const Place& p : kPlaces) {
     for (const PendingOrder& o : LatestOrders(p.code)) {

@@ -35,6 +35,10 @@ bool TradeNoKnown(const std::string& outTradeNo);
 // yesterday (a return's refund record is no such trade): the buyer's money may be on its way.
 bool BillHasOpenTrade(const std::string& flowNo);
 
+// True when a refund of the return bill was sent (its outcome unknown) or done, in any channel's
+// files: the buyer may have the money back.
+bool BillHasRefund(const std::string& flowNo);
+
 // True when a refund of the return bill is open in any channel's files: sent, its outcome
 // unknown.
 bool BillHasOpenRefund(const std::string& flowNo);

@@ -382,6 +382,29 @@ TEST_F(ZvpTest, ACancelledGatewayPaymentThatTheBuyerConfirmsLaterIsRefundedOnce)
   }
 }
 
+TEST_F(ZvpTest, AGivebackWhoseAnswersStayLostIsSentAgainUnderItsNumberUntilSettled) {
+  fakes::FakePayGate& f = fake(kOwn);
+  f.SetBuyer(Buyer::OnWord);
+  // More lost answers than one round of sends: the first refund gives the money back.
+  f.SetFault("/vrelpay/v2traderefund", FaultMode{Fault::LostAfter, 500, 0ms, 5});
+  BillOf(6);
+  std::thread tender([&] { PayKey("rmb", kWxCode); });
+  ASSERT_TRUE(eventually([&] { return !f.RequestsTo("/vrelpay/V3TradeQuery").empty(); }));
+  EXPECT_EQ(Channels->CancelMobilePay("ZVP_WX").Code, 0);
+  tender.join();
+  ASSERT_EQ(f.ConfirmAll(), 1);
+  ASSERT_TRUE(eventually([&] {
+    auto latest = LatestOrders("ZVP");
+    return latest.size() == 1u && latest[0].State == "refunded";
+  }));
+  EXPECT_EQ(f.RefundedCents(), 600);
+  auto sent = f.Opened("/vrelpay/v2traderefund");
+  ASSERT_EQ(sent.size(), 6u);
+  for (const auto& s : sent) EXPECT_EQ(s["out_request_no"], sent[0]["out_request_no"]);
+  ASSERT_TRUE(eventually([&] { return !notices().empty(); }));
+  EXPECT_EQ(notices()[0], "线上支付[6.00]已到账,已原路退款!");
+}
+
 TEST_F(ZvpTest, AReturnByBillRefundsOnceUnderOneNumberThroughLostAnswers) {
   for (const Gate* g : {&kOwn, &kBank}) {
     SCOPED_TRACE(g->name);
