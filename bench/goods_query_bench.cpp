@@ -1,10 +1,11 @@
 // The goods query's look-up on a store's catalogue: 100,000 items in item.db, 150,000 barcodes
 // (an extra one for every item and a second for every other item) and prices for two branches,
 // looked up by a four-character keyword that no item holds (the worst case for a scan: every item
-// and every barcode is read), by one that every item's code holds, and by none (the first 100
-// items of the branch), through the goods query role: first on the tables alone, then with the
-// substring index the start-up makes (its build time printed too). Prints the median and 99th
-// percentile of each against the goal (p99 under 100 ms).
+// and every barcode is read), by one that every item number but the weighed items' holds, and by
+// none (the first 100 items of the branch), through the goods query role: first on the tables
+// alone, then with the substring index of item.db that CreateItemSearch makes (its build time
+// printed too; the start-up does not make it yet: the downloads' merges cannot write it from
+// triggers). Prints the median and 99th percentile of each against the goal (p99 under 100 ms).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -39,7 +40,8 @@ void lookUp(benchmark::State& state, bool indexed, Kind kind) {
   std::mt19937 rng(11);
   std::uniform_int_distribution<int> pick(100, 999);
   for (auto _ : state) {
-    // Every item number is "69" followed by eleven digits, so "6900" is in each.
+    // Every item number is "69" followed by eleven digits, so "6900" is in each but the 10,000
+    // weighed items' ("10000" to "19999").
     sale::GoodsPagerReq req{kind == kNowhere      ? "Q" + std::to_string(pick(rng))
                             : kind == kEverywhere ? "6900"
                                                   : ""};
@@ -121,10 +123,10 @@ int main(int argc, char** argv) {
 
   std::printf("\n%d items, %d barcodes\n", bench::kItems, bench::kItems + kSecondBarcodes);
   report("on the tables, by a four-character keyword no item holds", micros[0][kNowhere]);
-  report("on the tables, by a four-character keyword every item holds", micros[0][kEverywhere]);
+  report("on the tables, by a four-character keyword most items hold", micros[0][kEverywhere]);
   std::printf("substring index made in %.2f s\n", indexSeconds);
   report("by a four-character keyword no item holds", micros[1][kNowhere]);
-  report("by a four-character keyword every item holds", micros[1][kEverywhere]);
+  report("by a four-character keyword most items hold", micros[1][kEverywhere]);
   report("without keyword", micros[1][kNone]);
   goods.reset();
   itemDb.reset();

@@ -102,7 +102,7 @@ std::string matchExpression(const std::string& keywords) {
   return expr;
 }
 
-// Whether item.db holds the search index (the start-up makes it; a file it could not fit lacks it).
+// Whether item.db holds the search index (made by dataexchange::CreateItemSearch).
 bool hasSearchIndex(db::Database& db) {
   auto n = db.QueryValue(
       "select count(*) from sqlite_master where name in ('t_bd_item_search', "

@@ -4,7 +4,6 @@
 #include <exception>
 #include <thread>
 
-#include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/db/access.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 
@@ -26,12 +25,6 @@ bool initItemDb() {
   if (Status st = UpdateItemDb(*version, nullptr); !st.ok()) {
     logger::Error("UpdateItemDb err: %s", st);
     return false;
-  }
-  // The search index is a speed-up only: without it the goods query reads the tables.
-  if (auto opened = db::OpenDB(gvar::ItemDbPath()); !opened.ok()) {
-    logger::Error("CreateItemSearch err: %s", opened.status());
-  } else if (Status st = CreateItemSearch(**opened); !st.ok()) {
-    logger::Error("CreateItemSearch err: %s", st);
   }
   initPosDevice();
   return true;

@@ -61,7 +61,8 @@ Status UpdateItemDb(int version, db::Database* handle);
 // "t_bd_item_barcode_search" over the barcodes) with the triggers that keep it in step with the
 // items and barcodes, filled from the rows already there; on a file that has it, drops the index
 // rows whose item or barcode is gone. One transaction; a failure is logged and returned, and
-// the goods query then reads the tables themselves.
+// the goods query then reads the tables themselves. Not made by the start-up yet: the downloads
+// merge with trusted_schema off, under which the triggers may not write the full-text tables.
 Status CreateItemSearch(db::Database& handle);
 
 // The same for sale.db (always SaleDbPath), to version 3.

@@ -47,9 +47,6 @@ TEST(InitDbTest, AFirstStartCreatesBothFilesAtTheirVersions) {
   EXPECT_EQ(item.size(), 68u);
   EXPECT_EQ(item.size(), std::tuple_size_v<model::ItemDbTables>);
   EXPECT_EQ(Version(gvar::ItemDbPath()), 4);
-  // The goods query's substring index.
-  EXPECT_EQ(testing::FullTextTables(gvar::ItemDbPath()),
-            (std::set<std::string>{"t_bd_item_search", "t_bd_item_barcode_search"}));
   auto sale = Tables(gvar::SaleDbPath());
   EXPECT_EQ(sale, (std::set<std::string>{"t_rm_saleflow", "t_rm_payflow", "t_rm_vip_acclist",
                                          "t_rm_hungbill", "t_rm_hungflow", "t_rm_pos_account",

@@ -58,16 +58,6 @@ inline std::set<std::string> Tables(const std::string& path) {
   return names;
 }
 
-// The names of a file's full-text tables.
-inline std::set<std::string> FullTextTables(const std::string& path) {
-  std::set<std::string> names;
-  auto rows = db::GetData(
-      path, "select name from pragma_table_list where schema = 'main' and type = 'virtual'");
-  EXPECT_TRUE(rows.ok());
-  for (const auto& r : *rows) names.insert(db::ValueText(r.at("name")));
-  return names;
-}
-
 inline int Version(const std::string& path) {
   auto rows = db::GetData(path, "PRAGMA user_version");
   EXPECT_TRUE(rows.ok());
