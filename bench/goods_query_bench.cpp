@@ -1,8 +1,11 @@
 // The goods query's look-up on a store's catalogue: 100,000 items in item.db, 150,000 barcodes
 // (an extra one for every item and a second for every other item) and prices for two branches,
-// looked up by a four-character keyword that no item holds (the worst case: every item and every
-// barcode is read) and by none (the first 100 items of the branch), through the goods query role.
-// Prints the median and 99th percentile of each against the goal (p99 under 100 ms).
+// looked up by a four-character keyword that no item holds (the worst case for a scan: every item
+// and every barcode is read), by one that every item number but the weighed items' holds, and by
+// none (the first 100 items of the branch), through the goods query role: first on the tables
+// alone, then with the substring index of item.db that CreateItemSearch makes (its build time
+// printed too; the start-up does not make it yet: the downloads' merges cannot write it from
+// triggers). Prints the median and 99th percentile of each against the goal (p99 under 100 ms).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,6 +21,7 @@
 #include "zavropos/app/common/model/item_tables.h"
 #include "zavropos/app/common/model/sql_text.h"
 #include "zavropos/app/common/utils/db/database.h"
+#include "zavropos/app/initialize/dataexchange/initdb.h"
 #include "zavropos/app/sale/query_roles.h"
 
 using namespace zavropos;
@@ -26,18 +30,25 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kSecondBarcodes = bench::kItems / 2;
+std::shared_ptr<db::Database> itemDb;
 std::unique_ptr<sale::ISaleGoodsQuery> goods;
-std::vector<double> keywordMicros, emptyMicros;
+enum Kind { kNowhere, kEverywhere, kNone };
+std::vector<double> micros[2][3];
+double indexSeconds = 0;
 
-void lookUp(benchmark::State& state, std::vector<double>& out, bool keyword) {
+void lookUp(benchmark::State& state, bool indexed, Kind kind) {
   std::mt19937 rng(11);
   std::uniform_int_distribution<int> pick(100, 999);
   for (auto _ : state) {
-    sale::GoodsPagerReq req{keyword ? "Q" + std::to_string(pick(rng)) : ""};
+    // Every item number is "69" followed by eleven digits, so "6900" is in each but the 10,000
+    // weighed items' ("10000" to "19999").
+    sale::GoodsPagerReq req{kind == kNowhere      ? "Q" + std::to_string(pick(rng))
+                            : kind == kEverywhere ? "6900"
+                                                  : ""};
     auto start = std::chrono::steady_clock::now();
     model::ResultData r = goods->GetGoodsPager(req);
-    out.push_back(bench::Micros(std::chrono::steady_clock::now() - start));
-    if (r.Code != 200 || !r.Data.is_array() || (!keyword && r.Data.size() != 100)) {
+    micros[indexed][kind].push_back(bench::Micros(std::chrono::steady_clock::now() - start));
+    if (r.Code != 200 || !r.Data.is_array() || r.Data.size() != (kind == kNowhere ? 0 : 100)) {
       state.SkipWithError("the look-up did not answer its rows");
       break;
     }
@@ -45,17 +56,35 @@ void lookUp(benchmark::State& state, std::vector<double>& out, bool keyword) {
   }
 }
 
-void BM_GoodsByFourCharacterKeyword(benchmark::State& state) { lookUp(state, keywordMicros, true); }
+void BM_ScanByFourCharacterKeyword(benchmark::State& s) { lookUp(s, false, kNowhere); }
+void BM_ScanByCommonKeyword(benchmark::State& s) { lookUp(s, false, kEverywhere); }
+void BM_MakeSearchIndex(benchmark::State& state) {
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    if (Status st = dataexchange::CreateItemSearch(*itemDb); !st.ok()) {
+      state.SkipWithError(st.message().c_str());
+      break;
+    }
+    indexSeconds = bench::Micros(std::chrono::steady_clock::now() - start) / 1e6;
+  }
+}
+void BM_GoodsByFourCharacterKeyword(benchmark::State& s) { lookUp(s, true, kNowhere); }
+void BM_GoodsByCommonKeyword(benchmark::State& s) { lookUp(s, true, kEverywhere); }
+void BM_GoodsWithoutKeyword(benchmark::State& s) { lookUp(s, true, kNone); }
+// In this order: the scans before the index exists.
+BENCHMARK(BM_ScanByFourCharacterKeyword)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::Iters(50));
+BENCHMARK(BM_ScanByCommonKeyword)->Unit(benchmark::kMillisecond)->Iterations(bench::Iters(50));
+BENCHMARK(BM_MakeSearchIndex)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_GoodsByFourCharacterKeyword)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(zavropos::bench::Iters(200));
-
-void BM_GoodsWithoutKeyword(benchmark::State& state) { lookUp(state, emptyMicros, false); }
-BENCHMARK(BM_GoodsWithoutKeyword)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(zavropos::bench::Iters(200));
+    ->Iterations(bench::Iters(200));
+BENCHMARK(BM_GoodsByCommonKeyword)->Unit(benchmark::kMillisecond)->Iterations(bench::Iters(200));
+BENCHMARK(BM_GoodsWithoutKeyword)->Unit(benchmark::kMillisecond)->Iterations(bench::Iters(200));
 
 void report(const char* what, const std::vector<double>& v) {
+  if (v.empty()) return;
   const double p99 = bench::Percentile(v, 0.99) / 1000;
   std::printf("goods query %s: median %.3f ms, p99 %.3f ms: %s the 100 ms goal\n", what,
               bench::Percentile(v, 0.5) / 1000, p99, p99 < 100 ? "within" : "OUTSIDE");
@@ -67,7 +96,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const fs::path dir = fs::temp_directory_path() / "zavro_goods_query_bench";
   bench::StartIn(dir);
-  auto itemDb = bench::MakeCatalogue(dir / "item.db");
+  itemDb = bench::MakeCatalogue(dir / "item.db");
   auto exec = [&](const std::string& sql, const db::Args& args = {}) {
     auto r = itemDb->Exec(sql, args);
     if (!r.ok()) {
@@ -93,9 +122,14 @@ int main(int argc, char** argv) {
   const int rc = zavropos::bench::RunBenchmarks();
 
   std::printf("\n%d items, %d barcodes\n", bench::kItems, bench::kItems + kSecondBarcodes);
-  report("by a four-character keyword", keywordMicros);
-  report("without keyword", emptyMicros);
+  report("on the tables, by a four-character keyword no item holds", micros[0][kNowhere]);
+  report("on the tables, by a four-character keyword most items hold", micros[0][kEverywhere]);
+  std::printf("substring index made in %.2f s\n", indexSeconds);
+  report("by a four-character keyword no item holds", micros[1][kNowhere]);
+  report("by a four-character keyword most items hold", micros[1][kEverywhere]);
+  report("without keyword", micros[1][kNone]);
   goods.reset();
+  itemDb.reset();
   db::SetItemDb(nullptr);
   fs::remove_all(dir);
   return rc;

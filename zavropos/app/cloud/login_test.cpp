@@ -12,6 +12,8 @@
 #include "zavropos/app/cloud/bind.h"
 #include "zavropos/app/cloud/cloud_test_support.h"
 #include "zavropos/app/common/gfunc/text.h"
+#include "zavropos/app/common/model/item_tables.h"
+#include "zavropos/app/common/model/sql_text.h"
 #include "zavropos/app/common/utils/db/access.h"
 #include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/initialize/dataexchange/initdb.h"
@@ -349,6 +351,36 @@ TEST_F(MerchantChangeTest, TheRightCredentialsBackUpAndEmptyBothDatabasesAndEnro
   EXPECT_EQ(configValue("posid"), "5");
   EXPECT_EQ(configValue("posclientid"), 3);
   EXPECT_EQ(configValue("tenantname"), "翠屿测试商户");
+}
+
+TEST_F(MerchantChangeTest, EmptyingItemDbLeavesItsSubstringIndexWholeAndInStep) {
+  auto& item = *db::ItemDb();
+  for (const std::string& sql :
+       {model::CreateTableSql<model::TBdItemInfo>(), model::CreateTableSql<model::TBdItemBarcode>(),
+        std::string("insert into t_bd_item_info (item_no, item_name) values ('A1', '旧商户货')"),
+        std::string("insert into t_bd_item_barcode (item_no, item_barcode) values ('A1', "
+                    "'2000001')")})
+    ASSERT_TRUE(item.Exec(sql).ok()) << sql;
+  ASSERT_TRUE(dataexchange::CreateItemSearch(item).ok());
+  answerDialogs("Yes");
+  (void)logIn("1001", "secret-pw", "M77");
+  EXPECT_EQ(operators("1001"), 0);
+  auto count = [&](const char* sql) {
+    auto v = item.QueryValue(sql);
+    return v.ok() ? std::get<int64_t>(*v) : -1;
+  };
+  EXPECT_EQ(count("select count(*) from t_bd_item_search"), 0);
+  EXPECT_EQ(count("select count(*) from t_bd_item_barcode_search"), 0);
+  for (const char* check :
+       {"insert into t_bd_item_search (t_bd_item_search) values ('integrity-check')",
+        "insert into t_bd_item_barcode_search (t_bd_item_barcode_search) values "
+        "('integrity-check')"})
+    EXPECT_TRUE(item.Exec(check).ok()) << check;
+  // The new merchant's items are indexed as they arrive.
+  ASSERT_TRUE(
+      item.Exec("insert into t_bd_item_info (item_no, item_name) values ('B1', '新商户货')").ok());
+  EXPECT_EQ(
+      count("select count(*) from t_bd_item_search where t_bd_item_search match '\"新商户\"'"), 1);
 }
 
 TEST_F(MerchantChangeTest, ASaleDbThatCannotBeEmptiedLeavesItemDbWhole) {

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "platform/base/json.h"
@@ -140,18 +141,62 @@ std::string jsonList(const std::vector<std::string>& values) {
   return j.dump();
 }
 
+// The flow numbers that can appear among the `wanted` newest bills meeting `where` (bound by
+// `args`), read newest payment line first from the (cashier_no, oper_date) index so that a page
+// never groups the whole period. A bill ranks by its newest line, so once `wanted` distinct bills
+// are seen at date D every bill with a line after D is among them; the lines dated D itself are
+// read to the end, since their bills tie on the date and the newest com_no decides. Flow numbers
+// compare without ASCII case, as the column does. nullopt when the read fails.
+std::optional<std::vector<std::string>> newestFlows(const std::string& where, const db::Args& args,
+                                                    int64_t wanted) {
+  auto h = SaleDbHandle();
+  if (!h.ok()) return std::nullopt;
+  const std::string sql =
+      "select pp.flow_no as flow_no, pp.oper_date as oper_date from t_rm_payflow pp where "
+      "pp.branch_no like ? escape '\\' and pp.cashier_no = ? and (" +
+      where + ") order by pp.oper_date desc limit ?";
+  db::Args bound = {LikeLiteral(gvar::CurBranchNo.Get()) + "%", CurrentAccountIdentity().operId};
+  bound.insert(bound.end(), args.begin(), args.end());
+  bound.push_back(int64_t{0});
+  // One line more than the bills wanted tells whether the lines of the last one's date go on.
+  for (int64_t limit = wanted + 1;; limit *= 4) {
+    bound.back() = limit;
+    auto rows = (*h)->Query(sql, bound);
+    if (!rows.ok()) {
+      logger::Error("%s%+v", "查询交易流水出错", WithStack(rows.status()));
+      return std::nullopt;
+    }
+    std::vector<std::string> flows;
+    std::set<std::string> seen;
+    std::optional<std::string> lastDate;
+    bool complete = static_cast<int64_t>(rows->size()) < limit;
+    for (const auto& row : *rows) {
+      const std::string date = db::ValueText(row.at("oper_date"));
+      if (lastDate && date < *lastDate) {
+        complete = true;
+        break;
+      }
+      std::string flow = db::ValueText(row.at("flow_no"));
+      std::string key = flow;
+      for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (!seen.insert(key).second) continue;
+      flows.push_back(std::move(flow));
+      if (static_cast<int64_t>(flows.size()) == wanted) lastDate = date;
+    }
+    if (complete) return flows;
+  }
+}
+
 }  // namespace
 
 std::vector<BillPayFlowItem> SelectBills(const std::string& where, db::Args args,
-                                         const std::string& tail) {
-  // The bills are chosen and paged on their payment lines first (the sale lines joined only for
-  // a search by item), then only the page's bills are summed.
-  const bool byItem = where.find("s.item_no") != std::string::npos;
+                                         const std::string& tail, const std::string& from,
+                                         const db::Args& fromArgs) {
+  // The bills are chosen and paged on their payment lines first, then only the page's bills are
+  // summed.
   const std::string sql =
-      "with page as (select pp.flow_no as f, max(pp.oper_date) as d, max(pp.com_no) as c from "
-      "t_rm_payflow pp" +
-      std::string(byItem ? " left join t_rm_saleflow s on s.flow_no = pp.flow_no" : "") +
-      " where pp.branch_no like ? escape '\\' and pp.cashier_no = ?" +
+      "with page as (select pp.flow_no as f, max(pp.oper_date) as d, max(pp.com_no) as c from " +
+      from + " where pp.branch_no like ? escape '\\' and pp.cashier_no = ?" +
       (where.empty() ? std::string() : " and (" + where + ")") +
       " group by pp.flow_no order by d desc, c desc" + (tail.empty() ? std::string() : " " + tail) +
       ") select p.flow_no as flow_no, p.com_no as com_no, p.oper_id as oper_id, case when "
@@ -163,6 +208,7 @@ std::vector<BillPayFlowItem> SelectBills(const std::string& where, db::Args args
       "p.flow_no = page.f group by p.flow_no order by max(page.d) desc, max(page.c) desc";
   args.insert(args.begin(),
               {LikeLiteral(gvar::CurBranchNo.Get()) + "%", CurrentAccountIdentity().operId});
+  args.insert(args.begin(), fromArgs.begin(), fromArgs.end());
   auto h = SaleDbHandle();
   if (!h.ok()) return {};
   auto r = (*h)->Select<BillPayFlowItem>(sql, args);
@@ -394,12 +440,24 @@ ResultData SaleBillQueryImpl::GetBillPager(const model::BillPagerReq& req) {
       args.push_back(memberCard);
       args.push_back(LikeLiteral(branchNo) + "%");
     }
-    where += " or s.item_no like ? escape '\\')";
+    where +=
+        " or exists (select 1 from t_rm_saleflow s where s.flow_no = pp.flow_no and s.item_no like "
+        "? escape '\\'))";
     args.push_back("%" + LikeLiteral(key));
   }
-  args.push_back(int64_t{pageSize});
-  args.push_back(int64_t{pageSize} * (pageIndex - 1));
-  std::vector<BillPayFlowItem> page = SelectBills(where, args, "limit ? offset ?");
+  std::vector<BillPayFlowItem> page;
+  if (auto flows = newestFlows(where, args, int64_t{pageSize} * pageIndex);
+      flows && !flows->empty()) {
+    // Only the candidates' lines are read, by their flow numbers: the limit keeps the planner
+    // from merging the conditions into this read and walking the whole period on the cashier's
+    // index instead.
+    args.push_back(int64_t{pageSize});
+    args.push_back(int64_t{pageSize} * (pageIndex - 1));
+    page = SelectBills(where, args, "limit ? offset ?",
+                       "(select * from t_rm_payflow where flow_no in (select value from "
+                       "json_each(?)) limit -1) pp",
+                       {jsonList(*flows)});
+  }
   if (!key.empty() && page.empty() && asksBackOffice()) {
     const std::string text =
         askBackOffice("api/ZavroPos/GetReturnPay", {{"branchNo", branchNo}, {"billNo", key}});

@@ -50,12 +50,15 @@ using ReprintPrinter = std::function<void(const std::string& type, com::PrintCom
 void SetReprintPrinter(ReprintPrinter printer);
 
 // Pieces the settlement's bill lists share with the transaction query.
-// The bills of the payment lines (alias pp, left-joined with the sale lines as s) at the till's
-// branch and of the logged-in operator that meet `where` (empty: no more), one row per bill with
+// The bills of the payment lines (alias pp) at the till's branch and of the logged-in operator
+// that meet `where` (empty: no more), one row per bill with
 // the sum of its payments, newest first, followed by `tail` ("limit ? offset ?"); `args` bind
-// `where` and `tail` in order. A failed read is logged and lists none.
+// `where` and `tail` in order. `from` names the payment lines read (alias pp), with `fromArgs`
+// binding it. A failed read is logged and lists none.
 std::vector<model::BillPayFlowItem> SelectBills(const std::string& where, db::Args args,
-                                                const std::string& tail);
+                                                const std::string& tail,
+                                                const std::string& from = "t_rm_payflow pp",
+                                                const db::Args& fromArgs = {});
 // The flow numbers among the bills' that have sale lines in sale.db.
 std::set<std::string> FlowsWithSaleLines(const std::vector<model::BillPayFlowItem>& bills);
 // Puts item.db's data (names, brand, class, unit, size, shelf life, remark, supplier) on the

@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <mutex>
 
 #include "tests/fakes/backoffice/fake_backoffice.h"
@@ -491,6 +493,59 @@ TEST_F(BillQueryTest, TheBillsBehindAFigureOfThePeriodAreListedSummedAndPrinted)
   EXPECT_EQ(printed_[1].type, "2");
   EXPECT_EQ(printed_[1].recharge.FlowNo, "V1");
   EXPECT_TRUE(CurrentReprintBill() == nullptr) << "the lists leave the reprint record alone";
+}
+
+TEST_F(BillQueryTest, PagesRankBillsByTheirNewestLineThroughLongTiesAndLinesOfOtherDates) {
+  auto pay = [&](const std::string& flow, const std::string& time) {
+    Add(Pay{flow, "RMB", "A", 10, 10, "2024-07-08 " + time});
+  };
+  // In this order of com_no: S2's first line, 45 bills on the same second, S1's old line, a bill
+  // written in two cases (one bill to the nocase column), S1's newest line, S2's older line that
+  // still gives S2 the highest com_no of the tied second.
+  pay("S2", "12:00:00");
+  std::vector<std::string> tied;
+  for (int i = 1; i <= 45; ++i) {
+    char flow[8];
+    std::snprintf(flow, sizeof flow, "T%02d", i);
+    pay(flow, "12:00:00");
+    tied.insert(tied.begin(), flow);
+  }
+  pay("S1", "08:00:00");
+  pay("f9", "11:00:00");
+  pay("F9", "10:00:00");
+  pay("S1", "13:00:00");
+  pay("S2", "07:00:00");
+  std::vector<std::string> expected = {"S1", "S2"};
+  expected.insert(expected.end(), tied.begin(), tied.end());
+  expected.push_back("F9");
+
+  struct Case {
+    std::string key;
+    int size;
+    std::vector<std::string> all;
+  } cases[] = {
+      {"", 7, expected},
+      {"", 20, expected},
+      {"", 48, expected},
+      {"T0", 3, {"T09", "T08", "T07", "T06", "T05", "T04", "T03", "T02", "T01"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> listed;
+    for (int index = 1; index <= 60; ++index) {
+      std::vector<std::string> page = Flows(Page(c.key, "today", c.size, index));
+      EXPECT_LE(page.size(), static_cast<size_t>(c.size));
+      if (page.empty()) break;
+      for (auto& f : page) {
+        for (char& ch : f) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        listed.push_back(f);
+      }
+    }
+    EXPECT_THAT(listed, ElementsAreArray(c.all)) << "[" << c.key << "] by " << c.size;
+  }
+  // Each bill's sum covers all its lines, whatever their dates.
+  Json first = Page("", "today", 1, 1);
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0]["pay_amount"], 20);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The goods query: the items of the till's branch that a keyword finds in their number, secondary
 // number, remark, name or any barcode, with the branch's prices; at most 100, the 13-character
-// "69…" codes last.
+// "69…" codes last. A keyword with a literal run of three characters or more is looked up
+// through item.db's substring index when the file has it.
 #include <algorithm>
+#include <iterator>
 #include <memory>
+#include <variant>
 
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/logger/logger.h"
@@ -31,6 +34,82 @@ constexpr const char* kGoodsKeyword =
     " and (A.item_no like ? or A.item_subno like ? or A.item_rem like ? or A.item_no in "
     "(select item_no from t_bd_item_barcode where item_barcode like ?) or A.item_name like ?)";
 
+// The same look-up through item.db's trigram index of the searched texts: the index names the
+// items and barcodes that hold every literal run of the keyword (a superset of the matches, as the
+// index folds case at least as far as LIKE does), and the keyword's conditions then decide on the
+// rows themselves, so the result is the scan's: the same rows, in the items' rowid order, which
+// is the order the scan reads them in. Bound: the match expression twice, then the pattern three
+// times, the match expression, the pattern twice, the rowid after which to look.
+constexpr const char* kGoodsIndexed =
+    " and A.rowid in (select rowid from t_bd_item_search where t_bd_item_search match ? union "
+    "select rowid from t_bd_item_info where item_no in (select item_no from t_bd_item_barcode "
+    "where rowid in (select rowid from t_bd_item_barcode_search where t_bd_item_barcode_search "
+    "match ?)))"
+    " and (A.item_no like ? or A.item_subno like ? or A.item_rem like ? or A.item_no in "
+    "(select item_no from t_bd_item_barcode where rowid in (select rowid from "
+    "t_bd_item_barcode_search where t_bd_item_barcode_search match ?) and item_barcode like ?) or "
+    "A.item_name like ?) and A.rowid > ? order by A.rowid";
+
+// The first items, read directly: a keyword that many items hold finds its rows among them and
+// needs no index (whose candidates would then be most of the catalogue); each item's barcodes are
+// looked up by its key. Bound: the pattern four times, the last rowid read, the rows wanted.
+constexpr const char* kGoodsFirstItems =
+    " and (A.item_no like ? or A.item_subno like ? or A.item_rem like ? or exists (select 1 from "
+    "t_bd_item_barcode X where X.item_no = A.item_no and X.item_barcode like ?) or A.item_name "
+    "like ?) and A.rowid <= ? limit ?";
+constexpr int64_t kFirstItems = 2000;
+constexpr int64_t kRows = 100;
+
+// Whether `text` is well-formed UTF-8 (the index and LIKE then read the same characters).
+bool wellFormedUtf8(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
+    i += n;
+  }
+  return true;
+}
+
+// The full-text expression that every text containing the keyword, as LIKE "%keyword%" reads it,
+// matches: each run of three characters or more between the wildcards "%" and "_", as a phrase,
+// all of them required. Empty when the keyword has no such run (the index cannot narrow it).
+std::string matchExpression(const std::string& keywords) {
+  if (!wellFormedUtf8(keywords) || keywords.find('\0') != std::string::npos) return "";
+  std::string expr, run;
+  size_t chars = 0;
+  auto close = [&] {
+    if (chars >= 3) {
+      if (!expr.empty()) expr += " AND ";
+      expr += '"';
+      for (char c : run) expr += c == '"' ? std::string("\"\"") : std::string(1, c);
+      expr += '"';
+    }
+    run.clear();
+    chars = 0;
+  };
+  for (char c : keywords) {
+    if (c == '%' || c == '_') {
+      close();
+      continue;
+    }
+    run += c;
+    if ((static_cast<unsigned char>(c) >> 6) != 2) ++chars;
+  }
+  close();
+  return expr;
+}
+
+// Whether item.db holds the search index (made by dataexchange::CreateItemSearch).
+bool hasSearchIndex(db::Database& db) {
+  auto n = db.QueryValue(
+      "select count(*) from sqlite_master where name in ('t_bd_item_search', "
+      "'t_bd_item_barcode_search')");
+  return n.ok() && db::ValueText(*n) == "2";
+}
+
 // A national article number of this country: 13 characters beginning with "69".
 bool nationalCode(const std::string& itemNo) {
   return itemNo.size() == 13 && itemNo.compare(0, 2, "69") == 0;
@@ -52,15 +131,54 @@ class SaleGoodsQueryImpl final : public ISaleGoodsQuery {
       logger::Error("商品查询出错:%s", db.status().message());
       return {};
     }
+    const std::string branch = gvar::CurBranchNo.Get();
+    const std::string pattern = "%" + keywords + "%";
+    if (!keywords.empty()) {
+      if (std::string match = matchExpression(keywords); !match.empty() && hasSearchIndex(**db))
+        return indexed(**db, branch, pattern, match);
+    }
     std::string sql = kGoodsSelect;
-    db::Args args = {gvar::CurBranchNo.Get()};
+    db::Args args = {branch};
     if (!keywords.empty()) {
       sql += kGoodsKeyword;
-      const std::string pattern = "%" + keywords + "%";
       for (int i = 0; i < 5; ++i) args.push_back(pattern);
     }
     sql += " limit 100";
-    auto rows = (*db)->Select<GoodsItem>(sql, args);
+    return select(**db, sql, args);
+  }
+
+  // The look-up in two parts that together give the scan's rows in its order: the first items
+  // read directly, then, when they hold fewer than 100 matches, the rest through the index.
+  static std::vector<GoodsItem> indexed(db::Database& db, const std::string& branch,
+                                        const std::string& pattern, const std::string& match) {
+    auto last = db.QueryValue(
+        "select max(rowid) from (select rowid from t_bd_item_info order by rowid limit ?)",
+        {kFirstItems});
+    if (!last.ok()) {
+      logger::Error("商品查询出错:%s", last.status().message());
+      return {};
+    }
+    const int64_t bound = std::holds_alternative<int64_t>(*last) ? std::get<int64_t>(*last) : 0;
+    std::string first = kGoodsSelect;
+    first += kGoodsFirstItems;
+    std::vector<GoodsItem> rows =
+        select(db, first, {branch, pattern, pattern, pattern, pattern, pattern, bound, kRows});
+    const auto wanted = kRows - static_cast<int64_t>(rows.size());
+    if (wanted <= 0) return rows;
+    std::string others = kGoodsSelect;
+    others += kGoodsIndexed;
+    others += " limit ?";
+    std::vector<GoodsItem> rest = select(
+        db, others,
+        {branch, match, match, pattern, pattern, pattern, match, pattern, pattern, bound, wanted});
+    rows.insert(rows.end(), std::make_move_iterator(rest.begin()),
+                std::make_move_iterator(rest.end()));
+    return rows;
+  }
+
+  static std::vector<GoodsItem> select(db::Database& db, const std::string& sql,
+                                       const db::Args& args) {
+    auto rows = db.Select<GoodsItem>(sql, args);
     if (!rows.ok()) {
       logger::Error("商品查询出错:%s", rows.status().message());
       return {};

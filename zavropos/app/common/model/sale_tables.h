@@ -76,8 +76,11 @@ struct Describe<TRmSaleflow> {
   static constexpr std::array indexes{
       // Sold quantities of an item not yet uploaded: "... where item_no = ? and com_flag = ?".
       Index{"idx_t_rm_saleflow_item_no_com_flag", "item_no, com_flag"},
-      // The lines of one bill (reprint, return by bill): "... where flow_no = ?".
-      Index{"idx_t_rm_saleflow_flow_no", "flow_no"},
+      // The lines of one bill (reprint, return by bill): "... where flow_no = ?"; and the
+      // transaction query's search by item, a bill at a time, "exists (... where flow_no =
+      // pp.flow_no and item_no like ?)", from the index alone. It replaces the index of flow_no
+      // alone (dropped by the upgrade).
+      Index{"idx_t_rm_saleflow_flow_no_item_no", "flow_no, item_no"},
       // The recent salespersons of the line dialogs: the salespersons in turn, "... where
       // sale_man > ?", and each one's latest line, "select max(oper_date) ... where sale_man = ?".
       Index{"idx_t_rm_saleflow_sale_man_oper_date", "sale_man, oper_date"},

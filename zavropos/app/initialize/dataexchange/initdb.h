@@ -56,6 +56,15 @@ Status CreateItemDb(db::Database* handle);
 // transaction. A failing statement is logged ("%s执行错误:%s"), rolled back, and returned.
 Status UpdateItemDb(int version, db::Database* handle);
 
+// Makes, on an item.db whose tables exist, the goods query's substring index (the full-text
+// tables "t_bd_item_search" over each item's number, secondary number, remark and name, and
+// "t_bd_item_barcode_search" over the barcodes) with the triggers that keep it in step with the
+// items and barcodes, filled from the rows already there; on a file that has it, drops the index
+// rows whose item or barcode is gone. One transaction; a failure is logged and returned, and
+// the goods query then reads the tables themselves. Not made by the start-up yet: the downloads
+// merge with trusted_schema off, under which the triggers may not write the full-text tables.
+Status CreateItemSearch(db::Database& handle);
+
 // The same for sale.db (always SaleDbPath), to version 3.
 Status CreateSaleDb();
 Status UpdateSaleDb(int version);

@@ -67,8 +67,20 @@ TEST(InitDbTest, AFirstStartCreatesBothFilesAtTheirVersions) {
 
   // A second start changes nothing but writes the same versions again.
   std::string before = tableSql(gvar::ItemDbPath(), "t_sys_operator");
+  auto oldIndex = db::OpenDB(gvar::SaleDbPath());
+  ASSERT_TRUE(oldIndex.ok());
+  ASSERT_TRUE(
+      (*oldIndex)->Exec("create index idx_t_rm_saleflow_flow_no on t_rm_saleflow (flow_no)").ok());
+  oldIndex->reset();
   RunInitDb();
   EXPECT_EQ(Tables(gvar::ItemDbPath()), item);
+  // The sale lines' index of flow_no alone gives way to (flow_no, item_no).
+  auto indexes = db::GetData(gvar::SaleDbPath(),
+                             "select name from sqlite_master where type = 'index' and name like "
+                             "'idx_t_rm_saleflow_flow_no%'");
+  ASSERT_TRUE(indexes.ok());
+  ASSERT_EQ(indexes->size(), 1u);
+  EXPECT_EQ(db::ValueText(indexes->at(0).at("name")), "idx_t_rm_saleflow_flow_no_item_no");
   EXPECT_EQ(tableSql(gvar::ItemDbPath(), "t_sys_operator"), before);
   EXPECT_EQ(Version(gvar::ItemDbPath()), 4);
   EXPECT_EQ(Version(gvar::SaleDbPath()), 3);

@@ -46,11 +46,13 @@ inline std::string LogText(const std::string& kind) {
   return out;
 }
 
-// The names of the tables of a file (without SQLite's own).
+// The names of the tables of a file (without SQLite's own, and without full-text tables and the
+// tables that hold their data).
 inline std::set<std::string> Tables(const std::string& path) {
   std::set<std::string> names;
-  auto rows = db::GetData(
-      path, "select name from sqlite_master where type = 'table' and name not like 'sqlite_%'");
+  auto rows = db::GetData(path,
+                          "select name from pragma_table_list where schema = 'main' and type = "
+                          "'table' and name not like 'sqlite_%'");
   EXPECT_TRUE(rows.ok());
   for (const auto& r : *rows) names.insert(db::ValueText(r.at("name")));
   return names;

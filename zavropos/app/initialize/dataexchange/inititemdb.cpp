@@ -37,7 +37,79 @@ const std::vector<internal::ExtraIndex>& itemIndexes() {
 // rather than with the table, since an item.db of an older layout may lack a column.
 constexpr const char* kLookupColumns[] = {"item_subno", "item_name", "item_rem", "item_supcust"};
 
+// The goods query's substring index: trigram full-text tables over the searched texts of the
+// items (rowid = the item's rowid) and of the barcodes (rowid = the barcode row's), kept in step
+// by triggers. A trigger refreshes a row by deleting it before inserting, so neither an outer
+// "or ignore" nor a row left behind can keep old text under a live rowid; a row whose item went
+// by "replace" (which fires no delete trigger) only widens the candidates, which the query checks
+// against the item itself, and is pruned at the next start.
+constexpr const char* kSearchTables[] = {
+    "CREATE VIRTUAL TABLE IF NOT EXISTS t_bd_item_search USING fts5(item_no, item_subno, "
+    "item_rem, item_name, tokenize = 'trigram')",
+    "CREATE VIRTUAL TABLE IF NOT EXISTS t_bd_item_barcode_search USING fts5(item_barcode, "
+    "tokenize = 'trigram')",
+    "CREATE TRIGGER IF NOT EXISTS t_bd_item_search_insert AFTER INSERT ON t_bd_item_info BEGIN "
+    "DELETE FROM t_bd_item_search WHERE rowid = new.rowid; INSERT INTO t_bd_item_search (rowid, "
+    "item_no, item_subno, item_rem, item_name) VALUES (new.rowid, new.item_no, new.item_subno, "
+    "new.item_rem, new.item_name); END",
+    "CREATE TRIGGER IF NOT EXISTS t_bd_item_search_update AFTER UPDATE ON t_bd_item_info BEGIN "
+    "DELETE FROM t_bd_item_search WHERE rowid = old.rowid; DELETE FROM t_bd_item_search WHERE "
+    "rowid = new.rowid; INSERT INTO t_bd_item_search (rowid, item_no, item_subno, item_rem, "
+    "item_name) VALUES (new.rowid, new.item_no, new.item_subno, new.item_rem, new.item_name); "
+    "END",
+    "CREATE TRIGGER IF NOT EXISTS t_bd_item_search_delete AFTER DELETE ON t_bd_item_info BEGIN "
+    "DELETE FROM t_bd_item_search WHERE rowid = old.rowid; END",
+    "CREATE TRIGGER IF NOT EXISTS t_bd_item_barcode_search_insert AFTER INSERT ON "
+    "t_bd_item_barcode BEGIN DELETE FROM t_bd_item_barcode_search WHERE rowid = new.rowid; "
+    "INSERT INTO t_bd_item_barcode_search (rowid, item_barcode) VALUES (new.rowid, "
+    "new.item_barcode); END",
+    "CREATE TRIGGER IF NOT EXISTS t_bd_item_barcode_search_update AFTER UPDATE ON "
+    "t_bd_item_barcode BEGIN DELETE FROM t_bd_item_barcode_search WHERE rowid = old.rowid; "
+    "DELETE FROM t_bd_item_barcode_search WHERE rowid = new.rowid; INSERT INTO "
+    "t_bd_item_barcode_search (rowid, item_barcode) VALUES (new.rowid, new.item_barcode); END",
+    "CREATE TRIGGER IF NOT EXISTS t_bd_item_barcode_search_delete AFTER DELETE ON "
+    "t_bd_item_barcode BEGIN DELETE FROM t_bd_item_barcode_search WHERE rowid = old.rowid; END",
+};
+
 }  // namespace
+
+Status CreateItemSearch(db::Database& handle) {
+  return handle.Transaction([&](db::Conn& tx) -> Status {
+    auto had = tx.QueryValue(
+        "select count(*) from sqlite_master where name in ('t_bd_item_search', "
+        "'t_bd_item_barcode_search')");
+    if (!had.ok()) return had.status();
+    const bool fresh = db::ValueText(*had) != "2";
+    std::vector<std::string> steps;
+    if (fresh) {
+      // A half-made index (one table without the other) is made again whole.
+      steps = {"DROP TABLE IF EXISTS t_bd_item_search",
+               "DROP TABLE IF EXISTS t_bd_item_barcode_search"};
+    }
+    steps.insert(steps.end(), std::begin(kSearchTables), std::end(kSearchTables));
+    if (fresh) {
+      steps.push_back(
+          "INSERT INTO t_bd_item_search (rowid, item_no, item_subno, item_rem, item_name) SELECT "
+          "rowid, item_no, item_subno, item_rem, item_name FROM t_bd_item_info");
+      steps.push_back(
+          "INSERT INTO t_bd_item_barcode_search (rowid, item_barcode) SELECT rowid, item_barcode "
+          "FROM t_bd_item_barcode");
+    } else {
+      steps.push_back(
+          "DELETE FROM t_bd_item_search WHERE rowid NOT IN (SELECT rowid FROM t_bd_item_info)");
+      steps.push_back(
+          "DELETE FROM t_bd_item_barcode_search WHERE rowid NOT IN (SELECT rowid FROM "
+          "t_bd_item_barcode)");
+    }
+    for (const auto& sql : steps) {
+      if (auto done = tx.Exec(sql); !done.ok()) {
+        logger::Error("%s执行错误:%s", sql, done.status());
+        return done.status();
+      }
+    }
+    return Status();
+  });
+}
 
 const std::vector<CreateStatement>& ItemDbCreateStatements() {
   static const std::vector<CreateStatement> list =

@@ -85,6 +85,9 @@ Status UpdateSaleDb(int version) {
   if (version <= 2 && !saleHasColumn("t_rm_payflow", "voucher_hexid")) {
     steps.push_back(model::AddColumnSql<model::TRmPayflow>("voucher_hexid"));
   }
+  // The sale lines' (flow_no, item_no) index, made with the tables, serves every look-up the
+  // index of flow_no alone did.
+  steps.push_back("DROP INDEX IF EXISTS idx_t_rm_saleflow_flow_no;");
   steps.push_back("PRAGMA user_version=" + std::to_string(kSaleDbVersion) + ";");
   auto opened = db::OpenDB(gvar::SaleDbPath());
   if (!opened.ok()) return opened.status();

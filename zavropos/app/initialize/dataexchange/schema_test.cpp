@@ -148,7 +148,11 @@ TEST_F(SchemaTest, TheSaleScreensLookupsUseAnIndex) {
                 "idx_t_rm_saleflow_item_no_com_flag"},
            Case{true, "select * from t_rm_saleflow where com_no > ?1", "INTEGER PRIMARY KEY"},
            Case{true, "select * from t_rm_saleflow where flow_no = ?1",
-                "idx_t_rm_saleflow_flow_no"},
+                "idx_t_rm_saleflow_flow_no_item_no"},
+           Case{true,
+                "select 1 from t_rm_saleflow s where s.flow_no = ?1 and s.item_no like ?2 "
+                "escape '\\'",
+                "COVERING INDEX idx_t_rm_saleflow_flow_no_item_no"},
            Case{false, "select item_no from t_bd_item_info where item_clsno like '01%'",
                 "idx_t_bd_item_info_item_clsno"},
            Case{true, "select max(oper_date) from t_rm_saleflow where sale_man = ?1",

@@ -210,10 +210,14 @@ bool backUp(db::Database& d, const std::string& target) {
 }
 
 // Every table's rows deleted in one transaction of `d` (named `file` in the log); `then` runs
-// inside it, and its failure rolls these deletes back too. "" or the refusal.
+// inside it, and its failure rolls these deletes back too. "" or the refusal. The tables that
+// hold a full-text index's own data are left to the index (emptied through its table and the
+// triggers of the tables it indexes): their rows deleted behind its back would corrupt it.
 std::string wipe(db::Database& d, const std::string& file,
                  const std::function<std::string()>& then) {
-  auto names = d.Query("SELECT name FROM sqlite_master WHERE type='table';");
+  auto names = d.Query(
+      "SELECT name FROM sqlite_master WHERE type='table' AND name NOT IN (SELECT name FROM "
+      "pragma_table_list WHERE type = 'shadow');");
   if (!names.ok()) {
     logger::Error("读取%s的所有表名出错:%+v", file, WithStack(names.status()));
     return "数据库查询出错";
