@@ -2,7 +2,8 @@
 // completion, for a table of bills, and at random moments; after each kill the driver starts
 // again on the folder it left (replay, the restored bill finished with one tender key). Then
 // every bill is in sale.db once and whole, the journal is empty, the fake saw no movement applied
-// twice, points were posted at most once, and a bill that came back was shown to the cashier.
+// twice, points were posted at most once, a card's stored-value deduction is kept by its bill's
+// row or given back once, and a bill that came back was shown to the cashier.
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -46,8 +47,12 @@ std::vector<std::string> with(std::vector<std::string> head, std::vector<std::st
 const std::vector<BillKind>& table() {
   static const std::vector<BillKind> kinds = {
       {"cash", with({"tender-row#1", "tender-row#2"}, kCompletion), 2, {}, ""},
+      // Part in cash, then 4.00 deducted from the card at the member service (the fixture's
+      // `members_`) through the member page, then the rest in cash.
       {"member-sav",
-       with({"tender-row#1", "tender-row#2", "before-points", "after-points"}, kCompletion),
+       with({"tender-row#1", "vip.deduct.journalled", "vip.deduct.answered", "sav-answered",
+             "tender-row#2", "tender-row#3", "before-points", "after-points"},
+            kCompletion),
        2,
        {FakeBillServices::kSaveScored},
        FakeBillServices::kSaveScored},
@@ -89,20 +94,49 @@ class CompletionKilled : public ::testing::Test {
     card.cardNo = kCard;
     card.mobile = "13900000077";
     card.name = "会员";
+    card.balanceFen = 100000;
     members_.AddMember(card);
   }
   // The card's movements at the member service and back office since `Mark`.
+  // Credits, deductions and the deductions' reversals are the ledger's orders of each type.
   struct Card {
     size_t credits = 0;
     int64_t fen = 0;
     double points = 0;
+    int deducted = 0;
+    int givenBack = 0;
   };
   Card Now() {
-    return {members_.Ledger(kCard).size(), members_.BalanceFen(kCard), members_.Points(kCard)};
+    Card c{0, members_.BalanceFen(kCard), members_.Points(kCard)};
+    for (const auto& order : members_.Ledger(kCard)) {
+      const int type = order.value("operateType", 0);
+      c.credits += type == 1;
+      c.deducted += type == 2;
+      c.givenBack += type == 3;
+    }
+    return c;
   }
   Card Since(const Card& before) {
     const Card now = Now();
-    return {now.credits - before.credits, now.fen - before.fen, now.points - before.points};
+    return {now.credits - before.credits, now.fen - before.fen, now.points - before.points,
+            now.deducted - before.deducted, now.givenBack - before.givenBack};
+  }
+  // A stored-value bill's card after the restart: the deduction is in the ledger once and kept
+  // when sale.db holds its "SAV" row, else taken back once (or never made) and the cashier told.
+  static void ExpectDeductionKeptOrGivenBack(const Card& moved, int savRows,
+                                             const std::string& shown) {
+    ASSERT_LE(savRows, 1);
+    EXPECT_LE(moved.deducted, 1) << "deducted at most once";
+    EXPECT_EQ(moved.fen, -400 * savRows) << "the card's balance agrees with the bill";
+    if (savRows == 1) {
+      EXPECT_EQ(moved.deducted, 1);
+      EXPECT_EQ(moved.givenBack, 0) << "a deduction the bill keeps is not given back";
+    } else {
+      EXPECT_EQ(moved.givenBack, moved.deducted) << "a deduction no row keeps is given back once";
+      if (moved.deducted == 1) {
+        EXPECT_THAT(shown, ::testing::HasSubstr("储值扣款4元未记入账单,已退回会员卡"));
+      }
+    }
   }
   int Records(const std::string& rechargeNo) {
     const auto all = office_.RechargeRecords();
@@ -158,6 +192,7 @@ class CompletionKilled : public ::testing::Test {
     bool journalEmpty = false;
     std::string shown;
     int couponRows = 0;                    // "SHP" rows in sale.db
+    int savRows = 0;                       // "SAV" rows in sale.db
     std::vector<std::string> couponMoves;  // the states of the journal's mall write-offs
   };
   After Run(const fs::path& root, const BillKind& k, std::string point,
@@ -185,6 +220,8 @@ class CompletionKilled : public ::testing::Test {
       if (lines.ok()) a.lines = std::get<int64_t>(*lines);
       auto coupons = (*conn)->QueryValue("select count(*) from t_rm_payflow where pay_way = 'SHP'");
       if (coupons.ok()) a.couponRows = static_cast<int>(std::get<int64_t>(*coupons));
+      auto sav = (*conn)->QueryValue("select count(*) from t_rm_payflow where pay_way = 'SAV'");
+      if (sav.ok()) a.savRows = static_cast<int>(std::get<int64_t>(*sav));
       auto moves = (*conn)->Query(
           "select state as s from t_vip_money_journal where kind = 'mall-use' order by id");
       if (moves.ok())
@@ -238,6 +275,16 @@ TEST_F(CompletionKilled, AKillAtEveryPointOfEveryBillLeavesItOnceInSaleDbAndNoMo
         } else {
           EXPECT_EQ(moved.points, 5) << "the bonus given once";
         }
+      }
+      if (k.kind == "member-sav") {
+        // Killed before the payment took its row, the bill comes back without it; killed with
+        // the deduction's order journalled and not sent, it is not sent at the restart.
+        const bool sent = point != "tender-row#1" && point != "vip.deduct.journalled";
+        const bool rowTaken = sent && point != "vip.deduct.answered" && point != "sav-answered";
+        EXPECT_EQ(a.savRows, rowTaken ? 1 : 0);
+        const Card moved = Since(before);
+        EXPECT_EQ(moved.deducted, sent ? 1 : 0);
+        ExpectDeductionKeptOrGivenBack(moved, a.savRows, a.shown);
       }
       if (k.kind == "coupon") {
         EXPECT_EQ(a.couponRows, 1) << "the coupon's row once";
@@ -381,6 +428,7 @@ TEST_F(CompletionKilled, KillsAtRandomMomentsOverTwoHundredRunsNeverPartOrDouble
       EXPECT_LE(moved.points, 5);
       for (const auto& [flowNo, n] : a.rows) EXPECT_LE(Records(flowNo), 1);
     }
+    if (k.kind == "member-sav") ExpectDeductionKeptOrGivenBack(Since(before), a.savRows, a.shown);
     if (k.kind == "coupon") {
       // Written off at most once; kept exactly when its bill holds its row, unless the till died
       // waiting for the write-off's answer: then its row stays open and the cashier is told.

@@ -3,20 +3,20 @@
 // point, or it starts again on the folder a killed run left and finishes what the replay and the
 // restored bill need. Its stand-in member service and cloud commit send each movement, with the
 // bill's flow number, to the recording fake the test runs (ZAVRO_CRASH_SERVICES); a recharge
-// goes through the member roles themselves.
+// and a member's stored-value payment go through the member roles themselves.
 //
-// Environment: ZAVRO_CRASH_KIND (cash, member-sav, recharge (credited, recorded and its bonus
-// given at the member service ZAVRO_CRASH_MEMBERS and back office ZAVRO_CRASH_OFFICE), cloud-sav,
-// return; and the abandoned bills: leave, drop, hold, each a cash bill whose hourly logs fail and
-// whose row is then deleted, and recharge-kept, a recharge whose booking the fake refuses once
-// and whose row is deleted;
-// coupon, a bill paid in part by a mall coupon written off at ZAVRO_CRASH_MALL, the rest in cash;
-// online, a bill through the online channel ZAVRO_CRASH_CHANNEL (zvp, bank, wx, ali) along the
-// road ZAVRO_CRASH_ROAD: sale (the scanned code pays it), return (a sale, then a return by bill
-// refunded through the channel), cancel-cash and cancel-scan (the cashier cancels while the
-// buyer has still to confirm, then pays in cash or scans again); the gateways' fakes at
-// ZAVRO_CRASH_ZVP, ZAVRO_CRASH_BANK, ZAVRO_CRASH_WX and ZAVRO_CRASH_ALI, with the gateways' keys
-// in ZAVRO_CRASH_ZVP_KEY and ZAVRO_CRASH_BANK_KEY and the bank's merchant in
+// Environment: ZAVRO_CRASH_KIND (cash, member-sav (deducted at the member service through the
+// member page, reconciled against sale.db at the restart), recharge (credited, recorded and its
+// bonus given at the member service ZAVRO_CRASH_MEMBERS and back office ZAVRO_CRASH_OFFICE),
+// cloud-sav, return; and the abandoned bills: leave, drop, hold, each a cash bill whose hourly logs
+// fail and whose row is then deleted, and recharge-kept, a recharge whose booking the fake refuses
+// once and whose row is deleted; coupon, a bill paid in part by a mall coupon written off at
+// ZAVRO_CRASH_MALL, the rest in cash; online, a bill through the online channel ZAVRO_CRASH_CHANNEL
+// (zvp, bank, wx, ali) along the road ZAVRO_CRASH_ROAD: sale (the scanned code pays it), return (a
+// sale, then a return by bill refunded through the channel), cancel-cash and cancel-scan (the
+// cashier cancels while the buyer has still to confirm, then pays in cash or scans again); the
+// gateways' fakes at ZAVRO_CRASH_ZVP, ZAVRO_CRASH_BANK, ZAVRO_CRASH_WX and ZAVRO_CRASH_ALI, with
+// the gateways' keys in ZAVRO_CRASH_ZVP_KEY and ZAVRO_CRASH_BANK_KEY and the bank's merchant in
 // ZAVRO_CRASH_BANK_MCH), ZAVRO_CRASH_POINT and ZAVRO_CRASH_NTH (killed at that occurrence of the
 // point, 1 by default), ZAVRO_CRASH_SERVICES (the fake's base address). The till's folder is
 // "sale_RunsTheBill" in the working folder; the resumed run appends what the cashier was shown to
@@ -230,7 +230,9 @@ void UseTheMemberRoles() {
   vip::BindMembership();
 }
 // Kinds through the member roles themselves.
-bool memberRolesKind(const std::string& kind) { return kind == "recharge"; }
+bool memberRolesKind(const std::string& kind) { return kind == "recharge" || kind == "member-sav"; }
+// The stored-value deduction through the member roles; its points still go to the stand-in.
+bool realSavKind(const std::string& kind) { return kind == "member-sav"; }
 
 bool cloudKind(const std::string& kind) { return kind == "cloud-sav" || kind == "return"; }
 // Kinds finished by the completion called at once (no tender key of their own here).
@@ -256,6 +258,7 @@ class CrashDriver : public PayTest {
     if (cloudKind(kind_)) gvar::CurProductType.Set("3");
     if (kind_ == "coupon") UseTheMall();
     if (memberRolesKind(kind_)) UseTheMemberRoles();
+    if (realSavKind(kind_)) UseTheMemberPage();
     if (kind_ == "online") {
       channel_ = channelNamed(env("ZAVRO_CRASH_CHANNEL"));
       ASSERT_NE(channel_, nullptr) << "unknown channel " << env("ZAVRO_CRASH_CHANNEL");
@@ -498,6 +501,22 @@ class CrashDriver : public PayTest {
       p.Pay.SavCardAddAmtInfo.PayType = "RMB";
     });
   }
+  // The member page of a stored-value payment: the bill's card, 4.00 of what is due deducted
+  // through the member role, and its answer handed back to the payment ("sav-answered" between
+  // the two, where the page's answer is lost with the till). The card's points stay on the
+  // recording stand-in.
+  void UseTheMemberPage() {
+    BillMembers.Set(std::make_unique<HttpMembers>());
+    gvar::IsOnline = true;
+    pages_->Answer("SavInput", Json{{"DialogResult", "Close"}});
+    std::lock_guard lock(pages_->mu);
+    pages_->scripts["SAV"] = [this](const Json&) {
+      model::ResultData r = vip::iVipPay->PaySavCard("C77", 4, Rest(), "", "", false);
+      Fault("sav-answered");
+      if (r.Code != 200) return sale::PageAnswer{200, "", Json{{"DialogResult", "Cancel"}}};
+      return sale::PageAnswer{200, "", Json{{"DialogResult", "OK"}, {"SavTempDTO", r.Data}}};
+    };
+  }
   // The hourly logs' folder made unwritable (a file where it should be), and mended.
   static void BreakLogs(bool broken) {
     const fs::path bak = fs::path(gvar::DataBakDir()).parent_path();
@@ -538,7 +557,15 @@ TEST_F(CrashDriver, RunsTheBill) {
     Total();
     ASSERT_EQ(PayKey("rmb", "5").Code, 200);
     ASSERT_EQ(PayKey("rmb", "10").Code, 200);
-  } else if (kind_ == "member-sav" || kind_ == "cloud-sav") {
+  } else if (kind_ == "member-sav") {
+    // Part in cash, then 4.00 from the card through the member page, the rest in cash.
+    Total();
+    Member();
+    ASSERT_EQ(PayKey("rmb", "5").Code, 200);
+    model::ResultData sav = PayKey("hyf");
+    ASSERT_EQ(sav.Code, 200) << sav.Msg;
+    ASSERT_EQ(PayKey("rmb", "10").Code, 200);
+  } else if (kind_ == "cloud-sav") {
     Total();
     Member();
     AcceptRow("SAV", 4);
@@ -610,13 +637,15 @@ TEST_F(CrashDriver, ResumesTheTill) {
   ASSERT_TRUE(makeTables());
   if (kind_ == "coupon") UseTheMall();
   if (memberRolesKind(kind_)) UseTheMemberRoles();
+  if (realSavKind(kind_)) UseTheMemberPage();
   if (channel_) UseChannels();
   ReplayPending();
   // The reconciler's first pass of a start, after the replay; again once the bill has ended.
-  auto reconcileCoupons = [&] {
+  auto reconcile = [&] {
     if (kind_ == "coupon") (void)vip::ReconcileCoupons();
+    if (realSavKind(kind_)) (void)vip::ReconcileStoredValue();
   };
-  reconcileCoupons();
+  reconcile();
   if (channel_) {
     // The start of the sale screen: the trades a kill left settled, the unfinished bill reopened
     // (and finished when its rows cover it), else the cashier ends it.
@@ -649,7 +678,7 @@ TEST_F(CrashDriver, ResumesTheTill) {
     }
   }
   Writer().Drain();
-  reconcileCoupons();
+  reconcile();
   std::string text;
   for (const auto& s : shown_) text += s + "\n";
   int fd = ::open((till / "shown.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
