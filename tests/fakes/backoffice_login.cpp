@@ -4,7 +4,9 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 namespace zavropos::fakes {
 namespace {
@@ -64,10 +66,22 @@ void FakeBackofficeLogin::Start(int port) {
           headers.emplace(k, v);
         }
       }
-      auto r = req.method == "GET" ? client.Get(target.c_str(), headers)
+      auto send = [&] {
+        return req.method == "GET" ? client.Get(target.c_str(), headers)
                                    : client.Post(target.c_str(), headers, req.body,
                                                  req.get_header_value("Content-Type").c_str());
+      };
+      // A connection the store did not take at once (a busy machine) is tried again: nothing
+      // reached the store, so nothing is sent twice.
+      auto r = send();
+      for (int attempt = 1; !r && r.error() == httplib::Error::Connection && attempt < 5;
+           ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
+        r = send();
+      }
       if (!r) {
+        std::fprintf(stderr, "forwarding %s %s failed: %s\n", req.method.c_str(), req.path.c_str(),
+                     httplib::to_string(r.error()).c_str());
         res.status = 502;
         res.set_content("forward failed", "text/plain");
         return;
@@ -206,7 +220,9 @@ void FakeBackofficeLogin::SetAgreementAnswer(std::string body) {
 
 void FakeBackofficeLogin::record(Request r) { requests_.Add(std::move(r)); }
 
-std::vector<FakeBackofficeLogin::Request> FakeBackofficeLogin::Requests() const { return requests_.All(); }
+std::vector<FakeBackofficeLogin::Request> FakeBackofficeLogin::Requests() const {
+  return requests_.All();
+}
 
 std::vector<FakeBackofficeLogin::Request> FakeBackofficeLogin::RequestsTo(
     const std::string& path) const {
