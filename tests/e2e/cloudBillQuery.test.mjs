@@ -5,24 +5,16 @@
 // opens, is refunded in cash, saved as the till's return bill and committed to the platform
 // ("bill/commitreturnpay") once, against the platform's exact line id.
 import assert from 'node:assert/strict';
-import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
-import { startCloudTill } from './fakes.mjs';
+import { cloudTillForFile } from './fakes.mjs';
 import { cloudLogIn, platformSaw } from './cloudTill.mjs';
 import { bridgeCall, goodsStored, idle, openLogin, saleDbQuery, until } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 // The platform's sample bill of today: one line of 2 units of 10.00, paid in cash.
 const BILL = 'CY000110019001';
-let till;
-
-before(async () => {
-  till = await startCloudTill(context().binary);
-});
-after(async () => {
-  if (till) await till.stop();
-});
+const till = cloudTillForFile();
 
 pageTest("the platform's bill is found by its number, opened, and one unit of it returned, refunded in cash and committed to the platform", browser, async (page) => {
   await openLogin(page, till);

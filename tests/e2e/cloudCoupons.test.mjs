@@ -9,9 +9,9 @@ import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { startCloudTill } from './fakes.mjs';
-import { fillCloudLogin, onSaleScreen, platformOpened } from './cloudTill.mjs';
+import { cloudSaleScreen, platformOpened } from './cloudTill.mjs';
 import { startMall } from './mall.mjs';
-import { goodsStored, money, payKey, saleDbQuery, scan, toPayment, until } from './saleScreen.mjs';
+import { money, payKey, saleDbQuery, scan, toPayment, until } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 let mall = null;
@@ -35,17 +35,6 @@ after(async () => {
 
 const uses = async (code) => (await mall.ledger()).filter((e) => e.op === 'use' && e.coupon_code === code);
 
-async function cloudSaleScreen(page) {
-  await fillCloudLogin(page, till, '860001', '1001', '1234');
-  await onSaleScreen(page);
-  await goodsStored(page);
-  const tour = page.locator('.guide-tour');
-  if (await tour.waitFor({ timeout: 3000 }).then(() => true, () => false)) {
-    await page.keyboard.press('Escape');
-    await tour.waitFor({ state: 'detached' });
-  }
-}
-
 // A bill of one item of the sample store (16.50) on the payment screen; its total.
 async function billAbove(page, least) {
   await scan(page, '6900000000030', 1);
@@ -61,7 +50,7 @@ async function typeOnPayScreen(page, text) {
 }
 
 pageTest('a cloud till writes a typed mall coupon off once and the bill keeps its coupon row', browser, async (page) => {
-  await cloudSaleScreen(page);
+  await cloudSaleScreen(page, till);
   const total = await billAbove(page, 10);
 
   await typeOnPayScreen(page, '512345678901');
@@ -95,7 +84,7 @@ pageTest('a cloud till writes a typed mall coupon off once and the bill keeps it
 });
 
 pageTest('the coupon page of a cloud till finds no certificate and shows the mall\'s refusal', browser, async (page) => {
-  await cloudSaleScreen(page);
+  await cloudSaleScreen(page, till);
   await billAbove(page, 0);
   const couponKey = payKey(page, 'hxq', '');
   await page.locator('.voucher-page').waitFor({ timeout: limits.navigation });

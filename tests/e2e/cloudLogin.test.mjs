@@ -5,21 +5,13 @@
 // first whether the till's data may be emptied, and No keeps it. The till starts without item.db:
 // its first login downloads the store from the platform.
 import assert from 'node:assert/strict';
-import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { fillCloudLogin, onSaleScreen } from './cloudTill.mjs';
 import { limits, pageTest } from './harness.mjs';
-import { startCloudTill } from './fakes.mjs';
+import { cloudTillForFile } from './fakes.mjs';
 
 const browser = () => context().browser;
-let till;
-
-before(async () => {
-  till = await startCloudTill(context().binary);
-});
-after(async () => {
-  if (till) await till.stop();
-});
+const till = cloudTillForFile();
 
 async function noticeText(page, text) {
   await page.locator('.el-notification__content', { hasText: text }).first().waitFor({ timeout: limits.action });

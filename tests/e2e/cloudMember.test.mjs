@@ -4,36 +4,21 @@
 // once when the bill is committed; the member's recharge with the platform's offer (100.00,
 // 20.00 more) is paid in cash, "充值成功" shows and the platform credits it once.
 import assert from 'node:assert/strict';
-import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
-import { startCloudTill } from './fakes.mjs';
-import { fillCloudLogin, onSaleScreen, platformOpened } from './cloudTill.mjs';
-import { bridgeCall, goodsStored, memberOnBill, payKey, scan, toPayment, until } from './saleScreen.mjs';
+import { cloudTillForFile } from './fakes.mjs';
+import { cloudSaleScreen, platformOpened } from './cloudTill.mjs';
+import { bridgeCall, memberOnBill, payKey, scan, toPayment, until } from './saleScreen.mjs';
 
 const browser = () => context().browser;
-let till;
-
-before(async () => {
-  till = await startCloudTill(context().binary);
-});
-after(async () => {
-  if (till) await till.stop();
-});
+const till = cloudTillForFile();
 
 const ofAction = async (action) => (await platformOpened(till)).filter((r) => r.action === action);
 
 // Logs cashier 1001 in with the merchant number and reaches the sale screen; the reason to skip
 // when the cashier lacks one of `rights`, else null.
-async function cloudSaleScreen(page, rights) {
-  await fillCloudLogin(page, till, '860001', '1001', '1234');
-  await onSaleScreen(page);
-  await goodsStored(page);
-  const tour = page.locator('.guide-tour');
-  if (await tour.waitFor({ timeout: 3000 }).then(() => true, () => false)) {
-    await page.keyboard.press('Escape');
-    await tour.waitFor({ state: 'detached' });
-  }
+async function cloudSaleScreenWith(page, rights) {
+  await cloudSaleScreen(page, till);
   for (const code of rights) {
     const right = await bridgeCall(page, 'sale.Sale.PosCheckGrant', code);
     if (Number(right.code) !== 200) return `the cashier does not hold right ${code}: ${right.msg}`;
@@ -42,7 +27,7 @@ async function cloudSaleScreen(page, rights) {
 }
 
 pageTest('a platform member pays part of the bill from the card and the platform takes it once', browser, async (page, t) => {
-  const missing = await cloudSaleScreen(page, []);
+  const missing = await cloudSaleScreenWith(page, []);
   if (missing) return t.skip(missing);
   await scan(page, '6900000000001', 1);
   await memberOnBill(page, '13800000001');
@@ -73,7 +58,7 @@ pageTest('a platform member pays part of the bill from the card and the platform
 });
 
 pageTest('a platform member is recharged with the offer, paid in cash, and credited once', browser, async (page, t) => {
-  const missing = await cloudSaleScreen(page, [25]);
+  const missing = await cloudSaleScreenWith(page, [25]);
   if (missing) return t.skip(missing);
   await memberOnBill(page, '13800000001', { keepPage: true });
   await page.keyboard.press('F8');

@@ -4,22 +4,14 @@
 // after its save, and the arrival check marks it "2"; the data-exchange key shows one progress
 // of 18 steps that ends well.
 import assert from 'node:assert/strict';
-import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
-import { startCloudTill } from './fakes.mjs';
+import { cloudTillForFile } from './fakes.mjs';
 import { platformOpened } from './cloudTill.mjs';
 import { idle, payKey, saleDbQuery, saleKey, scan, toPayment, until } from './saleScreen.mjs';
 
 const browser = () => context().browser;
-let till;
-
-before(async () => {
-  till = await startCloudTill(context().binary);
-});
-after(async () => {
-  if (till) await till.stop();
-});
+const till = cloudTillForFile();
 
 const opened = () => platformOpened(till);
 

@@ -3,22 +3,14 @@
 // that brings the store (the till knew no cashier before it), and the sale screen opens for the
 // scanned cashier after one platform login.
 import assert from 'node:assert/strict';
-import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { pageTest } from './harness.mjs';
-import { startCloudTill } from './fakes.mjs';
+import { cloudTillForFile } from './fakes.mjs';
 import { agree, onSaleScreen, platformOpened, scanLogin, shownPicture, toQr } from './cloudTill.mjs';
 import { openLogin } from './saleScreen.mjs';
 
 const browser = () => context().browser;
-let till;
-
-before(async () => {
-  till = await startCloudTill(context().binary);
-});
-after(async () => {
-  if (till) await till.stop();
-});
+const till = cloudTillForFile();
 
 pageTest("a new till's first scan downloads the store and logs the scanned cashier in", browser, async (page) => {
   await openLogin(page, till);

@@ -3,22 +3,14 @@
 // data-exchange key's upload sends the row to the platform by "bill/upposaccont" once, and the
 // row is marked sent, so a second exchange sends nothing more.
 import assert from 'node:assert/strict';
-import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
-import { startCloudTill } from './fakes.mjs';
+import { cloudTillForFile } from './fakes.mjs';
 import { cloudLogIn, platformOpened, settleAndLeave } from './cloudTill.mjs';
 import { bridgeCall, goodsStored, idle, openLogin, payKey, saleDbQuery, saleKey, scan, toPayment, until } from './saleScreen.mjs';
 
 const browser = () => context().browser;
-let till;
-
-before(async () => {
-  till = await startCloudTill(context().binary);
-});
-after(async () => {
-  if (till) await till.stop();
-});
+const till = cloudTillForFile();
 
 const uploads = async () => (await platformOpened(till)).filter((r) => r.action === 'bill/upposaccont');
 

@@ -2,22 +2,14 @@
 // opens "/stock", the typed item is asked of the cloud platform's fake ("item/stockqty") and its
 // rows of this branch are listed; across stores the second branch's row joins them.
 import assert from 'node:assert/strict';
-import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { fillCloudLogin, onSaleScreen } from './cloudTill.mjs';
 import { limits, pageTest } from './harness.mjs';
-import { startCloudTill } from './fakes.mjs';
+import { cloudTillForFile } from './fakes.mjs';
 import { saleKey, until } from './saleScreen.mjs';
 
 const browser = () => context().browser;
-let till;
-
-before(async () => {
-  till = await startCloudTill(context().binary);
-});
-after(async () => {
-  if (till) await till.stop();
-});
+const till = cloudTillForFile();
 
 async function stockRequests() {
   const r = await fetch(`${till.platformUrl}fake/opened`);

@@ -206,6 +206,21 @@ export async function startCloudTill(programBinary, files = {}, config = {}) {
 }
 
 /**
+ * The cloud till of one test file: started before the file's tests, stopped after them; the
+ * object holds what `startCloudTill` gives once the till has started.
+ */
+export function cloudTillForFile(files = {}, config = {}) {
+  const till = {};
+  before(async () => {
+    Object.assign(till, await startCloudTill(context().binary, files, config));
+  });
+  after(async () => {
+    if (till.stop) await till.stop();
+  });
+  return till;
+}
+
+/**
  * The sample store's till of one test file: started before the file's tests, stopped after them;
  * `till.program` is the running till (null until it has started).
  */
