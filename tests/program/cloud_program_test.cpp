@@ -260,6 +260,26 @@ TEST(CloudTillProgram, TheMemberKeyPutsThePlatformsMemberFoundByMobileOnTheBill)
   EXPECT_EQ(till.Log("Error").find("97531864"), std::string::npos);
 }
 
+// The login page asks for its QR code: the code the platform handed out, or "" (a failure is
+// recorded).
+std::string shownCode(RunningProgram& till, fakes::FakeScanLogin& scan) {
+  (void)till.Call("initialize.App.SetReadStatus", Json::array({true}));
+  Json picture = till.Call("initialize.App.QrImage", Json::array());
+  EXPECT_EQ(picture["code"], 200) << picture.dump();
+  if (scan.Codes().empty()) return "";
+  const std::string code = scan.Codes().back();
+  EXPECT_EQ(picture["data"], fakes::FakeScanLogin::PictureOf(code));
+  return code;
+}
+
+// The answer the page's "LoginSuccess" event carried, or null while none came.
+Json loginSuccess(RunningProgram& till) {
+  Json result;
+  for (const auto& [name, data] : till.page()->Events())
+    if (name == "LoginSuccess") result = data.is_array() && !data.empty() ? data[0] : data;
+  return result;
+}
+
 // The login page's QR code: the poll the page's status starts asks the platform until the
 // cashier's scan is confirmed, then logs that cashier in and tells the page.
 TEST(CloudTillProgram, ACodeTheCashierScansLogsTheCashierInOnceThePlatformConfirmsIt) {
@@ -268,26 +288,14 @@ TEST(CloudTillProgram, ACodeTheCashierScansLogsTheCashierInOnceThePlatformConfir
   ASSERT_TRUE(started(till));
   auto scan = fakes::ScanLoginOf(*cloud.platform);
   ASSERT_NE(scan, nullptr);
-  (void)till.Call("initialize.App.SetReadStatus", Json::array({true}));
-  Json picture = till.Call("initialize.App.QrImage", Json::array());
-  ASSERT_EQ(picture["code"], 200) << picture.dump();
+  const std::string code = shownCode(till, *scan);
   ASSERT_EQ(scan->Codes().size(), 1u);
-  const std::string code = scan->Codes().back();
-  EXPECT_EQ(picture["data"], fakes::FakeScanLogin::PictureOf(code));
   const auto& cashier = cloud.store.cashiers.front();
   scan->ScanAs(cashier.id, 2);
   (void)till.Call("initialize.App.SetStatus", Json::array({true}));
-  auto loggedIn = [&] {
-    for (const auto& [name, data] : till.page()->Events())
-      if (name == "LoginSuccess") return true;
-    return false;
-  };
-  ASSERT_TRUE(eventually(loggedIn));
-  Json success;
-  for (const auto& [name, data] : till.page()->Events())
-    if (name == "LoginSuccess") success = data;
-  const Json& result = success.is_array() && !success.empty() ? success[0] : success;
-  EXPECT_EQ(result["code"], 200) << success.dump();
+  ASSERT_TRUE(eventually([&] { return !loginSuccess(till).is_null(); }));
+  const Json result = loginSuccess(till);
+  EXPECT_EQ(result["code"], 200) << result.dump();
   EXPECT_GE(scan->Polls(code), 2);
   EXPECT_TRUE(scan->Confirmed(code, cashier.id));
   // The platform's login was the scanned cashier's.
@@ -303,19 +311,13 @@ TEST(CloudTillScanProgram, ANewTillsFirstScanDownloadsTheStoreAndLogsTheScannedC
   ASSERT_TRUE(started(till));
   auto scan = fakes::ScanLoginOf(*cloud.platform);
   ASSERT_NE(scan, nullptr);
-  (void)till.Call("initialize.App.SetReadStatus", Json::array({true}));
-  Json picture = till.Call("initialize.App.QrImage", Json::array());
-  ASSERT_EQ(picture["code"], 200) << picture.dump();
-  const std::string code = scan->Codes().back();
+  const std::string code = shownCode(till, *scan);
+  ASSERT_FALSE(code.empty());
   const auto& cashier = cloud.store.cashiers.back();
   scan->ScanAs(cashier.id, 1);
   (void)till.Call("initialize.App.SetStatus", Json::array({true}));
-  Json result;
-  ASSERT_TRUE(eventually([&] {
-    for (const auto& [name, data] : till.page()->Events())
-      if (name == "LoginSuccess") result = data.is_array() && !data.empty() ? data[0] : data;
-    return !result.is_null();
-  })) << till.Log("Error");
+  ASSERT_TRUE(eventually([&] { return !loginSuccess(till).is_null(); })) << till.Log("Error");
+  const Json result = loginSuccess(till);
   EXPECT_EQ(result["code"], 200) << result.dump();
   EXPECT_EQ(result["data"]["operId"], cashier.id) << result.dump();
   EXPECT_TRUE(scan->Confirmed(code, cashier.id));
