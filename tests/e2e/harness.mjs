@@ -155,13 +155,37 @@ function fileName(name) {
   return name.replace(/[^\p{L}\p{N}_-]+/gu, '_').slice(0, 80) || 'test';
 }
 
+/** Records what the page went through that a failure may need explained: its moves between
+ *  routes, its errors and warnings, and the requests that failed or were refused. */
+function watchPage(page) {
+  const seen = [];
+  const note = (line) => {
+    seen.push(`${new Date().toISOString().slice(11, 23)} ${line}`);
+    if (seen.length > 60) seen.shift();
+  };
+  page.on('framenavigated', (f) => {
+    if (f === page.mainFrame()) note(`route ${f.url()}`);
+  });
+  page.on('console', (m) => {
+    if (m.type() === 'error' || m.type() === 'warning') note(`console ${m.type()}: ${m.text()}`);
+  });
+  page.on('pageerror', (e) => note(`page error: ${e.message}`));
+  page.on('requestfailed', (r) => note(`request failed: ${r.url()} ${r.failure()?.errorText ?? ''}`));
+  page.on('response', (r) => {
+    if (r.status() >= 400) note(`response ${r.status()}: ${r.url()}`);
+  });
+  return seen;
+}
+
 /**
  * A test that gets a fresh page (`getBrowser()` gives the browser); on failure the page is
- * saved as a screenshot named after the test before the failure is reported.
+ * saved as a screenshot named after the test, and what the page went through is listed, before
+ * the failure is reported.
  */
 export function pageTest(name, getBrowser, fn) {
   test(name, { timeout: limits.test }, async (t) => {
     const page = await newPage(getBrowser());
+    const seen = watchPage(page);
     try {
       await fn(page, t);
     } catch (err) {
@@ -169,6 +193,7 @@ export function pageTest(name, getBrowser, fn) {
       const shot = join(screenshotDir, `${fileName(name)}.png`);
       await page.screenshot({ path: shot, fullPage: true }).catch(() => {});
       t.diagnostic(`screenshot: ${shot}`);
+      for (const line of seen) t.diagnostic(line);
       throw err;
     } finally {
       await page.context().close().catch(() => {});
