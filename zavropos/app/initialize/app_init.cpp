@@ -7,6 +7,7 @@
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/config/config.h"
+#include "zavropos/app/initialize/dataexchange/initdb.h"
 #include "zavropos/app/initialize/initialize.h"
 #include "zavropos/app/initialize/login/login_class.h"
 #include "zavropos/app/initialize/login/services.h"
@@ -81,6 +82,9 @@ model::ResultData AppInit() {
   model::ResultData out = model::ResultData::Fail(400, "");
   steps::CatchPanic(1, [&] {
     logger::Trace("%s", "AppInit...begin");
+    // The page may call before the start-up's creation task has brought the databases up to
+    // date; the bills a crash left are replayed into sale.db only once it has.
+    if (!dataexchange::WaitInitDb(kInitDbLimit)) logger::Error("%s", "等待本地数据库初始化超时");
     if (gvar::CurProductType.Get() == "3") {
       auto [ok, msg] = services().CyInitBaseData();
       if (!ok) {

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -165,6 +167,48 @@ TEST_F(StartupTest, DatabasesOpenedOnceForTheRunAndTheStartUpTaskReadsTheFirstDo
   EXPECT_EQ(db::ItemDb(), item);
   EXPECT_EQ(db::SaleDb(), sale);
   EXPECT_EQ(downloads_, 2);  // asked twice; the download itself starts no second run
+}
+
+// A page that calls the start-up while the creation task still builds the databases: the bills a
+// crash left are replayed only once sale.db has every column (a replay into a half-made sale.db
+// failed and left the bill unsaved until the next start).
+TEST_F(StartupTest, TheStartUpWaitsForTheDatabasesCreationBeforeItReplaysTheBills) {
+  writeFiles(R"({"ServiceUrl":"http://127.0.0.1:9/","BranchNo":"0001","PosId":"1001"})");
+  std::mutex mu;
+  std::condition_variable cv;
+  bool release = false;
+  ASSERT_TRUE(dataexchange::InitDb([&](const std::function<void()>& body) {
+                std::unique_lock lock(mu);
+                cv.wait(lock, [&] { return release; });
+                lock.unlock();
+                body();
+              }).ok());
+  EXPECT_FALSE(dataexchange::WaitInitDb(std::chrono::milliseconds(50)));
+  std::atomic<bool> replayed{false};
+  bool complete = false;
+  services().ReplayBills = [&] {
+    auto sale = db::OpenDB(gvar::SaleDbPath());
+    ASSERT_TRUE(sale.ok());
+    auto cols = (*sale)->Query(
+        "select name from pragma_table_info('t_rm_payflow') "
+        "where name = 'voucher_hexid'");
+    complete = cols.ok() && !cols->empty();
+    replayed = true;
+  };
+  model::ResultData answer;
+  std::thread startUp([&] { answer = AppInit(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(replayed);
+  {
+    std::lock_guard lock(mu);
+    release = true;
+  }
+  cv.notify_all();
+  startUp.join();
+  EXPECT_EQ(answer.Code, 200) << answer.Msg;
+  EXPECT_TRUE(replayed);
+  EXPECT_TRUE(complete);
+  EXPECT_TRUE(dataexchange::WaitInitDb(std::chrono::milliseconds(0)));
 }
 
 TEST_F(StartupTest, AStalledFirstDownloadDoesNotHoldTheStartUpTask) {

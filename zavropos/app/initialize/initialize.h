@@ -41,8 +41,7 @@ struct Services {
   std::function<void()> StartDownload = StartBaseDataDownload;
   // Blocks until the first phase of the running download has ended, or until `limit` passed;
   // whether it ended. No running first phase: true at once.
-  std::function<bool(std::chrono::milliseconds limit)> WaitFirstDownload =
-      WaitFirstDownloadPhase;
+  std::function<bool(std::chrono::milliseconds limit)> WaitFirstDownload = WaitFirstDownloadPhase;
   // The cloud platform's start-up: success, or the message.
   std::function<std::pair<bool, std::string>()> CyInitBaseData = [] {
     return std::pair<bool, std::string>{false, "此功能不支持"};
@@ -59,6 +58,9 @@ Services& services();
 inline gvar::Shared<std::string> AiBalanceType;  // "SF" or "YY"
 inline std::atomic<bool> DoubleModule{false};    // the customer display is used
 inline gvar::Shared<UpdateCheck> PendingUpdate;
+
+// How long the start-up waits for the databases' creation task before it goes on.
+inline constexpr std::chrono::seconds kInitDbLimit{120};
 
 // How long the start-up task and the first login wait for the first download phase.
 inline constexpr std::chrono::seconds kFirstDownloadLimit{60};

@@ -1,6 +1,7 @@
 // The creation task: item.db, the device catalogue, then sale.db, under DbMutex.
 #include "zavropos/app/initialize/dataexchange/initdb.h"
 
+#include <condition_variable>
 #include <exception>
 #include <thread>
 
@@ -52,8 +53,43 @@ void RunInitDb() {
   logger::Trace("InitDb...end");
 }
 
+namespace {
+
+// The creation tasks still running, for WaitInitDb.
+struct Creations {
+  std::mutex mu;
+  std::condition_variable ended;
+  int running = 0;
+};
+Creations& creations() {
+  static Creations c;
+  return c;
+}
+
+}  // namespace
+
+bool WaitInitDb(std::chrono::milliseconds limit) {
+  Creations& c = creations();
+  std::unique_lock lock(c.mu);
+  return c.ended.wait_for(lock, limit, [&] { return c.running == 0; });
+}
+
 Status InitDb(TaskGuard guard) {
+  {
+    std::lock_guard lock(creations().mu);
+    ++creations().running;
+  }
   std::thread([guard = std::move(guard)] {
+    // Counted as ended on every way out, a fault too.
+    struct Ended {
+      ~Ended() {
+        {
+          std::lock_guard lock(creations().mu);
+          --creations().running;
+        }
+        creations().ended.notify_all();
+      }
+    } ended;
     if (guard) {
       guard(RunInitDb);
       return;

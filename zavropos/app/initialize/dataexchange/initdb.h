@@ -4,6 +4,7 @@
 // failure never leaves half a step applied.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -28,6 +29,11 @@ using TaskGuard = std::function<void(const std::function<void()>& body)>;
 // is only logged. `guard` wraps the task (the start-up's panic guard); without one an exception
 // is logged at error level and the task ends. DbMutex is released on every way out.
 Status InitDb(TaskGuard guard = nullptr);
+
+// Waits until every creation task InitDb started has ended, or until `limit` passed; whether they
+// ended (true at once when none runs). The start-up waits so before it opens the databases and
+// replays the bills a crash left: a table or column the task adds may be missing until then.
+bool WaitInitDb(std::chrono::milliseconds limit);
 
 // The creation task itself, run on the caller's thread: under DbMutex, creates and upgrades
 // item.db, seeds the device catalogue, then creates and upgrades sale.db. A failed item.db step
