@@ -30,7 +30,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/fakes/paygate/fake_relays.h"
 #include "zavropos/app/common/gfunc/bankinfo.h"
@@ -253,7 +257,7 @@ class CrashDriver : public PayTest {
     CloudCommit.Set(std::make_unique<HttpCloud>());
     Completion.ResetForTest();
     BindCompletion();
-    NotifyCashier = [this](const std::string& t) { shown_.push_back(t); };
+    NotifyCashier = [this](const std::string& t) { show(t); };
     Settings({}, {{"Cloud_merchantId_bak", "9"}});
     if (cloudKind(kind_)) gvar::CurProductType.Set("3");
     if (kind_ == "coupon") UseTheMall();
@@ -269,7 +273,8 @@ class CrashDriver : public PayTest {
   }
   void TearDown() override {
     Writer().Drain();
-    FaultPoint = nullptr;
+    // Disarmed, not removed: the channels' tasks may still pass a point.
+    *faultArmed_ = false;
     if (channel_) {
       online::StopWatchersForTest();
       online::SetSettingsForTest({});
@@ -481,7 +486,7 @@ class CrashDriver : public PayTest {
   void CompleteNow(bool ok = true) {
     Outcome done = Completion->Complete({2, 0, FlowNo(), true, "", "rmb"});
     EXPECT_EQ(done.ok, ok) << done.msg;
-    if (!done.msg.empty()) shown_.push_back(done.msg);  // what the payment screen shows
+    if (!done.msg.empty()) show(done.msg);  // what the payment screen shows
   }
   void Recharge() {
     BillOf(10);
@@ -525,6 +530,17 @@ class CrashDriver : public PayTest {
   }
 
   std::string kind_;
+  // What the cashier was told; background tasks (the trades' recovery) tell it too.
+  void show(const std::string& text) {
+    std::lock_guard lock(shownMu_);
+    shown_.push_back(text);
+  }
+  std::vector<std::string> shown() {
+    std::lock_guard lock(shownMu_);
+    return shown_;
+  }
+  std::shared_ptr<std::atomic<bool>> faultArmed_ = std::make_shared<std::atomic<bool>>(false);
+  std::mutex shownMu_;
   std::vector<std::string> shown_;
   const Channel* channel_ = nullptr;
   std::string road_;
@@ -532,19 +548,22 @@ class CrashDriver : public PayTest {
 
 TEST_F(CrashDriver, RunsTheBill) {
   if (env("ZAVRO_CRASH_POINT").empty()) GTEST_SKIP() << "run by the crash test only";
-  auto killer = [point = env("ZAVRO_CRASH_POINT"),
-                 nth = std::atoi(env("ZAVRO_CRASH_NTH", "1").c_str()),
-                 seen = 0](const char* at) mutable {
-    if (point == at && ++seen == nth) ::raise(SIGKILL);
+  // Installed once, before any task of the bill runs (the channels' tasks pass the points on
+  // threads of their own); a return's road arms it only once its sale is saved.
+  auto seen = std::make_shared<std::atomic<int>>(0);
+  auto armed = faultArmed_;
+  *armed = kind_ != "online" || road_ != "return";
+  FaultPoint = [point = env("ZAVRO_CRASH_POINT"),
+                nth = std::atoi(env("ZAVRO_CRASH_NTH", "1").c_str()), seen, armed](const char* at) {
+    if (*armed && point == at && ++*seen == nth) ::raise(SIGKILL);
   };
-  if (kind_ != "online" || road_ != "return") FaultPoint = killer;
   if (kind_ == "online") {
     if (road_ == "sale") {
       Total();
       model::ResultData r = ScanToPay();
       EXPECT_EQ(r.Code, 200) << r.Msg;
     } else if (road_ == "return") {
-      SaleThenReturn([&] { FaultPoint = killer; });
+      SaleThenReturn([armed] { *armed = true; });
     } else if (road_ == "cancel-cash" || road_ == "cancel-scan") {
       Total();
       CancelThen(road_ == "cancel-cash");
@@ -628,7 +647,10 @@ TEST_F(CrashDriver, RunsTheBill) {
 TEST_F(CrashDriver, ResumesTheTill) {
   const fs::path till = fs::current_path() / "sale_RunsTheBill";
   fs::create_directories(till);  // a till killed while it set up may not have made it yet
-  shown_.clear();
+  {
+    std::lock_guard lock(shownMu_);
+    shown_.clear();
+  }
   gvar::InitGlobals(till.string());
   Settings({}, {{"Cloud_merchantId_bak", "9"}});
   auto saleDb = db::Database::Open((till / "sale.db").string(), db::Options{true, 2});
@@ -680,7 +702,7 @@ TEST_F(CrashDriver, ResumesTheTill) {
   Writer().Drain();
   reconcile();
   std::string text;
-  for (const auto& s : shown_) text += s + "\n";
+  for (const auto& s : shown()) text += s + "\n";
   int fd = ::open((till / "shown.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
