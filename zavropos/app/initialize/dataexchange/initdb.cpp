@@ -61,9 +61,10 @@ struct Creations {
   std::condition_variable ended;
   int running = 0;
 };
+// Never destroyed: a detached task may still end while the process exits.
 Creations& creations() {
-  static Creations c;
-  return c;
+  static Creations* c = new Creations;
+  return *c;
 }
 
 }  // namespace
