@@ -4,7 +4,6 @@
 
 #include <strings.h>
 
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -14,6 +13,7 @@
 
 #include "zavropos/app/common/gfunc/dates.h"
 #include "zavropos/app/common/gfunc/panic_trace.h"
+#include "zavropos/app/common/gfunc/running_count.h"
 #include "zavropos/app/common/gfunc/system.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/model/json_codec.h"
@@ -65,14 +65,9 @@ std::function<void(int)> processEnd;
 int reportSeconds = kReportSeconds;
 
 // A guarded task runs on a detached thread that may still be ending when the process exits: its
-// count, lock and condition are never destroyed, so no exit handler pulls them from under it.
-struct GuardedTasks {
-  std::mutex mutex;
-  std::condition_variable idle;
-  int running = 0;
-};
-GuardedTasks& tasks() {
-  static GuardedTasks* t = new GuardedTasks;
+// count is never destroyed, so no exit handler pulls it from under it.
+RunningCount& tasks() {
+  static RunningCount* t = new RunningCount;
   return *t;
 }
 
@@ -283,22 +278,15 @@ std::string MaskedText(std::string text) {
 }  // namespace panic_detail
 
 void GoGuarded(std::function<void()> task, int kind) {
-  {
-    std::lock_guard lock(tasks().mutex);
-    ++tasks().running;
-  }
+  tasks().Begin();
   std::thread([task = std::move(task), kind]() mutable {
     CatchPanic(kind, task);
     task = nullptr;  // its captures go before the task counts as ended
-    std::lock_guard lock(tasks().mutex);
-    if (--tasks().running == 0) tasks().idle.notify_all();
+    tasks().End();
   }).detach();
 }
 
-void WaitGuardedTasks() {
-  std::unique_lock lock(tasks().mutex);
-  tasks().idle.wait(lock, [] { return tasks().running == 0; });
-}
+void WaitGuardedTasks() { tasks().Wait(); }
 
 void SetCrashReportTransport(CrashReportTransport t) {
   std::lock_guard lock(hooksMutex);

@@ -1,10 +1,10 @@
 // The creation task: item.db, the device catalogue, then sale.db, under DbMutex.
 #include "zavropos/app/initialize/dataexchange/initdb.h"
 
-#include <condition_variable>
 #include <exception>
 #include <thread>
 
+#include "zavropos/app/common/gfunc/running_count.h"
 #include "zavropos/app/common/utils/db/access.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 
@@ -55,41 +55,23 @@ void RunInitDb() {
 
 namespace {
 
-// The creation tasks still running, for WaitInitDb.
-struct Creations {
-  std::mutex mu;
-  std::condition_variable ended;
-  int running = 0;
-};
-// Never destroyed: a detached task may still end while the process exits.
-Creations& creations() {
-  static Creations* c = new Creations;
+// The creation tasks still running, for WaitInitDb. Never destroyed: a detached task may still
+// end while the process exits.
+gfunc::RunningCount& creations() {
+  static gfunc::RunningCount* c = new gfunc::RunningCount;
   return *c;
 }
 
 }  // namespace
 
-bool WaitInitDb(std::chrono::milliseconds limit) {
-  Creations& c = creations();
-  std::unique_lock lock(c.mu);
-  return c.ended.wait_for(lock, limit, [&] { return c.running == 0; });
-}
+bool WaitInitDb(std::chrono::milliseconds limit) { return creations().WaitFor(limit); }
 
 Status InitDb(TaskGuard guard) {
-  {
-    std::lock_guard lock(creations().mu);
-    ++creations().running;
-  }
+  creations().Begin();
   std::thread([guard = std::move(guard)] {
     // Counted as ended on every way out, a fault too.
     struct Ended {
-      ~Ended() {
-        {
-          std::lock_guard lock(creations().mu);
-          --creations().running;
-        }
-        creations().ended.notify_all();
-      }
+      ~Ended() { creations().End(); }
     } ended;
     if (guard) {
       guard(RunInitDb);

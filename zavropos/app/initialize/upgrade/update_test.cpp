@@ -405,7 +405,10 @@ TEST_F(UpdateTest, ACacheWrittenOnAnotherComputerIsIgnored) {
   ASSERT_TRUE(sealed.ok());
   writeAll(dir_ / "LocalFile.txt", *sealed);
   EXPECT_TRUE(GetUpdateFiles({f}).empty()) << "checked on disk, where it matches";
-  EXPECT_THAT(Log("Error"), ::testing::HasSubstr("本地文件信息解密失败"));
+  // Under this computer's key the foreign cache either fails its padding check or, about once
+  // in 256 keys, opens to bytes that are no file list: either way it is set aside.
+  EXPECT_THAT(Log("Error"), ::testing::AnyOf(::testing::HasSubstr("本地文件信息解密失败"),
+                                             ::testing::HasSubstr("json反序列化出错")));
 }
 
 TEST_F(UpdateTest, TheUpdateScreenInstallsTheProgramAndRestartsIntoIt) {
