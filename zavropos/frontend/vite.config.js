@@ -42,5 +42,8 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['tests/**/*.test.js'],
     setupFiles: ['tests/setup.js'],
+    // A guard against a hung test, not a speed bound: a loaded machine (the test run builds
+    // beside it) can take seconds to import a page.
+    testTimeout: 30000,
   },
 });

@@ -117,7 +117,7 @@ describe('connection page', () => {
       '127.0.0.1:8080',
       { BranchNo: '0001', BranchName: '总店', PosId: '1001' },
     ]);
-    for (let i = 0; i < 50 && shell.router.currentRoute.value.path !== '/login'; i++) await wait(20);
+    for (let i = 0; i < 500 && shell.router.currentRoute.value.path !== '/login'; i++) await wait(20);
     expect(shell.router.currentRoute.value.path).toBe('/login');
     expect(useBaseStore().appInitInfo).toBeNull();
     expect(notices()).toContain('保存成功');

@@ -52,7 +52,7 @@ const path = () => shell.router.currentRoute.value.path;
 
 // The route after a navigation the page started (its page chunk may take a while to load).
 async function routeAfter() {
-  for (let i = 0; i < 50 && shell.router.currentRoute.value.path === '/login'; i++) await wait(20);
+  for (let i = 0; i < 500 && shell.router.currentRoute.value.path === '/login'; i++) await wait(20);
   return path();
 }
 const pageDialog = () => document.querySelector('.common-dialog');
@@ -411,7 +411,7 @@ describe('from the sale screen', () => {
     await flushPromises();
     bridge.fire('CallFunc', { FuncId: funcId, CallBackName: '', Data: '' });
     await flushPromises();
-    for (let i = 0; i < 50 && shell.router.currentRoute.value.path !== '/login'; i++) await wait(20);
+    for (let i = 0; i < 500 && shell.router.currentRoute.value.path !== '/login'; i++) await wait(20);
     expect(path()).toBe('/login');
     expect(useBaseStore()[mark]).toBe(true);
   });

@@ -28,7 +28,7 @@ let shell;
 let bridge;
 
 async function until(path) {
-  for (let i = 0; i < 50 && shell.router.currentRoute.value.path !== path; i++) {
+  for (let i = 0; i < 500 && shell.router.currentRoute.value.path !== path; i++) {
     await new Promise((r) => setTimeout(r, 10));
     await flushPromises();
   }

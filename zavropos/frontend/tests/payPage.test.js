@@ -64,7 +64,7 @@ async function openPay(data = figures) {
 
 /** Waits until the router has reached `path` (a page chunk loads on its first entry). */
 async function reach(path) {
-  for (let i = 0; i < 50 && shell.router.currentRoute.value.path !== path; i++) {
+  for (let i = 0; i < 500 && shell.router.currentRoute.value.path !== path; i++) {
     await new Promise((r) => setTimeout(r, 10));
     await flushPromises();
   }

@@ -532,7 +532,7 @@ describe('the line-edit page of touch mode', () => {
   const field = (name) => $(`.change-info .line-editor [data-field="${name}"]`);
 
   async function reach(path) {
-    for (let i = 0; i < 100 && shell.router.currentRoute.value.path !== path; i++) {
+    for (let i = 0; i < 500 && shell.router.currentRoute.value.path !== path; i++) {
       await new Promise((r) => setTimeout(r, 10));
       await flushPromises();
     }
@@ -547,7 +547,7 @@ describe('the line-edit page of touch mode', () => {
     const rec = waitingCall(funcId, goodsDetail());
     await send(rec);
     await reach('/changeInfo');
-    for (let i = 0; i < 50 && !field('number'); i++) await new Promise((r) => setTimeout(r, 10));
+    for (let i = 0; i < 500 && !field('number'); i++) await new Promise((r) => setTimeout(r, 10));
     await flushPromises();
     return rec;
   }

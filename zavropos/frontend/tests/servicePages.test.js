@@ -31,7 +31,7 @@ async function start(path, extra = {}) {
 }
 
 async function settle(from) {
-  for (let i = 0; i < 50 && shell.router.currentRoute.value.fullPath === from; i++) await wait(20);
+  for (let i = 0; i < 500 && shell.router.currentRoute.value.fullPath === from; i++) await wait(20);
   return shell.router.currentRoute.value.path;
 }
 
