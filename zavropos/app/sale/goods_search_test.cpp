@@ -209,6 +209,17 @@ TEST_F(GoodsSearchTest, AnIndexMadeOnAFilledFileHoldsItsRowsAndAHalfMadeOneIsMad
   EXPECT_TRUE(IndexWhole());
 }
 
+// An item table without one of the searched columns (an old layout) gets no index, and its
+// writes go on as before.
+TEST_F(GoodsSearchTest, AnItemTableWithoutASearchedColumnGetsNoIndexAndStaysWritable) {
+  Items({{"A100", "红苹果", 5.0f}});
+  Exec("alter table t_bd_item_info rename column item_rem to item_remark");
+  EXPECT_FALSE(dataexchange::CreateItemSearch(*db::ItemDb()).ok());
+  EXPECT_EQ(Count("sqlite_master where name like 't_bd_item%search%'"), 0);
+  Exec("insert into t_bd_item_info (item_no, item_name) values ('C300', '柠檬茶')");
+  Exec("update t_bd_item_info set item_name = '青柠檬' where item_no = 'C300'");
+}
+
 // A write the index has not followed yet is found all the same: the look-up first lets the index
 // follow a short log, and reads the logged rows as candidates when it cannot (another writer
 // holds item.db); a long log (a download not yet carried into the index) is read through the

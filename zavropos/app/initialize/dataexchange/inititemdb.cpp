@@ -197,6 +197,15 @@ Status follow(db::Conn& tx, const SearchTable& t) {
 Status buildItemSearch(db::Database& handle) {
   auto building = [](const SearchTable& t) { return t.index + "_building"; };
   Status st = handle.Transaction([&](db::Conn& tx) -> Status {
+    // A trigger naming a column its table lacks would fail every write of that table.
+    for (const auto& t : searched()) {
+      for (const auto& c : t.columns) {
+        auto has =
+            count(tx, "select count(*) from pragma_table_info(?) where name = ?", {t.source, c});
+        if (!has.ok()) return has.status();
+        if (*has == 0) return Status::Error(t.source + "表缺少" + c + "列, 不建立检索索引");
+      }
+    }
     std::vector<std::string> steps;
     for (const char* n : kOldTriggers) steps.push_back(std::string("DROP TRIGGER IF EXISTS ") + n);
     for (const auto& t : searched()) {
