@@ -919,6 +919,9 @@ void TransDataCyImpl::cyAttachDataToItemDb(const std::string& tmpPath, int kind,
       (void)c.Exec("detach database tempDB");
       return Status();
     });
+    // The goods query's index follows the items and barcodes the merge wrote.
+    if (Status st = dataexchange::RefreshItemSearch(**itemDb); !st.ok())
+      logger::Error("RefreshItemSearch err: %+v", WithStack(st));
   }
   const bool sound = DownloadResult.load() == kResultGood;
   logger::Trace("%s", sound ? "合并数据 完成" : "合并数据 出错");

@@ -1,7 +1,8 @@
 // The merge of a download's temporary file into item.db, on real SQLite files: which tables are
 // replaced whole and which only take the run's rows, by the run's kind, its soundness and the
 // tables' marks; a table whose merge fails keeps its rows (a write lock held past the busy
-// time-out, a refused copy), the run is marked failed and the tables after it are still merged.
+// time-out, a refused copy), the run is marked failed and the tables after it are still merged;
+// the goods query's substring index follows what the merge wrote.
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
@@ -250,6 +251,46 @@ TEST_F(ItemDbMergeTest, ATableWhoseCopyFailsKeepsItsRowsAndItsBreakpointWhileThe
     EXPECT_FALSE(has("t_bd_payment_info", "pay_way = 'OLD'"));
     EXPECT_FALSE(has("t_pub_plan_master", "plan_no = 'OLDPLAN'"));
   }
+}
+
+TEST_F(ItemDbMergeTest, TheSubstringIndexFollowsTheItemsAndBarcodesTheMergeWrote) {
+  ASSERT_TRUE(db::ItemDb()
+                  ->Exec("insert into t_bd_item_barcode (item_no, item_barcode) values ('OLD', "
+                         "'OLD-8801')")
+                  .ok());
+  ASSERT_TRUE(dataexchange::CreateItemSearch(*db::ItemDb()).ok());
+  {
+    auto tmp = db::Database::Open(tmpPath_);
+    ASSERT_TRUE(tmp.ok());
+    for (const char* sql :
+         {"update t_bd_item_info set item_name = '云端新货' where item_no = 'NEW'",
+          "insert into t_bd_item_barcode (item_no, item_barcode) values ('NEW', "
+          "'NEW-7701')"})
+      ASSERT_TRUE((*tmp)->Exec(sql).ok()) << sql;
+  }
+  merge(2, dataexchange::kResultGood, "1");
+  auto count = [&](const std::string& sql) {
+    auto v = db::ItemDb()->QueryValue(sql);
+    return v.ok() ? std::get<int64_t>(*v) : -1;
+  };
+  EXPECT_EQ(count("select count(*) from t_bd_item_search_log"), 0);
+  EXPECT_EQ(count("select count(*) from t_bd_item_barcode_search_log"), 0);
+  const struct {
+    const char* sql;
+    int64_t rows;
+  } checks[] = {
+      {"select count(*) from t_bd_item_search where t_bd_item_search match '\"云端新\"'", 1},
+      {"select count(*) from t_bd_item_barcode_search where t_bd_item_barcode_search match "
+       "'\"NEW-77\"'",
+       1},
+      // A sound full run replaced the items and barcodes whole: the till's are gone from the index.
+      {"select count(*) from t_bd_item_barcode_search where t_bd_item_barcode_search match "
+       "'\"OLD-88\"'",
+       0},
+      {"select count(*) from t_bd_item_search where t_bd_item_search match '\"OLD\"'", 0},
+      {"select count(*) from t_bd_item_search", count("select count(*) from t_bd_item_info")},
+  };
+  for (const auto& c : checks) EXPECT_EQ(count(c.sql), c.rows) << c.sql;
 }
 
 }  // namespace

@@ -376,9 +376,10 @@ TEST_F(MerchantChangeTest, EmptyingItemDbLeavesItsSubstringIndexWholeAndInStep) 
         "insert into t_bd_item_barcode_search (t_bd_item_barcode_search) values "
         "('integrity-check')"})
     EXPECT_TRUE(item.Exec(check).ok()) << check;
-  // The new merchant's items are indexed as they arrive.
+  // The new merchant's items are indexed as they arrive, once the index follows its log.
   ASSERT_TRUE(
       item.Exec("insert into t_bd_item_info (item_no, item_name) values ('B1', '新商户货')").ok());
+  ASSERT_TRUE(dataexchange::RefreshItemSearch(item).ok());
   EXPECT_EQ(
       count("select count(*) from t_bd_item_search where t_bd_item_search match '\"新商户\"'"), 1);
 }

@@ -5,6 +5,7 @@
 #include "platform/webshell/bind.h"
 #include "platform/webshell/tasks.h"
 #include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/common/utils/db/access.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/initialize/dataexchange/initdb.h"
@@ -132,6 +133,17 @@ model::ResultData AppInit() {
       tasks().Spawn(startupTask);
       steps::LoadBankInfo();
       tasks().Spawn([] { steps::CatchPanic(3, [] { services().StartAi(); }); });
+    }
+    // The goods query's substring index: made once on a till that lacks it (seconds on a large
+    // catalogue, so off this call: the goods query reads the tables until it is whole), else
+    // brought up to date.
+    if (auto item = db::ItemDb()) {
+      tasks().Spawn([item] {
+        steps::CatchPanic(3, [&] {
+          if (Status st = dataexchange::CreateItemSearch(*item); !st.ok())
+            logger::Error("CreateItemSearch err: %s", st);
+        });
+      });
     }
     logger::Trace("%s", "AppInit...end");
     out = model::ResultData::Ok();

@@ -169,6 +169,41 @@ TEST_F(StartupTest, DatabasesOpenedOnceForTheRunAndTheStartUpTaskReadsTheFirstDo
   EXPECT_EQ(downloads_, 2);  // asked twice; the download itself starts no second run
 }
 
+// The goods query's substring index is made by a task of the start-up, so the login does not wait
+// for it; the items written later reach it through its change log.
+TEST_F(StartupTest, AStartUpTaskMakesTheGoodsQuerysSubstringIndex) {
+  dataexchange::RunInitDb();
+  writeFiles(R"({"ServiceUrl":"http://127.0.0.1:9/","BranchNo":"0001","PosId":"1001"})");
+  {
+    auto item = db::OpenDB(gvar::ItemDbPath());
+    ASSERT_TRUE(item.ok());
+    ASSERT_TRUE(
+        (*item)
+            ->Exec("insert into t_bd_item_info (item_no, item_name) values ('A1', '开机前的货')")
+            .ok());
+  }
+  ASSERT_EQ(AppInit().Code, 200);
+  WaitStartupTasksForTest();
+  auto item = db::ItemDb();
+  ASSERT_TRUE(item);
+  auto count = [&](const std::string& sql) {
+    auto v = item->QueryValue(sql);
+    return v.ok() ? std::get<int64_t>(*v) : -1;
+  };
+  EXPECT_EQ(count("select count(*) from sqlite_master where name in ('t_bd_item_search', "
+                  "'t_bd_item_barcode_search', 't_bd_item_search_log', "
+                  "'t_bd_item_barcode_search_log')"),
+            4);
+  EXPECT_EQ(
+      count("select count(*) from t_bd_item_search where t_bd_item_search match '\"开机前\"'"), 1);
+  ASSERT_TRUE(
+      item->Exec("insert into t_bd_item_info (item_no, item_name) values ('B1', '开机后的货')")
+          .ok());
+  ASSERT_TRUE(dataexchange::RefreshItemSearch(*item).ok());
+  EXPECT_EQ(
+      count("select count(*) from t_bd_item_search where t_bd_item_search match '\"开机后\"'"), 1);
+}
+
 // A page that calls the start-up while the creation task still builds the databases: the bills a
 // crash left are replayed only once sale.db has every column (a replay into a half-made sale.db
 // failed and left the bill unsaved until the next start).

@@ -1,7 +1,7 @@
 // The goods query: the items of the till's branch that a keyword finds in their number, secondary
 // number, remark, name or any barcode, with the branch's prices; at most 100, the 13-character
 // "69…" codes last. A keyword with a literal run of three characters or more is looked up
-// through item.db's substring index when the file has it.
+// through item.db's substring index when the file has it whole and the index is (nearly) in step.
 #include <algorithm>
 #include <iterator>
 #include <memory>
@@ -9,6 +9,7 @@
 
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/initialize/dataexchange/initdb.h"
 #include "zavropos/app/sale/lookup.h"
 #include "zavropos/app/sale/query_roles.h"
 
@@ -36,19 +37,22 @@ constexpr const char* kGoodsKeyword =
 
 // The same look-up through item.db's trigram index of the searched texts: the index names the
 // items and barcodes that hold every literal run of the keyword (a superset of the matches, as the
-// index folds case at least as far as LIKE does), and the keyword's conditions then decide on the
-// rows themselves, so the result is the scan's: the same rows, in the items' rowid order, which
-// is the order the scan reads them in. Bound: the match expression twice, then the pattern three
-// times, the match expression, the pattern twice, the rowid after which to look.
+// index folds case at least as far as LIKE does), together with the rows written since the index
+// last followed its change log (which the index may not hold yet), and the keyword's conditions
+// then decide on the rows themselves, so the result is the scan's: the same rows, in the items'
+// rowid order, which is the order the scan reads them in. Bound: the match expression twice, then
+// the pattern three times, the match expression, the pattern twice, the rowid after which to look.
 constexpr const char* kGoodsIndexed =
     " and A.rowid in (select rowid from t_bd_item_search where t_bd_item_search match ? union "
+    "select rid from t_bd_item_search_log union "
     "select rowid from t_bd_item_info where item_no in (select item_no from t_bd_item_barcode "
     "where rowid in (select rowid from t_bd_item_barcode_search where t_bd_item_barcode_search "
-    "match ?)))"
+    "match ? union select rid from t_bd_item_barcode_search_log)))"
     " and (A.item_no like ? or A.item_subno like ? or A.item_rem like ? or A.item_no in "
     "(select item_no from t_bd_item_barcode where rowid in (select rowid from "
-    "t_bd_item_barcode_search where t_bd_item_barcode_search match ?) and item_barcode like ?) or "
-    "A.item_name like ?) and A.rowid > ? order by A.rowid";
+    "t_bd_item_barcode_search where t_bd_item_barcode_search match ? union select rid from "
+    "t_bd_item_barcode_search_log) and item_barcode like ?) or A.item_name like ?) and A.rowid > ? "
+    "order by A.rowid";
 
 // The first items, read directly: a keyword that many items hold finds its rows among them and
 // needs no index (whose candidates would then be most of the catalogue); each item's barcodes are
@@ -102,13 +106,30 @@ std::string matchExpression(const std::string& keywords) {
   return expr;
 }
 
-// Whether item.db holds the search index (made by dataexchange::CreateItemSearch).
+// Whether item.db holds the search index whole (made by dataexchange::CreateItemSearch): its
+// full-text tables and their change logs. Until it does (a first making in progress, or a file
+// it could not fit) the goods query reads the tables.
 bool hasSearchIndex(db::Database& db) {
   auto n = db.QueryValue(
       "select count(*) from sqlite_master where name in ('t_bd_item_search', "
-      "'t_bd_item_barcode_search')");
-  return n.ok() && db::ValueText(*n) == "2";
+      "'t_bd_item_barcode_search', 't_bd_item_search_log', 't_bd_item_barcode_search_log')");
+  return n.ok() && db::ValueText(*n) == "4";
 }
+
+// The rows written since the index last followed its change logs, counted up to `limit` + 1.
+int64_t pendingRows(db::Database& db, int64_t limit) {
+  auto n = db.QueryValue(
+      "select (select count(*) from (select 1 from t_bd_item_search_log limit ?)) + (select "
+      "count(*) from (select 1 from t_bd_item_barcode_search_log limit ?))",
+      {limit + 1, limit + 1});
+  return n.ok() && std::holds_alternative<int64_t>(*n) ? std::get<int64_t>(*n) : limit + 1;
+}
+
+// A look-up first lets the index follow a log of a few rows (some milliseconds); with a longer one
+// it reads the logged rows as candidates beside the index's, and with a log longer still (a
+// download's merge not yet carried into the index, which the download does next) the tables.
+constexpr int64_t kFollowedByLookUp = 200;
+constexpr int64_t kReadBesideIndex = 5000;
 
 // A national article number of this country: 13 characters beginning with "69".
 bool nationalCode(const std::string& itemNo) {
@@ -134,8 +155,15 @@ class SaleGoodsQueryImpl final : public ISaleGoodsQuery {
     const std::string branch = gvar::CurBranchNo.Get();
     const std::string pattern = "%" + keywords + "%";
     if (!keywords.empty()) {
-      if (std::string match = matchExpression(keywords); !match.empty() && hasSearchIndex(**db))
-        return indexed(**db, branch, pattern, match);
+      if (std::string match = matchExpression(keywords); !match.empty() && hasSearchIndex(**db)) {
+        const int64_t pending = pendingRows(**db, kReadBesideIndex);
+        if (pending <= kReadBesideIndex) {
+          // Without waiting for another writer: the rows still logged are candidates anyway.
+          if (pending > 0 && pending <= kFollowedByLookUp)
+            (void)dataexchange::RefreshItemSearch(**db, false);
+          return indexed(**db, branch, pattern, match);
+        }
+      }
     }
     std::string sql = kGoodsSelect;
     db::Args args = {branch};

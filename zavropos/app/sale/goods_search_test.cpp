@@ -1,11 +1,18 @@
 // The goods query through item.db's substring index, in a real item.db: every keyword finds with
-// the index exactly what the tables alone find, in the same order; and the index follows the items
+// the index exactly what the tables alone find, in the same order; the index follows the items
 // and barcodes through the writes the downloads and imports make (insert, replace, update,
-// delete, everything deleted and written again, "or ignore"), and a later start prunes it.
+// delete, everything deleted and written again, "or ignore"), through the back office's merges of
+// a downloaded file (which run with trusted_schema off) in both courses, and a later start prunes
+// it; a look-up sees every write, also one the index has not followed yet.
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gmock/gmock.h>
 
 #include <cstdio>
+#include <filesystem>
 
+#include "tests/fakes/backoffice_exchange.h"
+#include "zavropos/app/initialize/dataexchange/import.h"
+#include "zavropos/app/initialize/dataexchange/import_run.h"
 #include "zavropos/app/initialize/dataexchange/initdb.h"
 #include "zavropos/app/sale/backoffice_test_support.h"
 #include "zavropos/app/sale/query_roles.h"
@@ -181,13 +188,165 @@ TEST_F(GoodsSearchTest, TheIndexFollowsTheItemsAndBarcodesThroughEveryWrite) {
 
 TEST_F(GoodsSearchTest, AnIndexMadeOnAFilledFileHoldsItsRowsAndAHalfMadeOneIsMadeAgain) {
   Items({{"A100", "苹果酱", 5.0f, "0", "0", {"2000001"}}});
+  // More barcodes than one slice of the first making holds.
+  Exec(
+      "with recursive n(i) as (select 1 union all select i + 1 from n where i < 25000) insert "
+      "into t_bd_item_barcode (item_no, item_barcode) select 'A100', 'K' || (100000 + i) from n");
+  // A half-made index, and a trigger of the earlier layout that wrote the index itself.
   Exec("create virtual table t_bd_item_search using fts5(item_no, tokenize = 'trigram')");
+  Exec(
+      "create trigger t_bd_item_search_insert after insert on t_bd_item_info begin insert into "
+      "t_bd_item_search (rowid, item_no) values (new.rowid, new.item_no); end");
+  EXPECT_THAT(Found("K125000"), ElementsAreArray({"A100"}));  // the tables meanwhile
   MakeIndex();
   EXPECT_THAT(Found("苹果酱"), ElementsAreArray({"A100"}));
   EXPECT_THAT(Found("000001"), ElementsAreArray({"A100"}));
+  EXPECT_THAT(Found("K125000"), ElementsAreArray({"A100"}));
   EXPECT_EQ(Count("t_bd_item_search"), 2001);
+  EXPECT_EQ(Count("t_bd_item_barcode_search"), Count("t_bd_item_barcode"));
+  EXPECT_EQ(Count("sqlite_master where name = 't_bd_item_search_insert' or name like '%building'"),
+            0);
   EXPECT_TRUE(IndexWhole());
 }
+
+// An item table without one of the searched columns (an old layout) gets no index, and its
+// writes go on as before.
+TEST_F(GoodsSearchTest, AnItemTableWithoutASearchedColumnGetsNoIndexAndStaysWritable) {
+  Items({{"A100", "红苹果", 5.0f}});
+  Exec("alter table t_bd_item_info rename column item_rem to item_remark");
+  EXPECT_FALSE(dataexchange::CreateItemSearch(*db::ItemDb()).ok());
+  EXPECT_EQ(Count("sqlite_master where name like 't_bd_item%search%'"), 0);
+  Exec("insert into t_bd_item_info (item_no, item_name) values ('C300', '柠檬茶')");
+  Exec("update t_bd_item_info set item_name = '青柠檬' where item_no = 'C300'");
+}
+
+// A write the index has not followed yet is found all the same: the look-up first lets the index
+// follow a short log, and reads the logged rows as candidates when it cannot (another writer
+// holds item.db); a long log (a download not yet carried into the index) is read through the
+// tables, and the download's own refresh then empties it.
+TEST_F(GoodsSearchTest, ALookUpSeesEveryWriteAlsoOneTheIndexHasNotFollowedYet) {
+  Items({{"A100", "红苹果", 5.0f, "0", "0", {"2000001"}}});
+  MakeIndex();
+  Exec(
+      "insert into t_pc_branch_price (branch_no, item_no, sale_flag) values ('0001', 'C300', '0')");
+  Exec("insert into t_bd_item_info (item_no, item_name) values ('C300', '柠檬茶')");
+  EXPECT_EQ(Count("t_bd_item_search_log"), 1);
+  EXPECT_THAT(Found("柠檬茶"), ElementsAreArray({"C300"}));
+  EXPECT_EQ(Count("t_bd_item_search_log"), 0) << "the look-up let the index follow";
+  EXPECT_EQ(Count("t_bd_item_search where t_bd_item_search match '\"柠檬茶\"'"), 1);
+
+  {
+    SQLite::Database other(db::ItemDb()->Path(), SQLite::OPEN_READWRITE);
+    Exec("update t_bd_item_info set item_name = '青柠檬' where item_no = 'C300'");
+    Exec("insert into t_bd_item_barcode (item_no, item_barcode) values ('A100', '7770001')");
+    other.exec("BEGIN IMMEDIATE");
+    EXPECT_THAT(Found("青柠檬"), ElementsAreArray({"C300"}));
+    EXPECT_THAT(Found("柠檬茶"), ElementsAreArray(std::vector<std::string>{}));
+    EXPECT_THAT(Found("777000"), ElementsAreArray({"A100"}));
+    EXPECT_EQ(Count("t_bd_item_search_log"), 2) << "left while another writer holds the file";
+    other.exec("COMMIT");
+  }
+  EXPECT_THAT(Found("青柠檬"), ElementsAreArray({"C300"}));
+  EXPECT_EQ(Count("t_bd_item_search_log") + Count("t_bd_item_barcode_search_log"), 0);
+
+  // Every item renamed: 4,004 rowids logged, read beside the index; renamed again, 8,008, read
+  // through the tables.
+  for (const char* keywords : {"红苹果改", "红苹果改改"}) {
+    Exec("update t_bd_item_info set item_name = item_name || '改'");
+    EXPECT_THAT(Found(keywords), ElementsAreArray({"A100"})) << keywords;
+  }
+  EXPECT_EQ(Count("t_bd_item_search_log"), 8008);
+  ASSERT_TRUE(dataexchange::RefreshItemSearch(*db::ItemDb()).ok());
+  EXPECT_EQ(Count("t_bd_item_search_log"), 0);
+  EXPECT_THAT(Found("红苹果改改"), ElementsAreArray({"A100"}));
+  // A few items: followed row by row.
+  Exec("update t_bd_item_info set item_name = '蓝莓干' where item_no = 'A100'");
+  ASSERT_TRUE(dataexchange::RefreshItemSearch(*db::ItemDb()).ok());
+  EXPECT_EQ(Count("t_bd_item_search where t_bd_item_search match '\"蓝莓干\"'"), 1);
+  EXPECT_EQ(Count("t_bd_item_search where t_bd_item_search match '\"红苹果\"'"), 0);
+  EXPECT_THAT(Found("蓝莓干"), ElementsAreArray({"A100"}));
+  EXPECT_EQ(Count("t_bd_item_search"), Count("t_bd_item_info"));
+  EXPECT_TRUE(IndexWhole());
+}
+
+// The back office's downloads merge a downloaded file into item.db, attached with trusted_schema
+// off (the statement course) or read into records and upserted; either way the merge succeeds
+// with the index in place, and the index has followed it before the import returns.
+class GoodsSearchMergeTest
+    : public GoodsSearchTest,
+      public ::testing::WithParamInterface<dataexchange::detail::MergeCourse> {
+ protected:
+  void SetUp() override {
+    GoodsSearchTest::SetUp();
+    dataexchange::detail::SetMergeCourse(GetParam());
+  }
+  void TearDown() override {
+    dataexchange::detail::SetMergeCourse(dataexchange::detail::MergeCourse::Statement);
+    GoodsSearchTest::TearDown();
+  }
+  std::string File(const std::vector<fakes::SqlTable>& tables) {
+    const auto path = std::filesystem::path(gvar::ItemDbPath()).parent_path() /
+                      ("download" + std::to_string(++files_) + ".db");
+    EXPECT_EQ(fakes::WriteSqliteFile(path.string(), tables), "");
+    return path.string();
+  }
+  int files_ = 0;
+};
+
+TEST_P(GoodsSearchMergeTest, AMergedDownloadIsFoundThroughTheIndexAtOnce) {
+  using Rows = std::vector<std::vector<fakes::Cell>>;
+  using S = std::string;
+  Items({{"A100", "红苹果", 5.0f, "0", "0", {"2000001"}},
+         {"B200", "黄香蕉", 3.0f, "0", "0", {"2000002"}}});
+  Exec(
+      "insert into t_pc_branch_price (branch_no, item_no, sale_flag) values ('0001', 'C300', '0')");
+  MakeIndex();
+  using dataexchange::ImportOutcome;
+  struct Step {
+    const char* what;
+    ImportOutcome (*import)(const std::string&, bool);
+    bool full;
+    fakes::SqlTable table;
+    std::vector<std::pair<std::string, std::vector<std::string>>> found;
+  } steps[] = {
+      {"an item renamed, one added",
+       dataexchange::ImportItemInfo,
+       false,
+       {"t_bd_item_info",
+        {"item_no", "item_name"},
+        Rows{{S("A100"), S("紫葡萄干")}, {S("C300"), S("柠檬茶")}}},
+       {{"紫葡萄", {"A100"}}, {"红苹果", {}}, {"柠檬茶", {"C300"}}, {"黄香蕉", {"B200"}}}},
+      {"a barcode added",
+       dataexchange::ImportItemBarcode,
+       false,
+       {"t_bd_item_barcode", {"item_no", "item_barcode"}, Rows{{S("C300"), S("7770001")}}},
+       {{"777000", {"C300"}}, {"000002", {"B200"}}}},
+      {"the items replaced whole",
+       dataexchange::ImportItemInfo,
+       true,
+       {"t_bd_item_info",
+        {"item_no", "item_name"},
+        Rows{{S("B200"), S("黄香蕉")}, {S("C300"), S("柠檬茶")}}},
+       {{"紫葡萄", {}},
+        {"红富士", {}},
+        {"黄香蕉", {"B200"}},
+        {"柠檬茶", {"C300"}},
+        {"777000", {"C300"}}}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    ASSERT_EQ(s.import(File({s.table}), s.full), ImportOutcome::Imported);
+    EXPECT_EQ(Count("t_bd_item_search_log") + Count("t_bd_item_barcode_search_log"), 0);
+    for (const auto& [keywords, found] : s.found)
+      EXPECT_THAT(Found(keywords), ElementsAreArray(found)) << keywords;
+  }
+  EXPECT_EQ(Count("t_bd_item_search"), Count("t_bd_item_info"));
+  EXPECT_TRUE(IndexWhole());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothCourses, GoodsSearchMergeTest,
+                         ::testing::Values(dataexchange::detail::MergeCourse::Statement,
+                                           dataexchange::detail::MergeCourse::Records));
 
 }  // namespace
 }  // namespace zavropos::sale::testing

@@ -7,6 +7,7 @@
 
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/db/access.h"
+#include "zavropos/app/initialize/dataexchange/initdb.h"
 
 namespace zavropos::dataexchange::detail {
 
@@ -71,6 +72,12 @@ Status ImportRun::Write(const std::function<Status(db::Conn&)>& body, std::strin
     });
   });
   if (!st.ok() && !bodyFailed) logger::Error(failure, st);
+  // Outside the merge, with the downloaded file detached: the goods query's index follows the
+  // items and barcodes the merge wrote (a failure leaves them logged for the next look-up).
+  if (st.ok()) {
+    if (Status idx = RefreshItemSearch(*itemDb); !idx.ok())
+      logger::Error("RefreshItemSearch err: %s", idx);
+  }
   return st;
 }
 

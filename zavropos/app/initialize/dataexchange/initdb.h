@@ -64,12 +64,23 @@ Status UpdateItemDb(int version, db::Database* handle);
 
 // Makes, on an item.db whose tables exist, the goods query's substring index (the full-text
 // tables "t_bd_item_search" over each item's number, secondary number, remark and name, and
-// "t_bd_item_barcode_search" over the barcodes) with the triggers that keep it in step with the
-// items and barcodes, filled from the rows already there; on a file that has it, drops the index
-// rows whose item or barcode is gone. One transaction; a failure is logged and returned, and
-// the goods query then reads the tables themselves. Not made by the start-up yet: the downloads
-// merge with trusted_schema off, under which the triggers may not write the full-text tables.
+// "t_bd_item_barcode_search" over the barcodes) with the change logs "t_bd_item_search_log" and
+// "t_bd_item_barcode_search_log" that triggers on the items and barcodes fill with the rowids
+// every write touches (triggers that write only plain tables, so the merges may run with
+// trusted_schema off). A missing or half-made index (or one of an earlier layout) is made afresh
+// in slices of their own transaction, so no writer waits long; until it is whole the goods query
+// reads the tables. On a whole index, drops the rows of items and barcodes gone and follows the
+// log. One caller at a time; a failure is logged and returned, and the index stays unused or as
+// it was. On 100,000 items and 150,000 barcodes the first making takes seconds: the start-up
+// runs it as a background task.
 Status CreateItemSearch(db::Database& handle);
+
+// Carries the change logs into the substring index and empties them, in one transaction (a log
+// of a twentieth of its table or more fills that index again whole); nothing when the file has no
+// whole index or the logs are empty. Called after each download's merge, and by the goods query
+// before a look-up with `wait` false: a file whose write lock another connection holds is then
+// left at once, with SQLite's busy error, rather than after the busy time-out.
+Status RefreshItemSearch(db::Database& handle, bool wait = true);
 
 // The same for sale.db (always SaleDbPath), to version 3.
 Status CreateSaleDb();
