@@ -63,6 +63,9 @@ constexpr const char* kGoodsFirstItems =
     "like ?) and A.rowid <= ? limit ?";
 constexpr int64_t kFirstItems = 2000;
 constexpr int64_t kRows = 100;
+// A keyword that either index names this many rows for is held by much of the catalogue: the
+// tables then yield the rest of the page sooner than the index's candidates could be gathered.
+constexpr int64_t kManyCandidates = 20000;
 
 // Whether `text` is well-formed UTF-8 (the index and LIKE then read the same characters).
 bool wellFormedUtf8(const std::string& text) {
@@ -194,14 +197,34 @@ class SaleGoodsQueryImpl final : public ISaleGoodsQuery {
     const auto wanted = kRows - static_cast<int64_t>(rows.size());
     if (wanted <= 0) return rows;
     std::string others = kGoodsSelect;
-    others += kGoodsIndexed;
-    others += " limit ?";
-    std::vector<GoodsItem> rest = select(
-        db, others,
-        {branch, match, match, pattern, pattern, pattern, match, pattern, pattern, bound, wanted});
+    std::vector<GoodsItem> rest;
+    if (manyCandidates(db, match)) {
+      others += kGoodsKeyword;
+      others += " and A.rowid > ? order by A.rowid limit ?";
+      rest = select(db, others, {branch, pattern, pattern, pattern, pattern, pattern, bound, wanted});
+    } else {
+      others += kGoodsIndexed;
+      others += " limit ?";
+      rest = select(db, others,
+                    {branch, match, match, pattern, pattern, pattern, match, pattern, pattern,
+                     bound, wanted});
+    }
     rows.insert(rows.end(), std::make_move_iterator(rest.begin()),
                 std::make_move_iterator(rest.end()));
     return rows;
+  }
+
+  // Whether the item or the barcode index names at least kManyCandidates rows for `match`.
+  static bool manyCandidates(db::Database& db, const std::string& match) {
+    for (const char* table : {"t_bd_item_search", "t_bd_item_barcode_search"}) {
+      auto n = db.QueryValue(std::string("select count(*) from (select rowid from ") + table +
+                                 " where " + table + " match ? limit ?)",
+                             {match, kManyCandidates});
+      if (n.ok() && std::holds_alternative<int64_t>(*n) &&
+          std::get<int64_t>(*n) >= kManyCandidates)
+        return true;
+    }
+    return false;
   }
 
   static std::vector<GoodsItem> select(db::Database& db, const std::string& sql,

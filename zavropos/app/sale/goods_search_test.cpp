@@ -126,6 +126,24 @@ TEST_F(GoodsSearchTest, MoreThanAHundredCandidatesGiveTheFirstHundredInItemOrder
   EXPECT_EQ(Found("多多多"), scanned);
 }
 
+// A keyword that more than 20,000 items hold is looked up in the tables past the first items
+// (the index would name nearly all of them first): the rows are still the scan's, in its order.
+TEST_F(GoodsSearchTest, AKeywordMostItemsHoldGivesTheScansRowsInItsOrder) {
+  std::vector<TestItem> items;
+  for (int i = 0; i < 20500; ++i) {
+    char no[8];
+    std::snprintf(no, sizeof no, "K%05d", i);
+    items.push_back({no, "常见品", 1.0f, "0", i % 150 == 7 ? "0" : "1"});
+  }
+  Items(items);
+  const std::vector<std::string> scanned = Found("常见品");
+  ASSERT_EQ(scanned.size(), 100u);
+  EXPECT_EQ(scanned.front(), "K00007");
+  MakeIndex();
+  EXPECT_EQ(Found("常见品"), scanned);
+  EXPECT_EQ(Found("K0000"), std::vector<std::string>{"K00007"}) << "a rare keyword: the index";
+}
+
 TEST_F(GoodsSearchTest, TheIndexFollowsTheItemsAndBarcodesThroughEveryWrite) {
   Items({{"A100", "苹果", 5.0f, "0", "0", {"2000001"}},
          {"B200", "香蕉", 3.0f, "0", "0", {"2000002"}}});
