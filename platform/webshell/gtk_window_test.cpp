@@ -8,10 +8,12 @@
 #include <gmock/gmock.h>
 #include <netinet/in.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -114,6 +116,18 @@ Process spawn(std::vector<std::string> argv, const std::vector<std::string>& ext
   return p;
 }
 
+// The processes this one is the parent of: its own children and the orphans it took on as their
+// reaper.
+std::vector<pid_t> childProcesses() {
+  std::vector<pid_t> out;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/self/task", ec)) {
+    std::ifstream in(task.path() / "children");
+    for (pid_t pid = 0; in >> pid;) out.push_back(pid);
+  }
+  return out;
+}
+
 bool onPath(const std::string& name) {
   std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
   size_t start = 0;
@@ -131,10 +145,13 @@ class GtkWindowTest : public ::testing::Test {
   void SetUp() override {
     if (std::getenv("ZAVRO_GTK_CHILD_DIR")) GTEST_SKIP() << "child run";
     if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    // The helpers a run's web engine starts become this process's children when the run ends.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
-    xvfb = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"}, {},
-                 fds[1]);
+    xvfb = spawn(
+        {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
+        {}, fds[1]);
     ::close(fds[1]);
     std::string number;
     char c;
@@ -145,6 +162,7 @@ class GtkWindowTest : public ::testing::Test {
     dataDir = (fs::current_path() / "gtk_web_data").string();
     fs::remove_all(dataDir);
     port = freePort();
+    ASSERT_GT(port, 0) << "no free port below the system's range";
   }
 
   void TearDown() override {
@@ -192,6 +210,18 @@ class GtkWindowTest : public ::testing::Test {
     }
     EXPECT_EQ(line.rfind("DONE", 0), 0u) << line;
     EXPECT_EQ(child.wait(), 0);
+    // The web engine's helper processes outlive the window and write what the page stored while
+    // they end: the run is over once they have ended too (this process reaps them), so the next
+    // run does not read the storage before it is written.
+    bool helpersEnded = false;
+    for (int i = 0; i < 600 && !helpersEnded; ++i) {
+      while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+      }
+      auto left = childProcesses();
+      helpersEnded = std::all_of(left.begin(), left.end(), [&](pid_t p) { return p == xvfb.pid; });
+      if (!helpersEnded) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(helpersEnded) << "the web engine's processes did not end";
     return seen;
   }
 
@@ -201,7 +231,7 @@ class GtkWindowTest : public ::testing::Test {
     if (!d) return false;
     GdkWindow* root = gdk_screen_get_root_window(gdk_display_get_default_screen(d));
     bool shown = false;
-    for (int attempt = 0; attempt < 100 && !shown; ++attempt) {
+    for (int attempt = 0; attempt < 600 && !shown; ++attempt) {
       GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 0, 0, 1024, 768);
       if (shot) {
         const guchar* px = gdk_pixbuf_get_pixels(shot) + 300 * gdk_pixbuf_get_rowstride(shot) +
@@ -216,16 +246,28 @@ class GtkWindowTest : public ::testing::Test {
     return shown;
   }
 
+  // A port both runs can bind, below the system's range of ports handed out on demand: a port
+  // from that range could be taken between the runs by any other program's connection or
+  // listener (tests run side by side), and the second run would find it in use.
   static int freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
+    int low = 32768;
+    std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+    range >> low;
+    if (low <= 11000) return 0;
+    for (int port = 10000 + ::getpid() % (low - 11000), tries = 0; tries < 1000; ++tries) {
+      int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      int on = 1;
+      ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+      sockaddr_in addr{};
+      addr.sin_family = AF_INET;
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      addr.sin_port = htons(uint16_t(port));
+      const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+      ::close(fd);
+      if (free) return port;
+      if (++port >= low) port = 10000;
+    }
+    return 0;
   }
 
   Process xvfb;

@@ -368,6 +368,24 @@ std::string readUntilClosed(int fd) {
   return got;
 }
 
+// Reads until what the server sent holds `text` (true) or it closes the connection or a minute
+// passes (false).
+bool readUntilSeen(int fd, std::string_view text) {
+  std::string got;
+  char buf[4096];
+  for (int waited = 0; waited < 600 && got.find(text) == std::string::npos;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 100) == 0) {
+      ++waited;
+      continue;
+    }
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    got.append(buf, size_t(n));
+  }
+  return got.find(text) != std::string::npos;
+}
+
 long residentKb() {
   std::ifstream in("/proc/self/status");
   std::string line;
@@ -523,6 +541,9 @@ TEST_F(ServerBoundTest, WhenEveryConnectionHoldsTheTokenTheNewcomerIsRefused) {
                                 "\r\nCookie: " + page->Cookie() + "\r\n\r\n"));
     streams.push_back(fd);
   }
+  // A connection holds the token once the server has read its request: its stream has opened.
+  // Admitted and not yet read, it would still be a stranger's and make room for the newcomer.
+  for (int fd : streams) ASSERT_TRUE(readUntilSeen(fd, ": stream open"));
   ASSERT_TRUE(waitFor([&] { return server->OpenConnections() == 4; }));
   int extra = connectTo(server->Port());
   EXPECT_EQ(statusLine(readUntilClosed(extra)), "HTTP/1.1 503 Service Unavailable");

@@ -38,6 +38,16 @@ void RecordingFake::SetFault(const std::string& path, FaultMode mode) {
   }
 }
 
+int RecordingFake::RunDeferred() {
+  std::vector<DeferredRequest> held;
+  {
+    std::lock_guard lock(mutex_);
+    held.swap(deferred_);
+  }
+  for (const DeferredRequest& d : held) (void)d.handler(d.request);
+  return static_cast<int>(held.size());
+}
+
 bool RecordingFake::takeFault(const std::string& path, FaultMode& out) {
   std::lock_guard lock(mutex_);
   auto it = faults_.find(path);
@@ -112,6 +122,16 @@ void RecordingFake::serve(const Handler& handler, const httplib::Request& req,
                                    return offset == 0 && sink.write("{\"code\":", 8) && false;
                                  });
         return;
+      case Fault::Deferred: {
+        std::lock_guard lock(mutex_);
+        deferred_.push_back({handler, r});
+        res.status = 200;
+        res.set_content_provider(1000, "application/json",
+                                 [](size_t offset, size_t, httplib::DataSink& sink) {
+                                   return offset == 0 && sink.write("{\"code\":", 8) && false;
+                                 });
+        return;
+      }
       case Fault::LateAfter: {
         Reply late = handler(r);
         std::unique_lock lock(mutex_);

@@ -51,6 +51,9 @@ enum class Fault {
   // mid-body; or it is held back for the delay before it is sent (late for a client's limit).
   LostAfter,
   LateAfter,
+  // The connection closes mid-body at once, and the request has not taken effect yet: it takes
+  // effect when the test calls RunDeferred (a request still on its way when its client gave up).
+  Deferred,
 };
 
 struct FaultMode {
@@ -86,6 +89,9 @@ class RecordingFake {
   // Forgets the requests received so far.
   void ClearRequests();
 
+  // Lets the requests held by Fault::Deferred take effect now, in order of arrival; how many.
+  int RunDeferred();
+
   // Makes `path` misbehave (Fault::None restores normal answers).
   void SetFault(const std::string& path, FaultMode mode);
   void SetFault(const std::string& path, Fault kind) { SetFault(path, FaultMode{kind}); }
@@ -108,6 +114,11 @@ class RecordingFake {
   bool stopped_ = false;
   RequestJournal<Received> received_;
   std::map<std::string, FaultMode> faults_;
+  struct DeferredRequest {
+    Handler handler;
+    Received request;
+  };
+  std::vector<DeferredRequest> deferred_;
 };
 
 // The text as the services send a JSON text they wrap: the bare text, the text as a JSON string

@@ -391,13 +391,15 @@ TEST_F(CloudBillQueryTest, ABillIsAskedAgainAsThePlatformsAnswersSay) {
       now_ += std::chrono::duration_cast<os::Ticks>(std::chrono::milliseconds(500)).count();
       return os::TimePoint(os::Ticks(now_.load()));
     });
-    const auto started = std::chrono::steady_clock::now();
     const int64_t clockBefore = now_.load();
     auto found = query_->getReturnOrderHandl("N1", c.label);
-    // The wait ran on the clock set here, not on the wall clock.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    // The wait ran on the clock set here, not on the wall clock: it read the clock until it had
+    // moved 2 seconds on, and then stopped. A wait that ended on the wall clock would have read
+    // it every few milliseconds for 2 seconds, moving it on by minutes.
+    const auto moved = os::Ticks(now_.load() - clockBefore);
+    EXPECT_LT(moved, std::chrono::seconds(30));
     if (c.waited) {
-      EXPECT_GE(os::Ticks(now_.load() - clockBefore), std::chrono::seconds(2));
+      EXPECT_GE(moved, std::chrono::seconds(2));
     }
     EXPECT_EQ(!found.empty(), c.found);
     EXPECT_EQ(book_->Asked("bill/returnquery"), c.returnQueries);

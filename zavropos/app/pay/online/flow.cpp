@@ -268,10 +268,12 @@ void refundClaimed(const Protocol<A>& proto, const PendingOrder& trade) {
 
 // Queries the trade until it settles; delivers to the call while it waits; a trade paid after
 // its call ended is refunded. Past the call's end the trade is watched: every round pause, then
-// slower, for at most the watch time.
+// slower, for at most the watch time. Before `openUntil` an answer that the trade can no longer
+// be paid (no such trade) fails the call but does not settle the trade: a create whose sending
+// failed may still be on its way to the gateway, and the watch gives back what it then charges.
 template <class A>
 void settle(const Protocol<A>& proto, const StatePtr<A>& st, PendingOrder trade, const Request& q,
-            const std::string& timestamp) {
+            const std::string& timestamp, os::TimePoint openUntil = {}) {
   const std::string code = proto.Code();
   const auto start = os::Now();
   double n = 1;
@@ -302,7 +304,7 @@ void settle(const Protocol<A>& proto, const StatePtr<A>& st, PendingOrder trade,
         failWith(proto, st, r.text);
         callDone = true;
       }
-      if (r.final) {
+      if (r.final && os::Now() >= openUntil) {
         trade.State = "failed";
         WriteOrder(trade, code);
         return;
@@ -362,6 +364,7 @@ void payment(const Protocol<A>& proto, const StatePtr<A>& st, const ZvpParam& p)
   Unclaim unclaim{trade.OutTradeNo};
 
   logger::Info("%s创建交易,通讯开始", proto.Label());
+  const os::TimePoint sent = os::Now();
   auto resp = post(proto, proto.CreatePath(), req->body);
   logger::Info("%s创建交易,通讯结束", proto.Label());
   Step<A> a = proto.ReadCreate(resp, *req);
@@ -411,7 +414,12 @@ void payment(const Protocol<A>& proto, const StatePtr<A>& st, const ZvpParam& p)
     failWith(proto, st, "准备数据出错!");
     return;
   }
-  settle(proto, st, trade, *q, v.timestamp);
+  // A create that could not be sent whole, or whose answer was lost, may reach the gateway after
+  // the first query: the trade is not given up as absent until the gateway has had twice the
+  // request's time-out to take it.
+  os::TimePoint openUntil{};
+  if (!resp.ok()) openUntil = sent + 2 * std::chrono::seconds(Timing().requestSeconds);
+  settle(proto, st, trade, *q, v.timestamp, openUntil);
 }
 
 // A refund on a return bill. Its number is drawn once per return bill and source trade and

@@ -54,7 +54,9 @@ class ZvpTest : public pay::testing::PayTest {
     ChannelTiming t;
     t.firstPause = 20ms;
     t.roundPause = 30ms;
-    t.requestSeconds = 3;  // long enough for a loaded machine; the late answer is later still
+    // The program's own limit: a loaded machine may take seconds to carry a request to a fake.
+    // The case of an answer later than the limit sets a short one of its own.
+    t.requestSeconds = 30;
     t.slowAfter = 300ms;
     t.slowPause = 60ms;
     t.watchFor = 20s;
@@ -321,17 +323,21 @@ TEST_F(ZvpTest, LostOrLateGatewayCreateAnswersAreAskedAboutAndChargeOnce) {
   struct Case {
     const char* name;
     FaultMode fault;
+    int limit;  // the request's limit in seconds
     bool paid;
     const char* failure;
   } cases[] = {
-      {"answer lost after the charge", FaultMode{Fault::LostAfter, 500, 0ms, 1}, true, ""},
-      {"answer later than the limit", FaultMode{Fault::LateAfter, 500, 3500ms, 1}, true, ""},
-      {"refused before the gateway acted", FaultMode{Fault::ErrorStatus, 502, 0ms, 1}, false,
+      {"answer lost after the charge", FaultMode{Fault::LostAfter, 500, 0ms, 1}, 30, true, ""},
+      {"answer later than the limit", FaultMode{Fault::LateAfter, 500, 3500ms, 1}, 3, true, ""},
+      {"refused before the gateway acted", FaultMode{Fault::ErrorStatus, 502, 0ms, 1}, 30, false,
        "交易不存在"},
   };
   for (const Gate* g : {&kOwn, &kBank}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(g->name) + ": " + c.name);
+      ChannelTiming t = Timing();
+      t.requestSeconds = c.limit;
+      SetTimingForTest(t);
       fakes::FakePayGate& f = fake(*g);
       f.SetBuyer(Buyer::AtOnce);
       f.SetFault("/vrelpay/v3tradepay", c.fault);
@@ -346,6 +352,38 @@ TEST_F(ZvpTest, LostOrLateGatewayCreateAnswersAreAskedAboutAndChargeOnce) {
       EXPECT_GE(f.RequestsTo("/vrelpay/V3TradeQuery").size(), 1u);
       f.ClearRequests();
     }
+  }
+}
+
+TEST_F(ZvpTest, ACreateThatReachesTheGatewayAfterItsQueryFoundNoTradeIsGivenBack) {
+  for (const Gate* g : {&kOwn, &kBank}) {
+    SCOPED_TRACE(g->name);
+    fakes::FakePayGate& f = fake(*g);
+    f.SetBuyer(Buyer::AtOnce);
+    {
+      std::lock_guard lock(noticeMu_);
+      notices_.clear();
+    }
+    // The create's connection breaks before the gateway has it: the query finds no trade.
+    f.SetFault("/vrelpay/v3tradepay", FaultMode{Fault::Deferred, 500, 0ms, 1});
+    BillOf(5);
+    const int64_t charged = f.ChargedCents(), refunded = f.RefundedCents();
+    EXPECT_EQ(Pay(*g, kWxCode).Msg, "交易不存在");
+    EXPECT_TRUE(rows(g->wxRow).empty());
+    EXPECT_EQ(f.ChargedCents(), charged);
+    // Then the create arrives and the buyer pays at once: the watch finds it and gives it back.
+    ASSERT_EQ(f.RunDeferred(), 1);
+    EXPECT_EQ(f.ChargedCents() - charged, 500);
+    ASSERT_TRUE(eventually([&] { return f.RefundedCents() - refunded == 500; }));
+    ASSERT_TRUE(eventually([&] { return !notices().empty(); }));
+    EXPECT_EQ(notices()[0], "线上支付[5.00]已到账,已原路退款!");
+    ASSERT_TRUE(eventually([&] {
+      auto latest = LatestOrders(g->file);
+      return latest.size() == 1u && latest[0].State == "refunded";
+    }));
+    EXPECT_EQ(f.ChargedCents() - charged, 500);
+    EXPECT_TRUE(rows(g->wxRow).empty());
+    f.ClearRequests();
   }
 }
 
