@@ -27,8 +27,8 @@ bool listCode(const std::string& k) {
 
 bool memberPriced(const SaleFlow& l) { return l.SpecFlag == "pv" || l.SpecFlag == "^pv"; }
 
-bool inList(const std::vector<std::string>& list, const std::string& v) {
-  return std::find(list.begin(), list.end(), v) != list.end();
+inline bool inList(const std::vector<std::string>& list, const std::string& v) {
+  return !list.empty() && std::find(list.begin(), list.end(), v) != list.end();
 }
 
 bool startsUpper(const std::string& s, const std::string& prefix) {
