@@ -80,6 +80,10 @@ struct CellScan {
 
 constexpr int64_t kSliceRows = 20000;
 
+// The page cache of a connection to a downloaded file, which is read once from end to end: the
+// default (2 MB a connection) would only hold pages never asked again.
+constexpr const char* kReadOnceCache = "PRAGMA cache_size=-256";
+
 CellScan scanCells(sqlite3* h, const std::string& sql, const int64_t* range,
                    const std::vector<StoredColumn>& columns) {
   CellScan out;
@@ -134,6 +138,7 @@ CellScan scanSlice(const std::string& path, const std::string& sql, const int64_
   sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
   sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
   sqlite3_exec(h, "PRAGMA query_only=ON", nullptr, nullptr, nullptr);
+  sqlite3_exec(h, kReadOnceCache, nullptr, nullptr, nullptr);
   out = scanCells(h, sql, range, columns);
   sqlite3_close(h);
   return out;
@@ -154,6 +159,7 @@ Result<std::unique_ptr<DownloadedDb>> DownloadedDb::Open(const std::string& path
     sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
     db->exec("PRAGMA trusted_schema=OFF");
     db->exec("PRAGMA query_only=ON");
+    db->exec(kReadOnceCache);
     SQLite::Statement q(*db, "SELECT type, name, coalesce(sql, '') FROM sqlite_master");
     while (q.executeStep()) {
       std::string type = q.getColumn(0).getString();

@@ -477,6 +477,25 @@ TEST_P(Imports, ALargeTableIsCheckedToItsLastRow) {
   EXPECT_EQ(value("select sale_price from t_bd_item_info where item_no = 'I30000'"), "30000");
 }
 
+// Checking a large downloaded table (read on several threads) keeps only a small page cache of
+// the file: the file is read once, and its pages are not held in memory beside item.db's.
+TEST_P(Imports, ALargeTableIsCheckedWithoutHoldingItsPages) {
+  const std::string path =
+      file({},
+           "CREATE TABLE t_bd_item_info (item_no, item_name, sale_price);"
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 80000) "
+           "INSERT INTO t_bd_item_info SELECT 'I' || i, printf('%.100c', 'x'), i FROM n;");
+  ASSERT_GT(fs::file_size(path), 8u << 20) << "a file larger than the caches together";
+  auto f = DownloadedDb::Open(path);
+  ASSERT_TRUE(f.ok());
+  const sqlite3_int64 before = sqlite3_memory_used();
+  sqlite3_memory_highwater(1);
+  auto fit = (*f)->Fit<model::TBdItemInfo>();
+  ASSERT_TRUE(fit.ok()) << fit.status().message();
+  EXPECT_EQ(fit->rows, 80000);
+  EXPECT_LT(sqlite3_memory_highwater(0) - before, sqlite3_int64{3} << 20);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothCourses, Imports,
                          ::testing::Values(MergeCourse::Statement, MergeCourse::Records),
                          [](const auto& info) {

@@ -64,10 +64,12 @@ void rerunPerLine(EngineState& st, const std::string& branch, Lines& lines,
     auto rows = GetPromoteRows(std::move(keys), cardType, "0", s);
     auto plans = GetPlanMaster(rows.rows, "0", branch, cache, s);
     b.IsReRead = false;
-    std::set<std::pair<std::string, int32_t>> held;
-    for (const auto& c : cache) held.insert({c.PlanNo, c.RowId});
-    for (auto& p : plans)
-      if (held.insert({p.PlanNo, p.RowId}).second) cache.push_back(std::move(p));
+    if (!plans.empty()) {
+      std::set<std::pair<std::string, int32_t>> held;
+      for (const auto& c : cache) held.insert({c.PlanNo, c.RowId});
+      for (auto& p : plans)
+        if (held.insert({p.PlanNo, p.RowId}).second) cache.push_back(std::move(p));
+    }
   }
   if (cache.empty() || b.CurSaleWay != "A") return;
   bool sorted = false;
@@ -271,9 +273,7 @@ std::pair<Lines, std::vector<model::TRmPlanGift>> FullAmtTOT(EngineState& st,
     if (brands.insert(l.ItemBrand).second) keys.Brands.push_back(l.ItemBrand);
     if (suppliers.insert(l.MainSupcust).second) keys.Suppliers.push_back(l.MainSupcust);
   }
-  auto rows = GetPromoteRows(std::move(keys), cardType, "1", s);
-  if (rows.rows.empty()) return {std::move(lines), std::move(gifts)};
-  Plans plans = GetPlanMaster(rows.rows, "1", branch, {}, s);
+  Plans plans = GetBillPlans(keys, cardType, branch, s);
   if (plans.empty()) return {std::move(lines), std::move(gifts)};
   // The plans reorder the places of the lines; the lines move into that order once, at the end.
   LineOrder order = OrderOf(lines);
@@ -285,13 +285,14 @@ std::pair<Lines, std::vector<model::TRmPlanGift>> FullAmtTOT(EngineState& st,
   auto [chosen, list] = PromoteSel(std::move(plans), b.VipInfo);
   if (!chosen) return {std::move(lines), std::move(gifts)};
   bool handled = false;
-  for (const auto& p : list) {
+  for (auto& p : list) {
     if (!p.PromoteFlag || !p.SelectFlag) continue;
     const PlanMaster* rec = &p;
     Plans again;
     if (handled) {
-      // Evaluated again on the lines the earlier plans changed, for the same member.
-      again.push_back(p);
+      // Evaluated again on the lines the earlier plans changed, for the same member (the list's
+      // record is not read again).
+      again.push_back(std::move(p));
       again = GetConditionPlan(std::move(again), order, plusFlag, s, &ranges);
       if (again.empty()) continue;
       rec = &again.front();

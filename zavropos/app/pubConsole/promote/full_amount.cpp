@@ -25,10 +25,13 @@ bool listCode(const std::string& k) {
   return false;
 }
 
+// The one-letter code `c`, compared without measuring a C string at every line.
+bool isCode(const std::string& v, char c) { return v.size() == 1 && v[0] == c; }
+
 bool memberPriced(const SaleFlow& l) { return l.SpecFlag == "pv" || l.SpecFlag == "^pv"; }
 
-bool inList(const std::vector<std::string>& list, const std::string& v) {
-  return std::find(list.begin(), list.end(), v) != list.end();
+inline bool inList(const std::vector<std::string>& list, const std::string& v) {
+  return !list.empty() && std::find(list.begin(), list.end(), v) != list.end();
 }
 
 bool startsUpper(const std::string& s, const std::string& prefix) {
@@ -216,10 +219,10 @@ Plans GetConditionPlan(Plans plans, const LineOrder& order, const std::string& p
   for (const SaleFlow* line : order) {
     const SaleFlow& l = *line;
     Facts f{};
-    f.gift = l.SellWay == "C";
-    f.excluded = l.PromoteFlag == "N";
+    f.gift = isCode(l.SellWay, 'C');
+    f.excluded = isCode(l.PromoteFlag, 'N');
     f.counted = !f.gift && !f.excluded && !specialPriceLine(l, s);
-    f.returned = l.SellWay == "B";
+    f.returned = isCode(l.SellWay, 'B');
     f.cheaper = !s.JoinFull && l.SalePrice < l.SourcePrice;
     f.kept = f.cheaper && s.pos_cx_ma_sepcitemex && memberPriced(l);
     facts.push_back(f);
@@ -317,11 +320,11 @@ void ExecResultFR(LineOrder& lines, const PlanMaster& given, const Settings& s, 
   for (size_t i = 0; i < lines.size(); ++i) {
     const SaleFlow& l = *lines[i];
     bool other =
-        l.SellWay == "C" || l.IsSaleGift ||
+        isCode(l.SellWay, 'C') || l.IsSaleGift ||
         (!s.JoinFull && !s.pos_cx_ma_sepcitemex && l.IsPrefer && l.SalePrice < l.SourcePrice) ||
         (!s.JoinFull && s.pos_cx_ma_sepcitemex && !memberPriced(l) &&
          l.SalePrice < l.SourcePrice) ||
-        specialPriceLine(l, s) || l.PromoteFlag == "N" ||
+        specialPriceLine(l, s) || isCode(l.PromoteFlag, 'N') ||
         (!plan.OnlItems.empty() && !inList(plan.OnlItems, l.ItemNo)) ||
         inList(plan.ExtItems, l.ItemNo) || !range.holds(l);
     if (!other) {

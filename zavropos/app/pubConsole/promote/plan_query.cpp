@@ -2,6 +2,7 @@
 // windows.
 #include "zavropos/app/pubConsole/promote/plan_query.h"
 
+#include "zavropos/app/pubConsole/promote/plan_record.h"
 #include "zavropos/app/pubConsole/promote/plan_store.h"
 
 namespace zavropos::promote {
@@ -10,6 +11,14 @@ namespace {
 std::string dropBar(std::string s) {
   if (!s.empty() && s.back() == '|') s.pop_back();
   return s;
+}
+
+// Empty codes left out, a trailing "|" dropped.
+void cleanCodes(ItemCodes& codes) {
+  for (auto* list : {&codes.Items, &codes.Classes, &codes.Brands, &codes.Suppliers}) {
+    std::erase_if(*list, [](const std::string& c) { return c.empty(); });
+    for (auto& c : *list) c = dropBar(std::move(c));
+  }
 }
 
 }  // namespace
@@ -35,23 +44,33 @@ PlanRows GetPromoteRows(const std::vector<model::TBdItemInfo>& items, const std:
 
 PlanRows GetPromoteRows(ItemCodes codes, const std::string& cardType, const std::string& kind,
                         const Settings& s) {
-  for (auto* list : {&codes.Items, &codes.Classes, &codes.Brands, &codes.Suppliers}) {
-    std::erase_if(*list, [](const std::string& c) { return c.empty(); });
-    for (auto& c : *list) c = dropBar(std::move(c));
-  }
+  cleanCodes(codes);
   PlanRows found = StoredPromoteRows(codes, cardType, kind, true, s, nullptr);
-  // Time-of-day windows, both ends inclusive; a window never runs across midnight.
-  std::erase_if(found.rows, [&](const PlanMasterTemp* row) {
-    const auto& r = *row;
-    bool tested = r.IsTime == "1" || (s.Cloud && r.RuleNo != "DT");
-    if (!tested) return false;
-    os::TimePoint begin = TimeOfDayOn(s.Reference, r.TimeBegin);
-    os::TimePoint end = TimeOfDayOn(s.Reference, r.TimeEnd);
-    if (r.TimeBegin.empty()) begin = ZeroTime();
-    if (r.TimeEnd.empty()) end = ZeroTime();
-    return s.Reference < begin || s.Reference > end;
-  });
+  std::erase_if(found.rows, [&](const PlanMasterTemp* row) { return OutsideTimeWindow(*row, s); });
   return found;
+}
+
+bool OutsideTimeWindow(const PlanMasterTemp& r, const Settings& s) {
+  // Both ends inclusive; a window never runs across midnight.
+  bool tested = r.IsTime == "1" || (s.Cloud && r.RuleNo != "DT");
+  if (!tested) return false;
+  os::TimePoint begin = TimeOfDayOn(s.Reference, r.TimeBegin);
+  os::TimePoint end = TimeOfDayOn(s.Reference, r.TimeEnd);
+  if (r.TimeBegin.empty()) begin = ZeroTime();
+  if (r.TimeEnd.empty()) end = ZeroTime();
+  return s.Reference < begin || s.Reference > end;
+}
+
+std::vector<model::PlanMaster> GetBillPlans(const ItemCodes& codes, const std::string& cardType,
+                                            const std::string& storeNo, const Settings& s) {
+  ItemCodes asked = codes;
+  cleanCodes(asked);
+  if (auto kept = StoredBillPlans(asked, cardType, storeNo, s)) {
+    ApplyOverrides(*kept, "1", {}, s);
+    return std::move(*kept);
+  }
+  PlanRows found = GetPromoteRows(codes, cardType, "1", s);
+  return GetPlanMaster(found.rows, "1", storeNo, {}, s);
 }
 
 std::vector<PlanMasterTemp> GetPromoteMaster(const std::vector<model::TBdItemInfo>& items,

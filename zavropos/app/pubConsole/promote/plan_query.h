@@ -13,6 +13,7 @@
 #include "zavropos/app/common/model/describe.h"
 #include "zavropos/app/common/model/fields.h"
 #include "zavropos/app/common/model/item_tables.h"
+#include "zavropos/app/common/model/plan_master.h"
 #include "zavropos/app/pubConsole/promote/settings.h"
 
 namespace zavropos::promote {
@@ -76,6 +77,15 @@ PlanRows GetPromoteRows(const std::vector<model::TBdItemInfo>& items, const std:
 // The same for the items' codes as given (empty codes left out, a trailing "|" dropped).
 PlanRows GetPromoteRows(ItemCodes codes, const std::string& cardType, const std::string& kind,
                         const Settings& s);
+
+// Whether the row's plan is outside its time-of-day window at the reference time of `s`.
+bool OutsideTimeWindow(const PlanMasterTemp& row, const Settings& s);
+
+// The whole-bill plan records for the items' codes: what GetPlanMaster makes of the whole-bill
+// rows GetPromoteRows finds for them (kind "1", no cache), made from records kept with the plans
+// in memory instead of from the rows at every call.
+std::vector<model::PlanMaster> GetBillPlans(const ItemCodes& codes, const std::string& cardType,
+                                            const std::string& storeNo, const Settings& s);
 
 // The database query behind it: limited-range plans reaching the codes, then (with `wholeRange`)
 // the plans of range "A". Sets `failed` when the query fails.

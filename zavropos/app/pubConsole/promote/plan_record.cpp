@@ -324,9 +324,9 @@ std::string format(int type, float value) {
   return buf;
 }
 
-std::vector<PlanMaster> GetPlanMaster(const std::vector<const PlanMasterTemp*>& rows,
-                                      const std::string& kind, const std::string& storeNo,
-                                      const std::vector<PlanMaster>& cache, const Settings& s) {
+std::vector<PlanMaster> RecordsOf(const std::vector<const PlanMasterTemp*>& rows,
+                                  const std::string& storeNo, const std::vector<PlanMaster>& cache,
+                                  const Settings& s) {
   std::vector<PlanMaster> list;
   if (rows.empty()) return list;
   // At most one record a row: the records never move while they are read.
@@ -367,12 +367,25 @@ std::vector<PlanMaster> GetPlanMaster(const std::vector<const PlanMasterTemp*>& 
   // The range value is compared upper-cased; no parameter reads it on the way.
   for (auto& p : list) p.BuyItem = Upper(p.BuyItem);
   for (auto& p : list) complete(p);
+  return list;
+}
+
+void ApplyOverrides(std::vector<PlanMaster>& list, const std::string& kind,
+                    const std::vector<PlanMaster>& cache, const Settings& s) {
   if (kind == "0") {
     overridesPerLine(list, cache, s);
   } else {
     overridesWholeBill(list);
   }
   std::erase_if(list, [](const PlanMaster& p) { return !p.PromoteFlag; });
+}
+
+std::vector<PlanMaster> GetPlanMaster(const std::vector<const PlanMasterTemp*>& rows,
+                                      const std::string& kind, const std::string& storeNo,
+                                      const std::vector<PlanMaster>& cache, const Settings& s) {
+  std::vector<PlanMaster> list = RecordsOf(rows, storeNo, cache, s);
+  if (list.empty()) return list;
+  ApplyOverrides(list, kind, cache, s);
   return list;
 }
 

@@ -26,6 +26,17 @@ std::vector<model::PlanMaster> GetPlanMaster(const std::vector<const PlanMasterT
                                              const std::vector<model::PlanMaster>& cache,
                                              const Settings& s);
 
+// The records of `rows` as GetPlanMaster makes them, before any plan overrides another: one per
+// rule line, one per plan for the member whole-bill kinds, in the order of their first rows.
+std::vector<model::PlanMaster> RecordsOf(const std::vector<const PlanMasterTemp*>& rows,
+                                         const std::string& storeNo,
+                                         const std::vector<model::PlanMaster>& cache,
+                                         const Settings& s);
+
+// The overrides of the kind flag on records made by RecordsOf, and the overridden ones removed.
+void ApplyOverrides(std::vector<model::PlanMaster>& list, const std::string& kind,
+                    const std::vector<model::PlanMaster>& cache, const Settings& s);
+
 // The float as text with 0, 1, 3 or 4 decimals for the types 0, 1, 3, 4, else 2.
 std::string format(int type, float value);
 

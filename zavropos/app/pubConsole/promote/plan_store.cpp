@@ -13,6 +13,7 @@
 #include "zavropos/app/common/utils/db/commits.h"
 #include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/pubConsole/promote/plan_record.h"
 
 namespace zavropos::promote {
 namespace {
@@ -79,6 +80,24 @@ int weekdayOf(os::TimePoint t) {
   return wd == 0 ? 7 : wd;
 }
 
+// The whole-bill records of one plan of a set, made from all its rows.
+struct PlanRecords {
+  const PlanMasterTemp* first = nullptr;   // the plan's first row (its window and confirmation)
+  bool perPlan = false;                    // a member whole-bill kind: one record for all lines
+  size_t firstLine = 0, endLine = 0;       // its rule lines in the set's `lines` (limited range)
+  std::vector<model::PlanMaster> records;  // one a rule line in line order; one when perPlan
+};
+
+// The whole-bill records of a set, by plan; `composable` when every plan's rows agree in kind,
+// window and confirmation and no plan number is in both ranges, so that the records of the rows
+// a query finds are these records put together.
+struct BillRecords {
+  bool composable = false;
+  std::vector<PlanRecords> limited;  // in set order
+  std::vector<size_t> planOfLine;    // rule line of the limited range -> its plan in `limited`
+  std::vector<PlanRecords> whole;    // in set order
+};
+
 // The valid plans of one kind, member type, branch and day, with their look-ups.
 struct PlanSet {
   std::vector<PlanMasterTemp> limited;  // set 1, grouped by rule line
@@ -87,6 +106,7 @@ struct PlanSet {
   std::vector<std::pair<size_t, size_t>> lines;
   // Rule lines by the value of their keys: ITEM1 as written, CLS…, BRAND… and SUP… lower-cased.
   std::unordered_map<std::string, std::vector<size_t>> items, classes, brands, suppliers;
+  BillRecords bill;  // whole-bill sets only
 };
 
 void index(PlanSet& set) {
@@ -112,6 +132,58 @@ void index(PlanSet& set) {
     }
     i = end;
   }
+}
+
+bool sameWindow(const PlanMasterTemp& a, const PlanMasterTemp& b) {
+  return a.RuleNo == b.RuleNo && a.IsTime == b.IsTime && a.TimeBegin == b.TimeBegin &&
+         a.TimeEnd == b.TimeEnd && a.ConfirmDate == b.ConfirmDate;
+}
+
+// The records of one plan's rows [begin, end) of `rows`; false when its rows disagree.
+bool planRecords(const std::vector<PlanMasterTemp>& rows, size_t begin, size_t end,
+                 size_t lineCount, const Settings& s, PlanRecords& out) {
+  std::vector<const PlanMasterTemp*> refs;
+  refs.reserve(end - begin);
+  for (size_t r = begin; r < end; ++r) {
+    if (!sameWindow(rows[r], rows[begin])) return false;
+    refs.push_back(&rows[r]);
+  }
+  out.first = &rows[begin];
+  out.perPlan = IsMemberBillKind(rows[begin].RuleNo);
+  out.records = RecordsOf(refs, "", {}, s);
+  return out.records.size() == (out.perPlan ? 1 : lineCount);
+}
+
+// The whole-bill records of the set's plans (see BillRecords).
+void makeBillRecords(PlanSet& set, const Settings& s) {
+  BillRecords& bill = set.bill;
+  std::unordered_set<std::string_view> seen;
+  bill.planOfLine.resize(set.lines.size());
+  for (size_t line = 0; line < set.lines.size();) {
+    const std::string& no = set.limited[set.lines[line].first].PlanNo;
+    size_t end = line + 1;
+    while (end < set.lines.size() && set.limited[set.lines[end].first].PlanNo == no) ++end;
+    PlanRecords plan;
+    plan.firstLine = line;
+    plan.endLine = end;
+    if (!seen.insert(no).second || !planRecords(set.limited, set.lines[line].first,
+                                                set.lines[end - 1].second, end - line, s, plan))
+      return;
+    for (size_t l = line; l < end; ++l) bill.planOfLine[l] = bill.limited.size();
+    bill.limited.push_back(std::move(plan));
+    line = end;
+  }
+  const auto& whole = set.whole;
+  for (size_t r = 0; r < whole.size();) {
+    size_t end = r + 1, lines = 1;
+    for (; end < whole.size() && whole[end].PlanNo == whole[r].PlanNo; ++end)
+      if (whole[end].RowId != whole[end - 1].RowId) ++lines;
+    PlanRecords plan;
+    if (!seen.insert(whole[r].PlanNo).second || !planRecords(whole, r, end, lines, s, plan)) return;
+    bill.whole.push_back(std::move(plan));
+    r = end;
+  }
+  bill.composable = true;
 }
 
 // What is kept of one file: the stamp it was read at and the sets read since.
@@ -194,6 +266,7 @@ std::shared_ptr<const PlanSet> planSet(const std::string& cardType, const std::s
   auto set = std::make_shared<PlanSet>();
   for (auto& r : *rows) (r.RangeFlag == "A" ? set->whole : set->limited).push_back(std::move(r));
   index(*set);
+  if (kind == "1") makeBillRecords(*set, s);
   return kept.plans.emplace(std::move(key), std::move(set)).first->second;
 }
 
@@ -210,6 +283,32 @@ void reachPrefixes(const std::unordered_map<std::string, std::vector<size_t>>& b
   for (size_t n = 0; n <= low.size(); ++n) reach(by, low.substr(0, n), hits);
 }
 
+// The rule lines of the limited range that the codes reach, in set order, each once.
+std::vector<size_t> linesReached(const PlanSet& set, const ItemCodes& codes, const Settings& s) {
+  // A code asked twice reaches the same rule lines again: each is asked once.
+  ItemCodes distinct = codes;
+  for (auto* list : {&distinct.Items, &distinct.Classes, &distinct.Brands, &distinct.Suppliers}) {
+    std::sort(list->begin(), list->end());
+    list->erase(std::unique(list->begin(), list->end()), list->end());
+  }
+  std::vector<size_t> hits;
+  for (const auto& item : distinct.Items) reach(set.items, item, hits);
+  // An empty class or brand list is asked as one empty code, which every value of "" reaches.
+  static const std::vector<std::string> oneEmpty{""};
+  for (const auto& c : distinct.Classes.empty() ? oneEmpty : distinct.Classes)
+    reachPrefixes(set.classes, c, hits);
+  for (const auto& b : distinct.Brands.empty() ? oneEmpty : distinct.Brands) {
+    if (s.ExactBrand)
+      reach(set.brands, Lower(b), hits);
+    else
+      reachPrefixes(set.brands, b, hits);
+  }
+  for (const auto& c : distinct.Suppliers) reachPrefixes(set.suppliers, c, hits);
+  std::sort(hits.begin(), hits.end());
+  hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+  return hits;
+}
+
 }  // namespace
 
 PlanRows StoredPromoteRows(const ItemCodes& codes, const std::string& cardType,
@@ -220,27 +319,7 @@ PlanRows StoredPromoteRows(const ItemCodes& codes, const std::string& cardType,
   std::shared_ptr<const PlanSet> set = planSet(cardType, kind, s, &fail);
   if (failed) *failed = fail;
   if (!set) return {};
-  // A code asked twice reaches the same rule lines again: each is asked once.
-  ItemCodes distinct = codes;
-  for (auto* list : {&distinct.Items, &distinct.Classes, &distinct.Brands, &distinct.Suppliers}) {
-    std::sort(list->begin(), list->end());
-    list->erase(std::unique(list->begin(), list->end()), list->end());
-  }
-  std::vector<size_t> hits;
-  for (const auto& item : distinct.Items) reach(set->items, item, hits);
-  // An empty class or brand list is asked as one empty code, which every value of "" reaches.
-  static const std::vector<std::string> oneEmpty{""};
-  for (const auto& c : distinct.Classes.empty() ? oneEmpty : distinct.Classes)
-    reachPrefixes(set->classes, c, hits);
-  for (const auto& b : distinct.Brands.empty() ? oneEmpty : distinct.Brands) {
-    if (s.ExactBrand)
-      reach(set->brands, Lower(b), hits);
-    else
-      reachPrefixes(set->brands, b, hits);
-  }
-  for (const auto& c : distinct.Suppliers) reachPrefixes(set->suppliers, c, hits);
-  std::sort(hits.begin(), hits.end());
-  hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+  const std::vector<size_t> hits = linesReached(*set, codes, s);
   PlanRows out;
   size_t count = wholeRange ? set->whole.size() : 0;
   for (size_t line : hits) count += set->lines[line].second - set->lines[line].first;
@@ -262,6 +341,56 @@ std::vector<PlanMasterTemp> StoredPromoteMaster(const ItemCodes& codes, const st
   std::vector<PlanMasterTemp> out;
   out.reserve(found.rows.size());
   for (const PlanMasterTemp* r : found.rows) out.push_back(*r);
+  return out;
+}
+
+std::optional<std::vector<model::PlanMaster>> StoredBillPlans(const ItemCodes& codes,
+                                                              const std::string& cardType,
+                                                              const std::string& storeNo,
+                                                              const Settings& s) {
+  std::shared_ptr<const PlanSet> set;
+  {
+    std::lock_guard lock(keptMutex);
+    bool failed = false;
+    set = planSet(cardType, "1", s, &failed);
+  }
+  std::vector<model::PlanMaster> out;
+  if (!set) return out;
+  const BillRecords& bill = set->bill;
+  if (!bill.composable) return std::nullopt;
+  auto add = [&](const PlanRecords& plan, const model::PlanMaster& rec) {
+    out.push_back(rec);
+    out.back().BranchNo = storeNo;
+    if (plan.first->ConfirmDate == model::TimePoint{}) out.back().ConfirmDate = s.Reference;
+  };
+  const std::vector<size_t> hits = linesReached(*set, codes, s);
+  size_t count = hits.size();
+  for (const PlanRecords& plan : bill.whole) count += plan.records.size();
+  out.reserve(count);
+  for (size_t i = 0; i < hits.size();) {
+    const PlanRecords& plan = bill.limited[bill.planOfLine[hits[i]]];
+    size_t j = i + 1;
+    while (j < hits.size() && hits[j] < plan.endLine) ++j;
+    if (!OutsideTimeWindow(*plan.first, s)) {
+      if (!plan.perPlan) {
+        for (size_t k = i; k < j; ++k) add(plan, plan.records[hits[k] - plan.firstLine]);
+      } else if (j - i == plan.endLine - plan.firstLine) {
+        add(plan, plan.records.front());
+      } else {
+        // Some of its rule lines only: the one record of these rows.
+        std::vector<const PlanMasterTemp*> rows;
+        for (size_t k = i; k < j; ++k) {
+          auto [begin, end] = set->lines[hits[k]];
+          for (size_t r = begin; r < end; ++r) rows.push_back(&set->limited[r]);
+        }
+        for (auto& rec : RecordsOf(rows, storeNo, {}, s)) out.push_back(std::move(rec));
+      }
+    }
+    i = j;
+  }
+  for (const PlanRecords& plan : bill.whole)
+    if (!OutsideTimeWindow(*plan.first, s))
+      for (const auto& rec : plan.records) add(plan, rec);
   return out;
 }
 

@@ -12,10 +12,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "zavropos/app/common/model/plan_master.h"
 #include "zavropos/app/common/model/plan_tables.h"
 #include "zavropos/app/pubConsole/promote/plan_query.h"
 #include "zavropos/app/pubConsole/promote/settings.h"
@@ -34,6 +36,16 @@ std::vector<PlanMasterTemp> StoredPromoteMaster(const ItemCodes& codes, const st
 PlanRows StoredPromoteRows(const ItemCodes& codes, const std::string& cardType,
                            const std::string& kind, bool wholeRange, const Settings& s,
                            bool* failed);
+
+// The whole-bill records (kind "1") of the plans the codes reach and of the plans of range "A",
+// outside-window plans left out, in the order GetPlanMaster gives them, before any plan
+// overrides another: copies of records made once when the plans are read. Nothing (the caller
+// makes them from the rows) when the kept plans cannot be put together that way (a plan number
+// whose rows differ in kind or time window, or one in both the limited and the whole range).
+std::optional<std::vector<model::PlanMaster>> StoredBillPlans(const ItemCodes& codes,
+                                                              const std::string& cardType,
+                                                              const std::string& storeNo,
+                                                              const Settings& s);
 
 // The rows of the group plans valid for `cardType` on the branch and reference day of `s`.
 std::vector<PlanMasterTemp> StoredPlanOfPG(const std::string& cardType, const Settings& s);

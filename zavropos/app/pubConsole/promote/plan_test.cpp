@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "zavropos/app/common/model/json_codec.h"
 #include "zavropos/app/pubConsole/promote/plan_query.h"
 #include "zavropos/app/pubConsole/promote/plan_record.h"
 #include "zavropos/app/pubConsole/promote/promote_test_support.h"
@@ -257,6 +258,95 @@ TEST_F(PlanRecordTest, OverridesAndTheCache) {
   EXPECT_EQ(format(2, 1), "1.00");
   EXPECT_EQ(format(0, 2.5f), "2");
   EXPECT_EQ(format(4, 0.125f), "0.1250");
+}
+
+// The whole-bill records kept with the plans in memory are, record for record, what the rows of
+// the plan query make: for codes reaching all, some or none of a plan's rule lines, plans in and
+// out of their time windows, a plan without a confirmation date, overrides, another branch and
+// another moment of the same day.
+TEST_F(PlanRecordTest, KeptWholeBillRecordsAreThoseTheRowsMake) {
+  for (const char* rule : {"FR", "MR", "FP", "FG", "FS", "MS"})
+    for (const char* range : {"A", "B", "C", "I"})
+      Exec(std::string("insert or ignore into t_pub_plan_rule values ('") + rule + "', '" + range +
+           "', '整单', '', '', '1')");
+  Plan({"FR1",
+        "FR",
+        "C",
+        {{1, "CLS1", "01"},
+         {1, "T1", "100"},
+         {1, "R1", "10"},
+         {2, "CLS1", "02"},
+         {2, "T1", "50"},
+         {2, "R1", "5"}}});
+  Plan({"MR1", "MR", "C", {{1, "CLS1", "01"}, {2, "CLS2", "02"}, {3, "CLS3", "03"}}});
+  Exec("update t_pub_plan_master set amt = 100, ex_amt = 10 where plan_no = 'MR1'");
+  Plan({"FP1", "FP", "C", {{1, "CLS1", "01"}, {1, "T", "20"}, {1, "R", "3"}}});
+  TestPlan fp2{"FP2", "FP", "C", {{1, "CLS1", "01"}, {1, "T", "30"}, {1, "R", "4"}}};
+  fp2.confirmDate = "2026-02-01 00:00:00";
+  Plan(fp2);
+  TestPlan all{"FRA", "FR", "A", {{1, "T1", "300"}, {1, "R1", "30"}, {2, "T1", "600"}}};
+  all.confirmDate = "";
+  Plan(all);
+  TestPlan early{"FRT", "FR", "C", {{1, "CLS1", "02"}, {1, "T1", "10"}, {1, "R1", "1"}}};
+  early.isTime = "1";
+  early.timeBegin = "08:00:00";
+  early.timeEnd = "09:00:00";
+  Plan(early);
+  TestPlan now = early;
+  now.planNo = "FRW";
+  now.timeEnd = "11:00:00";
+  Plan(now);
+  Plan({"MSI", "MS", "I", {{1, "ITEM1", "X1"}, {1, "ITEM2", "X2"}}});
+  Plan({"FSB", "FS", "B", {{1, "BRAND1", "BR"}, {1, "T1", "10"}, {1, "R1", "1"}}});
+  Plan({"FG1", "FG", "C", {{1, "CLS1", "0"}, {1, "GID1", "G"}, {1, "GQT1", "1"}}});
+
+  auto codes = [](std::vector<std::string> items, std::vector<std::string> classes,
+                  std::vector<std::string> brands = {}) {
+    ItemCodes c;
+    c.Items = std::move(items);
+    c.Classes = std::move(classes);
+    c.Brands = std::move(brands);
+    return c;
+  };
+  const std::vector<ItemCodes> asked{
+      codes({}, {}),
+      codes({"X1"}, {"01"}),
+      codes({"X1", "X2", ""}, {"01", "02", "03"}, {"BR|"}),
+      codes({}, {"02"}),
+      codes({}, {"0"}),
+      codes({}, {"03", "01"}, {"BRX"}),
+  };
+  Settings cloud = At(10);
+  cloud.Cloud = true;
+  size_t made = 0;
+  for (const Settings& s : {At(10), At(8, 30), cloud, At(10, 0, 0, 19)}) {
+    for (const auto& c : asked) {
+      auto rows = GetPromoteRows(c, "", "1", s);
+      const auto fromRows = GetPlanMaster(rows.rows, "1", "0009", {}, s);
+      EXPECT_EQ(model::ToJsonText(GetBillPlans(c, "", "0009", s)), model::ToJsonText(fromRows))
+          << model::ToJsonText(c.Classes) << " at " << DateTimeText(s.Reference);
+      made += fromRows.size();
+    }
+  }
+  EXPECT_GT(made, 30u) << "the cases make records";
+
+  // A plan number with two master rows of different windows (a table without its key): the
+  // records are made from the rows.
+  for (const char* sql : {
+           "create table plan_copy as select * from t_pub_plan_master",
+           "drop table t_pub_plan_master",
+           "create table t_pub_plan_master as select * from plan_copy",
+           "drop table plan_copy",
+           "insert into t_pub_plan_master select * from t_pub_plan_master where plan_no = 'FRW'",
+           "update t_pub_plan_master set time_end = '09:30:00' where rowid = (select max(rowid)"
+           " from t_pub_plan_master)",
+       })
+    Exec(sql);
+  for (const auto& c : asked) {
+    auto rows = GetPromoteRows(c, "", "1", At(9, 45));
+    EXPECT_EQ(model::ToJsonText(GetBillPlans(c, "", "0009", At(9, 45))),
+              model::ToJsonText(GetPlanMaster(rows.rows, "1", "0009", {}, At(9, 45))));
+  }
 }
 
 }  // namespace
