@@ -214,6 +214,7 @@ class CompletionKilled : public ::testing::Test {
     cloud.pop_back();
     extra["ZAVRO_CRASH_CLOUD"] = cloud;
     extra["ZAVRO_CRASH_CLOUD_KEY"] = cloud_->PublicKeyPem();
+    if (!undo_.empty()) extra["ZAVRO_CRASH_UNDO"] = undo_;
     return RunDriver(root, name, extra, killAfter);
   }
   static bool Killed(int status) { return KilledBySigkill(status); }
@@ -291,6 +292,7 @@ class CompletionKilled : public ::testing::Test {
   fakes::FakeBackOffice office_;
   std::unique_ptr<fakes::FakeCloudPlatform> cloud_ = std::make_unique<fakes::FakeCloudPlatform>();
   std::unique_ptr<fakes::FakeCloudMembers> cloudMembers_;
+  std::string undo_;  // ZAVRO_CRASH_UNDO of the runs, "" none
 };
 
 void CompletionKilled::ExpectChargedOnceWithItsRow(const After& a) {
@@ -446,6 +448,26 @@ TEST_F(CompletionKilled, ACouponKilledBeforeItsRowIsNeverKeptByNoBillUnlessTheCa
     EXPECT_EQ(a.couponMoves, std::vector<std::string>{c.state});
     EXPECT_EQ(a.shown.find("核销结果未知") != std::string::npos, c.told) << a.shown;
   }
+}
+
+// A restored cloud bill whose commit the platform charged before the kill: the cashier tries to
+// take its stored-value row off and pays the rest in cash. Today the row goes, the platform keeps
+// the charge and nothing gives it back: the card loses 4.00 for a bill without the row. Disabled
+// until the payment core keeps the commit's outcome, so that it can refuse the removal of a row
+// the platform charged (or may have) and still let a refused commit's row go.
+TEST_F(CompletionKilled, DISABLED_TheChargedStoredValueRowOfARestoredCloudBillStaysWithIt) {
+  const fs::path base = fs::current_path() / "undo";
+  fs::remove_all(base);
+  const auto k = std::find_if(table().begin(), table().end(),
+                              [](const BillKind& b) { return b.kind == "cloud-sav"; });
+  ASSERT_NE(k, table().end());
+  undo_ = "sav";
+  After a = Run(base, *k, "cy.commit.answered");
+  undo_.clear();
+  ASSERT_TRUE(a.killed);
+  EXPECT_TRUE(a.resumed) << ReadAll(base / "ResumesTheTill.txt");
+  ASSERT_EQ(a.rows.size(), 1u);
+  ExpectChargedOnceWithItsRow(a);
 }
 
 // Fewer under a sanitizer (tests/sanitized.h), each kind of bill still killed often.

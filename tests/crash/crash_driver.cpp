@@ -21,7 +21,9 @@
 // in cash or scans again); the gateways' fakes at ZAVRO_CRASH_ZVP, ZAVRO_CRASH_BANK, ZAVRO_CRASH_WX
 // and ZAVRO_CRASH_ALI, with the gateways' keys in ZAVRO_CRASH_ZVP_KEY and ZAVRO_CRASH_BANK_KEY and
 // the bank's merchant in ZAVRO_CRASH_BANK_MCH), ZAVRO_CRASH_POINT and ZAVRO_CRASH_NTH (killed at
-// that occurrence of the point, 1 by default), ZAVRO_CRASH_SERVICES (the fake's base address). The
+// that occurrence of the point, 1 by default), ZAVRO_CRASH_UNDO ("sav": at the restart the cashier
+// takes a cloud-sav bill's rows off down to its stored value and pays the rest in cash),
+// ZAVRO_CRASH_SERVICES (the fake's base address). The
 // till's folder is "sale_RunsTheBill" in the working folder; the resumed run appends what the
 // cashier was shown to "shown.txt" there, and an online run writes the trades of its channel files
 // that are not final once it has waited for them to "open-trades.txt" (empty when every one is).
@@ -722,7 +724,17 @@ TEST_F(CrashDriver, ResumesTheTill) {
     WithPayment([&](InPayment p) {
       rest = static_cast<float>(gfunc::MoneyDiff(p.Pay.TotalRemainAmt, p.Pay.PaedAmt));
     });
-    if (kind_ == "recharge-kept") {
+    if (kind_ == "cloud-sav" && env("ZAVRO_CRASH_UNDO") == "sav") {
+      // The cashier takes the restored bill's last rows off down to its stored value, then
+      // pays the rest in cash.
+      (void)PayMain->delPay();
+      (void)PayMain->delPay();
+      WithPayment([&](InPayment p) {
+        rest = static_cast<float>(gfunc::MoneyDiff(p.Pay.TotalRemainAmt, p.Pay.PaedAmt));
+      });
+      model::ResultData r = PayKey("rmb", logger::Format("%.2f", rest));
+      EXPECT_EQ(r.Code, 200) << r.Msg;
+    } else if (kind_ == "recharge-kept") {
       AcceptRow("RMB", 10);  // paid again: its row was deleted before the stop
       CompleteNow();
     } else if (directKind(kind_)) {
