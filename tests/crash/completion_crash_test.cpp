@@ -3,17 +3,23 @@
 // again on the folder it left (replay, the restored bill finished with one tender key). Then
 // every bill is in sale.db once and whole, the journal is empty, the fake saw no movement applied
 // twice, points were posted at most once, a card's stored-value deduction is kept by its bill's
-// row or given back once, and a bill that came back was shown to the cashier.
+// row or given back once (on a cloud till: charged by the platform once, exactly when the bill
+// keeps its row), and a bill that came back was shown to the cashier.
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
+#include <set>
 
 #include "tests/crash/driver_run.h"
 #include "tests/fakes/backoffice/fake_backoffice.h"
 #include "tests/fakes/bill_services.h"
+#include "tests/fakes/cloud/fake_cloud.h"
+#include "tests/fakes/cloud/members.h"
 #include "tests/fakes/mall.h"
 #include "tests/fakes/memberservice/fake_memberservice.h"
 #include "tests/sanitized.h"
@@ -65,12 +71,15 @@ const std::vector<BillKind>& table() {
        0,
        {},
        ""},
+      // A cloud till: part in cash, then 4.00 of the card checked at the cloud platform (the
+      // fixture's `cloud_`) through the member page, the rest in cash; the bill's commit charges
+      // the card there.
       {"cloud-sav",
-       with({"tender-row#1", "tender-row#2", "before-points", "after-points", "before-cloud",
-             "after-cloud"},
+       with({"tender-row#1", "cy.sav.checked", "sav-answered", "tender-row#2", "tender-row#3",
+             "before-points", "after-points", "before-cloud", "cy.commit.answered", "after-cloud"},
             kCompletion),
        2,
-       {FakeBillServices::kSaveScored, FakeBillServices::kCommitForePay},
+       {FakeBillServices::kSaveScored},
        FakeBillServices::kSaveScored},
       {"return",
        with({"tender-row#1", "before-points", "after-points", "before-cloud", "after-cloud"},
@@ -138,6 +147,11 @@ class CompletionKilled : public ::testing::Test {
       }
     }
   }
+  // A cloud till's stored-value bill after the restart: the platform charged it at most once,
+  // and exactly when sale.db holds its "SAV" row (the charge is the bill's commit, which a
+  // restored bill sends again under its number); the card's balance moved by exactly that.
+  struct After;
+  static void ExpectChargedOnceWithItsRow(const After& a);
   int Records(const std::string& rechargeNo) {
     const auto all = office_.RechargeRecords();
     return static_cast<int>(std::count(all.begin(), all.end(), rechargeNo));
@@ -145,6 +159,25 @@ class CompletionKilled : public ::testing::Test {
   void TearDown() override {
     services_.Stop();
     mall_.Stop();
+  }
+  // The cloud platform as a new bill finds it: its operator, the card (member 77, "C77") with
+  // 1000.00, nothing charged.
+  static constexpr int64_t kCloudMember = 77;
+  static constexpr int64_t kCloudFen = 100000;
+  void FreshCloud() {
+    cloudMembers_.reset();
+    cloud_ = std::make_unique<fakes::FakeCloudPlatform>();
+    cloud_->AddOperator("1001", "secret-pw");
+    cloudMembers_ = std::make_unique<fakes::FakeCloudMembers>(*cloud_);
+    cloudMembers_->AddCategory({71, "01", "普通会员", "P", 0, "Y", "Y"});
+    fakes::CloudMember m;
+    m.id = kCloudMember;
+    m.code = "M77";
+    m.cardNo = kCard;
+    m.name = "会员";
+    m.categoryId = 71;
+    m.balance = kCloudFen / 100.0;
+    cloudMembers_->AddMember(m);
   }
   // The mall as a new bill finds it: its one coupon (5.00) unused, nothing written off.
   void FreshMall() {
@@ -177,6 +210,11 @@ class CompletionKilled : public ::testing::Test {
     extra["ZAVRO_CRASH_MALL"] = mall;
     extra["ZAVRO_CRASH_MEMBERS"] = members_.ServiceBase();
     extra["ZAVRO_CRASH_OFFICE"] = office_.BaseUrl();
+    std::string cloud = cloud_->BaseUrl();
+    cloud.pop_back();
+    extra["ZAVRO_CRASH_CLOUD"] = cloud;
+    extra["ZAVRO_CRASH_CLOUD_KEY"] = cloud_->PublicKeyPem();
+    if (!undo_.empty()) extra["ZAVRO_CRASH_UNDO"] = undo_;
     return RunDriver(root, name, extra, killAfter);
   }
   static bool Killed(int status) { return KilledBySigkill(status); }
@@ -194,6 +232,9 @@ class CompletionKilled : public ::testing::Test {
     int couponRows = 0;                    // "SHP" rows in sale.db
     int savRows = 0;                       // "SAV" rows in sale.db
     std::vector<std::string> couponMoves;  // the states of the journal's mall write-offs
+    int cloudCharges = 0;                  // bills the cloud platform charged
+    int cloudConfirmed = 0;                // and confirmed
+    int64_t cloudFen = 0;                  // the card's balance moved there, in fen
   };
   After Run(const fs::path& root, const BillKind& k, std::string point,
             std::optional<std::chrono::microseconds> killAfter = std::nullopt) {
@@ -203,6 +244,7 @@ class CompletionKilled : public ::testing::Test {
       nth = point.substr(at + 1);
       point = point.substr(0, at);
     }
+    if (k.kind == "cloud-sav") FreshCloud();
     std::map<std::string, std::string> env = {
         {"ZAVRO_CRASH_KIND", k.kind}, {"ZAVRO_CRASH_POINT", point}, {"ZAVRO_CRASH_NTH", nth}};
     a.killed = Killed(Driver(root, "RunsTheBill", env, killAfter));
@@ -230,6 +272,16 @@ class CompletionKilled : public ::testing::Test {
     std::error_code ec;
     a.journalEmpty = !fs::exists(till / "pending") || fs::is_empty(till / "pending", ec);
     a.shown = ReadAll(till / "shown.txt");
+    if (k.kind == "cloud-sav") {
+      std::set<std::string> bills;
+      for (const auto& r : cloud_->OpenedOf("bill/commitpay"))
+        bills.insert(r.body.value("BillNo", std::string()));
+      for (const std::string& no : bills) {
+        a.cloudCharges += cloud_->Charges(no);
+        a.cloudConfirmed += cloud_->Confirmations(no);
+      }
+      a.cloudFen = std::llround(cloudMembers_->Balance(kCloudMember) * 100) - kCloudFen;
+    }
     return a;
   }
 
@@ -238,7 +290,18 @@ class CompletionKilled : public ::testing::Test {
   fakes::FakeMall mall_;
   fakes::FakeMemberService members_{9, "0123456789abcdef", "fedcba9876543210"};
   fakes::FakeBackOffice office_;
+  std::unique_ptr<fakes::FakeCloudPlatform> cloud_ = std::make_unique<fakes::FakeCloudPlatform>();
+  std::unique_ptr<fakes::FakeCloudMembers> cloudMembers_;
+  std::string undo_;  // ZAVRO_CRASH_UNDO of the runs, "" none
 };
+
+void CompletionKilled::ExpectChargedOnceWithItsRow(const After& a) {
+  ASSERT_LE(a.savRows, 1);
+  EXPECT_LE(a.cloudCharges, 1) << "charged at most once";
+  EXPECT_EQ(a.cloudCharges, a.savRows) << "charged exactly when the bill keeps its row";
+  EXPECT_EQ(a.cloudConfirmed, a.cloudCharges) << "each charge confirmed";
+  EXPECT_EQ(a.cloudFen, -400 * a.savRows) << "the card's balance agrees with the bill";
+}
 
 TEST_F(CompletionKilled, AKillAtEveryPointOfEveryBillLeavesItOnceInSaleDbAndNoMovementTwice) {
   const fs::path base = fs::current_path() / "points";
@@ -286,6 +349,14 @@ TEST_F(CompletionKilled, AKillAtEveryPointOfEveryBillLeavesItOnceInSaleDbAndNoMo
         EXPECT_EQ(moved.deducted, sent ? 1 : 0);
         ExpectDeductionKeptOrGivenBack(moved, a.savRows, a.shown);
       }
+      if (k.kind == "cloud-sav") {
+        // Killed before the payment took its row, the bill comes back without it and nothing is
+        // charged; from its row on, the restored bill's commit charges the card once.
+        const bool rowTaken =
+            point != "tender-row#1" && point != "cy.sav.checked" && point != "sav-answered";
+        EXPECT_EQ(a.savRows, rowTaken ? 1 : 0);
+        ExpectChargedOnceWithItsRow(a);
+      }
       if (k.kind == "coupon") {
         EXPECT_EQ(a.couponRows, 1) << "the coupon's row once";
         EXPECT_EQ(MallOps("use"), 1) << "written off once";
@@ -327,17 +398,25 @@ TEST_F(CompletionKilled, ABillAbandonedAfterAFailedStageIsNotBackAfterARestartUn
     ASSERT_TRUE(held.ok());
     EXPECT_EQ(std::get<int64_t>(*held), kind == "hold" ? 1 : 0) << "held once, never restored";
   }
-  // A recharge whose booking began is kept and finished after the restart, booked once.
+  // A recharge whose credit began is kept and finished after the restart: the member service
+  // refused its first credit, the restored bill's is credited and recorded once.
   services_.Clear();
-  services_.SetFault(FakeBillServices::kRecharge, {fakes::Fault::ErrorStatus, 500, {}, 1});
+  const Card before = Now();
+  const size_t asked = members_.Opened(fakes::FakeMemberService::kAddFinance).size();
+  members_.Refuse(fakes::FakeMemberService::kAddFinance, 5005, "会员账户已冻结", 1);
   After a = Run(base / "recharge-kept", {"recharge-kept", {}, 0, {}, ""}, "none");
   ASSERT_FALSE(a.killed);
   EXPECT_TRUE(a.resumed) << ReadAll(base / "recharge-kept" / "ResumesTheTill.txt");
   ASSERT_EQ(a.rows.size(), 1u);
   EXPECT_TRUE(a.journalEmpty);
-  EXPECT_EQ(services_.Applied(FakeBillServices::kRecharge, a.rows.begin()->first), 1);
+  EXPECT_EQ(members_.Opened(fakes::FakeMemberService::kAddFinance).size(), asked + 2)
+      << "refused once, then sent again";
+  const Card moved = Since(before);
+  EXPECT_EQ(moved.credits, 1u) << "credited once";
+  EXPECT_EQ(moved.fen, 1000);
+  EXPECT_EQ(moved.points, 5) << "the bonus given once";
+  EXPECT_EQ(Records(a.rows.begin()->first), 1) << "recorded at the back office once";
   EXPECT_THAT(a.shown, ::testing::HasSubstr("上次未完成结算"));
-  services_.SetFault(FakeBillServices::kRecharge, fakes::Fault::None);
 }
 
 TEST_F(CompletionKilled, ACouponKilledBeforeItsRowIsNeverKeptByNoBillUnlessTheCashierIsTold) {
@@ -369,6 +448,26 @@ TEST_F(CompletionKilled, ACouponKilledBeforeItsRowIsNeverKeptByNoBillUnlessTheCa
     EXPECT_EQ(a.couponMoves, std::vector<std::string>{c.state});
     EXPECT_EQ(a.shown.find("核销结果未知") != std::string::npos, c.told) << a.shown;
   }
+}
+
+// A restored cloud bill whose commit the platform charged before the kill: the cashier tries to
+// take its stored-value row off and pays the rest in cash. Today the row goes, the platform keeps
+// the charge and nothing gives it back: the card loses 4.00 for a bill without the row. Disabled
+// until the payment core keeps the commit's outcome, so that it can refuse the removal of a row
+// the platform charged (or may have) and still let a refused commit's row go.
+TEST_F(CompletionKilled, DISABLED_TheChargedStoredValueRowOfARestoredCloudBillStaysWithIt) {
+  const fs::path base = fs::current_path() / "undo";
+  fs::remove_all(base);
+  const auto k = std::find_if(table().begin(), table().end(),
+                              [](const BillKind& b) { return b.kind == "cloud-sav"; });
+  ASSERT_NE(k, table().end());
+  undo_ = "sav";
+  After a = Run(base, *k, "cy.commit.answered");
+  undo_.clear();
+  ASSERT_TRUE(a.killed);
+  EXPECT_TRUE(a.resumed) << ReadAll(base / "ResumesTheTill.txt");
+  ASSERT_EQ(a.rows.size(), 1u);
+  ExpectChargedOnceWithItsRow(a);
 }
 
 // Fewer under a sanitizer (tests/sanitized.h), each kind of bill still killed often.
@@ -429,6 +528,7 @@ TEST_F(CompletionKilled, KillsAtRandomMomentsOverTwoHundredRunsNeverPartOrDouble
       for (const auto& [flowNo, n] : a.rows) EXPECT_LE(Records(flowNo), 1);
     }
     if (k.kind == "member-sav") ExpectDeductionKeptOrGivenBack(Since(before), a.savRows, a.shown);
+    if (k.kind == "cloud-sav") ExpectChargedOnceWithItsRow(a);
     if (k.kind == "coupon") {
       // Written off at most once; kept exactly when its bill holds its row, unless the till died
       // waiting for the write-off's answer: then its row stays open and the cashier is told.

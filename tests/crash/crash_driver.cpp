@@ -2,26 +2,31 @@
 // and online channel libraries: it pays one bill of a kind and sends itself SIGKILL at a named
 // point, or it starts again on the folder a killed run left and finishes what the replay and the
 // restored bill need. Its stand-in member service and cloud commit send each movement, with the
-// bill's flow number, to the recording fake the test runs (ZAVRO_CRASH_SERVICES); a recharge
-// and a member's stored-value payment go through the member roles themselves.
+// bill's flow number, to the recording fake the test runs (ZAVRO_CRASH_SERVICES); a recharge,
+// a member's stored-value payment and a cloud till's stored-value payment and commit go through
+// the member roles and the cloud client themselves.
 //
 // Environment: ZAVRO_CRASH_KIND (cash, member-sav (deducted at the member service through the
 // member page, reconciled against sale.db at the restart), recharge (credited, recorded and its
 // bonus given at the member service ZAVRO_CRASH_MEMBERS and back office ZAVRO_CRASH_OFFICE),
-// cloud-sav, return; and the abandoned bills: leave, drop, hold, each a cash bill whose hourly logs
-// fail and whose row is then deleted, and recharge-kept, a recharge whose booking the fake refuses
-// once and whose row is deleted; coupon, a bill paid in part by a mall coupon written off at
-// ZAVRO_CRASH_MALL, the rest in cash; online, a bill through the online channel ZAVRO_CRASH_CHANNEL
-// (zvp, bank, wx, ali) along the road ZAVRO_CRASH_ROAD: sale (the scanned code pays it), return (a
-// sale, then a return by bill refunded through the channel), cancel-cash and cancel-scan (the
-// cashier cancels while the buyer has still to confirm, then pays in cash or scans again); the
-// gateways' fakes at ZAVRO_CRASH_ZVP, ZAVRO_CRASH_BANK, ZAVRO_CRASH_WX and ZAVRO_CRASH_ALI, with
-// the gateways' keys in ZAVRO_CRASH_ZVP_KEY and ZAVRO_CRASH_BANK_KEY and the bank's merchant in
-// ZAVRO_CRASH_BANK_MCH), ZAVRO_CRASH_POINT and ZAVRO_CRASH_NTH (killed at that occurrence of the
-// point, 1 by default), ZAVRO_CRASH_SERVICES (the fake's base address). The till's folder is
-// "sale_RunsTheBill" in the working folder; the resumed run appends what the cashier was shown to
-// "shown.txt" there, and an online run writes the trades of its channel files that are not final
-// once it has waited for them to "open-trades.txt" (empty when every one is).
+// cloud-sav (a cloud till's stored value checked through the member page and taken by the bill's
+// commit at the cloud platform ZAVRO_CRASH_CLOUD, its public key in ZAVRO_CRASH_CLOUD_KEY),
+// return; and the abandoned bills: leave, drop, hold, each a cash bill whose hourly logs fail and
+// whose row is then deleted, and recharge-kept, a recharge through the member roles whose credit
+// the member service refuses once and whose row is deleted; coupon, a bill paid in part by a mall
+// coupon written off at ZAVRO_CRASH_MALL, the rest in cash; online, a bill through the online
+// channel ZAVRO_CRASH_CHANNEL (zvp, bank, wx, ali) along the road ZAVRO_CRASH_ROAD: sale (the
+// scanned code pays it), return (a sale, then a return by bill refunded through the channel),
+// cancel-cash and cancel-scan (the cashier cancels while the buyer has still to confirm, then pays
+// in cash or scans again); the gateways' fakes at ZAVRO_CRASH_ZVP, ZAVRO_CRASH_BANK, ZAVRO_CRASH_WX
+// and ZAVRO_CRASH_ALI, with the gateways' keys in ZAVRO_CRASH_ZVP_KEY and ZAVRO_CRASH_BANK_KEY and
+// the bank's merchant in ZAVRO_CRASH_BANK_MCH), ZAVRO_CRASH_POINT and ZAVRO_CRASH_NTH (killed at
+// that occurrence of the point, 1 by default), ZAVRO_CRASH_UNDO ("sav": at the restart the cashier
+// takes a cloud-sav bill's rows off down to its stored value and pays the rest in cash),
+// ZAVRO_CRASH_SERVICES (the fake's base address). The
+// till's folder is "sale_RunsTheBill" in the working folder; the resumed run appends what the
+// cashier was shown to "shown.txt" there, and an online run writes the trades of its channel files
+// that are not final once it has waited for them to "open-trades.txt" (empty when every one is).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -37,19 +42,24 @@
 #include <vector>
 
 #include "tests/fakes/paygate/fake_relays.h"
+#include "zavropos/app/cloud/bills.h"
+#include "zavropos/app/cloud/session.h"
 #include "zavropos/app/common/gfunc/bankinfo.h"
 #include "zavropos/app/common/gfunc/flowno.h"
 #include "zavropos/app/common/model/sql_text.h"
 #include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/common/utils/http/http.h"
+#include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/pay/completion.h"
 #include "zavropos/app/pay/online/channels.h"
 #include "zavropos/app/pay/online/frame.h"
 #include "zavropos/app/pay/online/orders.h"
 #include "zavropos/app/pay/pay_test_support.h"
+#include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/vip/coupon.h"
 #include "zavropos/app/vip/mall_client.h"
 #include "zavropos/app/vip/member_service.h"
+#include "zavropos/app/vip/vip_api.h"
 #include "zavropos/app/vip/vip_bind.h"
 #include "zavropos/app/vip/vip_pay.h"
 
@@ -234,9 +244,37 @@ void UseTheMemberRoles() {
   vip::BindMembership();
 }
 // Kinds through the member roles themselves.
-bool memberRolesKind(const std::string& kind) { return kind == "recharge" || kind == "member-sav"; }
-// The stored-value deduction through the member roles; its points still go to the stand-in.
-bool realSavKind(const std::string& kind) { return kind == "member-sav"; }
+bool memberRolesKind(const std::string& kind) {
+  return kind == "recharge" || kind == "member-sav" || kind == "recharge-kept";
+}
+// The stored-value tender through the member page and the flavour's member role; its points
+// still go to the stand-in.
+bool realSavKind(const std::string& kind) { return kind == "member-sav" || kind == "cloud-sav"; }
+
+// The cloud platform itself (ZAVRO_CRASH_CLOUD, its public key ZAVRO_CRASH_CLOUD_KEY): the till's
+// settings point at it, its operator logs in, the stored-value tender is checked there and the
+// bill's commit charges it, as on a cloud till.
+bool cloudPlatformKind(const std::string& kind) { return kind == "cloud-sav"; }
+void UseTheCloud() {
+  const Json config{{"ProductType", "3"},
+                    {"MerchantId", "M42"},
+                    {"BranchNo", "0001"},
+                    {"PosId", "5"},
+                    {"CyHost", env("ZAVRO_CRASH_CLOUD")},
+                    {"CyPublicKey", env("ZAVRO_CRASH_CLOUD_KEY")},
+                    {"CyPasswordSalt", "s"}};
+  std::ofstream(gvar::AppDir() + "config.json", std::ios::binary) << config.dump();
+  ASSERT_EQ(config::InitLocalConfig().Code, 200);
+  gvar::CurProductType.Set("3");
+  gvar::CurMerchantId.Set("M42");
+  gvar::CurServiceUrl.Set(cloud::HandshakeUrl());
+  sale::Cloud.Set(std::make_unique<cloud::PlatformCloud>());
+  CloudCommit.Set(std::make_unique<cloud::PlatformCommit>());
+  cloud::SetSessionOperator("1001", "secret-pw", 0, "");
+  cloud::CyAnswer login = cloud::CyGetBaseData("M42", "1001", "secret-pw", 0, false);
+  ASSERT_TRUE(login.ok) << login.message;
+  vip::iVipPay.Set(std::make_unique<vip::CyVipPayImpl>());
+}
 
 bool cloudKind(const std::string& kind) { return kind == "cloud-sav" || kind == "return"; }
 // Kinds finished by the completion called at once (no tender key of their own here).
@@ -262,6 +300,7 @@ class CrashDriver : public PayTest {
     if (cloudKind(kind_)) gvar::CurProductType.Set("3");
     if (kind_ == "coupon") UseTheMall();
     if (memberRolesKind(kind_)) UseTheMemberRoles();
+    if (cloudPlatformKind(kind_)) UseTheCloud();
     if (realSavKind(kind_)) UseTheMemberPage();
     if (kind_ == "online") {
       channel_ = channelNamed(env("ZAVRO_CRASH_CHANNEL"));
@@ -576,18 +615,13 @@ TEST_F(CrashDriver, RunsTheBill) {
     Total();
     ASSERT_EQ(PayKey("rmb", "5").Code, 200);
     ASSERT_EQ(PayKey("rmb", "10").Code, 200);
-  } else if (kind_ == "member-sav") {
+  } else if (kind_ == "member-sav" || kind_ == "cloud-sav") {
     // Part in cash, then 4.00 from the card through the member page, the rest in cash.
     Total();
     Member();
     ASSERT_EQ(PayKey("rmb", "5").Code, 200);
     model::ResultData sav = PayKey("hyf");
     ASSERT_EQ(sav.Code, 200) << sav.Msg;
-    ASSERT_EQ(PayKey("rmb", "10").Code, 200);
-  } else if (kind_ == "cloud-sav") {
-    Total();
-    Member();
-    AcceptRow("SAV", 4);
     ASSERT_EQ(PayKey("rmb", "10").Code, 200);
   } else if (kind_ == "recharge") {
     Recharge();
@@ -617,7 +651,7 @@ TEST_F(CrashDriver, RunsTheBill) {
       }
     }
   } else if (kind_ == "recharge-kept") {
-    // The booking is refused once (the test's fault): its record stays, the bill cannot be left.
+    // The credit is refused once (the test's fault): its record stays, the bill cannot be left.
     Recharge();
     AcceptRow("RMB", 10);
     CompleteNow(false);
@@ -659,6 +693,7 @@ TEST_F(CrashDriver, ResumesTheTill) {
   ASSERT_TRUE(makeTables());
   if (kind_ == "coupon") UseTheMall();
   if (memberRolesKind(kind_)) UseTheMemberRoles();
+  if (cloudPlatformKind(kind_)) UseTheCloud();
   if (realSavKind(kind_)) UseTheMemberPage();
   if (channel_) UseChannels();
   ReplayPending();
@@ -689,7 +724,17 @@ TEST_F(CrashDriver, ResumesTheTill) {
     WithPayment([&](InPayment p) {
       rest = static_cast<float>(gfunc::MoneyDiff(p.Pay.TotalRemainAmt, p.Pay.PaedAmt));
     });
-    if (kind_ == "recharge-kept") {
+    if (kind_ == "cloud-sav" && env("ZAVRO_CRASH_UNDO") == "sav") {
+      // The cashier takes the restored bill's last rows off down to its stored value, then
+      // pays the rest in cash.
+      (void)PayMain->delPay();
+      (void)PayMain->delPay();
+      WithPayment([&](InPayment p) {
+        rest = static_cast<float>(gfunc::MoneyDiff(p.Pay.TotalRemainAmt, p.Pay.PaedAmt));
+      });
+      model::ResultData r = PayKey("rmb", logger::Format("%.2f", rest));
+      EXPECT_EQ(r.Code, 200) << r.Msg;
+    } else if (kind_ == "recharge-kept") {
       AcceptRow("RMB", 10);  // paid again: its row was deleted before the stop
       CompleteNow();
     } else if (directKind(kind_)) {

@@ -104,6 +104,8 @@ BillAnswer CommitForePay(const std::string& billNo, const std::string& memberId,
               "提交支付异常：连接不上会员服务器，请等网络稳定后重试！"},
              r.data.is_null() || r.data.is_array());
   if (!committed.ok) return committed;
+  // Charged at the platform, not yet confirmed: a resend under the same number charges nothing.
+  pay::Fault("cy.commit.answered");
   CloudReply c = send("bill/confirmpay", [&](Json& rec) { rec["BillNo"] = billNo; });
   return answer(c,
                 {"确认支付异常：", "确认支付异常:返回信息为空", "确认支付json反序列化出错",

@@ -46,6 +46,21 @@ TEST_F(BillsTest, ATenderCommitSendsTheLinesThenConfirmsTheSameBill) {
   EXPECT_EQ(platform_.Confirmations("0001500000123"), 1);
 }
 
+TEST_F(BillsTest, TheKillPointAfterTheChargeIsPassedBeforeTheConfirmationOnly) {
+  // What the platform had seen each time the point was passed: commits, confirmations.
+  std::vector<std::pair<size_t, size_t>> passed;
+  pay::FaultPoint = [&](const char* at) {
+    if (std::string(at) == "cy.commit.answered")
+      passed.emplace_back(platform_.OpenedOf("bill/commitpay").size(),
+                          platform_.OpenedOf("bill/confirmpay").size());
+  };
+  EXPECT_TRUE(CommitForePay("B3", "9001", tenders(), false).ok);
+  platform_.Answer("bill/commitpay", R"({"Code":8,"Message":"储值余额不足"})");
+  EXPECT_FALSE(CommitForePay("B4", "9001", tenders(), false).ok);
+  pay::FaultPoint = nullptr;
+  EXPECT_EQ(passed, (std::vector<std::pair<size_t, size_t>>{{1, 0}})) << "a refused commit not";
+}
+
 TEST_F(BillsTest, AnEmptyTenderListSendsNothing) {
   BillAnswer a = CommitForePay("B1", "", {}, false);
   EXPECT_FALSE(a.ok);

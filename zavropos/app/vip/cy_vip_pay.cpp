@@ -15,6 +15,7 @@
 #include "zavropos/app/common/utils/crypto/crypto.h"
 #include "zavropos/app/common/utils/logger/format.h"
 #include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/pay/completion.h"
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/vip/cy_vip.h"
 #include "zavropos/app/vip/vip_api.h"
@@ -177,6 +178,8 @@ ResultData CyVipPayImpl::PaySavCard(const std::string& card, float typed, float 
   }
   ResultData checked = MemberPayCheck(id, typed, 0, password);
   if (checked.Code != 200) return boxed(checked.Msg);
+  // Checked, not taken: the tender's row is what the bill's commit charges later.
+  pay::Fault("cy.sav.checked");
   model::SavTempDTO t;
   t.PayAmt = gfunc::Round64(static_cast<double>(typed), 2);
   t.OperOrderNo = card;

@@ -16,6 +16,7 @@
 #include "zavropos/app/common/model/ui_pay.h"
 #include "zavropos/app/common/utils/crypto/crypto.h"
 #include "zavropos/app/common/utils/db/database.h"
+#include "zavropos/app/pay/completion.h"
 #include "zavropos/app/vip/receipt_lookups.h"
 #include "zavropos/app/vip/vip_api.h"
 
@@ -426,9 +427,19 @@ TEST_F(CyVipTest, AStoredValueTenderIsCheckedInTheOrderTheRulesGive) {
     pay("M1", c.savLines);
     const size_t remainBefore = platform_.OpenedOf("member/getmemberremainamount").size();
     const size_t checkBefore = platform_.OpenedOf("member/memberpaycheck").size();
+    // The kill point between the platform's check and the tender's row, and how many checks
+    // the platform had answered when it was passed.
+    std::vector<size_t> passed;
+    pay::FaultPoint = [&](const char* at) {
+      if (std::string(at) == "cy.sav.checked")
+        passed.push_back(platform_.OpenedOf("member/memberpaycheck").size());
+    };
     ResultData r = CyVipPayImpl().PaySavCard("C1", c.typed, c.due, c.password, "", false);
+    pay::FaultPoint = nullptr;
     EXPECT_EQ(r.Code, c.code);
     EXPECT_EQ(r.Msg, c.msg);
+    // Passed once the platform accepted the tender, never for a refused one.
+    EXPECT_EQ(passed, c.code == 200 ? std::vector<size_t>{checkBefore + 1} : std::vector<size_t>{});
     // The balance is always asked first, the tender check only once the till's rules passed.
     EXPECT_EQ(platform_.OpenedOf("member/getmemberremainamount").size(), remainBefore + 1);
     auto checks = platform_.OpenedOf("member/memberpaycheck");
