@@ -422,7 +422,7 @@ TEST(OnlineKilled, ACancelledPaymentKilledBeforeTheNewScanKeepsOnlyTheTradeItsRo
 // saved, once the new trade was answered paid and once its row was kept; the cancelled trade's
 // buyer pays while the till is down. The restarted till finds both trades charged: one of them
 // pays the bill with its whole amount, the other is given back whole.
-TEST(OnlineKilled, ATradePaidAfterItsCancelIsGivenBackWhenTheNewScanAlreadyPaysTheBill) {
+TEST(OnlineKilled, ACancelAndItsNewScanBothChargedAtTheRestartKeepOneTradeWholeAndRefundTheOther) {
   const fs::path base = fs::current_path() / "online-late-buyer";
   std::vector<Trial> runs;
   for (const Channel& c : kChannels) {
