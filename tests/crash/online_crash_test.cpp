@@ -122,11 +122,14 @@ struct Trial {
   std::string road, point;
   Trouble trouble;
   std::optional<std::chrono::microseconds> killAfter;
+  // The buyers in turn: the new scan's confirms once its trade is made, the cancelled one's only
+  // after the kill, so that the restarted till meets both trades charged.
+  bool lateBuyer = false;
 
   std::string Name() const {
     return std::string(channel->name) + " " + road + ", killed at " +
            (killAfter ? std::to_string(killAfter->count()) + " us" : point) + ", " +
-           troubleName(trouble);
+           troubleName(trouble) + (lateBuyer ? ", the cancelled trade paid after the kill" : "");
   }
 };
 
@@ -165,6 +168,22 @@ void Prepare(Gateways& g, const Trial& r) {
     default:
       break;
   }
+  if (r.lateBuyer) f.SetBuyer(fakes::Buyer::OnWord);
+}
+
+// While the first run goes on: once the new scan made its trade, that trade's buyer confirms.
+void ConfirmTheNewScan(fakes::TradeFake& f, const std::atomic<bool>& ended) {
+  while (!ended) {
+    const auto trades = f.Trades();
+    if (trades.size() >= 2) {
+      auto newest = trades.begin();
+      for (auto it = trades.begin(); it != trades.end(); ++it)
+        if (it->second.created > newest->second.created) newest = it;
+      f.Confirm(newest->first);
+      return;
+    }
+    std::this_thread::sleep_for(2ms);
+  }
 }
 
 // A payment row of an online channel in sale.db.
@@ -194,7 +213,14 @@ Outcome Execute(Gateways& g, const fs::path& root, const Trial& r) {
   }
   env["ZAVRO_CRASH_POINT"] = point;
   env["ZAVRO_CRASH_NTH"] = nth;
+  std::atomic<bool> ended = false;
+  std::thread buyer;
+  if (r.lateBuyer) buyer = std::thread([&] { ConfirmTheNewScan(g.of(r.channel->name), ended); });
   o.killed = KilledBySigkill(RunDriver(root, "RunsTheBill", env, r.killAfter));
+  ended = true;
+  if (buyer.joinable()) buyer.join();
+  // The buyer of the cancelled trade confirms while the till is down.
+  if (r.lateBuyer) g.of(r.channel->name).ConfirmAll();
   env.erase("ZAVRO_CRASH_POINT");
   o.resumed = PassedRun(RunDriver(root, "ResumesTheTill", env));
   o.resumedLog = ReadAll(root / "ResumesTheTill.txt");
@@ -204,7 +230,8 @@ Outcome Execute(Gateways& g, const fs::path& root, const Trial& r) {
   auto conn = db::Database::Open((till / "sale.db").string());
   if (!conn.ok()) return o;
   auto rows = (*conn)->Query(
-      "select flow_no as f, sell_way as s, pay_amount as a, memo || ' ' || other1 as t "
+      "select flow_no as f, sell_way as s, pay_amount as a, "
+      "ifnull(memo, '') || ' ' || ifnull(other1, '') as t "
       "from t_rm_payflow where pay_way in ('QWX', 'QZF', 'QUP', 'CRD', 'WXF', 'ZFB')");
   if (rows.ok()) {
     for (const auto& x : *rows) {
@@ -219,9 +246,20 @@ Outcome Execute(Gateways& g, const fs::path& root, const Trial& r) {
   return o;
 }
 
+// A row names a trade when one of the words of its memo and other1 (split at blanks and "/":
+// the numbers and the trade time) is the trade's out_trade_no or its gateway's number. Whole
+// words only: a number that merely contains another names nothing by it.
 bool names(const Row& row, const fakes::FakeTrade& t) {
-  return row.text.find(t.outTradeNo) != std::string::npos ||
-         (!t.tradeNo.empty() && row.text.find(t.tradeNo) != std::string::npos);
+  size_t from = 0;
+  while (from <= row.text.size()) {
+    size_t end = row.text.find_first_of(" /", from);
+    if (end == std::string::npos) end = row.text.size();
+    const std::string word = row.text.substr(from, end - from);
+    if (!word.empty() && (word == t.outTradeNo || (!t.tradeNo.empty() && word == t.tradeNo)))
+      return true;
+    from = end + 1;
+  }
+  return false;
 }
 
 // The ledgers against sale.db, and the run's own ends.
@@ -231,6 +269,11 @@ void ExpectMoneyAgrees(const Gateways& g, const Trial& r, const Outcome& o) {
   EXPECT_EQ(o.openTrades, "") << "every trade and refund final";
   EXPECT_LE(o.sales, 1) << "the sale saved once";
   const std::vector<fakes::FakeTrade> trades = g.Trades();
+  if (r.lateBuyer) {
+    EXPECT_EQ(trades.size(), 2u) << "the cancelled trade and the new scan's";
+    for (const fakes::FakeTrade& t : trades)
+      EXPECT_GT(t.chargedCents, 0) << "both buyers paid: " << t.outTradeNo;
+  }
   for (const fakes::FakeTrade& t : trades) {
     SCOPED_TRACE("trade " + t.outTradeNo);
     int64_t returned = 0;
@@ -373,6 +416,24 @@ TEST(OnlineKilled, ACancelledPaymentKilledWhileItIsGivenBackIsGivenBackOnceThenC
 }
 TEST(OnlineKilled, ACancelledPaymentKilledBeforeTheNewScanKeepsOnlyTheTradeItsRowNames) {
   KillAtEveryPointOf("cancel-scan");
+}
+
+// The cashier cancels, the new scan pays the bill and the till is killed before the bill is
+// saved, once the new trade was answered paid and once its row was kept; the cancelled trade's
+// buyer pays while the till is down. The restarted till finds both trades charged: one of them
+// pays the bill with its whole amount, the other is given back whole.
+TEST(OnlineKilled, ACancelAndItsNewScanBothChargedAtTheRestartKeepOneTradeWholeAndRefundTheOther) {
+  const fs::path base = fs::current_path() / "online-late-buyer";
+  std::vector<Trial> runs;
+  for (const Channel& c : kChannels) {
+    for (const char* point : {"online-paid#1", "tender-row#2"}) {
+      Trial r{&c, "cancel-scan", point};
+      r.lateBuyer = true;
+      runs.push_back(r);
+    }
+  }
+  InParallel(runs.size(),
+             [&](size_t i) { Check(base / std::to_string(i), runs[i], /*mustBeKilled=*/true); });
 }
 
 TEST(OnlineKilled, EveryRoadUnkilledThroughEachTroubleAgreesWithTheLedgers) {

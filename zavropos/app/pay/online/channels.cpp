@@ -3,6 +3,7 @@
 // dialog event; and the cancel of a running wait.
 #include "zavropos/app/pay/online/channels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -506,6 +507,16 @@ bool attachToPending(const online::PendingOrder& trade, const Answered& a) {
   if (!way) return false;
   const FigureRules figures = CurrentFigureRules();
   CalcPayAmounts(b->Bill, b->Pay, figures);
+  // A channel's tender is the rest of the bill at its start, so a trade larger than what the bill
+  // still owes is not its payment: another tender (the new scan after a cancel) paid it already.
+  // Its row would keep only the rest, or nothing, of the money charged: it is given back whole.
+  const int64_t owed =
+      std::llabs(gfunc::Cents(b->Pay.TotalRemainAmt)) - gfunc::Cents(b->Pay.PaedAmt);
+  if (*cents > owed) {
+    logger::Info("线上支付[%s]金额[%s]大于单号[%s]未付金额[%.2f],不补入,原路退款", trade.OutTradeNo,
+                 amountText, trade.FlowNo, gfunc::FromCents(std::max<int64_t>(owed, 0)));
+    return false;
+  }
   TenderValues v;
   v.PayWay = a.rowCode;
   v.PayName = way->PayName;

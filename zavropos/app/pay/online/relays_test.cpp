@@ -647,10 +647,14 @@ TEST_F(RelayTest, ATradeThatABillStillWaitsForIsItsRowAfterARestartAndAnyOtherIs
     const char* name;
     const Relay& relay;
     bool billKept;  // the bill's record outlived the kill
+    // The bill's record holds a row that pays it (the cashier took another tender meanwhile).
+    bool paidOtherwise = false;
   } cases[] = {
       {"WeChat, bill kept", kWx, true},
       {"Alipay, bill kept", kAli, true},
       {"WeChat, bill gone", kWx, false},
+      {"WeChat, bill kept and paid by another row", kWx, true, true},
+      {"Alipay, bill kept and paid by another row", kAli, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -674,6 +678,14 @@ TEST_F(RelayTest, ATradeThatABillStillWaitsForIsItsRowAfterARestartAndAnyOtherIs
     tender.join();
     StopWatchersForTest();
     ASSERT_EQ(f.ConfirmAll(), 1);
+    if (c.paidOtherwise) {
+      model::TRmPayflow cash;
+      cash.FlowNo = record.FlowNo;
+      cash.PayWay = "RMB";
+      cash.SellWay = "A";
+      cash.PayAmount = cash.ConvertAmt = 6.5f;
+      record.Pay.PayList.push_back(cash);
+    }
     if (c.billKept) {
       ASSERT_TRUE(WritePending(record).ok());
     }
@@ -684,7 +696,17 @@ TEST_F(RelayTest, ATradeThatABillStillWaitsForIsItsRowAfterARestartAndAnyOtherIs
     }
     const size_t noticed = notices().size();
     ResumeWithTrades();
-    if (c.billKept) {
+    if (c.paidOtherwise) {
+      // The bill keeps its own row; the trade, which no row can hold whole, is given back.
+      ASSERT_TRUE(eventually([&] { return f.RefundedCents() - refunded == 650; }));
+      auto b = ReadPending(record.FlowNo);
+      ASSERT_TRUE(b.has_value());
+      ASSERT_EQ(b->Pay.PayList.size(), 1u);
+      EXPECT_EQ(b->Pay.PayList[0].PayWay, "RMB");
+      ASSERT_TRUE(
+          eventually([&] { return LatestOrders(c.relay.file).back().State == "refunded"; }));
+      RemovePending(record.FlowNo);
+    } else if (c.billKept) {
       // The row is in the bill's record (and in the bill when it was reopened).
       std::vector<model::TRmPayflow> paid;
       if (auto b = ReadPending(record.FlowNo))
@@ -701,7 +723,7 @@ TEST_F(RelayTest, ATradeThatABillStillWaitsForIsItsRowAfterARestartAndAnyOtherIs
       EXPECT_EQ(LatestOrders(c.relay.file).back().State, "refunded");
     }
     EXPECT_EQ(f.ChargedCents() - charged, 650);
-    EXPECT_EQ(f.RefundedCents() - refunded, c.billKept ? 0 : 650);
+    EXPECT_EQ(f.RefundedCents() - refunded, c.billKept && !c.paidOtherwise ? 0 : 650);
     StopWatchersForTest();
     // The next case's trade is the only one left to settle.
     for (const char* code : {"WX", "ZFB"}) {
