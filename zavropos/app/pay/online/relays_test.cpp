@@ -63,7 +63,9 @@ class RelayTest : public pay::testing::PayTest {
     ChannelTiming t;
     t.firstPause = 20ms;
     t.roundPause = 30ms;
-    t.requestSeconds = 3;
+    // The program's own limit: a loaded machine may take seconds to carry a request to a fake.
+    // The cases of an answer later than the limit set a short one of their own.
+    t.requestSeconds = 30;
     t.slowAfter = 300ms;
     t.slowPause = 60ms;
     t.watchFor = 20s;
@@ -418,14 +420,18 @@ TEST_F(RelayTest, LostOrLateCreateAnswersAreAskedAboutAndChargeOnce) {
     const char* name;
     const Relay& relay;
     FaultMode fault;
+    int limit;  // the request's limit in seconds
   } cases[] = {
-      {"WeChat answer lost", kWx, FaultMode{Fault::LostAfter, 500, 0ms, 1}},
-      {"WeChat answer late", kWx, FaultMode{Fault::LateAfter, 500, 3500ms, 1}},
-      {"Alipay answer lost", kAli, FaultMode{Fault::LostAfter, 500, 0ms, 1}},
-      {"Alipay answer late", kAli, FaultMode{Fault::LateAfter, 500, 3500ms, 1}},
+      {"WeChat answer lost", kWx, FaultMode{Fault::LostAfter, 500, 0ms, 1}, 30},
+      {"WeChat answer late", kWx, FaultMode{Fault::LateAfter, 500, 3500ms, 1}, 3},
+      {"Alipay answer lost", kAli, FaultMode{Fault::LostAfter, 500, 0ms, 1}, 30},
+      {"Alipay answer late", kAli, FaultMode{Fault::LateAfter, 500, 3500ms, 1}, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    ChannelTiming t = Timing();
+    t.requestSeconds = c.limit;
+    SetTimingForTest(t);
     fakes::RelayFake& f = fake(c.relay);
     f.SetBuyer(Buyer::AtOnce);
     f.SetFault(c.relay.create, c.fault);
