@@ -187,6 +187,35 @@ TEST(MergeTest, Table) {
   }
 }
 
+TEST(MergeTest, LongBillsMergeOnlyEqualItemsAndAreNumberedAgain) {
+  std::vector<model::SaleFlow> distinct;
+  for (int i = 1; i <= 300; ++i) distinct.push_back(line("I" + std::to_string(i), 1, 2));
+  auto repeated = distinct;
+  repeated.push_back(line("I150", 1, 2));
+  struct Row {
+    const char* name;
+    std::vector<model::SaleFlow> lines;
+    size_t count;
+    std::vector<std::pair<size_t, float>> quantities;  // line index, quantity
+  } rows[] = {
+      {"300 items, each once", distinct, 300, {{0, 1}, {149, 1}, {299, 1}}},
+      {"the last line repeats an earlier item", repeated, 300, {{149, 2}, {299, 1}}},
+      {"items apart by letter case", {line("ab", 1, 2), line("AB", 1, 2)}, 2, {{0, 1}, {1, 1}}},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto b = bill("A", row.lines);
+    for (auto& l : b.SaleList) l.FlowId = 0;  // numbers left stale by an earlier change
+    b.RowIndex = static_cast<int32_t>(b.SaleList.size()) - 1;
+    MergeEqualLines(b, false, [](double a) { return gfunc::Round(a, 2); });
+    ASSERT_EQ(b.SaleList.size(), row.count);
+    for (size_t i = 0; i < b.SaleList.size(); ++i)
+      ASSERT_FLOAT_EQ(b.SaleList[i].FlowId, static_cast<float>(i + 1)) << i;
+    for (auto [at, qty] : row.quantities) EXPECT_FLOAT_EQ(b.SaleList[at].SaleQnty, qty) << at;
+    EXPECT_EQ(b.RowIndex, static_cast<int32_t>(row.count) - 1);
+  }
+}
+
 TEST(MergeTest, MergedLineAmountsFollowTheQuantity) {
   auto a = line("A", 1, 2.01f);
   a.SourcePrice = 2.50f;
