@@ -204,29 +204,29 @@ void SaleUIRows::Take(const model::SaleData& bill, int qtyDecimals) {
   fillTotals(ui_, bill, qtyDecimals);
 }
 
-Json SaleUIRows::Encode() {
+const Json& SaleUIRows::Encode() {
   Json rows = Json::array();
+  if (payload_.is_object()) {
+    // The rows of the last payload, moved out of it: its first member.
+    auto& members = static_cast<Json::object_t::Container&>(payload_.get_ref<Json::object_t&>());
+    if (!members.empty() && members.front().second.is_array())
+      rows = std::move(members.front().second);
+  }
   auto& list = rows.get_ref<Json::array_t&>();
-  list.reserve(ui_.SaleList.size());
-  for (size_t i = 0; i < ui_.SaleList.size(); ++i) {
-    if (i < json_.size() && same_[i] && json_[i].is_object()) {
-      list.push_back(std::move(json_[i]));
+  const size_t n = ui_.SaleList.size();
+  if (list.size() > n) list.resize(n);
+  list.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (i < list.size()) {
+      if (!same_[i] || !list[i].is_object()) list[i] = rowJson(ui_.SaleList[i]);
     } else {
       list.push_back(rowJson(ui_.SaleList[i]));
     }
   }
   // Every row is now the one its JSON in the payload was made from.
-  same_.assign(ui_.SaleList.size(), 1);
-  json_.clear();
-  return billJson(ui_, std::move(rows));
-}
-
-void SaleUIRows::Keep(Json&& payload) {
-  json_.clear();
-  if (!payload.is_object()) return;
-  auto it = payload.find("SaleList");
-  if (it == payload.end() || !it->is_array() || it->size() != ui_.SaleList.size()) return;
-  json_ = std::move(it->get_ref<Json::array_t&>());
+  same_.assign(n, 1);
+  payload_ = billJson(ui_, std::move(rows));
+  return payload_;
 }
 
 void RenumberLines(std::vector<model::SaleFlow>& lines) {
