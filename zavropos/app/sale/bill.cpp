@@ -115,9 +115,7 @@ Outcome SaleCommonImpl::refreshSaleData() {
     EnsureBillLocked();
     shown.Take(*gvar::CurSaleData, qtyDecimals);
   }
-  Json payload = shown.Encode();
-  PageAnswer a = Pages->CallUIFunc("RefreshSaleData", "CallFunc", payload, false);
-  shown.Keep(std::move(payload));
+  PageAnswer a = Pages->CallUIFunc("RefreshSaleData", "CallFunc", shown.Encode(), false);
   if (a.Code != 200) logger::Error("更新销售数据出错:%+v", a.Msg);
   Display->SendSellDataToViceOrEndSell();
   return Outcome::Ok();

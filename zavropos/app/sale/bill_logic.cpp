@@ -77,22 +77,18 @@ bool sameNumber(N a, N b) {
   return a == b && std::signbit(a) == std::signbit(b);
 }
 
-// The row fillRow would make of the line is `row`, field for field.
+// The row fillRow would make of the line is `row`, field for field. The cheap tests come first
+// and each number is compared as the row's own type holds it.
 bool rowOfLine(const SaleRow& row, const model::SaleFlow& line, int qtyDecimals) {
-  SaleRow probe;  // the numbers as the row's own types hold them
-  probe.FlowId = line.FlowId;
-  probe.SaleQnty = line.SaleQnty;
-  probe.SourcePrice = line.SourcePrice;
-  probe.SalePrice = line.SalePrice;
-  probe.SaleMoney = line.SaleMoney;
-  probe.PrefAmt = line.PrefAmt;
-  probe.Discount = line.Discount;
-  return sameNumber(row.FlowId, probe.FlowId) && sameNumber(row.SaleQnty, probe.SaleQnty) &&
-         sameNumber(row.SourcePrice, probe.SourcePrice) &&
-         sameNumber(row.SalePrice, probe.SalePrice) && sameNumber(row.SaleMoney, probe.SaleMoney) &&
-         sameNumber(row.PrefAmt, probe.PrefAmt) && sameNumber(row.Discount, probe.Discount) &&
+  auto same = [](auto rowValue, auto lineValue) {
+    return sameNumber(rowValue, static_cast<decltype(rowValue)>(lineValue));
+  };
+  return same(row.FlowId, line.FlowId) && same(row.SaleQnty, line.SaleQnty) &&
+         same(row.SaleMoney, line.SaleMoney) && same(row.SalePrice, line.SalePrice) &&
+         same(row.SourcePrice, line.SourcePrice) && same(row.PrefAmt, line.PrefAmt) &&
+         same(row.Discount, line.Discount) &&
          row.PosSaleNumPoint == rowQtyDecimals(line, qtyDecimals) && row.PosSaleAmtPoint == 0 &&
-         row.ItemNo == line.ItemNo && row.ItemName == line.ItemName && row.SellWay == line.SellWay;
+         row.ItemNo == line.ItemNo && row.SellWay == line.SellWay && row.ItemName == line.ItemName;
 }
 
 // The bill's own fields of the view: its totals (a return bill's shown negative), selection and
@@ -208,29 +204,29 @@ void SaleUIRows::Take(const model::SaleData& bill, int qtyDecimals) {
   fillTotals(ui_, bill, qtyDecimals);
 }
 
-Json SaleUIRows::Encode() {
+const Json& SaleUIRows::Encode() {
   Json rows = Json::array();
+  if (payload_.is_object()) {
+    // The rows of the last payload, moved out of it: its first member.
+    auto& members = static_cast<Json::object_t::Container&>(payload_.get_ref<Json::object_t&>());
+    if (!members.empty() && members.front().second.is_array())
+      rows = std::move(members.front().second);
+  }
   auto& list = rows.get_ref<Json::array_t&>();
-  list.reserve(ui_.SaleList.size());
-  for (size_t i = 0; i < ui_.SaleList.size(); ++i) {
-    if (i < json_.size() && same_[i] && json_[i].is_object()) {
-      list.push_back(std::move(json_[i]));
+  const size_t n = ui_.SaleList.size();
+  if (list.size() > n) list.resize(n);
+  list.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (i < list.size()) {
+      if (!same_[i] || !list[i].is_object()) list[i] = rowJson(ui_.SaleList[i]);
     } else {
       list.push_back(rowJson(ui_.SaleList[i]));
     }
   }
   // Every row is now the one its JSON in the payload was made from.
-  same_.assign(ui_.SaleList.size(), 1);
-  json_.clear();
-  return billJson(ui_, std::move(rows));
-}
-
-void SaleUIRows::Keep(Json&& payload) {
-  json_.clear();
-  if (!payload.is_object()) return;
-  auto it = payload.find("SaleList");
-  if (it == payload.end() || !it->is_array() || it->size() != ui_.SaleList.size()) return;
-  json_ = std::move(it->get_ref<Json::array_t&>());
+  same_.assign(n, 1);
+  payload_ = billJson(ui_, std::move(rows));
+  return payload_;
 }
 
 void RenumberLines(std::vector<model::SaleFlow>& lines) {
@@ -244,36 +240,24 @@ void AppendLine(model::SaleData& bill, const model::SaleFlow& line) {
   bill.RowIndex = static_cast<int32_t>(bill.SaleList.size() - 1);
 }
 
-void MergeEqualLines(model::SaleData& bill, bool mergeWeighed,
-                     const std::function<double(double)>& lineAmount) {
-  // Each line merges into the first earlier line of the same item, unit price and way: one pass
-  // with the first line of every such key, so a long bill costs a look-up per line rather than
-  // a comparison of every pair.
-  auto& lines = bill.SaleList;
-  // Only an item on more than one mergeable line can merge: the others' keys are not made.
-  // The first line of each item is found in an open-addressed table of line indices (no
-  // allocation per line: this runs at every scan, over the whole bill).
-  std::vector<char> canMerge(lines.size(), 0);
-  {
-    size_t slots = 16;
-    while (slots < 2 * lines.size()) slots <<= 1;
-    constexpr size_t kFree = static_cast<size_t>(-1);
-    std::vector<size_t> firstOfItem(slots, kFree);
-    const std::hash<std::string_view> hash;
-    for (size_t i = 0; i < lines.size(); ++i) {
-      if (!mergeable(lines[i], mergeWeighed)) continue;
-      const std::string& item = lines[i].ItemNo;
-      size_t at = hash(item) & (slots - 1);
-      while (firstOfItem[at] != kFree && lines[firstOfItem[at]].ItemNo != item)
-        at = (at + 1) & (slots - 1);
-      if (firstOfItem[at] == kFree) {
-        firstOfItem[at] = i;
-        continue;
-      }
-      canMerge[firstOfItem[at]] = 1;
-      canMerge[i] = 1;
-    }
+namespace {
+
+// FNV-1a of an item number: the bucket of the merge's table of first lines.
+size_t itemHash(std::string_view item) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : item) {
+    h ^= c;
+    h *= 1099511628211ull;
   }
+  return static_cast<size_t>(h ^ (h >> 29));
+}
+
+// The merge proper among the lines marked in `canMerge` (items on more than one mergeable
+// line): each merges into the first earlier line of its item, unit price and way; the merged
+// lines' amounts are recomputed and the lines renumbered.
+void mergeCandidates(model::SaleData& bill, const std::vector<char>& canMerge,
+                     const std::function<double(double)>& lineAmount) {
+  auto& lines = bill.SaleList;
   std::unordered_map<std::string, size_t> first;
   std::vector<bool> removed(lines.size(), false), merged(lines.size(), false);
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -305,9 +289,48 @@ void MergeEqualLines(model::SaleData& bill, bool mergeWeighed,
     ++kept;
   }
   lines.resize(kept);
+  RenumberLines(lines);
+}
+
+}  // namespace
+
+void MergeEqualLines(model::SaleData& bill, bool mergeWeighed,
+                     const std::function<double(double)>& lineAmount) {
+  // Each line merges into the first earlier line of the same item, unit price and way: one pass
+  // with the first line of every such key, so a long bill costs a look-up per line rather than
+  // a comparison of every pair.
+  auto& lines = bill.SaleList;
+  // Only an item on more than one mergeable line can merge: the others' keys are not made.
+  // The first line of each item is found in an open-addressed table of line indices (no
+  // allocation per line: this runs at every scan, over the whole bill). The same walk numbers
+  // the lines, which is all a bill without such an item needs (the usual scan of a new item):
+  // the numbers take no part in the merge, and a merge numbers the lines again at its end.
+  std::vector<char> canMerge(lines.size(), 0);
+  bool anyCandidate = false;
+  {
+    size_t slots = 16;
+    while (slots < 2 * lines.size()) slots <<= 1;
+    constexpr size_t kFree = static_cast<size_t>(-1);
+    std::vector<size_t> firstOfItem(slots, kFree);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      lines[i].FlowId = static_cast<float>(i + 1);
+      if (!mergeable(lines[i], mergeWeighed)) continue;
+      const std::string& item = lines[i].ItemNo;
+      size_t at = itemHash(item) & (slots - 1);
+      while (firstOfItem[at] != kFree && lines[firstOfItem[at]].ItemNo != item)
+        at = (at + 1) & (slots - 1);
+      if (firstOfItem[at] == kFree) {
+        firstOfItem[at] = i;
+        continue;
+      }
+      canMerge[firstOfItem[at]] = 1;
+      canMerge[i] = 1;
+      anyCandidate = true;
+    }
+  }
+  if (anyCandidate) mergeCandidates(bill, canMerge, lineAmount);
   if (bill.RowIndex >= static_cast<int32_t>(lines.size()))
     bill.RowIndex = static_cast<int32_t>(lines.size()) - 1;
-  RenumberLines(lines);
 }
 
 int SelectedIndex(const model::SaleData& bill) {

@@ -33,16 +33,14 @@ class SaleUIRows {
   // the changed rows), as BuildSaleUIData(bill, qtyDecimals) gives it.
   void Take(const model::SaleData& bill, int qtyDecimals);
   // The JSON of "RefreshSaleData" for the view last taken, equal to
-  // SaleUIDataJson(BuildSaleUIData(bill, qtyDecimals)).
-  Json Encode();
-  // Takes back the rows of the payload the last Encode gave, once the pages have had it; rows
-  // not taken back are encoded again next time.
-  void Keep(Json&& payload);
+  // SaleUIDataJson(BuildSaleUIData(bill, qtyDecimals)): the payload kept from the last time with
+  // only its changed rows encoded again. It stays valid until the next Take or Encode.
+  const Json& Encode();
 
  private:
   SaleUIData ui_;
-  std::vector<char> same_;  // row i equals the row json_[i] was made from
-  std::vector<Json> json_;
+  std::vector<char> same_;  // row i equals the row the payload's row i was made from
+  Json payload_;            // the payload last encoded; null before the first
 };
 
 // FlowId 1, 2, 3 ... in list order.

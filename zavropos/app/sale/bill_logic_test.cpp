@@ -83,8 +83,8 @@ TEST(TotalsTest, ScreenJsonIsTheRecordsJson) {
 }
 
 TEST(TotalsTest, RefreshesEncodeEachBillAsTheRecordsJson) {
-  // One sale screen's refreshes in turn: each payload is the whole bill, whatever was sent and
-  // taken back before it.
+  // One sale screen's refreshes in turn: each payload is the whole bill, whatever was sent
+  // before it.
   auto first = bill("A", {line("1", 1, 10), line("2", 1, 4)});
   auto appended = first;
   appended.SaleList.push_back(line("3", 2, 1.5f));
@@ -109,33 +109,32 @@ TEST(TotalsTest, RefreshesEncodeEachBillAsTheRecordsJson) {
   struct Step {
     const char* name;
     model::SaleData b;
-    bool takenBack;
     int qtyDecimals = 2;
   } steps[] = {
-      {"first bill", first, true},
-      {"same bill again", first, true},
-      {"a line appended", appended, true},
-      {"a quantity merged", merged, true},
-      {"a line removed", removed, true},
-      {"a name changed", renamed, false},
-      {"sent, not taken back", renamed, true},
-      {"a zero turned negative", negativeZero, true},
-      {"a return bill", returned, true},
-      {"an empty bill", bill("A", {}), true},
-      {"lines again", first, true},
-      {"a line weighed", weighed, true},
-      {"fewer quantity decimals", weighed, true, 0},
-      {"a price changed, not taken back", repriced, false, 0},
-      {"the price back", weighed, true, 0},
+      {"first bill", first},
+      {"same bill again", first},
+      {"a line appended", appended},
+      {"a quantity merged", merged},
+      {"a line removed", removed},
+      {"a name changed", renamed},
+      {"the same again", renamed},
+      {"a zero turned negative", negativeZero},
+      {"a return bill", returned},
+      {"an empty bill", bill("A", {})},
+      {"lines again", first},
+      {"a line weighed", weighed},
+      {"fewer quantity decimals", weighed, 0},
+      {"a price changed", repriced, 0},
+      {"the price back", weighed, 0},
+      {"the first bill again", first},
   };
   SaleUIRows shown;
   for (auto& step : steps) {
     SCOPED_TRACE(step.name);
     ComputeTotals(step.b);
     shown.Take(step.b, step.qtyDecimals);
-    Json payload = shown.Encode();
+    const Json& payload = shown.Encode();
     EXPECT_EQ(payload.dump(), SaleUIDataJson(BuildSaleUIData(step.b, step.qtyDecimals)).dump());
-    if (step.takenBack) shown.Keep(std::move(payload));
   }
 }
 
@@ -184,6 +183,35 @@ TEST(MergeTest, Table) {
       EXPECT_FLOAT_EQ(b.SaleList[i].FlowId, static_cast<float>(i + 1));
     }
     EXPECT_LT(b.RowIndex, static_cast<int32_t>(b.SaleList.size()));
+  }
+}
+
+TEST(MergeTest, LongBillsMergeOnlyEqualItemsAndAreNumberedAgain) {
+  std::vector<model::SaleFlow> distinct;
+  for (int i = 1; i <= 300; ++i) distinct.push_back(line("I" + std::to_string(i), 1, 2));
+  auto repeated = distinct;
+  repeated.push_back(line("I150", 1, 2));
+  struct Row {
+    const char* name;
+    std::vector<model::SaleFlow> lines;
+    size_t count;
+    std::vector<std::pair<size_t, float>> quantities;  // line index, quantity
+  } rows[] = {
+      {"300 items, each once", distinct, 300, {{0, 1}, {149, 1}, {299, 1}}},
+      {"the last line repeats an earlier item", repeated, 300, {{149, 2}, {299, 1}}},
+      {"items apart by letter case", {line("ab", 1, 2), line("AB", 1, 2)}, 2, {{0, 1}, {1, 1}}},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto b = bill("A", row.lines);
+    for (auto& l : b.SaleList) l.FlowId = 0;  // numbers left stale by an earlier change
+    b.RowIndex = static_cast<int32_t>(b.SaleList.size()) - 1;
+    MergeEqualLines(b, false, [](double a) { return gfunc::Round(a, 2); });
+    ASSERT_EQ(b.SaleList.size(), row.count);
+    for (size_t i = 0; i < b.SaleList.size(); ++i)
+      ASSERT_FLOAT_EQ(b.SaleList[i].FlowId, static_cast<float>(i + 1)) << i;
+    for (auto [at, qty] : row.quantities) EXPECT_FLOAT_EQ(b.SaleList[at].SaleQnty, qty) << at;
+    EXPECT_EQ(b.RowIndex, static_cast<int32_t>(row.count) - 1);
   }
 }
 

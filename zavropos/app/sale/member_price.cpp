@@ -168,24 +168,32 @@ BillPtr SaleGoodImpl::SetVipPrice(const SaleFlow& line, bool member, BillPtr bil
   // Prices the bill's own line that `priced` names (the caller holds BillLock): the line of the
   // same number, item and quantity, or for a line just entered (number 0), which item entry
   // hands over before it is numbered, the bill's last line. Without a member nothing changes.
-  auto priceOne = [&](const SaleFlow& priced) {
-    if (bill->CurVipData.CardId.empty()) return priced;
-    const bool entered = priced.FlowId == 0;
-    SaleFlow out = priced;
-    for (size_t i = 0; i < bill->SaleList.size(); ++i) {
-      auto& l = bill->SaleList[i];
-      bool same = entered ? i + 1 == bill->SaleList.size() : l.FlowId == priced.FlowId;
-      if (same && l.ItemNo == priced.ItemNo && l.SaleQnty == priced.SaleQnty) {
-        SetVipPricePlu(l, bill->CurVipData, rules);
-        out = l;
-      }
+  // The last line priced, or nullptr.
+  auto priceLines = [&](const SaleFlow& priced) -> const SaleFlow* {
+    if (bill->CurVipData.CardId.empty()) return nullptr;
+    const SaleFlow* last = nullptr;
+    auto price = [&](SaleFlow& l) {
+      if (l.ItemNo != priced.ItemNo || l.SaleQnty != priced.SaleQnty) return;
+      SetVipPricePlu(l, bill->CurVipData, rules);
+      last = &l;
+    };
+    if (priced.FlowId == 0) {
+      if (!bill->SaleList.empty()) price(bill->SaleList.back());
+    } else {
+      for (auto& l : bill->SaleList)
+        if (l.FlowId == priced.FlowId) price(l);
     }
-    return out;
+    return last;
+  };
+  // The line as priced: the bill's line priced last, or `priced` itself.
+  auto priceOne = [&](const SaleFlow& priced) {
+    const SaleFlow* l = priceLines(priced);
+    return l ? *l : priced;
   };
   if (!line.ItemNo.empty()) {
     if (line.Plu18Price) return bill;
     std::lock_guard lock(gvar::BillLock);
-    priceOne(line);
+    priceLines(line);
     return bill;
   }
   std::vector<SaleFlow> order;

@@ -31,22 +31,29 @@ struct Before {
 using Snapshot = std::vector<Before>;
 
 // Steps 1 to 4: bare working marks, the member fallback price, the snapshot and the bill record
-// (the lines themselves are not kept in it: the passes read them from the call).
-Snapshot prepare(model::PromCalculateParam& p, const Settings& s) {
-  for (auto& l : p.FlowList) {
-    if (l.SpecFlag.empty()) continue;
-    if (keptAsOwn(l.SpecFlag, l, s)) {
-      l.SpecFlag = "po";
-    } else {
-      std::erase(l.SpecFlag, '^');
-    }
-  }
+// (the lines themselves are not kept in it: the passes read them from the call); with
+// `sourcePrices`, step 5 too. Each step touches only its own line and none of them changes what
+// the snapshot keeps, so one walk over the lines does them all: a long bill is read once.
+Snapshot prepare(model::PromCalculateParam& p, const Settings& s, bool sourcePrices) {
   const bool member = !p.CurVipData.CardId.empty();
-  for (auto& l : p.FlowList) l.SourceVipPrice = member ? l.VipPrice : -1;
   Snapshot snapshot;
   snapshot.reserve(p.FlowList.size());
-  for (const auto& l : p.FlowList)
+  for (auto& l : p.FlowList) {
+    if (!l.SpecFlag.empty()) {
+      if (keptAsOwn(l.SpecFlag, l, s)) {
+        l.SpecFlag = "po";
+      } else {
+        std::erase(l.SpecFlag, '^');
+      }
+    }
+    l.SourceVipPrice = member ? l.VipPrice : -1;
     snapshot.push_back({l.FlowId, l.SaleMoney, l.SaleQnty, l.PlanNo, l.NotAcct});
+    if (sourcePrices && l.SalePrice > 0 && l.SourcePrice == 0) {
+      l.SourcePrice = l.SalePrice;
+      l.SourceMoney = l.SaleQnty * l.SalePrice;
+      l.PrefAmt = 0;
+    }
+  }
   OperState& b = engine.PromOperState;
   b = OperState{};
   b.CurSaleWay = p.CurSaleWay;
@@ -61,7 +68,7 @@ void marksBack(SaleFlow& l, const Settings& s) {
   if (s.KeepItemSpecialPrice && Lower(l.SpecFlag) == "po") {
     l.SpecFlag = "ps";
   } else if (!l.SpecFlag.empty()) {
-    l.SpecFlag = "^" + l.SpecFlag;
+    l.SpecFlag.insert(0, 1, '^');
   }
 }
 
@@ -106,12 +113,14 @@ void finish(Lines& lines, const Snapshot& snapshot, bool atTotal, const Settings
     if (!old) {
       l.UpdateFlag = "2";
     } else {
-      bool moneyDiffers = atTotal ? l.SaleMoney != old->SaleMoney
-                                  : gfunc::RoundToDecimalPlace(l.SaleMoney, 2) !=
-                                        gfunc::RoundToDecimalPlace(old->SaleMoney, 2);
+      // Equal amounts round alike: only amounts that differ are rounded to be compared.
+      bool moneyDiffers = l.SaleMoney != old->SaleMoney &&
+                          (atTotal || gfunc::RoundToDecimalPlace(l.SaleMoney, 2) !=
+                                          gfunc::RoundToDecimalPlace(old->SaleMoney, 2));
       bool changed = moneyDiffers || l.SaleQnty != old->SaleQnty || l.PlanNo != old->PlanNo ||
                      (atTotal && l.NotAcct != old->NotAcct);
-      l.UpdateFlag = changed ? "1" : "0";
+      const char mark = changed ? '1' : '0';
+      if (l.UpdateFlag.size() != 1 || l.UpdateFlag[0] != mark) l.UpdateFlag.assign(1, mark);
     }
     marksBack(l, s);
   }
@@ -135,13 +144,7 @@ class Promotions final : public sale::IPromotions {
 
 model::PromCalculateParam PromCalculateSale(model::PromCalculateParam p, const Settings& s) {
   std::lock_guard lock(engineMutex);
-  Snapshot snapshot = prepare(p, s);
-  for (auto& l : p.FlowList)
-    if (l.SalePrice > 0 && l.SourcePrice == 0) {
-      l.SourcePrice = l.SalePrice;
-      l.SourceMoney = l.SaleQnty * l.SalePrice;
-      l.PrefAmt = 0;
-    }
+  Snapshot snapshot = prepare(p, s, true);
   const std::string& branch = s.StoreNo;
   if (p.IsVipRead) {
     std::string saleWay = p.CurVipData.CardId.empty() ? "" : p.CurVipData.SaleWay;
@@ -155,7 +158,7 @@ model::PromCalculateParam PromCalculateSale(model::PromCalculateParam p, const S
 
 model::PromCalculateParam PromCalculateTot(model::PromCalculateParam p, const Settings& s) {
   std::lock_guard lock(engineMutex);
-  Snapshot snapshot = prepare(p, s);
+  Snapshot snapshot = prepare(p, s, false);
   if (engine.PromOperState.CurSaleWay == "B") {
     for (auto& l : p.FlowList) marksBack(l, s);
     return p;

@@ -130,6 +130,44 @@ TEST_F(EntryTest, ReturnBills) {
   }
 }
 
+TEST_F(EntryTest, ChangeMarksCompareAmountsToTheFenAtEntryAndExactlyAtTotal) {
+  // The second line carries the number of the first, so it is compared with the first line as
+  // the call found it: its mark tells how the two amounts compare.
+  struct Row {
+    const char* name;
+    double first, second;
+    const char* atEntry;
+    const char* atTotal;
+  } rows[] = {
+      {"equal amounts", 10, 10, "0", "0"},
+      {"a zero and a negative zero", 0, -0.0, "0", "0"},
+      {"apart below the fen", 10.001, 10.004, "0", "1"},
+      {"a fen apart", 10, 10.01, "1", "1"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    model::PromCalculateParam p;
+    p.CurSaleWay = "A";
+    p.CalcMode = "1";
+    for (double money : {row.first, row.second}) {
+      auto l = Line("300001", 10);
+      l.FlowId = 1;
+      l.SaleMoney = money;
+      l.UpdateFlag = "2";
+      p.FlowList.push_back(l);
+    }
+    p.CurFlow = p.FlowList.back();
+    auto entered = PromCalculateSale(p, At());
+    ASSERT_EQ(entered.FlowList.size(), 2u);
+    EXPECT_EQ(entered.FlowList[0].UpdateFlag, "0");
+    EXPECT_EQ(entered.FlowList[1].UpdateFlag, row.atEntry);
+    auto total = PromCalculateTot(p, At());
+    ASSERT_EQ(total.FlowList.size(), 2u);
+    EXPECT_EQ(total.FlowList[0].UpdateFlag, "0");
+    EXPECT_EQ(total.FlowList[1].UpdateFlag, row.atTotal);
+  }
+}
+
 TEST_F(EntryTest, TheTotalLeavesAReturnBillAloneAndMarksNoPointsPlans) {
   Exec("update t_pub_plan_master set notacc_flag = '1' where plan_no = 'PS10'");
   Enter(Line("100001", 10));

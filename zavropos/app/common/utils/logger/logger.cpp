@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 
 #include "platform/os/clock.h"
@@ -66,11 +67,40 @@ bool writeAll(int fd, std::string_view data) {
   return true;
 }
 
-std::string lineFor(const Log& log, const std::tm& tm, os::TimePoint now,
+// The local time of a second and its "yyyy/mm/dd hh:mm:ss", kept per thread for the second
+// last asked for: the lines of one key press fall in the same second, and each would otherwise
+// convert and format it again.
+struct SecondStamp {
+  bool set = false;
+  std::time_t secs = 0;
+  std::tm tm{};
+  std::string text;
+};
+
+const SecondStamp& secondOf(os::TimePoint now) {
+  thread_local SecondStamp cached;
+  const std::time_t secs = os::ToTimeT(now);
+  if (!cached.set || cached.secs != secs) {
+    cached.tm = os::LocalTime(now);
+    cached.text = stamp(cached.tm, false, 0);
+    cached.secs = secs;
+    cached.set = true;
+  }
+  return cached;
+}
+
+std::string lineFor(const Log& log, const SecondStamp& second, os::TimePoint now,
                     std::string_view message) {
   std::string line;
-  line.reserve(32 + message.size());
-  line = stamp(tm, log.micros, os::Microseconds(now));
+  line.reserve(second.text.size() + 9 + message.size());
+  line = second.text;
+  if (log.micros) {
+    int us = os::Microseconds(now);
+    char digits[7];
+    for (int i = 5; i >= 0; --i, us /= 10) digits[i] = static_cast<char>('0' + us % 10);
+    line.push_back('.');
+    line.append(digits, 6);
+  }
   line.push_back(' ');
   line.append(message);
   if (line.empty() || line.back() != '\n') line.push_back('\n');
@@ -81,15 +111,16 @@ std::string lineFor(const Log& log, const std::tm& tm, os::TimePoint now,
 
 std::string FormatLine(Kind kind, std::string_view message) {
   const auto now = os::Now();
-  return lineFor(logs[static_cast<int>(kind)], os::LocalTime(now), now, message);
+  return lineFor(logs[static_cast<int>(kind)], secondOf(now), now, message);
 }
 
 namespace {
 void writeToFile(Kind kind, std::string_view message) {
   Log& log = logs[static_cast<int>(kind)];
   auto now = os::Now();
-  std::tm tm = os::LocalTime(now);
-  std::string line = lineFor(log, tm, now, message);
+  const SecondStamp& second = secondOf(now);
+  const std::tm tm = second.tm;
+  std::string line = lineFor(log, second, now, message);
 
   std::lock_guard lock(log.mutex);
   if (log.fd < 0 || log.year != tm.tm_year || log.month != tm.tm_mon || log.day != tm.tm_mday) {
