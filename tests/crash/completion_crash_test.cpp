@@ -266,9 +266,8 @@ class CompletionKilled : public ::testing::Test {
   }
   // A member bill's points after the restart: posted to the member service at most once and never
   // without the bill, the card's points moved by exactly what was posted; none posted when the
-  // till died with the posting begun and unsent, and the cashier told to check them by hand. A
-  // cloud till posts none and never asks for them by hand.
-  // `unsent`: whether the till died with the posting begun and unsent (unknown: either).
+  // till died with the posting begun and unsent (`unsent`; nullopt: either may be the case), and
+  // the cashier told to check them by hand. A cloud till posts none and never asks for them.
   static void ExpectPointsOnce(const BillKind& k, const After& a, const Card& moved,
                                std::optional<bool> unsent) {
     if (k.memberPoints == Points::Cloud) {
