@@ -1,10 +1,12 @@
 // The till (the crash driver) killed with SIGKILL at each point of a bill's payment and
 // completion, for a table of bills, and at random moments; after each kill the driver starts
 // again on the folder it left (replay, the restored bill finished with one tender key). Then
-// every bill is in sale.db once and whole, the journal is empty, the fake saw no movement applied
-// twice, points were posted at most once, a card's stored-value deduction is kept by its bill's
-// row or given back once (on a cloud till: charged by the platform once, exactly when the bill
-// keeps its row), and a bill that came back was shown to the cashier.
+// every bill is in sale.db once and whole, the journal is empty, a member's points were posted at
+// the member service at most once (exactly once unless the till died before they were sent, when
+// the cashier is told to check them by hand; a cloud till posts none and never asks), a card's
+// stored-value deduction is kept by its bill's row or given back once (on a cloud till: charged by
+// the platform once, exactly when the bill keeps its row), a return by bill is taken by the cloud
+// platform once, and a bill that came back was shown to the cashier.
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -12,12 +14,12 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 
 #include "tests/crash/driver_run.h"
 #include "tests/fakes/backoffice/fake_backoffice.h"
-#include "tests/fakes/bill_services.h"
 #include "tests/fakes/cloud/fake_cloud.h"
 #include "tests/fakes/cloud/members.h"
 #include "tests/fakes/mall.h"
@@ -29,16 +31,19 @@ namespace zavropos::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using fakes::FakeBillServices;
+using fakes::FakeMemberService;
+
+// Where a bill's member points go: nowhere (no member on the bill), to the member service (the
+// back office's member roles), or nowhere on a cloud till, whose member roles post none.
+enum class Points { None, MemberService, Cloud };
 
 // One bill of the table: its kind for the driver, the points it passes (a point may carry
-// "#n", its n-th occurrence), its sale lines and the movements it must apply once.
+// "#n", its n-th occurrence), its sale lines and where its member points go.
 struct BillKind {
   std::string kind;
   std::vector<std::string> points;
   int lines;
-  std::vector<std::string> movements;  // each applied exactly once
-  std::string points_path;             // the points posting, at most once ("" none)
+  Points memberPoints = Points::None;
 };
 
 const std::vector<std::string> kCompletion = {"pending-copy",  "before-logs",     "after-logs",
@@ -52,25 +57,21 @@ std::vector<std::string> with(std::vector<std::string> head, std::vector<std::st
 
 const std::vector<BillKind>& table() {
   static const std::vector<BillKind> kinds = {
-      {"cash", with({"tender-row#1", "tender-row#2"}, kCompletion), 2, {}, ""},
+      {"cash", with({"tender-row#1", "tender-row#2"}, kCompletion), 2},
       // Part in cash, then 4.00 deducted from the card at the member service (the fixture's
       // `members_`) through the member page, then the rest in cash.
       {"member-sav",
        with({"tender-row#1", "vip.deduct.journalled", "vip.deduct.answered", "sav-answered",
              "tender-row#2", "tender-row#3", "before-points", "after-points"},
             kCompletion),
-       2,
-       {FakeBillServices::kSaveScored},
-       FakeBillServices::kSaveScored},
+       2, Points::MemberService},
       // Credited, recorded and its bonus given at the member service and back office (the
       // fixture's `members_`, `office_`).
       {"recharge",
        with({"tender-row#1", "before-recharge", "vip.credit.journalled", "vip.credit.answered",
              "vip.bonus.journalled", "after-recharge"},
             {"pending-copy", "finished-copy", "after-commit", "after-removal", "before-next"}),
-       0,
-       {},
-       ""},
+       0},
       // A cloud till: part in cash, then 4.00 of the card checked at the cloud platform (the
       // fixture's `cloud_`) through the member page, the rest in cash; the bill's commit charges
       // the card there.
@@ -78,17 +79,14 @@ const std::vector<BillKind>& table() {
        with({"tender-row#1", "cy.sav.checked", "sav-answered", "tender-row#2", "tender-row#3",
              "before-points", "after-points", "before-cloud", "cy.commit.answered", "after-cloud"},
             kCompletion),
-       2,
-       {FakeBillServices::kSaveScored},
-       FakeBillServices::kSaveScored},
+       2, Points::Cloud},
+      // A cloud till's return by bill of a member's whole bill, committed at the cloud platform.
       {"return",
        with({"tender-row#1", "before-points", "after-points", "before-cloud", "after-cloud"},
             kCompletion),
-       1,
-       {FakeBillServices::kRefundSheetScored, FakeBillServices::kCommitReturnPay},
-       FakeBillServices::kRefundSheetScored},
+       1, Points::Cloud},
       // Its coupon's write-off, checked at the mall (the fixture's `mall_`).
-      {"coupon", with({"tender-row#1", "tender-row#2"}, kCompletion), 2, {}, ""},
+      {"coupon", with({"tender-row#1", "tender-row#2"}, kCompletion), 2},
   };
   return kinds;
 }
@@ -96,7 +94,6 @@ const std::vector<BillKind>& table() {
 class CompletionKilled : public ::testing::Test {
  protected:
   void SetUp() override {
-    services_.Start();
     mall_.SetShop("5123456", "0123456789abcdef", "fedcba9876543210");
     mall_.Start();
     fakes::FakeMemberService::Member card;
@@ -127,7 +124,9 @@ class CompletionKilled : public ::testing::Test {
   }
   Card Since(const Card& before) {
     const Card now = Now();
-    return {now.credits - before.credits, now.fen - before.fen, now.points - before.points,
+    // Points are kept to two decimals; the service's running sum of them is not exact.
+    const double points = std::round((now.points - before.points) * 100) / 100;
+    return {now.credits - before.credits, now.fen - before.fen, points,
             now.deducted - before.deducted, now.givenBack - before.givenBack};
   }
   // A stored-value bill's card after the restart: the deduction is in the ledger once and kept
@@ -156,10 +155,7 @@ class CompletionKilled : public ::testing::Test {
     const auto all = office_.RechargeRecords();
     return static_cast<int>(std::count(all.begin(), all.end(), rechargeNo));
   }
-  void TearDown() override {
-    services_.Stop();
-    mall_.Stop();
-  }
+  void TearDown() override { mall_.Stop(); }
   // The cloud platform as a new bill finds it: its operator, the card (member 77, "C77") with
   // 1000.00, nothing charged.
   static constexpr int64_t kCloudMember = 77;
@@ -204,7 +200,6 @@ class CompletionKilled : public ::testing::Test {
   int Driver(const fs::path& root, const std::string& name,
              std::map<std::string, std::string> extra,
              std::optional<std::chrono::microseconds> killAfter = std::nullopt) {
-    extra["ZAVRO_CRASH_SERVICES"] = services_.BaseUrl();
     std::string mall = mall_.BaseUrl();
     mall.pop_back();
     extra["ZAVRO_CRASH_MALL"] = mall;
@@ -235,7 +230,69 @@ class CompletionKilled : public ::testing::Test {
     int cloudCharges = 0;                  // bills the cloud platform charged
     int cloudConfirmed = 0;                // and confirmed
     int64_t cloudFen = 0;                  // the card's balance moved there, in fen
+    struct Posted {
+      std::map<std::string, int> orders;  // points orders sent for each bill number
+      double scored = 0;                  // the points they carried
+      size_t requests = 0;                // every request of the member service's points
+    } points;
+    int returns = 0;  // returns by bill of the saved bill the cloud platform took
   };
+  // The member service's points requests so far: consume orders, points orders and the look-ups
+  // of consume orders a returned bill's points are taken back by.
+  struct PointsMark {
+    size_t consume = 0, scored = 0, query = 0;
+  };
+  PointsMark MarkPoints() const {
+    return {members_.Opened(FakeMemberService::kSaveConsume).size(),
+            members_.Opened(FakeMemberService::kAddScored).size(),
+            members_.Opened(FakeMemberService::kQueryConsume).size()};
+  }
+  After::Posted PostedSince(const PointsMark& mark) const {
+    After::Posted p;
+    auto since = [&](const char* path, size_t from, bool order) {
+      const auto all = members_.Opened(path);
+      for (size_t i = from; i < all.size(); ++i) {
+        ++p.requests;
+        if (!order) continue;
+        const auto& data = all[i]["paramData"];
+        ++p.orders[data.value("operateOrderNo", std::string())];
+        p.scored += data.value("scored", 0.0);
+      }
+    };
+    since(FakeMemberService::kSaveConsume, mark.consume, true);
+    since(FakeMemberService::kAddScored, mark.scored, true);
+    since(FakeMemberService::kQueryConsume, mark.query, false);
+    return p;
+  }
+  // A member bill's points after the restart: posted to the member service at most once and never
+  // without the bill, the card's points moved by exactly what was posted; none posted when the
+  // till died with the posting begun and unsent (`unsent`; nullopt: either may be the case), and
+  // the cashier told to check them by hand. A cloud till posts none and never asks for them.
+  static void ExpectPointsOnce(const BillKind& k, const After& a, const Card& moved,
+                               std::optional<bool> unsent) {
+    if (k.memberPoints == Points::Cloud) {
+      EXPECT_EQ(a.points.requests, 0u) << "a cloud till posts no points";
+      EXPECT_THAT(a.shown, ::testing::Not(::testing::HasSubstr("请手动积分")));
+      return;
+    }
+    if (k.memberPoints != Points::MemberService) return;
+    int posted = 0;
+    for (const auto& [flowNo, n] : a.rows) {
+      posted += a.points.orders.count(flowNo) ? a.points.orders.at(flowNo) : 0;
+    }
+    EXPECT_LE(posted, 1) << "points posted at most once";
+    EXPECT_EQ(a.points.requests, static_cast<size_t>(posted)) << "no points without their bill";
+    EXPECT_NEAR(moved.points, a.points.scored, 0.001) << "the card's points moved once";
+    if (a.rows.empty()) return;
+    if (!unsent) unsent = posted == 0;
+    if (*unsent) {
+      EXPECT_EQ(posted, 0);
+      EXPECT_THAT(a.shown, ::testing::HasSubstr("请手动积分"));
+    } else {
+      EXPECT_EQ(posted, 1);
+      EXPECT_GT(a.points.scored, 0) << "the bill earns points";
+    }
+  }
   After Run(const fs::path& root, const BillKind& k, std::string point,
             std::optional<std::chrono::microseconds> killAfter = std::nullopt) {
     After a;
@@ -244,7 +301,9 @@ class CompletionKilled : public ::testing::Test {
       nth = point.substr(at + 1);
       point = point.substr(0, at);
     }
-    if (k.kind == "cloud-sav") FreshCloud();
+    if (k.memberPoints == Points::Cloud) FreshCloud();
+    members_.ForgetPointsOrders();
+    const PointsMark mark = MarkPoints();
     std::map<std::string, std::string> env = {
         {"ZAVRO_CRASH_KIND", k.kind}, {"ZAVRO_CRASH_POINT", point}, {"ZAVRO_CRASH_NTH", nth}};
     a.killed = Killed(Driver(root, "RunsTheBill", env, killAfter));
@@ -272,6 +331,8 @@ class CompletionKilled : public ::testing::Test {
     std::error_code ec;
     a.journalEmpty = !fs::exists(till / "pending") || fs::is_empty(till / "pending", ec);
     a.shown = ReadAll(till / "shown.txt");
+    a.points = PostedSince(mark);
+    for (const auto& [flowNo, n] : a.rows) a.returns += cloud_->Returns(flowNo);
     if (k.kind == "cloud-sav") {
       std::set<std::string> bills;
       for (const auto& r : cloud_->OpenedOf("bill/commitpay"))
@@ -286,7 +347,6 @@ class CompletionKilled : public ::testing::Test {
   }
 
   static constexpr const char* kCard = "C77";
-  FakeBillServices services_;
   fakes::FakeMall mall_;
   fakes::FakeMemberService members_{9, "0123456789abcdef", "fedcba9876543210"};
   fakes::FakeBackOffice office_;
@@ -309,7 +369,6 @@ TEST_F(CompletionKilled, AKillAtEveryPointOfEveryBillLeavesItOnceInSaleDbAndNoMo
   for (const BillKind& k : table()) {
     for (const std::string& point : k.points) {
       SCOPED_TRACE(k.kind + " killed at " + point);
-      services_.Clear();
       FreshMall();
       std::string folder = point;
       std::replace(folder.begin(), folder.end(), '#', '-');
@@ -322,9 +381,11 @@ TEST_F(CompletionKilled, AKillAtEveryPointOfEveryBillLeavesItOnceInSaleDbAndNoMo
       EXPECT_GE(a.rows.begin()->second, 1);
       EXPECT_EQ(a.lines, k.lines) << "with all its lines";
       EXPECT_TRUE(a.journalEmpty);
-      for (const std::string& m : k.movements) {
-        if (m == k.points_path && point == "before-points") continue;
-        EXPECT_EQ(services_.Applied(m, flowNo), 1) << m;
+      ExpectPointsOnce(k, a, Since(before), point == "before-points");
+      if (k.kind == "return") {
+        EXPECT_EQ(a.returns, 1) << "the return taken by the cloud platform once";
+        EXPECT_GE(cloud_->OpenedOf("bill/commitreturnpay").size(),
+                  point == "after-cloud" ? 2u : 1u);
       }
       if (k.kind == "recharge") {
         const Card moved = Since(before);
@@ -362,13 +423,6 @@ TEST_F(CompletionKilled, AKillAtEveryPointOfEveryBillLeavesItOnceInSaleDbAndNoMo
         EXPECT_EQ(MallOps("use"), 1) << "written off once";
         EXPECT_EQ(MallOps("refund"), 0) << "and kept";
       }
-      if (!k.points_path.empty()) {
-        EXPECT_LE(services_.Received(k.points_path, flowNo), 1) << "points posted at most once";
-        if (point == "before-points") {
-          EXPECT_EQ(services_.Received(k.points_path, flowNo), 0);
-          EXPECT_THAT(a.shown, ::testing::HasSubstr("请手动积分"));
-        }
-      }
       // A bill killed before it was marked finished came back to its payment and was shown.
       const bool finished = point == "finished-copy" || point == "between-inserts" ||
                             point == "after-commit" || point == "after-removal" ||
@@ -385,8 +439,7 @@ TEST_F(CompletionKilled, ABillAbandonedAfterAFailedStageIsNotBackAfterARestartUn
   fs::remove_all(base);
   for (const std::string kind : {"leave", "drop", "hold"}) {
     SCOPED_TRACE(kind);
-    services_.Clear();
-    After a = Run(base / kind, {kind, {}, 0, {}, ""}, "none");
+    After a = Run(base / kind, {kind, {}, 0}, "none");
     ASSERT_FALSE(a.killed);
     EXPECT_TRUE(a.resumed) << ReadAll(base / kind / "ResumesTheTill.txt");
     EXPECT_TRUE(a.rows.empty()) << "no bill saved";
@@ -400,11 +453,10 @@ TEST_F(CompletionKilled, ABillAbandonedAfterAFailedStageIsNotBackAfterARestartUn
   }
   // A recharge whose credit began is kept and finished after the restart: the member service
   // refused its first credit, the restored bill's is credited and recorded once.
-  services_.Clear();
   const Card before = Now();
   const size_t asked = members_.Opened(fakes::FakeMemberService::kAddFinance).size();
   members_.Refuse(fakes::FakeMemberService::kAddFinance, 5005, "会员账户已冻结", 1);
-  After a = Run(base / "recharge-kept", {"recharge-kept", {}, 0, {}, ""}, "none");
+  After a = Run(base / "recharge-kept", {"recharge-kept", {}, 0}, "none");
   ASSERT_FALSE(a.killed);
   EXPECT_TRUE(a.resumed) << ReadAll(base / "recharge-kept" / "ResumesTheTill.txt");
   ASSERT_EQ(a.rows.size(), 1u);
@@ -493,7 +545,6 @@ TEST_F(CompletionKilled, KillsAtRandomMomentsOverTwoHundredRunsNeverPartOrDouble
   for (int run = 0; run < kRandomRuns; ++run) {
     const BillKind& k = table()[run % table().size()];
     SCOPED_TRACE(k.kind + " run " + std::to_string(run));
-    services_.Clear();
     FreshMall();
     std::uniform_int_distribution<int64_t> moment(0, whole[k.kind]);
     const fs::path root = base / std::to_string(run);
@@ -505,20 +556,12 @@ TEST_F(CompletionKilled, KillsAtRandomMomentsOverTwoHundredRunsNeverPartOrDouble
     if (a.rows.empty()) {
       EXPECT_LE(a.lines, 0) << "no lines without their bill";
     } else {
-      const std::string flowNo = a.rows.begin()->first;
       EXPECT_EQ(a.lines, k.lines);
-      for (const std::string& m : k.movements)
-        if (m != k.points_path) {
-          EXPECT_EQ(services_.Applied(m, flowNo), 1) << m;
-        }
+      if (k.kind == "return") {
+        EXPECT_EQ(a.returns, 1) << "the return taken once";
+      }
     }
-    if (!k.points_path.empty()) {
-      int posted = 0;
-      for (const auto& [flowNo, n] : a.rows) posted += services_.Received(k.points_path, flowNo);
-      EXPECT_LE(posted, 1);
-      EXPECT_EQ(services_.RequestsTo(k.points_path).size(), static_cast<size_t>(posted))
-          << "no points without their bill";
-    }
+    ExpectPointsOnce(k, a, Since(before), std::nullopt);
     if (k.kind == "recharge") {
       // Credited once exactly when its bill is saved; its bonus at most once.
       const Card moved = Since(before);

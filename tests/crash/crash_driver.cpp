@@ -1,17 +1,17 @@
 // The till of the crash tests, as a program of its own on the sale, payment, completion, member
 // and online channel libraries: it pays one bill of a kind and sends itself SIGKILL at a named
 // point, or it starts again on the folder a killed run left and finishes what the replay and the
-// restored bill need. Its stand-in member service and cloud commit send each movement, with the
-// bill's flow number, to the recording fake the test runs (ZAVRO_CRASH_SERVICES); a recharge,
-// a member's stored-value payment and a cloud till's stored-value payment and commit go through
-// the member roles and the cloud client themselves.
+// restored bill need. Every kind goes through the member roles themselves (a bill's points,
+// stored value and recharges at the member service and back office; on a cloud till the cloud
+// flavour's roles) and a cloud till's stored value and commits through the cloud client.
 //
 // Environment: ZAVRO_CRASH_KIND (cash, member-sav (deducted at the member service through the
 // member page, reconciled against sale.db at the restart), recharge (credited, recorded and its
 // bonus given at the member service ZAVRO_CRASH_MEMBERS and back office ZAVRO_CRASH_OFFICE),
 // cloud-sav (a cloud till's stored value checked through the member page and taken by the bill's
 // commit at the cloud platform ZAVRO_CRASH_CLOUD, its public key in ZAVRO_CRASH_CLOUD_KEY),
-// return; and the abandoned bills: leave, drop, hold, each a cash bill whose hourly logs fail and
+// return (a cloud till's return by bill of a member's whole bill, committed at that platform); and
+// the abandoned bills: leave, drop, hold, each a cash bill whose hourly logs fail and
 // whose row is then deleted, and recharge-kept, a recharge through the member roles whose credit
 // the member service refuses once and whose row is deleted; coupon, a bill paid in part by a mall
 // coupon written off at ZAVRO_CRASH_MALL, the rest in cash; online, a bill through the online
@@ -22,8 +22,7 @@
 // and ZAVRO_CRASH_ALI, with the gateways' keys in ZAVRO_CRASH_ZVP_KEY and ZAVRO_CRASH_BANK_KEY and
 // the bank's merchant in ZAVRO_CRASH_BANK_MCH), ZAVRO_CRASH_POINT and ZAVRO_CRASH_NTH (killed at
 // that occurrence of the point, 1 by default), ZAVRO_CRASH_UNDO ("sav": at the restart the cashier
-// takes a cloud-sav bill's rows off down to its stored value and pays the rest in cash),
-// ZAVRO_CRASH_SERVICES (the fake's base address). The
+// takes a cloud-sav bill's rows off down to its stored value and pays the rest in cash). The
 // till's folder is "sale_RunsTheBill" in the working folder; the resumed run appends what the
 // cashier was shown to "shown.txt" there, and an online run writes the trades of its channel files
 // that are not final once it has waited for them to "open-trades.txt" (empty when every one is).
@@ -46,6 +45,8 @@
 #include "zavropos/app/cloud/session.h"
 #include "zavropos/app/common/gfunc/bankinfo.h"
 #include "zavropos/app/common/gfunc/flowno.h"
+#include "zavropos/app/common/model/item_tables.h"
+#include "zavropos/app/common/model/member_tables.h"
 #include "zavropos/app/common/model/sql_text.h"
 #include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/common/utils/http/http.h"
@@ -73,73 +74,6 @@ std::string env(const char* name, const char* otherwise = "") {
   const char* v = std::getenv(name);
   return v ? v : otherwise;
 }
-
-Json post(const std::string& path, Json body) {
-  auto answer = http::PostJson(env("ZAVRO_CRASH_SERVICES") + path.substr(1), "", body);
-  if (!answer.ok()) return Json{{"code", 0}, {"ok", false}, {"msg", answer.status().message()}};
-  Json j = Json::parse(*answer, nullptr, false);
-  return j.is_object() ? j : Json{{"code", 0}, {"ok", false}, {"msg", "bad answer"}};
-}
-
-// The member service: the points computed here, every posting sent to the fake.
-class HttpMembers : public IBillMembers {
- public:
-  std::pair<float, std::string> GetVipCurConsumeAccPos(const model::SaleData&,
-                                                       const model::PayData&) override {
-    return {5, ""};
-  }
-  PointsAnswer SaveScored(const std::string& flowNo, const std::string&, const std::string& card,
-                          double amount, double points) override {
-    return answer(
-        post("/member/SaveScored",
-             {{"flow_no", flowNo}, {"card", card}, {"amount", amount}, {"points", points}}));
-  }
-  PointsAnswer AddScored(const std::string& flowNo, const std::string&, const std::string& card,
-                         int kind, double points, const std::string&, const std::string&) override {
-    return answer(post("/member/AddScored",
-                       {{"flow_no", flowNo}, {"card", card}, {"kind", kind}, {"points", points}}));
-  }
-  PointsAnswer RefundSheetScored(const std::string& src, const std::string& flowNo) override {
-    return answer(post("/member/RefundSheetScored", {{"flow_no", flowNo}, {"source", src}}));
-  }
-  void SaveScroeToSqlite(const model::TRmVipAcclist&) override {}
-  Outcome SetSavCardAddAmtFlow(const model::SavCardAddAmtDTO& r) override {
-    PointsAnswer a =
-        answer(post("/member/SetSavCardAddAmtFlow",
-                    {{"flow_no", r.FlowNO}, {"card", r.CardNo}, {"amount", r.PayAmt}}));
-    return a.Code == 1000 ? Outcome::Ok() : Outcome::Fail(a.Msg);
-  }
-
- private:
-  static PointsAnswer answer(const Json& j) {
-    return {j.value("code", 0), j.value("msg", std::string())};
-  }
-};
-
-class HttpCloud : public ICloudCommit {
- public:
-  Outcome CommitForePay(const std::string& flowNo, const std::string& member,
-                        const std::vector<CyCommitPayRequestItem>& items, bool) override {
-    return outcome(post("/cloud/CommitForePay",
-                        {{"flow_no", flowNo}, {"member", member}, {"items", items.size()}}));
-  }
-  Outcome CommitReturnPay(const std::string& flowNo, const std::string& member,
-                          const std::vector<CyCommitPayRequestItem>& items, bool,
-                          const std::string&,
-                          const std::vector<CommitReturnPayBySourceOrderRequestSaleItem>& lines,
-                          bool whole) override {
-    return outcome(post("/cloud/CommitReturnPay", {{"flow_no", flowNo},
-                                                   {"member", member},
-                                                   {"items", items.size()},
-                                                   {"lines", lines.size()},
-                                                   {"whole", whole}}));
-  }
-
- private:
-  static Outcome outcome(const Json& j) {
-    return j.value("ok", false) ? Outcome::Ok() : Outcome::Fail(j.value("msg", std::string()));
-  }
-};
 
 class NoPrinter : public IReceiptPrinter {
  public:
@@ -224,9 +158,9 @@ std::string WaitForFinalTrades() {
   return open;
 }
 
-// The member roles themselves (stored value, recharge, points) at the test's member service
-// (ZAVRO_CRASH_MEMBERS, merchant 9 under the key and vector below) and back office
-// (ZAVRO_CRASH_OFFICE), in place of the recording stand-in.
+// The member roles themselves (stored value, recharge, a bill's points) at the test's member
+// service (ZAVRO_CRASH_MEMBERS, merchant 9 under the key and vector below) and back office
+// (ZAVRO_CRASH_OFFICE), in every kind; a cloud till's roles replace them (UseTheCloud).
 constexpr const char* kMemberKey = "0123456789abcdef";
 constexpr const char* kMemberIv = "fedcba9876543210";
 void UseTheMemberRoles() {
@@ -236,25 +170,39 @@ void UseTheMemberRoles() {
   s.Cloud_privateSecretKey_bak = kMemberKey;
   s.Cloud_privateSecretOffset_bak = kMemberIv;
   gfunc::CurSaleParams.Store(s);
-  gvar::CurServiceUrl.Set(env("ZAVRO_CRASH_OFFICE"));
+  if (!env("ZAVRO_CRASH_OFFICE").empty()) gvar::CurServiceUrl.Set(env("ZAVRO_CRASH_OFFICE"));
   vip::MemberServiceTimeout = 1;
   vip::SetSavQueryBackoff({3, std::chrono::milliseconds(10)});
   vip::iVipBase.Set(std::make_unique<vip::VipBaseImpl>());
   vip::iVipPay.Set(std::make_unique<vip::VipPayImpl>());
   vip::BindMembership();
 }
-// Kinds through the member roles themselves.
-bool memberRolesKind(const std::string& kind) {
-  return kind == "recharge" || kind == "member-sav" || kind == "recharge-kept";
+// The member type of the bills' card ("01") and its points: one point a yuan of what the bill's
+// cash and stored value paid, as the back office sets them in item.db.
+constexpr const char* kCardType = "01";
+void UsePointsRules() {
+  auto item = db::ItemDb();
+  ASSERT_TRUE(item);
+  for (const std::string& sql : {model::CreateTableSql<model::TRmVipReference>(),
+                                 model::CreateTableSql<model::TBdPaymentInfo>()})
+    ASSERT_TRUE(item->Exec(sql).ok()) << sql;
+  for (const char* sql :
+       {"delete from t_rm_vip_reference", "delete from t_bd_payment_info",
+        "insert into t_rm_vip_reference (vip_type, sys_var_id, sys_var_value) values "
+        "('01', 'pos_consume_type', '1'), ('01', 'pos_byonly_type', '0'), "
+        "('01', 'pos_byonly_limit', '1')",
+        "insert into t_bd_payment_info (pay_way, pay_name, acc_flag, jf_flag) values "
+        "('RMB', '现金', '0', '1'), ('SAV', '储值卡', '0', '1')"})
+    ASSERT_TRUE(item->Exec(sql).ok()) << sql;
 }
-// The stored-value tender through the member page and the flavour's member role; its points
-// still go to the stand-in.
+// The stored-value tender through the member page and the flavour's member role.
 bool realSavKind(const std::string& kind) { return kind == "member-sav" || kind == "cloud-sav"; }
 
 // The cloud platform itself (ZAVRO_CRASH_CLOUD, its public key ZAVRO_CRASH_CLOUD_KEY): the till's
-// settings point at it, its operator logs in, the stored-value tender is checked there and the
-// bill's commit charges it, as on a cloud till.
-bool cloudPlatformKind(const std::string& kind) { return kind == "cloud-sav"; }
+// settings point at it, its operator logs in, the stored-value tender is checked there, the bill's
+// commit charges it and a return by bill is committed there, and the cloud flavour's member roles
+// take the bill's points, as on a cloud till.
+bool cloudPlatformKind(const std::string& kind) { return kind == "cloud-sav" || kind == "return"; }
 void UseTheCloud() {
   const Json config{{"ProductType", "3"},
                     {"MerchantId", "M42"},
@@ -273,7 +221,13 @@ void UseTheCloud() {
   cloud::SetSessionOperator("1001", "secret-pw", 0, "");
   cloud::CyAnswer login = cloud::CyGetBaseData("M42", "1001", "secret-pw", 0, false);
   ASSERT_TRUE(login.ok) << login.message;
+  vip::iVipBase.Set(std::make_unique<vip::CyVipBaseImpl>());
   vip::iVipPay.Set(std::make_unique<vip::CyVipPayImpl>());
+}
+// Every kind's members and cloud: the member roles, then a cloud till's platform and roles.
+void UseTheMembers(const std::string& kind) {
+  UseTheMemberRoles();
+  if (cloudPlatformKind(kind)) UseTheCloud();
 }
 
 bool cloudKind(const std::string& kind) { return kind == "cloud-sav" || kind == "return"; }
@@ -291,16 +245,14 @@ class CrashDriver : public PayTest {
     PayTest::SetUp();
     kind_ = env("ZAVRO_CRASH_KIND", "cash");
     ReceiptPrinter.Set(std::make_unique<NoPrinter>());
-    BillMembers.Set(std::make_unique<HttpMembers>());
-    CloudCommit.Set(std::make_unique<HttpCloud>());
     Completion.ResetForTest();
     BindCompletion();
     NotifyCashier = [this](const std::string& t) { show(t); };
     Settings({}, {{"Cloud_merchantId_bak", "9"}});
     if (cloudKind(kind_)) gvar::CurProductType.Set("3");
     if (kind_ == "coupon") UseTheMall();
-    if (memberRolesKind(kind_)) UseTheMemberRoles();
-    if (cloudPlatformKind(kind_)) UseTheCloud();
+    UsePointsRules();
+    UseTheMembers(kind_);
     if (realSavKind(kind_)) UseTheMemberPage();
     if (kind_ == "online") {
       channel_ = channelNamed(env("ZAVRO_CRASH_CHANNEL"));
@@ -516,6 +468,8 @@ class CrashDriver : public PayTest {
     gvar::PaySaleData->VipSaleState = true;
     gvar::PaySaleData->CurVipData.CardId = "77";
     gvar::PaySaleData->CurVipData.CardNo = "C77";
+    gvar::PaySaleData->CurVipData.CardType = kCardType;
+    gvar::PaySaleData->CurVipData.AccFlag = 1;  // the card earns points
   }
   std::string FlowNo() {
     std::lock_guard lock(gvar::BillLock);
@@ -547,10 +501,8 @@ class CrashDriver : public PayTest {
   }
   // The member page of a stored-value payment: the bill's card, 4.00 of what is due deducted
   // through the member role, and its answer handed back to the payment ("sav-answered" between
-  // the two, where the page's answer is lost with the till). The card's points stay on the
-  // recording stand-in.
+  // the two, where the page's answer is lost with the till).
   void UseTheMemberPage() {
-    BillMembers.Set(std::make_unique<HttpMembers>());
     gvar::IsOnline = true;
     pages_->Answer("SavInput", Json{{"DialogResult", "Close"}});
     std::lock_guard lock(pages_->mu);
@@ -692,8 +644,7 @@ TEST_F(CrashDriver, ResumesTheTill) {
   db::SetSaleDb(*saleDb);
   ASSERT_TRUE(makeTables());
   if (kind_ == "coupon") UseTheMall();
-  if (memberRolesKind(kind_)) UseTheMemberRoles();
-  if (cloudPlatformKind(kind_)) UseTheCloud();
+  UseTheMembers(kind_);
   if (realSavKind(kind_)) UseTheMemberPage();
   if (channel_) UseChannels();
   ReplayPending();

@@ -189,6 +189,11 @@ Reply FakeCloudPlatform::answer(const Received& r, std::chrono::milliseconds& ho
     }
     return json({{"Code", 0}, {"Message", ""}, {"Data", OJson::array()}});
   }
+  if (name == "bill/commitreturnpay") {
+    // Keyed by the return bill, as the commit: sent again, it is taken once.
+    returns_[billNo] = 1;
+    return json({{"Code", 0}, {"Message", ""}, {"Data", OJson::array()}});
+  }
   if (name == "bill/confirmpay") {
     if (charges_[billNo] == 0)
       return json({{"Code", 1}, {"Message", "单据未提交支付"}, {"Data", nullptr}});
@@ -387,6 +392,12 @@ int FakeCloudPlatform::Charges(const std::string& billNo) const {
   std::lock_guard lock(DataMutex());
   auto it = charges_.find(billNo);
   return it == charges_.end() ? 0 : it->second;
+}
+
+int FakeCloudPlatform::Returns(const std::string& billNo) const {
+  std::lock_guard lock(DataMutex());
+  auto it = returns_.find(billNo);
+  return it == returns_.end() ? 0 : it->second;
 }
 
 int FakeCloudPlatform::Confirmations(const std::string& billNo) const {

@@ -12,8 +12,9 @@
 // answered with code 103. The actions answer what a test queues for them (the last one stays);
 // without a queued reply an action served by Serve answers through its handler,
 // "bill/commitpay" and "bill/confirmpay" keep the charges per BillNo (a bill is charged once
-// however often it is sent), "system/clientinfo" enrols the till under its PosId, and any other
-// action {"Code":0} with empty data.
+// however often it is sent), "bill/commitreturnpay" keeps the returns per BillNo likewise,
+// "system/clientinfo" enrols the till under its PosId, and any other action {"Code":0} with empty
+// data.
 #pragma once
 
 #include <chrono>
@@ -111,6 +112,8 @@ class FakeCloudPlatform : public RecordingFake {
   // How often a bill was charged by "bill/commitpay", and confirmed.
   int Charges(const std::string& billNo) const;
   int Confirmations(const std::string& billNo) const;
+  // How often a return by bill was taken by "bill/commitreturnpay" (0 or 1).
+  int Returns(const std::string& billNo) const;
   // Called (under the fake's lock) with the body of each bill's first "bill/commitpay", the one
   // that charges it: the member fake takes its stored-value lines off the balances.
   using CommitHook = std::function<void(const nlohmann::ordered_json& body)>;
@@ -144,7 +147,7 @@ class FakeCloudPlatform : public RecordingFake {
   bool requireSession_ = false;
   std::string token_;
   int tokens_ = 0;
-  std::map<std::string, int> charges_, confirmations_;
+  std::map<std::string, int> charges_, confirmations_, returns_;
   std::map<std::string, std::string> servedFiles_;
   ActionHook hook_;
   CommitHook commitHook_;

@@ -102,6 +102,12 @@ void FakeMemberService::Refuse(const std::string& path, int code, const std::str
   refusals_[path] = {fail(code, message), times};
 }
 
+void FakeMemberService::ForgetPointsOrders() {
+  std::lock_guard lock(DataMutex());
+  scoredOrders_.clear();
+  consumeOrders_.clear();
+}
+
 void FakeMemberService::AddConsumeOrder(const std::string& orderNo, const std::string& cardNo,
                                         double scored) {
   std::lock_guard lock(DataMutex());

@@ -82,6 +82,8 @@ class FakeMemberService : public RecordingFake {
   // The next `times` requests of `path` are applied, then their answer is replaced by `status`
   // (a status other than 200 with a short body) or, for status 200, by a body no client reads.
   void FailAfterApply(const std::string& path, int status, int times = 1);
+  // Forgets the consume and points orders, as a service that has never seen their numbers.
+  void ForgetPointsOrders();
   // A consume order the service holds for a bill (for the points taken back with a return).
   void AddConsumeOrder(const std::string& orderNo, const std::string& cardNo, double scored);
 

@@ -48,6 +48,14 @@ bool moreLeft() {
 }
 bool training() { return gfunc::CurSaleParams.Load()->studydisplay; }
 
+// Whether a bill's points go out to the member service at all: the cloud flavour's member roles
+// keep no points orders, and without the service's merchant id nothing is posted.
+bool pointsGoOut() {
+  if (cloud()) return false;
+  auto merchant = gfunc::ToInt64(SysParam("Cloud_merchantId_bak"));
+  return merchant.second.ok() && merchant.first != 0;
+}
+
 void show(const std::string& text) {
   if (!text.empty() && NotifyCashier) NotifyCashier(text);
 }
@@ -311,10 +319,13 @@ class CompletionImpl final : public ICompletion {
     if (pay.Caller == 0 && bill.VipSaleState && !bill.CurVipData.CardNo.empty() &&
         !rec.Marks.PointsDone && !training()) {
       if (entry.PointsBegun) {
-        std::string t =
-            logger::Format("计算销售单[%s]积分保存出错:%s ，请手动积分！", flowNo, "积分结果未知");
-        logger::Info("%s", t);
-        show(t);
+        // Only a posting that may have reached the member service is the cashier's to check.
+        if (pointsGoOut()) {
+          std::string t = logger::Format("计算销售单[%s]积分保存出错:%s ，请手动积分！", flowNo,
+                                         "积分结果未知");
+          logger::Info("%s", t);
+          show(t);
+        }
       } else {
         rec.Marks.PointsBegun = true;
         if (!journal()) return Outcome::Fail(noJournal);
@@ -432,7 +443,8 @@ class CompletionImpl final : public ICompletion {
     } else {
       std::string t = logger::Format("计算销售单[%s]积分保存出错:%s ，请手动积分！", flowNo, a.Msg);
       logger::Info("%s", t);
-      show(t);
+      // The cloud flavour's roles keep no points orders: nothing was refused, nothing to enter.
+      if (!cloud()) show(t);
     }
   }
 
