@@ -215,6 +215,7 @@ class CompletionImpl final : public ICompletion {
  public:
   bool RowsChanged() override { return JournalRows(); }
   Outcome Abandoned(const std::string& action) override { return EndAbandonedRecord(action); }
+  std::string StoredValueRowsFixed() override { return pay::StoredValueRowsFixed(); }
 
   Outcome Complete(const TenderEnd& end) override {
     if (end.State != 2) return closing(end, Outcome{end.Ok, end.Msg});

@@ -6,7 +6,6 @@
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/common/utils/logger/logger.h"
-#include "zavropos/app/pay/completion.h"
 #include "zavropos/app/pay/impl.h"
 #include "zavropos/app/sale/internal.h"
 
@@ -53,7 +52,8 @@ Outcome PayMainImpl::delPay() {
       result = Outcome::Fail("线上支付记录不能删除,请先退款!");
     } else if (row.PayWay == "SAV") {
       // The platform keeps what the bill's commit charged: the row stays with the bill.
-      if (std::string fixed = StoredValueRowsFixed(); !fixed.empty()) {
+      if (std::string fixed = Completion ? Completion->StoredValueRowsFixed() : "";
+          !fixed.empty()) {
         logger::Info("储值卡取消失败:%s", fixed);
         result = Outcome::Fail("储值卡取消失败:" + fixed);
       } else {

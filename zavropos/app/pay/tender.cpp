@@ -10,7 +10,6 @@
 #include "zavropos/app/common/gfunc/money.h"
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/utils/logger/logger.h"
-#include "zavropos/app/pay/completion.h"
 #include "zavropos/app/pay/impl.h"
 #include "zavropos/app/sale/internal.h"
 
@@ -346,7 +345,8 @@ void storedValueTender(Tender& t, const CallFuncParam& c) {
   auto row = payWayRow("SAV");
   if (!row) return t.fail("付款方式数据不完整!");
   // A commit sent again carries the bill's stored value as it was charged: no row is added.
-  if (std::string fixed = StoredValueRowsFixed(); !fixed.empty()) return t.fail(fixed);
+  if (std::string fixed = Completion ? Completion->StoredValueRowsFixed() : ""; !fixed.empty())
+    return t.fail(fixed);
   if (t.returnBill) {
     std::string order = t.source.OperOrderno;
     order.erase(0, order.find_first_not_of(' '));
