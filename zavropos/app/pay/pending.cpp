@@ -41,7 +41,7 @@ Status syncFolder(const std::string& dir) {
   return Status();
 }
 
-// The stored names of a commit's charge; a record without one was never sent.
+// The stored names of a commit's charge, written once the commit is sent.
 constexpr std::pair<CommitCharge, const char*> kCharges[] = {{CommitCharge::Refused, "refused"},
                                                              {CommitCharge::Charged, "charged"},
                                                              {CommitCharge::Unknown, "unknown"}};
