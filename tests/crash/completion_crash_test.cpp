@@ -503,11 +503,10 @@ TEST_F(CompletionKilled, ACouponKilledBeforeItsRowIsNeverKeptByNoBillUnlessTheCa
 }
 
 // A restored cloud bill whose commit the platform charged before the kill: the cashier tries to
-// take its stored-value row off and pays the rest in cash. Today the row goes, the platform keeps
-// the charge and nothing gives it back: the card loses 4.00 for a bill without the row. Disabled
-// until the payment core keeps the commit's outcome, so that it can refuse the removal of a row
-// the platform charged (or may have) and still let a refused commit's row go.
-TEST_F(CompletionKilled, DISABLED_TheChargedStoredValueRowOfARestoredCloudBillStaysWithIt) {
+// take its stored-value row off and pays the rest in cash. The bill's record kept the commit's
+// outcome (sent, no answer read), so the row stays: the commit sent again charges nothing more and
+// the bill is saved with the row the platform charged.
+TEST_F(CompletionKilled, TheChargedStoredValueRowOfARestoredCloudBillStaysWithIt) {
   const fs::path base = fs::current_path() / "undo";
   fs::remove_all(base);
   const auto k = std::find_if(table().begin(), table().end(),

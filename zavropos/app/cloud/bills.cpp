@@ -86,6 +86,24 @@ CloudReply send(const std::string& action, const std::function<void(Json&)>& fie
 
 std::string now() { return gfunc::DateTimeText(os::Now()); }
 
+// What a commit action sent with the bill's tenders left at the platform: a refusal (or a request
+// that never went out) took nothing, an accepted commit took it, and without an answer read it
+// may have.
+pay::CommitCharge chargeOf(const CloudReply& r) {
+  if (!r.sent) return pay::CommitCharge::Refused;
+  switch (r.kind) {
+    case CloudReply::Kind::Accepted:
+      return pay::CommitCharge::Charged;
+    case CloudReply::Kind::Refused:
+      return pay::CommitCharge::Refused;
+    case CloudReply::Kind::Empty:
+    case CloudReply::Kind::Undecodable:
+    case CloudReply::Kind::Transport:
+      break;
+  }
+  return pay::CommitCharge::Unknown;
+}
+
 }  // namespace
 
 BillAnswer CommitForePay(const std::string& billNo, const std::string& memberId,
@@ -103,14 +121,18 @@ BillAnswer CommitForePay(const std::string& billNo, const std::string& memberId,
              {"提交支付异常：", "提交支付异常:返回信息为空", "提交支付json反序列化出错",
               "提交支付异常：连接不上会员服务器，请等网络稳定后重试！"},
              r.data.is_null() || r.data.is_array());
+  committed.charge = chargeOf(r);
   if (!committed.ok) return committed;
   // Charged at the platform, not yet confirmed: a resend under the same number charges nothing.
   pay::Fault("cy.commit.answered");
   CloudReply c = send("bill/confirmpay", [&](Json& rec) { rec["BillNo"] = billNo; });
-  return answer(c,
-                {"确认支付异常：", "确认支付异常:返回信息为空", "确认支付json反序列化出错",
-                 "确认支付异常：连接不上会员服务器，请等网络稳定后重试！"},
-                true);
+  BillAnswer confirmed =
+      answer(c,
+             {"确认支付异常：", "确认支付异常:返回信息为空", "确认支付json反序列化出错",
+              "确认支付异常：连接不上会员服务器，请等网络稳定后重试！"},
+             true);
+  confirmed.charge = pay::CommitCharge::Charged;
+  return confirmed;
 }
 
 BillAnswer CommitReturnPay(
@@ -131,10 +153,12 @@ BillAnswer CommitReturnPay(
     rec["Saleflows"] = std::move(returned);
     rec["IsAllReturn"] = wholeReturn;
   });
-  return answer(r,
-                {"提交退款异常：", "提交退款异常:返回信息为空", "提交退款json反序列化出错", "",
-                 "提交退款异常：操作已超时，预设%d秒"},
-                r.data.is_null() || r.data.is_array());
+  BillAnswer a = answer(r,
+                        {"提交退款异常：", "提交退款异常:返回信息为空", "提交退款json反序列化出错",
+                         "", "提交退款异常：操作已超时，预设%d秒"},
+                        r.data.is_null() || r.data.is_array());
+  a.charge = chargeOf(r);
+  return a;
 }
 
 BillAnswer Commit(const Json& bills) {
@@ -202,8 +226,14 @@ int CyGetDiscountType(const std::string& kind) {
 pay::Outcome PlatformCommit::CommitForePay(const std::string& flowNo, const std::string& memberId,
                                            const std::vector<pay::CyCommitPayRequestItem>& items,
                                            bool retry) {
+  return CommitForePayCharged(flowNo, memberId, items, retry).result;
+}
+
+pay::CommitAnswer PlatformCommit::CommitForePayCharged(
+    const std::string& flowNo, const std::string& memberId,
+    const std::vector<pay::CyCommitPayRequestItem>& items, bool retry) {
   BillAnswer a = cloud::CommitForePay(flowNo, memberId, items, retry);
-  return a.ok ? pay::Outcome::Ok() : pay::Outcome::Fail(a.message);
+  return {a.ok ? pay::Outcome::Ok() : pay::Outcome::Fail(a.message), a.charge};
 }
 
 pay::Outcome PlatformCommit::CommitReturnPay(
@@ -211,9 +241,18 @@ pay::Outcome PlatformCommit::CommitReturnPay(
     const std::vector<pay::CyCommitPayRequestItem>& items, bool isReturn,
     const std::string& sourceFlowNo,
     const std::vector<pay::CommitReturnPayBySourceOrderRequestSaleItem>& lines, bool whole) {
+  return CommitReturnPayCharged(flowNo, memberId, items, isReturn, sourceFlowNo, lines, whole)
+      .result;
+}
+
+pay::CommitAnswer PlatformCommit::CommitReturnPayCharged(
+    const std::string& flowNo, const std::string& memberId,
+    const std::vector<pay::CyCommitPayRequestItem>& items, bool isReturn,
+    const std::string& sourceFlowNo,
+    const std::vector<pay::CommitReturnPayBySourceOrderRequestSaleItem>& lines, bool whole) {
   BillAnswer a =
       cloud::CommitReturnPay(flowNo, memberId, items, isReturn, sourceFlowNo, lines, whole);
-  return a.ok ? pay::Outcome::Ok() : pay::Outcome::Fail(a.message);
+  return {a.ok ? pay::Outcome::Ok() : pay::Outcome::Fail(a.message), a.charge};
 }
 
 int64_t WholeOf(const std::string& text) {

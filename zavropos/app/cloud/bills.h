@@ -20,17 +20,20 @@ struct BillAnswer {
   bool ok = false;
   std::string message;
   Json data;  // commitpay: its Data; Commit: SuccessBillNo as text
+  // The commits of a bill's tenders: what they left at the platform.
+  pay::CommitCharge charge = pay::CommitCharge::NotBegun;
 };
 
 // "bill/commitpay" then, when it was accepted, "bill/confirmpay" for the same bill, both with the
 // session's renewal and one resend after code 103. An empty list answers "付款数据为空！" with
 // nothing sent. Sent again for the same bill number after a lost answer, the platform charges
-// once (it keys the commit by BillNo).
+// once (it keys the commit by BillNo). The charge is Refused when the platform answered the commit
+// with a refusal, Charged once it accepted it (whatever the confirmation answers), else Unknown.
 BillAnswer CommitForePay(const std::string& billNo, const std::string& memberId,
                          const std::vector<pay::CyCommitPayRequestItem>& items, bool isReturn);
 
 // "bill/commitreturnpay": the return of `lines` of the bill `sourceBillNo` (the list of tenders
-// may be empty).
+// may be empty); its charge as for CommitForePay.
 BillAnswer CommitReturnPay(
     const std::string& billNo, const std::string& memberId,
     const std::vector<pay::CyCommitPayRequestItem>& items, bool isReturn,
@@ -56,7 +59,16 @@ class PlatformCommit final : public pay::ICloudCommit {
   pay::Outcome CommitForePay(const std::string& flowNo, const std::string& memberId,
                              const std::vector<pay::CyCommitPayRequestItem>& items,
                              bool retry) override;
+  pay::CommitAnswer CommitForePayCharged(const std::string& flowNo, const std::string& memberId,
+                                         const std::vector<pay::CyCommitPayRequestItem>& items,
+                                         bool retry) override;
   pay::Outcome CommitReturnPay(
+      const std::string& flowNo, const std::string& memberId,
+      const std::vector<pay::CyCommitPayRequestItem>& items, bool isReturn,
+      const std::string& sourceFlowNo,
+      const std::vector<pay::CommitReturnPayBySourceOrderRequestSaleItem>& lines,
+      bool whole) override;
+  pay::CommitAnswer CommitReturnPayCharged(
       const std::string& flowNo, const std::string& memberId,
       const std::vector<pay::CyCommitPayRequestItem>& items, bool isReturn,
       const std::string& sourceFlowNo,

@@ -86,6 +86,48 @@ TEST_F(BillsTest, ARefusedCommitIsNotConfirmed) {
   EXPECT_TRUE(platform_.OpenedOf("bill/confirmpay").empty());
 }
 
+TEST_F(BillsTest, ACommitTellsWhatItLeftAtThePlatform) {
+  using pay::CommitCharge;
+  constexpr const char* kAccepted = R"({"Code":0,"Data":[]})";
+  struct Row {
+    const char* name;
+    std::string commitpay, confirmpay;  // the replies ("" an empty body)
+    bool ok;
+    CommitCharge charge;
+  } rows[] = {
+      {"accepted and confirmed", kAccepted, R"({"Code":0,"Data":null})", true,
+       CommitCharge::Charged},
+      {"refused", R"({"Code":8,"Message":"储值余额不足"})", "", false, CommitCharge::Refused},
+      {"accepted, its confirmation refused", kAccepted, R"({"Code":1,"Message":"不允许"})", false,
+       CommitCharge::Charged},
+      {"accepted, its confirmation empty", kAccepted, "", false, CommitCharge::Charged},
+      {"accepted with Data of the wrong type", R"({"Code":0,"Data":"text"})", "", false,
+       CommitCharge::Charged},
+      {"an empty reply", "", "", false, CommitCharge::Unknown},
+      {"no JSON", "<html>", "", false, CommitCharge::Unknown},
+  };
+  PlatformCommit commit;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    platform_.Replace("bill/commitpay", row.commitpay);
+    platform_.Replace("bill/confirmpay", row.confirmpay);
+    pay::CommitAnswer a = commit.CommitForePayCharged("B5", "9001", tenders(), false);
+    EXPECT_EQ(a.result.ok, row.ok) << a.result.msg;
+    EXPECT_EQ(a.charge, row.charge);
+    // A return's commit alike, on the same reply.
+    platform_.Replace("bill/commitreturnpay", row.commitpay);
+    pay::CommitAnswer r = commit.CommitReturnPayCharged("R5", "9001", {}, true, "S1", {}, true);
+    EXPECT_EQ(r.charge, row.charge);
+  }
+  EXPECT_EQ(commit.CommitForePayCharged("B6", "9001", {}, false).charge, CommitCharge::NotBegun)
+      << "nothing sent";
+  platform_.Stop();
+  EXPECT_EQ(commit.CommitForePayCharged("B5", "9001", tenders(), false).charge,
+            CommitCharge::Unknown);
+  EXPECT_EQ(commit.CommitReturnPayCharged("R5", "9001", {}, true, "S1", {}, true).charge,
+            CommitCharge::Unknown);
+}
+
 TEST_F(BillsTest, EachFailureOfEachActionReadsAsItsMessage) {
   struct Row {
     const char* name;

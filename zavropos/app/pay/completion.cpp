@@ -223,6 +223,7 @@ class CompletionImpl final : public ICompletion {
  public:
   bool RowsChanged() override { return JournalRows(); }
   Outcome Abandoned(const std::string& action) override { return EndAbandonedRecord(action); }
+  std::string StoredValueRowsFixed() override { return pay::StoredValueRowsFixed(); }
 
   Outcome Complete(const TenderEnd& end) override {
     if (end.State != 2) return closing(end, Outcome{end.Ok, end.Msg});
@@ -361,24 +362,35 @@ class CompletionImpl final : public ICompletion {
     const bool bySheet = bill.CurSaleWay == "B" && (bill.ReturnALL || bill.IsReturnBySheet);
     if (cloud() && !rec.Marks.CommitDone &&
         ((!filled.commitItems.empty() && bill.CurSaleWay == "A") || bySheet)) {
+      // From the moment it is sent until its answer is read the platform may have taken the
+      // money; once it did, no later answer makes that untrue.
+      const bool charged = rec.Marks.Charge == CommitCharge::Charged;
       rec.Marks.CommitBegun = true;
+      if (!charged) rec.Marks.Charge = CommitCharge::Unknown;
       if (!journal()) return Outcome::Fail(noJournal);
       Fault("before-cloud");
+      // A refusal or a failure stays in the record with what it left at the platform.
+      auto failed = [&](const CommitAnswer& a) {
+        if (!charged) rec.Marks.Charge = a.charge;
+        if (!journal()) logger::Error("单号[%s]云平台提交结果未能写入待保存记录", flowNo);
+        return Outcome::Fail(a.result.msg);
+      };
       if (!filled.commitItems.empty() && bill.CurSaleWay == "A") {
-        Outcome r =
-            CloudCommit->CommitForePay(flowNo, bill.CurVipData.CardId, filled.commitItems, false);
-        text = r.msg;
-        if (!r.ok) return Outcome::Fail(r.msg);
+        CommitAnswer r = CloudCommit->CommitForePayCharged(flowNo, bill.CurVipData.CardId,
+                                                           filled.commitItems, false);
+        text = r.result.msg;
+        if (!r.result.ok) return failed(r);
       }
       if (bySheet) {
-        Outcome r =
-            CloudCommit->CommitReturnPay(flowNo, bill.CurVipData.CardId, filled.commitItems, true,
-                                         pay.PayList.empty() ? "" : pay.PayList[0].VoucherNo,
-                                         filled.returnLines, bill.ReturnALL);
-        text = r.msg;
-        if (!r.ok) return Outcome::Fail(r.msg);
+        CommitAnswer r = CloudCommit->CommitReturnPayCharged(
+            flowNo, bill.CurVipData.CardId, filled.commitItems, true,
+            pay.PayList.empty() ? "" : pay.PayList[0].VoucherNo, filled.returnLines,
+            bill.ReturnALL);
+        text = r.result.msg;
+        if (!r.result.ok) return failed(r);
       }
       Fault("after-cloud");
+      rec.Marks.Charge = CommitCharge::Charged;
       rec.Marks.CommitDone = true;
       if (!journal()) return Outcome::Fail(noJournal);
     }
@@ -760,6 +772,31 @@ bool ResumePending() {
 }
 
 bool MoneyStageBegun(const StageMarks& m) { return m.RechargeBegun || m.CommitBegun; }
+
+CommitCharge CommitChargeOf(const std::string& flowNo) {
+  std::optional<PendingBill> rec = flowNo.empty() ? std::nullopt : ReadPending(flowNo);
+  return rec ? rec->Marks.Charge : CommitCharge::NotBegun;
+}
+
+std::string StoredValueRowsFixed() {
+  std::string flowNo;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    if (!gvar::PayPayData) return "";
+    const model::PayData& pay = *gvar::PayPayData;
+    flowNo = pay.Caller == 1 ? pay.SavCardAddAmtInfo.FlowNO : pay.FlowNo;
+  }
+  switch (CommitChargeOf(flowNo)) {
+    case CommitCharge::Charged:
+      return "云平台已扣款,不能修改储值卡付款,请继续结算!";
+    case CommitCharge::Unknown:
+      return "云平台扣款结果未知,不能修改储值卡付款,请继续结算!";
+    case CommitCharge::NotBegun:
+    case CommitCharge::Refused:
+      break;
+  }
+  return "";
+}
 
 bool JournalRows() {
   PendingBill rec;

@@ -62,6 +62,18 @@ struct CommitReturnPayBySourceOrderRequestSaleItem {
   int64_t Id = 0;
   float Qty = 0;
 };
+// What the platform did with the money of a bill's commit, as far as the till knows. It charges
+// a bill number once: a commit sent again for a charged bill takes nothing more.
+enum class CommitCharge {
+  NotBegun,  // never sent
+  Refused,   // the platform answered no: nothing was taken
+  Charged,   // the platform took it (its confirmation may still be missing)
+  Unknown,   // sent and no answer read: it may have been taken
+};
+struct CommitAnswer {
+  Outcome result;
+  CommitCharge charge = CommitCharge::Unknown;
+};
 class ICloudCommit {
  public:
   virtual ~ICloudCommit() = default;
@@ -72,6 +84,22 @@ class ICloudCommit {
       const std::vector<CyCommitPayRequestItem>& items, bool isReturn,
       const std::string& sourceFlowNo,
       const std::vector<CommitReturnPayBySourceOrderRequestSaleItem>& lines, bool whole) = 0;
+  // The same commits with what they left at the platform. A commit that cannot tell a refusal
+  // from a lost answer leaves every failure unknown.
+  virtual CommitAnswer CommitForePayCharged(const std::string& flowNo, const std::string& memberId,
+                                            const std::vector<CyCommitPayRequestItem>& items,
+                                            bool retry) {
+    Outcome r = CommitForePay(flowNo, memberId, items, retry);
+    return {r, r.ok ? CommitCharge::Charged : CommitCharge::Unknown};
+  }
+  virtual CommitAnswer CommitReturnPayCharged(
+      const std::string& flowNo, const std::string& memberId,
+      const std::vector<CyCommitPayRequestItem>& items, bool isReturn,
+      const std::string& sourceFlowNo,
+      const std::vector<CommitReturnPayBySourceOrderRequestSaleItem>& lines, bool whole) {
+    Outcome r = CommitReturnPay(flowNo, memberId, items, isReturn, sourceFlowNo, lines, whole);
+    return {r, r.ok ? CommitCharge::Charged : CommitCharge::Unknown};
+  }
 };
 
 // The receipt printer and the drawer as the completion uses them. PrintCommon waits until the
@@ -102,6 +130,8 @@ struct StageMarks {
   bool PointsBegun = false, PointsDone = false;
   bool RechargeBegun = false, RechargeDone = false;
   bool CommitBegun = false, CommitDone = false;
+  // What the cloud commit left at the platform (stored once it was sent).
+  CommitCharge Charge = CommitCharge::NotBegun;
 };
 
 // One pending record: the bill (its lines and rows as last written), its payment state, the
@@ -234,6 +264,15 @@ inline std::function<bool(const std::string& flowNo)> OnlineTradeOpen;
 // A stage that moves money outside the till began: the recharge booking or the cloud commit. Its
 // record must be finished, never dropped nor replayed silently.
 bool MoneyStageBegun(const StageMarks& marks);
+
+// What the cloud commit of the bill `flowNo` left at the platform, from its record; NotBegun
+// when there is none.
+CommitCharge CommitChargeOf(const std::string& flowNo);
+
+// Why the stored-value rows of the bill in payment may not change now: its cloud commit charged
+// them, or was sent with no answer read (the next completion sends it again under the same
+// number). Empty when they may: never sent, or refused by the platform.
+std::string StoredValueRowsFixed();
 
 // The row step's write: the bill in payment and its rows as they stand now, into the bill's
 // record (its stage marks kept); the record is removed when no row is left and no money stage

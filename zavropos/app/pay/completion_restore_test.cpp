@@ -317,5 +317,160 @@ TEST_F(RestoreTest, AnUnreadableRecordIsMovedAsideOnceAndTheTillGoesOn) {
   EXPECT_EQ(std::distance(fs::directory_iterator(aside), fs::directory_iterator()), 4);
 }
 
+// The platform's commit as the test scripts it: each call answers the next scripted answer (the
+// last one stays) and records the bill, its items and what the bill's record said meanwhile.
+class ChargingCloud : public ICloudCommit {
+ public:
+  Outcome CommitForePay(const std::string& flowNo, const std::string& member,
+                        const std::vector<CyCommitPayRequestItem>& items, bool retry) override {
+    return CommitForePayCharged(flowNo, member, items, retry).result;
+  }
+  Outcome CommitReturnPay(const std::string&, const std::string&,
+                          const std::vector<CyCommitPayRequestItem>&, bool, const std::string&,
+                          const std::vector<CommitReturnPayBySourceOrderRequestSaleItem>&,
+                          bool) override {
+    return Outcome::Fail("not a return");
+  }
+  CommitAnswer CommitForePayCharged(const std::string& flowNo, const std::string&,
+                                    const std::vector<CyCommitPayRequestItem>& items,
+                                    bool) override {
+    std::string sent = flowNo;
+    for (const auto& i : items)
+      sent += " " + i.PaymentCode + ":" + std::to_string(gfunc::Cents(i.Amount));
+    calls.push_back(sent);
+    inFlight.push_back(CommitChargeOf(flowNo));
+    CommitAnswer a = answers.front();
+    if (answers.size() > 1) answers.erase(answers.begin());
+    return a;
+  }
+  std::vector<CommitAnswer> answers{{Outcome::Ok(), CommitCharge::Charged}};
+  std::vector<std::string> calls;
+  std::vector<CommitCharge> inFlight;  // the bill's recorded charge while each call ran
+};
+
+// A cloud till's bill whose commit did not end: the platform refused it, took the money and left
+// the confirmation unanswered, or was sent it with no answer read. Across a restart the record
+// keeps that outcome: the stored-value row of a refused commit may go (the cashier's way out),
+// the row of a charged or unknown one stays with the bill and no other is added, and the next
+// completion sends the commit again under the same number.
+TEST_F(RestoreTest, TheCloudCommitsOutcomeDecidesWhetherItsStoredValueRowMayChange) {
+  const std::string fixedCharged = "云平台已扣款,不能修改储值卡付款,请继续结算!";
+  const std::string fixedUnknown = "云平台扣款结果未知,不能修改储值卡付款,请继续结算!";
+  struct Case {
+    std::string name;
+    CommitAnswer first;   // the platform's answer to the bill's first commit
+    std::string refusal;  // why the stored-value row stays; "" when it may go
+  };
+  const std::vector<Case> cases = {
+      {"refused", {Outcome::Fail("储值余额不足"), CommitCharge::Refused}, ""},
+      {"charged, not confirmed",
+       {Outcome::Fail("确认支付异常:返回信息为空"), CommitCharge::Charged},
+       fixedCharged},
+      {"no answer read",
+       {Outcome::Fail("提交支付异常：连接不上会员服务器，请等网络稳定后重试！"),
+        CommitCharge::Unknown},
+       fixedUnknown},
+  };
+  gvar::CurProductType.Set("3");
+  gvar::IsOnline = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto fake = std::make_unique<ChargingCloud>();
+    ChargingCloud* cloud = fake.get();
+    cloud->answers = {c.first, {Outcome::Ok(), CommitCharge::Charged}};
+    CloudCommit.Set(std::move(fake));
+    vipPay_->calls.clear();
+    BillOf(10);
+    WithPayment([](InPayment p) {
+      p.Pay.FlowNo = "K1";
+      p.Bill.CurVipData.CardId = "77";
+    });
+    pages_->Answer("SavInput", Json{{"DialogResult", "Close"}});
+    pages_->Answer("SAV",
+                   Json{{"DialogResult", "OK"}, {"SavTempDTO", {{"PayAmt", 4}, {"CardId", "77"}}}});
+    ASSERT_EQ(PayKey("hyf").Code, 200);
+    model::ResultData first = PayKey("rmb", "6");
+    EXPECT_EQ(first.Msg, c.first.result.msg);
+    EXPECT_EQ(cloud->inFlight, std::vector<CommitCharge>{CommitCharge::Unknown})
+        << "sent and not yet answered";
+    ASSERT_TRUE(ReadPending("K1").has_value());
+    EXPECT_EQ(ReadPending("K1")->Marks.Charge, c.first.charge);
+
+    Restart();
+    ASSERT_TRUE(ResumePending());
+    EXPECT_EQ(CommitChargeOf("K1"), c.first.charge) << "kept across the restart";
+    ASSERT_TRUE(PayMain->delPay().ok) << "the cash row goes";
+    Outcome del = PayMain->delPay();
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(del.ok) << del.msg;
+      EXPECT_EQ(vipPay_->calls.size(), 1u) << "the card's amount given back to the bill";
+      EXPECT_TRUE(Payment().PayList.empty());
+      ASSERT_EQ(PayKey("rmb", "10").Code, 200);
+      EXPECT_EQ(cloud->calls.size(), 1u) << "nothing left to commit";
+    } else {
+      EXPECT_FALSE(del.ok);
+      EXPECT_EQ(del.msg, "储值卡取消失败:" + c.refusal);
+      EXPECT_TRUE(vipPay_->calls.empty());
+      ASSERT_EQ(Payment().PayList.size(), 1u);
+      EXPECT_EQ(Payment().PayList[0].PayWay, "SAV");
+      // Nor is another stored-value row taken: the commit sent again charges nothing more.
+      model::ResultData more = PayKey("hyf");
+      EXPECT_EQ(more.Msg, c.refusal);
+      EXPECT_EQ(Payment().PayList.size(), 1u);
+      model::ResultData done = PayKey("rmb", "6");
+      EXPECT_EQ(done.Code, 200) << done.Msg;
+      EXPECT_EQ(cloud->calls, (std::vector<std::string>{"K1 SAV:400", "K1 SAV:400"}))
+          << "sent again under the same number with the same row";
+    }
+    Writer().Drain();
+    EXPECT_TRUE(Payment().PayFinished);
+    auto sav = db::SaleDb()->QueryValue(
+        "select count(*) from t_rm_payflow where flow_no = 'K1' and pay_way = 'SAV'");
+    ASSERT_TRUE(sav.ok());
+    EXPECT_EQ(std::get<int64_t>(*sav), c.refusal.empty() ? 0 : 1);
+    EXPECT_FALSE(ReadPending("K1").has_value());
+    ASSERT_TRUE(db::SaleDb()->Exec("delete from t_rm_payflow").ok());
+    ASSERT_TRUE(db::SaleDb()->Exec("delete from t_rm_saleflow").ok());
+  }
+  gvar::CurProductType.Set("1");
+}
+
+// The commit's outcome is read back as written; a record that has none (written before the
+// outcome was kept) tells it by its stage marks.
+TEST_F(RestoreTest, TheCommitsOutcomeIsReadBackAndARecordWithoutOneTellsItByItsMarks) {
+  using OJson = nlohmann::ordered_json;
+  BillOf(10);
+  PendingBill rec;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    rec = {"M1", *gvar::PaySaleData, *gvar::PayPayData, {}, false};
+  }
+  struct Case {
+    bool begun, done;
+    CommitCharge written;
+    CommitCharge withoutIt;  // read back once the outcome is taken out of the record
+  };
+  for (const Case& c : {Case{false, false, CommitCharge::NotBegun, CommitCharge::NotBegun},
+                        Case{true, false, CommitCharge::Refused, CommitCharge::Unknown},
+                        Case{true, false, CommitCharge::Unknown, CommitCharge::Unknown},
+                        Case{true, false, CommitCharge::Charged, CommitCharge::Unknown},
+                        Case{true, true, CommitCharge::Charged, CommitCharge::Charged}}) {
+    SCOPED_TRACE(static_cast<int>(c.written));
+    rec.Marks.CommitBegun = c.begun;
+    rec.Marks.CommitDone = c.done;
+    rec.Marks.Charge = c.written;
+    ASSERT_TRUE(WritePending(rec).ok());
+    EXPECT_EQ(CommitChargeOf("M1"), c.written);
+    OJson j = OJson::parse(ReadAll(PendingDir() + "M1.json"));
+    ASSERT_TRUE(j.contains("marks"));
+    EXPECT_EQ(j["marks"].contains("commit_charge"), c.written != CommitCharge::NotBegun);
+    j["marks"].erase("commit_charge");
+    std::optional<PendingBill> old = ParsePending(j.dump());
+    ASSERT_TRUE(old.has_value());
+    EXPECT_EQ(old->Marks.Charge, c.withoutIt);
+  }
+  EXPECT_EQ(CommitChargeOf("none"), CommitCharge::NotBegun);
+}
+
 }  // namespace
 }  // namespace zavropos::pay::testing

@@ -1,6 +1,7 @@
 // Deleting the last payment line: its tender is undone first (a stored-value payment cancelled,
 // an online coupon given back, a gift certificate released at the back office); online-channel
-// rows are kept, since deleting them would forget money the customer paid.
+// rows are kept, since deleting them would forget money the customer paid, and so are the
+// stored-value rows of a bill whose cloud commit charged them or may have.
 #include "platform/webshell/json.h"
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/utils/http/http.h"
@@ -50,10 +51,17 @@ Outcome PayMainImpl::delPay() {
     if (IsOnlineRow(row.PayWay)) {
       result = Outcome::Fail("线上支付记录不能删除,请先退款!");
     } else if (row.PayWay == "SAV") {
-      auto [answer, number] =
-          vip::iVipPay->PaySavCancel(row.CardNo, row.PayAmount, row.OperOrderno, "", "取消");
-      (void)number;
-      if (answer.Code != 200) result = Outcome::Fail("储值卡取消失败:" + answer.Msg);
+      // The platform keeps what the bill's commit charged: the row stays with the bill.
+      if (std::string fixed = Completion ? Completion->StoredValueRowsFixed() : "";
+          !fixed.empty()) {
+        logger::Info("储值卡取消失败:%s", fixed);
+        result = Outcome::Fail("储值卡取消失败:" + fixed);
+      } else {
+        auto [answer, number] =
+            vip::iVipPay->PaySavCancel(row.CardNo, row.PayAmount, row.OperOrderno, "", "取消");
+        (void)number;
+        if (answer.Code != 200) result = Outcome::Fail("储值卡取消失败:" + answer.Msg);
+      }
     } else if (row.PayWay == "SHP") {
       if (row.PayCard.empty()) {
         result = Outcome::Fail("优惠券取消失败:券号为空！");

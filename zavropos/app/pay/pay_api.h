@@ -108,6 +108,9 @@ class ICompletion {
     (void)action;
     return Outcome::Ok();
   }
+  // Why the bill's stored-value rows may not change now (its cloud commit charged them or may
+  // have); empty when they may.
+  virtual std::string StoredValueRowsFixed() { return ""; }
 };
 
 // What an online channel's tender gives the payment row.

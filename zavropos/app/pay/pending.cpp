@@ -41,11 +41,19 @@ Status syncFolder(const std::string& dir) {
   return Status();
 }
 
+// The stored names of a commit's charge, written once the commit is sent.
+constexpr std::pair<CommitCharge, const char*> kCharges[] = {{CommitCharge::Refused, "refused"},
+                                                             {CommitCharge::Charged, "charged"},
+                                                             {CommitCharge::Unknown, "unknown"}};
+
 Json marksJson(const StageMarks& m) {
-  return Json{{"logs_begun", m.LogsBegun},         {"logs_done", m.LogsDone},
-              {"points_begun", m.PointsBegun},     {"points_done", m.PointsDone},
-              {"recharge_begun", m.RechargeBegun}, {"recharge_done", m.RechargeDone},
-              {"commit_begun", m.CommitBegun},     {"commit_done", m.CommitDone}};
+  Json j{{"logs_begun", m.LogsBegun},         {"logs_done", m.LogsDone},
+         {"points_begun", m.PointsBegun},     {"points_done", m.PointsDone},
+         {"recharge_begun", m.RechargeBegun}, {"recharge_done", m.RechargeDone},
+         {"commit_begun", m.CommitBegun},     {"commit_done", m.CommitDone}};
+  for (const auto& [charge, name] : kCharges)
+    if (m.Charge == charge) j["commit_charge"] = name;
+  return j;
 }
 
 StageMarks marksOf(const Json& j) {
@@ -59,6 +67,15 @@ StageMarks marksOf(const Json& j) {
   m.RechargeDone = flag("recharge_done");
   m.CommitBegun = flag("commit_begun");
   m.CommitDone = flag("commit_done");
+  // Without a charge of its own (or one not known here) a record tells it by its marks: a done
+  // commit was charged, a begun one may have been.
+  m.Charge = m.CommitDone    ? CommitCharge::Charged
+             : m.CommitBegun ? CommitCharge::Unknown
+                             : CommitCharge::NotBegun;
+  const Json* stored = j.is_object() && j.contains("commit_charge") ? &j["commit_charge"] : nullptr;
+  for (const auto& [charge, name] : kCharges)
+    if (!m.CommitDone && stored && stored->is_string() && stored->get<std::string>() == name)
+      m.Charge = charge;
   return m;
 }
 

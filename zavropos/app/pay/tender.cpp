@@ -344,6 +344,9 @@ void couponTender(Tender& t, const CallFuncParam& c) {
 void storedValueTender(Tender& t, const CallFuncParam& c) {
   auto row = payWayRow("SAV");
   if (!row) return t.fail("付款方式数据不完整!");
+  // A commit sent again carries the bill's stored value as it was charged: no row is added.
+  if (std::string fixed = Completion ? Completion->StoredValueRowsFixed() : ""; !fixed.empty())
+    return t.fail(fixed);
   if (t.returnBill) {
     std::string order = t.source.OperOrderno;
     order.erase(0, order.find_first_not_of(' '));
