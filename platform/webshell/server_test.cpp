@@ -351,11 +351,12 @@ bool sendAll(int fd, std::string_view data) {
   return true;
 }
 
-// What the server sends until it closes the connection (or a minute passes: a failure).
-std::string readUntilClosed(int fd) {
+// What the server sends until it holds `text` (when one is given), the server closes the
+// connection, or a minute passes.
+std::string readUntil(int fd, std::string_view text) {
   std::string got;
   char buf[4096];
-  for (int waited = 0; waited < 600;) {
+  for (int waited = 0; waited < 600 && (text.empty() || got.find(text) == std::string::npos);) {
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, 100) == 0) {
       ++waited;
@@ -368,22 +369,12 @@ std::string readUntilClosed(int fd) {
   return got;
 }
 
-// Reads until what the server sent holds `text` (true) or it closes the connection or a minute
-// passes (false).
+// What the server sends until it closes the connection (or a minute passes: a failure).
+std::string readUntilClosed(int fd) { return readUntil(fd, {}); }
+
+// Whether what the server sent holds `text` before it closed the connection or a minute passed.
 bool readUntilSeen(int fd, std::string_view text) {
-  std::string got;
-  char buf[4096];
-  for (int waited = 0; waited < 600 && got.find(text) == std::string::npos;) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 100) == 0) {
-      ++waited;
-      continue;
-    }
-    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) break;
-    got.append(buf, size_t(n));
-  }
-  return got.find(text) != std::string::npos;
+  return readUntil(fd, text).find(text) != std::string::npos;
 }
 
 long residentKb() {
