@@ -224,6 +224,7 @@ class CompletionImpl final : public ICompletion {
   bool RowsChanged() override { return JournalRows(); }
   Outcome Abandoned(const std::string& action) override { return EndAbandonedRecord(action); }
   std::string StoredValueRowsFixed() override { return pay::StoredValueRowsFixed(); }
+  std::string CommittedRowsFixed() override { return pay::CommittedRowsFixed(); }
 
   Outcome Complete(const TenderEnd& end) override {
     if (end.State != 2) return closing(end, Outcome{end.Ok, end.Msg});
@@ -778,7 +779,11 @@ CommitCharge CommitChargeOf(const std::string& flowNo) {
   return rec ? rec->Marks.Charge : CommitCharge::NotBegun;
 }
 
-std::string StoredValueRowsFixed() {
+namespace {
+
+// Why the rows the bill's cloud commit carries may not change now, in the words of `charged` or
+// `unknown`; empty when they may.
+std::string committedRowsFixed(const char* charged, const char* unknown) {
   std::string flowNo;
   {
     std::lock_guard lock(gvar::BillLock);
@@ -788,14 +793,26 @@ std::string StoredValueRowsFixed() {
   }
   switch (CommitChargeOf(flowNo)) {
     case CommitCharge::Charged:
-      return "云平台已扣款,不能修改储值卡付款,请继续结算!";
+      return charged;
     case CommitCharge::Unknown:
-      return "云平台扣款结果未知,不能修改储值卡付款,请继续结算!";
+      return unknown;
     case CommitCharge::NotBegun:
     case CommitCharge::Refused:
       break;
   }
   return "";
+}
+
+}  // namespace
+
+std::string StoredValueRowsFixed() {
+  return committedRowsFixed("云平台已扣款,不能修改储值卡付款,请继续结算!",
+                            "云平台扣款结果未知,不能修改储值卡付款,请继续结算!");
+}
+
+std::string CommittedRowsFixed() {
+  return committedRowsFixed("云平台已扣款,不能修改此付款,请继续结算!",
+                            "云平台扣款结果未知,不能修改此付款,请继续结算!");
 }
 
 bool JournalRows() {

@@ -273,6 +273,9 @@ CommitCharge CommitChargeOf(const std::string& flowNo);
 // them, or was sent with no answer read (the next completion sends it again under the same
 // number). Empty when they may: never sent, or refused by the platform.
 std::string StoredValueRowsFixed();
+// The same for the bill's other rows its cloud commit carries (those of the pay ways whose
+// platform code is "YHJ" or "SCO").
+std::string CommittedRowsFixed();
 
 // The row step's write: the bill in payment and its rows as they stand now, into the bill's
 // record (its stage marks kept); the record is removed when no row is left and no money stage

@@ -435,6 +435,104 @@ TEST_F(RestoreTest, TheCloudCommitsOutcomeDecidesWhetherItsStoredValueRowMayChan
   gvar::CurProductType.Set("1");
 }
 
+// The same for the bill's cloud coupon and points rows, which the commit carries too and nothing
+// gives back at the platform: a refused commit lets the row go, a charged or unknown one keeps it
+// with the bill, takes no other row of those pay ways, and the bill is saved with it.
+TEST_F(RestoreTest, TheCloudCommitsOutcomeDecidesWhetherItsCouponRowMayChange) {
+  const std::string charged = "云平台已扣款,不能修改此付款,请继续结算!";
+  const std::string unknown = "云平台扣款结果未知,不能修改此付款,请继续结算!";
+  struct Case {
+    std::string name;
+    std::string way;      // the row's pay way (its platform code in the pay-way list below)
+    CommitAnswer first;   // the platform's answer to the bill's first commit
+    std::string refusal;  // why the row stays; "" when it may go
+  };
+  const CommitAnswer refusedAnswer{Outcome::Fail("优惠券已使用"), CommitCharge::Refused};
+  const CommitAnswer chargedAnswer{Outcome::Fail("确认支付异常:返回信息为空"),
+                                   CommitCharge::Charged};
+  const CommitAnswer unknownAnswer{
+      Outcome::Fail("提交支付异常：连接不上会员服务器，请等网络稳定后重试！"),
+      CommitCharge::Unknown};
+  const std::vector<Case> cases = {
+      {"coupon, refused", "YHJ", refusedAnswer, ""},
+      {"coupon, charged", "YHJ", chargedAnswer, "优惠券取消失败:" + charged},
+      {"coupon, no answer read", "YHJ", unknownAnswer, "优惠券取消失败:" + unknown},
+      {"points, refused", "VIP", refusedAnswer, ""},
+      {"points, charged", "VIP", chargedAnswer, "积分付款取消失败:" + charged},
+  };
+  model::TBdPaymentInfo rmb, yhj, vip;
+  rmb.PayWay = "RMB";
+  rmb.PayCode = "CAS";
+  rmb.Rate = 1;
+  yhj.PayWay = yhj.PayCode = "YHJ";
+  yhj.PayName = "云优惠券";
+  yhj.PkId = 31;
+  yhj.Rate = 1;
+  vip.PayWay = "VIP";
+  vip.PayCode = "SCO";
+  vip.PayName = "积分";
+  vip.PkId = 32;
+  vip.Rate = 1;
+  gfunc::PayWayList.Set({rmb, yhj, vip});
+  gfunc::OtherPayWayList.Set({yhj, vip});
+  gvar::CurProductType.Set("3");
+  gvar::IsOnline = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto fake = std::make_unique<ChargingCloud>();
+    ChargingCloud* cloud = fake.get();
+    cloud->answers = {c.first, {Outcome::Ok(), CommitCharge::Charged}};
+    CloudCommit.Set(std::move(fake));
+    BillOf(10);
+    WithPayment([](InPayment p) {
+      p.Pay.FlowNo = "K2";
+      p.Bill.CurVipData.CardId = "77";
+    });
+    const std::string key = c.way == "YHJ" ? "yhj" : "vip";
+    pages_->Answer("OtherPay", Json{{"pay_way", c.way}, {"amount", 4}, {"dialog_result", "OK"}});
+    ASSERT_EQ(PayKey(key, "", "Other").Code, 200);
+    ASSERT_EQ(Payment().PayList.size(), 1u);
+    model::ResultData first = PayKey("rmb", "6");
+    EXPECT_EQ(first.Msg, c.first.result.msg);
+    ASSERT_EQ(cloud->calls, std::vector<std::string>{"K2 " + c.way + ":400"});
+
+    Restart();
+    ASSERT_TRUE(ResumePending());
+    ASSERT_TRUE(PayMain->delPay().ok) << "the cash row goes";
+    Outcome del = PayMain->delPay();
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(del.ok) << del.msg;
+      EXPECT_TRUE(Payment().PayList.empty());
+      ASSERT_EQ(PayKey("rmb", "10").Code, 200);
+      EXPECT_EQ(cloud->calls.size(), 1u) << "nothing left to commit";
+    } else {
+      EXPECT_FALSE(del.ok);
+      EXPECT_EQ(del.msg, c.refusal);
+      ASSERT_EQ(Payment().PayList.size(), 1u);
+      EXPECT_EQ(Payment().PayList[0].PayWay, c.way);
+      // Nor is another row of those pay ways taken: the commit sent again carries what it did.
+      model::ResultData more = PayKey(key, "", "Other");
+      EXPECT_EQ(more.Msg, c.refusal.substr(c.refusal.find(':') + 1));
+      EXPECT_EQ(Payment().PayList.size(), 1u);
+      model::ResultData done = PayKey("rmb", "6");
+      EXPECT_EQ(done.Code, 200) << done.Msg;
+      EXPECT_EQ(cloud->calls,
+                (std::vector<std::string>{"K2 " + c.way + ":400", "K2 " + c.way + ":400"}))
+          << "sent again under the same number with the same row";
+    }
+    Writer().Drain();
+    EXPECT_TRUE(Payment().PayFinished);
+    auto kept = db::SaleDb()->QueryValue(
+        "select count(*) from t_rm_payflow where flow_no = 'K2' and pay_way = ?", {c.way});
+    ASSERT_TRUE(kept.ok());
+    EXPECT_EQ(std::get<int64_t>(*kept), c.refusal.empty() ? 0 : 1);
+    EXPECT_FALSE(ReadPending("K2").has_value());
+    ASSERT_TRUE(db::SaleDb()->Exec("delete from t_rm_payflow").ok());
+    ASSERT_TRUE(db::SaleDb()->Exec("delete from t_rm_saleflow").ok());
+  }
+  gvar::CurProductType.Set("1");
+}
+
 // The commit's outcome is read back as written; a record that has none (written before the
 // outcome was kept) tells it by its stage marks.
 TEST_F(RestoreTest, TheCommitsOutcomeIsReadBackAndARecordWithoutOneTellsItByItsMarks) {

@@ -1,8 +1,10 @@
 // Deleting the last payment line: its tender is undone first (a stored-value payment cancelled,
 // an online coupon given back, a gift certificate released at the back office); online-channel
-// rows are kept, since deleting them would forget money the customer paid, and so are the
-// stored-value rows of a bill whose cloud commit charged them or may have.
+// rows are kept, since deleting them would forget money the customer paid, and so are the rows
+// a bill's cloud commit carries (stored value, cloud coupons and points) once it charged them or
+// may have.
 #include "platform/webshell/json.h"
+#include "zavropos/app/common/gfunc/funclists.h"
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/common/utils/logger/logger.h"
@@ -32,6 +34,14 @@ Outcome releaseGift(const model::TRmPayflow& row) {
 
 }  // namespace
 
+std::string CloudCommitCode(const std::string& payWay) {
+  if (gvar::CurProductType.Get() != "3") return "";
+  std::string code;
+  for (const model::TBdPaymentInfo& w : gfunc::PayWayList.Get())
+    if (w.PayWay == payWay && (w.PayCode == "YHJ" || w.PayCode == "SCO")) code = w.PayCode;
+  return code;
+}
+
 Outcome PayMainImpl::delPay() {
   std::optional<model::TRmPayflow> last;
   bool busy = false;
@@ -48,8 +58,17 @@ Outcome PayMainImpl::delPay() {
   Outcome result = Outcome::Ok();
   if (last) {
     const model::TRmPayflow& row = *last;
+    const std::string commitCode = row.PayWay == "SAV" ? "" : CloudCommitCode(row.PayWay);
     if (IsOnlineRow(row.PayWay)) {
       result = Outcome::Fail("线上支付记录不能删除,请先退款!");
+    } else if (!commitCode.empty()) {
+      // Nothing undoes it at the platform: once the commit charged it, or may have, it stays.
+      if (std::string fixed = Completion ? Completion->CommittedRowsFixed() : ""; !fixed.empty()) {
+        const std::string text =
+            (commitCode == "YHJ" ? "优惠券取消失败:" : "积分付款取消失败:") + fixed;
+        logger::Info("%s", text);
+        result = Outcome::Fail(text);
+      }
     } else if (row.PayWay == "SAV") {
       // The platform keeps what the bill's commit charged: the row stays with the bill.
       if (std::string fixed = Completion ? Completion->StoredValueRowsFixed() : "";

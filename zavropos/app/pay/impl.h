@@ -76,6 +76,10 @@ std::string PosParam(const std::string& id);
 // A system parameter's value, "" when absent.
 std::string SysParam(const std::string& id);
 
+// The platform code, "YHJ" or "SCO", of a pay way whose rows the bill's cloud commit carries
+// besides the stored-value ones; empty for any other pay way and off the cloud.
+std::string CloudCommitCode(const std::string& payWay);
+
 // The logged-in operator's id and record key.
 std::string OperId();
 int64_t OperPkId();

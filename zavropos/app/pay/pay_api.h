@@ -111,6 +111,8 @@ class ICompletion {
   // Why the bill's stored-value rows may not change now (its cloud commit charged them or may
   // have); empty when they may.
   virtual std::string StoredValueRowsFixed() { return ""; }
+  // The same for the other rows its cloud commit carries (coupon and points rows).
+  virtual std::string CommittedRowsFixed() { return ""; }
 };
 
 // What an online channel's tender gives the payment row.

@@ -683,6 +683,11 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
     }
   }
   if (t.state == -2) return Outcome{t.ok, t.msg};
+  // A commit sent again carries the rows it was charged with: no coupon or points row is added.
+  if ((t.state == 1 || t.state == 1.1f) && !CloudCommitCode(t.v.PayWay).empty()) {
+    if (std::string fixed = Completion ? Completion->CommittedRowsFixed() : ""; !fixed.empty())
+      t.fail(fixed);
+  }
 
   bool rowKept = false;
   if (t.state == 1 || t.state == 1.1f) {
