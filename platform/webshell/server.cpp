@@ -310,6 +310,17 @@ void lingeringClose(int fd, const std::atomic<bool>& stop) {
   ::close(fd);
 }
 
+// Writes one chunk of a chunked answer: its size in hex, the text, and the line ends, in one
+// write so a reader never sees a chunk's header without its text.
+bool writeChunk(httplib::DataSink& sink, std::string_view text) {
+  char size[20];
+  int n = std::snprintf(size, sizeof size, "%zx\r\n", text.size());
+  std::string chunk;
+  chunk.reserve(size_t(n) + text.size() + 2);
+  chunk.append(size, size_t(n)).append(text).append("\r\n");
+  return sink.write(chunk.data(), chunk.size());
+}
+
 }  // namespace
 
 std::string NewToken() {
@@ -674,27 +685,31 @@ void Server::Impl::events(const httplib::Request& req, httplib::Response& res) {
   auto stream = hub.Open(page, last);
   if (server.options_.onStreamOpen) server.tasks_.Spawn(server.options_.onStreamOpen);
   res.set_header("Cache-Control", "no-store");
-  res.set_chunked_content_provider(
+  // The stream frames its own chunks. The library's chunked writer ends every answer with a
+  // marker held in a function-local static of the shared library, which is built on the first
+  // stream's end and read by every later one without a synchronisation ThreadSanitizer can see
+  // (the library is not instrumented): each stream's end then reads as a race with the first.
+  // Written here, a stream shares nothing with another connection.
+  res.set_header("Transfer-Encoding", "chunked");
+  res.set_content_provider(
       "text/event-stream",
       [&hub, heartbeat = server.options_.heartbeat, stream, opened = false](
           size_t, httplib::DataSink& sink) mutable {
         if (!opened) {
           opened = true;
-          static const std::string hello = ": stream open\n\n";
-          return sink.write(hello.data(), hello.size());
+          return writeChunk(sink, ": stream open\n\n");
         }
         auto msg = hub.Next(*stream, heartbeat);
         if (!msg) {
           if (hub.Ended(*stream)) {
+            bool ok = sink.write("0\r\n\r\n", 5);
             sink.done();
-            return true;
+            return ok;
           }
-          static const std::string ping = ": ping\n\n";
-          return sink.write(ping.data(), ping.size());
+          return writeChunk(sink, ": ping\n\n");
         }
-        std::string text = "id: " + std::to_string(msg->id) + "\nevent: " + msg->event +
-                           "\ndata: " + msg->data + "\n\n";
-        return sink.write(text.data(), text.size());
+        return writeChunk(sink, "id: " + std::to_string(msg->id) + "\nevent: " + msg->event +
+                                    "\ndata: " + msg->data + "\n\n");
       },
       [&hub, stream](bool) { hub.Close(*stream); });
 }
