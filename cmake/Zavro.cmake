@@ -103,7 +103,10 @@ function(zavro_test name)
   if(ARG_RESOURCE_LOCK)
     list(APPEND props RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
   endif()
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${wd} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
+  # The list of a program's tests is read when the tests start: an instrumented program on a busy
+  # machine can take well over the default 5 s to start and print it, which failed a whole run.
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${wd} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                       PROPERTIES ${props})
 endfunction()
 
 # zavro_bench(NAME SOURCES a_bench.cpp ... DEPS lib ...)
