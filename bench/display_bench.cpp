@@ -67,11 +67,14 @@ void BM_OpenAndParse(benchmark::State& state) {
 BENCHMARK(BM_OpenAndParse)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 void BM_Call(benchmark::State& state) {
-  oriaView::SubServer server([](const std::string&, const std::string& arg) {
-    oriaView::SellListData bill;
-    Status st = model::FromJsonText(oriaView::Decrypt(arg, privateKey), bill);
-    return st.ok() ? std::string() : st.message();
-  });
+  const std::string secret(64, 'a');
+  oriaView::SubServer server(
+      [](const std::string&, const std::string& arg) {
+        oriaView::SellListData bill;
+        Status st = model::FromJsonText(oriaView::Decrypt(arg, privateKey), bill);
+        return st.ok() ? std::string() : st.message();
+      },
+      [secret] { return secret; });
   if (!server.Listen(0).ok()) {
     state.SkipWithError("no port");
     return;
@@ -79,7 +82,7 @@ void BM_Call(benchmark::State& state) {
   std::thread serving([&] { server.Serve(); });
   {
     auto client =
-        oriaView::SubClient::Connect(std::to_string(server.Port()), std::chrono::seconds(1));
+        oriaView::SubClient::Connect(std::to_string(server.Port()), std::chrono::seconds(1), secret);
     for (auto _ : state) {
       const auto t = Clock::now();
       auto r = client.ok()

@@ -56,9 +56,11 @@ void startService(const std::string& dir) {
     } catch (const std::exception&) {
       port = -1;
     }
-    server = new oriaView::SubServer([](const std::string& method, const std::string& arg) {
-      return methods->Handle(method, arg);
-    });
+    server = new oriaView::SubServer(
+        [](const std::string& method, const std::string& arg) {
+          return methods->Handle(method, arg);
+        },
+        [] { return methods->Secret(); });
     Status listening = port < 0 ? Status::Error("listen tcp 127.0.0.1:" + text + ": invalid port")
                                 : server->Listen(port);
     if (!listening.ok()) {

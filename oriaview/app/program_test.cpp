@@ -44,6 +44,7 @@ class OriaviewProgram : public ::testing::Test {
     fs::create_directories(dir_);
     work_ = dir_.string() + "/";
     publicKey_ = *oriaView::PublicKeyOf(*oriaView::EnsureDisplayKey(work_));
+    secret_ = *oriaView::EnsureDisplaySecret(work_);
     fs::copy_file("/bin/sleep", dir_ / "till");
     auto till = os::StartProgram((dir_ / "till").string(), {"300"}, work_);
     ASSERT_TRUE(till.ok());
@@ -69,7 +70,7 @@ class OriaviewProgram : public ::testing::Test {
   }
   std::unique_ptr<oriaView::SubClient> Connect() {
     for (int i = 0; i < 100; ++i) {
-      auto c = oriaView::SubClient::Connect(port_, 500ms);
+      auto c = oriaView::SubClient::Connect(port_, 500ms, secret_);
       if (c.ok()) return std::move(*c);
       std::this_thread::sleep_for(50ms);
     }
@@ -87,7 +88,7 @@ class OriaviewProgram : public ::testing::Test {
   }
 
   fs::path dir_;
-  std::string work_, publicKey_, port_;
+  std::string work_, publicKey_, port_, secret_;
   int till_ = 0, display_ = 0;
 };
 
@@ -129,7 +130,7 @@ TEST_F(OriaviewProgram, ItEndsWithStatusZeroSoonAfterTheTillIsGone) {
 
 TEST_F(OriaviewProgram, WithoutArgumentsItListensOnTheDefaultPortAndNeverEndsItself) {
   // Only when the default port is free on this machine.
-  if (oriaView::SubClient::Connect("20755", 200ms).ok()) GTEST_SKIP() << "20755 is in use";
+  if (oriaView::SubClient::Connect("20755", 200ms, secret_).ok()) GTEST_SKIP() << "20755 is in use";
   StartDisplay({});
   port_ = "20755";
   auto c = Connect();

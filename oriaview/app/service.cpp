@@ -32,26 +32,51 @@ std::string openAs(const std::string& envelope, const std::string& key, R& recor
 SubService::SubService(std::string workDir, std::string posJsonPath)
     : workDir_(std::move(workDir)), posJsonPath_(std::move(posJsonPath)) {
   (void)privateKey();
+  (void)Secret();
 }
+
+namespace {
+
+// Inode, size and change time of a file: a new stamp means the file was replaced or changed.
+std::string fileStamp(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "";
+  return std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+         std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
+}
+
+// The cached text of a file read by `read`, read again when the file's stamp changed.
+template <class Read>
+std::string cachedFile(const std::string& path, std::string& text, std::string& stamp, Read read,
+                       const char* errorLog) {
+  const std::string now = fileStamp(path);
+  if (now != stamp || text.empty()) {
+    auto got = read();
+    if (got.ok()) {
+      text = std::move(*got);
+    } else {
+      text.clear();
+      if (now != stamp) logger::Error(errorLog, got.status().message());
+    }
+    stamp = now;
+  }
+  return text;
+}
+
+}  // namespace
 
 std::string SubService::privateKey() {
   std::lock_guard lock(keyMutex_);
-  struct stat st {};
-  std::string stamp;
-  if (::stat(oriaView::KeyFilePath(workDir_).c_str(), &st) == 0)
-    stamp = std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
-            std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
-  if (stamp != keyStamp_ || key_.empty()) {
-    auto read = oriaView::ReadDisplayKey(workDir_);
-    if (read.ok()) {
-      key_ = std::move(*read);
-    } else {
-      key_.clear();
-      logger::Error("读取副屏密钥出错:%s", read.status().message());
-    }
-    keyStamp_ = stamp;
-  }
-  return key_;
+  return cachedFile(
+      oriaView::KeyFilePath(workDir_), key_, keyStamp_,
+      [this] { return oriaView::ReadDisplayKey(workDir_); }, "读取副屏密钥出错:%s");
+}
+
+std::string SubService::Secret() {
+  std::lock_guard lock(keyMutex_);
+  return cachedFile(
+      oriaView::SecretFilePath(workDir_), secret_, secretStamp_,
+      [this] { return oriaView::ReadDisplaySecret(workDir_); }, "读取副屏密钥出错:%s");
 }
 
 std::string SubService::Handle(const std::string& method, const std::string& arg) {

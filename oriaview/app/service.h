@@ -15,6 +15,9 @@ class SubService {
   // Runs one method: "" on success, else the failure text for the caller (a payload that cannot
   // be opened or read, an unknown method). Never throws for bad input.
   std::string Handle(const std::string& method, const std::string& arg);
+  // The folder's link secret, read at start and again whenever its file changes; "" while it
+  // cannot be read (then every call is refused).
+  std::string Secret();
 
  private:
   std::string privateKey();
@@ -24,6 +27,8 @@ class SubService {
   std::mutex keyMutex_;
   std::string key_;
   std::string keyStamp_;  // inode, size and change time of the file the key was read from
+  std::string secret_;
+  std::string secretStamp_;
 };
 
 }  // namespace zavropos::oriaview

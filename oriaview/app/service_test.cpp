@@ -38,11 +38,13 @@ class ServiceTest : public gfunc::ServicesTest {
     SetArgs(ParseArguments({"20755", R"({"user_name":"起始商户","lock_no":"L9","ExePid":"1"})"}));
     SetWindowContext(&page_);
     service_ = std::make_unique<SubService>(work_, work_ + "pos.json");
+    secret_ = *oriaView::EnsureDisplaySecret(work_);
     server_ = std::make_unique<oriaView::SubServer>(
-        [this](const std::string& m, const std::string& a) { return service_->Handle(m, a); });
+        [this](const std::string& m, const std::string& a) { return service_->Handle(m, a); },
+        [this] { return service_->Secret(); });
     ASSERT_TRUE(server_->Listen(0).ok());
     thread_ = std::thread([this] { server_->Serve(); });
-    auto connected = oriaView::SubClient::Connect(std::to_string(server_->Port()), 1s);
+    auto connected = oriaView::SubClient::Connect(std::to_string(server_->Port()), 1s, secret_);
     ASSERT_TRUE(connected.ok());
     client_ = std::move(*connected);
   }
@@ -71,7 +73,7 @@ class ServiceTest : public gfunc::ServicesTest {
   }
   void WaitEvents(size_t n) { page_.WaitReceived(n); }
 
-  std::string work_, publicKey_;
+  std::string work_, publicKey_, secret_;
   webshell::testing::FakePage page_;
   std::unique_ptr<SubService> service_;
   std::unique_ptr<oriaView::SubServer> server_;
@@ -137,6 +139,22 @@ TEST_F(ServiceTest, PayloadsThatCannotBeOpenedOrReadFailTheCallAndTellThePagesNo
   EXPECT_TRUE(Call("Sub.EndSell", "").ok()) << "the connection goes on";
   WaitEvents(1);
   EXPECT_EQ(Events().size(), 1u) << "only the end of the sale reached the pages";
+}
+
+TEST_F(ServiceTest, ACallWithoutTheFoldersSecretIsRefusedAndTheDisplayStaysAsItWas) {
+  EXPECT_EQ(*Call("Sub.EndPay", ""), "");
+  WaitEvents(1);
+  auto stranger =
+      oriaView::SubClient::Connect(std::to_string(server_->Port()), 1s, std::string(64, '0'));
+  ASSERT_TRUE(stranger.ok());
+  EXPECT_FALSE((*stranger)->Call("Sub.EndSell", "", 2s).ok());
+  EXPECT_EQ(*Call("Sub.EndPay", ""), "") << "the till's own connection is still served";
+  WaitEvents(2);
+  auto events = Events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].first, "endpay");
+  EXPECT_EQ(events[1].first, "endpay") << "the stranger's EndSell never reached the page";
+  EXPECT_NE(Log("Error").find("副屏拒绝调用:a call without the link's MAC"), std::string::npos);
 }
 
 TEST_F(ServiceTest, ANewKeyFileIsReadAtTheNextCall) {

@@ -247,6 +247,16 @@ pageTest('the study data of another till is fetched and handed to the program, m
   try {
     await openAiSettings(page, till);
     await until('the program initialised', () => aiRequests(till.workdir, '/grpc/init').length > 0);
+    // The tab as the cashier reads it: its name, its fields and its tools.
+    assert.equal((await page.locator('[data-tab="ai"]').textContent()).trim(), 'AI设置');
+    const form = page.locator('[data-form="ai"]');
+    for (const label of ['识别个数', '类别范围']) await form.locator('.field-label', { hasText: label }).waitFor();
+    const range = page.locator('[data-field="ai_clsrange"] input');
+    assert.ok(await range.isVisible(), 'the class range is an input');
+    assert.equal(await range.getAttribute('placeholder'), '示例：01/02/03，空为全部类别');
+    for (const tool of ['下载SDK', '下载图片库', '调整识别区域', '查看日志', '学习同步']) {
+      await page.locator('.ai-tools').getByText(tool, { exact: true }).waitFor();
+    }
     await page.locator('.ai-study').click();
     await page.waitForURL(/\/aiStudyData$/, { timeout: limits.navigation });
     const row = page.locator('.ai-study-row', { hasText: '二号收银台' });

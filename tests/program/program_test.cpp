@@ -39,6 +39,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::Contains;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using Json = nlohmann::ordered_json;
 
 // The back office of the sample store: the login fake answers the start-up and login requests
@@ -529,6 +530,11 @@ TEST(RunningProgram, TheSaleScreenStartsTheDisplayWhichEndsWithTheTillOrItsExit)
     openSaleScreen(till);
     ASSERT_TRUE(eventually([&] { return display::displaysOf(work).size() == 1; }))
         << "the sale screen starts the display";
+    EXPECT_THAT(till.Log("Error"), Not(HasSubstr("连接副屏失败")))
+        << "the display is started before the first bill goes to it";
+    EXPECT_EQ(fs::status(fs::path(work) / "keys" / "display.secret").permissions() &
+                  fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     key = ReadFile(fs::path(work) / "keys" / "display.pem");
     EXPECT_THAT(key, HasSubstr("BEGIN PRIVATE KEY"));
     EXPECT_EQ(fs::status(fs::path(work) / "keys" / "display.pem").permissions() & fs::perms::all,

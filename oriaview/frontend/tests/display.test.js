@@ -150,6 +150,25 @@ describe('layout', () => {
     w.unmount();
   });
 
+  it('keeps the member box to the member, or to the picture for registering without one', async () => {
+    const w = await mounted();
+    fire('initparam', rows({ show_item_list: '1', show_vip: '1', qr_code: 'resource/qr.png' }));
+    fire('sale', bill([['100001', '苹果']], { TotalAmt: '5.00' }));
+    await flushPromises();
+    const box = () => w.find('[data-test=member]');
+    expect(box().text()).not.toContain('姓名');
+    expect(box().find('[data-test=member-qr]').exists()).toBe(true);
+    fire('vip', { VipId: '13800001111', VipName: '王小明', VipAcc: '12.00' });
+    await flushPromises();
+    expect(box().text()).toContain('积分：12.00');
+    expect(box().find('[data-test=member-qr]').exists()).toBe(false);
+    fire('initparam', rows({ show_item_list: '1', show_vip: '1', qr_code: '' }));
+    fire('vip', { VipId: '', VipName: '', VipAcc: '' });
+    await flushPromises();
+    expect(box().exists()).toBe(false);
+    w.unmount();
+  });
+
   it('shows full-page pictures only when there are some', async () => {
     const w = await mounted();
     fire('initparam', rows({ show_item_list: '1', fullpage_advert_pic: '' }));

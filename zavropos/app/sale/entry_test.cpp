@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -43,6 +44,47 @@ TEST_F(EntryTest, StateChecks) {
   ResultData r = Scan("6901234567892");
   EXPECT_EQ(r.Code, 400);
   EXPECT_EQ(r.Msg, "本地商品价格信息没有下载,不能销售!");
+}
+
+// A recognition role whose learning call waits until the test lets it go, as a silent program.
+class SilentLearner : public FakeAi {
+ public:
+  bool Enabled() override { return true; }
+  bool Initialised() override { return true; }
+  std::string LastRecognition() override { return "R1"; }
+  model::ResultData AiMark(int, const std::string& itemNo, const std::string&, bool) override {
+    std::unique_lock lock(mu);
+    marked.push_back(itemNo);
+    arrived.notify_all();
+    arrived.wait(lock, [&] { return released; });
+    return {400, "超时", nullptr};
+  }
+  void Release() {
+    std::lock_guard lock(mu);
+    released = true;
+    arrived.notify_all();
+  }
+  void WaitMarked() {
+    std::unique_lock lock(mu);
+    arrived.wait(lock, [&] { return !marked.empty(); });
+  }
+  std::condition_variable arrived;
+  std::vector<std::string> marked;
+  bool released = false;
+};
+
+TEST_F(EntryTest, AScanIsAnsweredWhileTheRecognitionProgramHasNotAnsweredItsLearning) {
+  Ai.Set(std::make_unique<SilentLearner>());
+  auto* ai = static_cast<SilentLearner*>(Ai.Get());
+  ResultData r = Scan("6901234567892");
+  EXPECT_EQ(r.Code, 200) << r.Msg;
+  ai->WaitMarked();
+  {
+    std::lock_guard lock(ai->mu);
+    EXPECT_FALSE(ai->released) << "the scan was answered before the program";
+    EXPECT_EQ(ai->marked, std::vector<std::string>{"6901234567892"});
+  }
+  ai->Release();
 }
 
 TEST_F(EntryTest, OrdinaryCodeAndExtraBarcodeBecomePricedLines) {

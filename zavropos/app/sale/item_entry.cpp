@@ -381,9 +381,13 @@ void Entry::appendLine() {
 
 void Entry::learn() {
   // The AI recognition learns which item was sold.
+  // On a task of its own: a silent recognition program must not hold the scan's answer up, and
+  // its answer only feeds the failure message.
   if (Ai->Enabled() && Ai->Initialised() && bill_.way == "A" && !Ai->LastRecognition().empty()) {
-    ResultData mark = Ai->AiMark(4, line_.ItemNo, line_.ItemName, line_.MeasureType != "1");
-    if (mark.Code != 200) Pages->ShowMessage("学习失败:" + mark.Msg);
+    Spawn([no = line_.ItemNo, name = line_.ItemName, weighed = line_.MeasureType != "1"] {
+      ResultData mark = Ai->AiMark(4, no, name, weighed);
+      if (mark.Code != 200) Pages->ShowMessage("学习失败:" + mark.Msg);
+    });
   }
 }
 

@@ -415,10 +415,12 @@ ResultData Sale::InitSale(const InitSaleParam& param) {
       return true;
     };
     if (!steps()) answer.Data = nullptr;
+    // The display is started before the first bill goes to it, which would otherwise find it
+    // missing and count a failed connection.
+    if (s->double_module) Display->OriaviewAction(true);
     // The bill the screen starts with (sent before the answer, which the screen waits for).
     if (answer.Code == 200) iSaleCommon->refreshSaleData();
 
-    if (s->double_module) Display->OriaviewAction(true);
     Exchange->AutoExchangeData();
     Exchange->AutoUpgrade();
     if (Ai->Enabled() && Ai->Ready())

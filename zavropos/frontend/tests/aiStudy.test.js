@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { flushPromises, installFakeBridge, mountShell, pressKey, readyTill } from './helpers.js';
 import { useSalesStore } from '@/stores/sales.js';
-import { MAX_PHOTOS, addPhoto, keptResults, photoIds, recognised, studyRows, toggleMark } from '@/shell/aiStudy.js';
+import { MAX_PHOTOS, addPhoto, photoIds, recognised, studyRows, toggleMark, wrongResults } from '@/shell/aiStudy.js';
 
 describe('the study photos of an item', () => {
   it('keeps fifty and refuses the fifty-first', () => {
@@ -20,16 +20,16 @@ describe('the study photos of an item', () => {
 });
 
 describe('the correction', () => {
-  it('sends the results the cashier did not strike', () => {
+  it('sends the results the cashier marked wrong', () => {
     const results = recognised([
       { ItemNo: '1', ItemName: '苹果' },
       { ItemNo: '2', ItemName: '梨' },
       { ItemNo: '3', ItemName: '桃' },
     ]);
     let struck = toggleMark(new Set(), 1);
-    expect(keptResults(results, struck)).toEqual([{ code: '1', name: '苹果' }, { code: '3', name: '桃' }]);
+    expect(wrongResults(results, struck)).toEqual([{ code: '2', name: '梨' }]);
     struck = toggleMark(struck, 1);
-    expect(keptResults(results, struck)).toHaveLength(3);
+    expect(wrongResults(results, struck)).toHaveLength(0);
   });
 });
 
@@ -48,7 +48,7 @@ describe('the AI pages', () => {
   });
   const ok = (data = null) => ({ code: 200, msg: '', data });
 
-  it('the correction sends the results left after a digit strikes one', async () => {
+  it('the correction sends the results a digit marked wrong', async () => {
     const bridge = installFakeBridge(readyTill({
       'initialize.App.AiMatching': () => ok([
         { ItemNo: '1', ItemName: '苹果' },
@@ -65,7 +65,7 @@ describe('the AI pages', () => {
     expect(document.querySelector('.ai-result').textContent).toContain('待删除');
     document.querySelector('.save-button').click();
     await flushPromises();
-    expect(bridge.callsOf('initialize.App.AiCorrectStudyData')[0].args[0]).toEqual([{ code: '2', name: '梨' }]);
+    expect(bridge.callsOf('initialize.App.AiCorrectStudyData')[0].args[0]).toEqual([{ code: '1', name: '苹果' }]);
   });
 
   it('the learning page takes photos and saves their ids for the chosen goods', async () => {

@@ -283,7 +283,8 @@ void DownLoadItemPic(const std::vector<model::TBdItemInfo>& items, bool all) {
     if (Status st = http::DownloadFile(url, folder, code + ".jpg"); !st.ok())
       AiLogLine("无法下载图片:" + st.message());
   }
-  if (all) gfunc::ShowMessage("下载完成, 共%d张图", static_cast<int>(wanted.size()));
+  // The count is of the pictures the program offered, not of the items asked about.
+  if (all) gfunc::ShowMessage("下载完成, 共%d张图", static_cast<int>(pictures.size()));
 }
 
 Result<std::string> SaveBase64Image(const std::string& picture, const std::string& id) {

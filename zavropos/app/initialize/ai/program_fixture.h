@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/webshell/testing/fake_page.h"
 #include "zavropos/app/common/gfunc/params.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/initialize/ai/adapters.h"
@@ -36,6 +37,22 @@ inline int FreePort() {
 
 class ProgramTest : public ::testing::Test {
  protected:
+  // The first `count` events the pages were sent once `body` ran, as the texts of those that are
+  // short notices ("ShowMsg").
+  template <class F>
+  std::vector<std::string> NoticesOf(F body, size_t count) {
+    webshell::testing::FakePage page;
+    gvar::WindowContext = &page;
+    body();
+    auto events = page.WaitReceived(count);
+    gvar::WindowContext = nullptr;
+    std::vector<std::string> out;
+    for (const auto& [name, args] : events)
+      if (name == "CallCommonFunc" && args[0].value("FuncId", "") == "ShowMsg")
+        out.push_back(args[0].value("Data", ""));
+    return out;
+  }
+
   // `relative`: the program file under the working folder; `type`: ai_balance_type.
   void Install(const std::string& relative, const std::string& type) {
     ResetForTest();

@@ -127,11 +127,13 @@ class SfLink {
       }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return PlainJson::object();
+      // No reply within the wait: the connection is closed, so a late reply cannot meet the
+      // next request, whose command may be the same.
+      if (left.count() <= 0) return closeLocked(), PlainJson::object();
       pollfd p{fd_, POLLIN, 0};
       int n = ::poll(&p, 1, static_cast<int>(left.count()));
       if (n < 0 && errno == EINTR) continue;
-      if (n == 0) return PlainJson::object();
+      if (n == 0) return closeLocked(), PlainJson::object();
       ssize_t got = n > 0 ? ::recv(fd_, buf, sizeof buf, 0) : -1;
       if (got <= 0) {
         closeLocked();

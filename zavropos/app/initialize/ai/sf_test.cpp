@@ -62,6 +62,21 @@ TEST_F(SfLink, SilenceFailsWithinTheWaitAndALateReplyIsNotTakenByTheNextExchange
   EXPECT_FALSE(State().busy);
 }
 
+TEST_F(SfLink, ALateRecognitionIsNotTakenAsTheAnswerOfTheNextOne) {
+  auto sf = Started();
+  Script({{"delayMs", {{"200", 2500}}},
+          {"replies", {{"200", {{"status", 0}, {"data", R"([{"code":"1","name":"旧"}])"}}}}}});
+  ResultData first = sf->AiMatching();
+  EXPECT_EQ(first.Code, 400) << "no reply within the wait";
+  // The next recognition goes out while the program still works on the first: the first's reply
+  // comes during the next one's wait.
+  Script({{"replies", {{"200", {{"status", 0}, {"data", R"([{"code":"2","name":"新"}])"}}}}}});
+  ResultData next = sf->AiMatching();
+  ASSERT_EQ(next.Code, 200) << next.Msg;
+  EXPECT_EQ(next.Data.dump(), R"([{"code":"2","name":"新"}])");
+  EXPECT_TRUE(WaitReplied(200));
+}
+
 TEST_F(SfLink, StudyPhotosAreStoredOneRequestEachAndAnySuccessCounts) {
   auto sf = Started();
   Script({{"replies", {{"207", {{"status", 0}}}}}});
@@ -73,6 +88,15 @@ TEST_F(SfLink, StudyPhotosAreStoredOneRequestEachAndAnySuccessCounts) {
   ResultData c = sf->CorrectStudyData({{"1", "a"}, {"2", "b"}});
   EXPECT_EQ(c.Code, 200);
   EXPECT_EQ(c.Msg, "失败");
+}
+
+TEST_F(SfLink, ThePictureDownloadSaysNoPictureWhenTheProgramOffersNone) {
+  Started();
+  std::vector<model::TBdItemInfo> items(2);
+  items[0].ItemNo = "1001";
+  items[1].ItemNo = "1002";
+  auto notices = NoticesOf([&] { DownLoadItemPic(items, true); }, 1);
+  EXPECT_EQ(notices, std::vector<std::string>{"下载完成, 共0张图"});
 }
 
 TEST_F(SfLink, ARestartedProgramGetsInitAgain) {

@@ -93,6 +93,23 @@ TEST_F(YyLink, EachRequestIsSentByteForByte) {
             std::vector<std::string>{R"({"pluList":[{"code":"1001","name":"苹果"}]})"});
 }
 
+TEST_F(YyLink, ThePictureDownloadCountsThePicturesTheProgramOffered) {
+  Started();
+  Script({{"replies",
+           {{"/grpc/plu/match",
+             {{"status", {{"code", 1}, {"msg", ""}}},
+              {"resultList",
+               {{{"iconList", {"http://127.0.0.1:9/1001"}},
+                 {"pluStatusInfo", {{"plu", {{"code", "1001"}, {"name", "苹果"}}}}}}}}}}}}});
+  std::vector<model::TBdItemInfo> items(3);
+  for (int i = 0; i < 3; ++i) {
+    items[i].ItemNo = "100" + std::to_string(i + 1);
+    items[i].ItemName = "商品" + std::to_string(i + 1);
+  }
+  auto notices = NoticesOf([&] { DownLoadItemPic(items, true); }, 1);
+  EXPECT_EQ(notices, std::vector<std::string>{"下载完成, 共1张图"}) << "1 of the 3 asked about";
+}
+
 TEST_F(YyLink, AnEmptyReplyTakesEachOperationsUnreadablePath) {
   auto yy = Started();
   SetRequestId("KEEP");

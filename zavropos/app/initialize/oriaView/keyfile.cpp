@@ -109,23 +109,60 @@ Result<std::string> ReadDisplayKey(const std::string& workDir) {
   return text;
 }
 
-Result<std::string> EnsureDisplayKey(const std::string& workDir) {
+namespace {
+
+Result<std::string> newSecret() {
+  std::string secret = crypto::RandomHex(64);
+  return secret;
+}
+
+// Not inlined: GCC 12 otherwise takes the known length for a bound of the string's small buffer
+// and warns falsely about the copies that follow.
+[[gnu::noinline]] bool isSecret(const std::string& text) {
+  return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// The folder's file at `path`, read by `read` when it is fit, else made anew by `make` and
+// written (the unfit one logged first).
+template <class Read, class Make>
+Result<std::string> ensureFile(const std::string& workDir, const std::string& path, Read read,
+                               Make make) {
   const std::string dir = workDir + "keys";
-  const std::string path = KeyFilePath(workDir);
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
     return Status::Error(sysError("mkdir " + dir));
   ::chmod(dir.c_str(), 0700);
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
-    auto have = ReadDisplayKey(workDir);
+    auto have = read(workDir);
     if (have.ok()) return have;
     logger::Error("副屏密钥文件不可用，重新生成:%s", have.status().message());
   }
-  auto pem = newPrivatePem();
-  if (!pem.ok()) return pem;
-  Status written = writeKeyFile(path, *pem);
+  auto made = make();
+  if (!made.ok()) return made;
+  Status written = writeKeyFile(path, *made);
   if (!written.ok()) return written;
-  return pem;
+  return made;
+}
+
+}  // namespace
+
+Result<std::string> EnsureDisplayKey(const std::string& workDir) {
+  return ensureFile(workDir, KeyFilePath(workDir), ReadDisplayKey, newPrivatePem);
+}
+
+std::string SecretFilePath(const std::string& workDir) {
+  return workDir + "keys/display.secret";
+}
+
+Result<std::string> ReadDisplaySecret(const std::string& workDir) {
+  auto text = readOwnFile(SecretFilePath(workDir));
+  if (!text.ok()) return text;
+  if (!isSecret(*text)) return Status::Error(SecretFilePath(workDir) + ": not a link secret");
+  return text;
+}
+
+Result<std::string> EnsureDisplaySecret(const std::string& workDir) {
+  return ensureFile(workDir, SecretFilePath(workDir), ReadDisplaySecret, newSecret);
 }
 
 Result<std::string> PublicKeyOf(const std::string& privatePem) {

@@ -23,6 +23,16 @@ Result<std::string> EnsureDisplayKey(const std::string& workDir);
 // readable by others, or not an RSA private key.
 Result<std::string> ReadDisplayKey(const std::string& workDir);
 
+// The link secret of the folder, beside the key: "keys/display.secret", 64 hex digits, kept like
+// the key (0600, made when missing or unfit, written to a temporary file and renamed over). The
+// till signs every call with it and the display proves each reply with it, so neither a local
+// process without the folder's files nor an impostor on the port can speak for either end.
+std::string SecretFilePath(const std::string& workDir);
+Result<std::string> EnsureDisplaySecret(const std::string& workDir);
+// The secret as the file holds it, without making one. Errors: missing, unreadable, readable by
+// others, or not 64 hex digits.
+Result<std::string> ReadDisplaySecret(const std::string& workDir);
+
 // The public half (PEM) of a private key PEM; an error when it is not an RSA private key.
 Result<std::string> PublicKeyOf(const std::string& privatePem);
 

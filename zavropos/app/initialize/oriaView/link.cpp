@@ -6,8 +6,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -31,7 +34,25 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr const char* kProgram = "Oriaview";
 
+// A call waiting for the sender: the payload's JSON text, sealed by the sender when `sealed`.
+struct Pending {
+  std::string method;
+  std::string payload;
+  bool sealed = false;
+  const char* failureLog = "";
+  const char* encodeLog = "";
+};
+
 struct Link {
+  // The calls not yet made, in order, and the sender that makes them: no caller waits for the
+  // display. A newer payload of the same method replaces the last one still waiting.
+  std::mutex queueMutex;
+  std::condition_variable queued;
+  std::condition_variable drained;
+  std::deque<Pending> queue;
+  bool sending = false;
+  bool senderStarted = false;
+
   std::mutex mutex;  // one connect-and-call at a time; guards everything below
   std::optional<LinkOptions> options;
   std::unique_ptr<SubClient> client;
@@ -43,6 +64,7 @@ struct Link {
   int startedPid = 0;
   Clock::time_point startedAt;
   std::string publicKey;
+  std::string secret;
 };
 
 Link& link() {
@@ -124,9 +146,16 @@ std::string startRecord() {
   return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-// Makes the key file when needed and keeps its public half for the run.
+// Makes the key and secret files when needed and keeps the key's public half and the secret for
+// the run.
 bool keyReadyLocked(Link& l) {
-  if (!l.publicKey.empty()) return true;
+  if (!l.publicKey.empty() && !l.secret.empty()) return true;
+  auto secret = EnsureDisplaySecret(workDirLocked(l));
+  if (!secret.ok()) {
+    logger::Error("副屏密钥文件错误:%s", secret.status().message());
+    return false;
+  }
+  l.secret = std::move(*secret);
   auto pem = EnsureDisplayKey(workDirLocked(l));
   if (!pem.ok()) {
     logger::Error("副屏密钥文件错误:%s", pem.status().message());
@@ -181,57 +210,118 @@ bool startingLocked(Link& l) {
   return os::ReapChild(l.startedPid) == os::ChildState::Running;
 }
 
+// A failed connection, or a display that does not answer as ours: the first three try to start
+// the display, the fourth switches it off.
+void countFailureLocked(Link& l, const std::string& why) {
+  if (l.failures < 3) {
+    actionLocked(l, true);
+  } else {
+    l.switchOn = false;
+  }
+  ++l.failures;
+  logger::Error("第%d次连接副屏失败:%s", l.failures, why);
+}
+
 void initClientLocked(Link& l) {
   try {
     const LinkOptions& o = optionsLocked(l);
-    auto c = SubClient::Connect(o.port, o.connectTimeout);
+    if (!keyReadyLocked(l)) return;
+    auto c = SubClient::Connect(o.port, o.connectTimeout, l.secret);
     if (c.ok()) {
       l.client = std::move(*c);
       return;
     }
     if (startingLocked(l)) return;  // not counted: it is starting
-    if (l.failures < 3) {
-      actionLocked(l, true);
-    } else {
-      l.switchOn = false;
-    }
-    ++l.failures;
-    logger::Error("第%d次连接副屏失败:%s", l.failures, c.status().message());
+    countFailureLocked(l, c.status().message());
   } catch (const std::exception& e) {
     logger::Error("初始化副屏出错, %s", e.what());
   }
 }
 
-// One call: connect when needed, call, drop the connection after a failure. A connection the
-// display closed while idle is replaced before the call, which is neither lost nor counted.
-void callDisplay(const std::string& method, const std::string& arg, const char* failureLog) {
+bool isTimeout(const Status& st) {
+  return st.message().find("i/o timeout") != std::string::npos;
+}
+
+// One call: connect when needed, seal, call, drop the connection after a failure. A connection
+// the display closed while idle is replaced before the call, which is neither lost nor counted.
+// A call that times out or is answered by something that is not our display counts like a
+// failed connection: a hung or false display is restarted, and at last switched off.
+void callDisplay(const Pending& p) {
   Link& l = link();
   std::lock_guard lock(l.mutex);
   if (!switchLocked(l)) return;
+  std::string arg;
+  if (p.sealed) {
+    if (!keyReadyLocked(l)) return;
+    try {
+      arg = model::ToJsonText(Encrypt(p.payload, l.publicKey));
+    } catch (const std::exception& e) {
+      logger::Error(p.encodeLog, e.what());
+      return;
+    }
+  }
   if (l.client && l.client->PeerClosed()) l.client.reset();
   if (!l.client) initClientLocked(l);
   if (!l.client) return;
-  auto reply = l.client->Call(method, arg, optionsLocked(l).callTimeout);
+  auto reply = l.client->Call(p.method, arg, optionsLocked(l).callTimeout);
   if (!reply.ok()) {
     l.client.reset();
-    logger::Error(failureLog, reply.status().message());
+    logger::Error(p.failureLog, reply.status().message());
+    if (isTimeout(reply.status()) || reply.status().message() == kUnprovenReply)
+      countFailureLocked(l, reply.status().message());
   }
 }
 
+void sender() {
+  Link& l = link();
+  for (;;) {
+    Pending p;
+    {
+      std::unique_lock lock(l.queueMutex);
+      l.queued.wait(lock, [&] { return !l.queue.empty(); });
+      p = std::move(l.queue.front());
+      l.queue.pop_front();
+      l.sending = true;
+    }
+    try {
+      callDisplay(p);
+    } catch (const std::exception& e) {
+      logger::Error(p.failureLog, e.what());
+    }
+    {
+      std::lock_guard lock(l.queueMutex);
+      l.sending = false;
+      if (l.queue.empty()) l.drained.notify_all();
+    }
+  }
+}
+
+void enqueue(Pending p) {
+  Link& l = link();
+  std::lock_guard lock(l.queueMutex);
+  if (!l.senderStarted) {
+    l.senderStarted = true;
+    std::thread(sender).detach();  // lives with the process, like the link
+  }
+  if (!l.queue.empty() && l.queue.back().method == p.method) {
+    l.queue.back() = std::move(p);
+  } else {
+    l.queue.push_back(std::move(p));
+  }
+  l.queued.notify_one();
+}
+
+// Whether the display is on; while the sender is at a call it is taken to be (the sender checks
+// again), so no caller waits for the display.
 bool switchOnNow() {
   Link& l = link();
-  std::lock_guard lock(l.mutex);
+  std::unique_lock lock(l.mutex, std::try_to_lock);
+  if (!lock.owns_lock()) return true;
   return switchLocked(l);
 }
 
-std::string publicKeyNow() {
-  Link& l = link();
-  std::lock_guard lock(l.mutex);
-  keyReadyLocked(l);
-  return l.publicKey;
-}
-
-// JSON of the record, its envelope and the call; the two encoding failures as logged.
+// JSON of the record for the sender, which seals and sends it; the two encoding failures as
+// logged.
 template <class R>
 void sendSealed(const R& record, const std::string& method, const char* encodeLog1,
                 const char* encodeLog2, const char* failureLog) {
@@ -242,14 +332,12 @@ void sendSealed(const R& record, const std::string& method, const char* encodeLo
     logger::Error(encodeLog1, e.what());
     return;
   }
-  std::string envelope;
-  try {
-    envelope = model::ToJsonText(Encrypt(payload, publicKeyNow()));
-  } catch (const std::exception& e) {
-    logger::Error(encodeLog2, e.what());
-    return;
-  }
-  callDisplay(method, envelope, failureLog);
+  enqueue({method, std::move(payload), true, failureLog, encodeLog2});
+}
+
+void sendPlain(const char* method, const char* failureLog) {
+  if (!switchOnNow()) return;
+  enqueue({method, "", false, failureLog, ""});
 }
 
 }  // namespace
@@ -267,8 +355,19 @@ LinkOptions LinkOptionsFromConfig() {
   return o;
 }
 
+void WaitLinkIdle() {
+  Link& l = link();
+  std::unique_lock lock(l.queueMutex);
+  l.drained.wait(lock, [&] { return l.queue.empty() && !l.sending; });
+}
+
 void ResetLink(const LinkOptions& options) {
   Link& l = link();
+  {
+    std::lock_guard lock(l.queueMutex);
+    l.queue.clear();
+  }
+  WaitLinkIdle();
   std::lock_guard lock(l.mutex);
   l.options = options;
   l.client.reset();
@@ -278,6 +377,7 @@ void ResetLink(const LinkOptions& options) {
   l.seenStartup.reset();
   l.startedPid = 0;
   l.publicKey.clear();
+  l.secret.clear();
 }
 
 LinkState CurrentLinkState() {
@@ -371,8 +471,8 @@ void SendVipData() {
              "副屏发送会员数据失败:%s");
 }
 
-void EndSell() { callDisplay("Sub.EndSell", "", "副屏发送付款数据失败:%s"); }
-void EndPay() { callDisplay("Sub.EndPay", "", "副屏发送付款数据失败:%s"); }
-void ReadConfig() { callDisplay("Sub.ReadConfig", "", "副屏发送读取参数失败:%s"); }
+void EndSell() { sendPlain("Sub.EndSell", "副屏发送付款数据失败:%s"); }
+void EndPay() { sendPlain("Sub.EndPay", "副屏发送付款数据失败:%s"); }
+void ReadConfig() { sendPlain("Sub.ReadConfig", "副屏发送读取参数失败:%s"); }
 
 }  // namespace zavropos::oriaView

@@ -1,6 +1,8 @@
 // The till's link to the customer display program Oriaview: starting and closing it, one kept
-// connection, and the six calls, each made under one lock that also guards the connection, the
-// failure counter and the display-on switch. Failures never reach the callers; they are logged.
+// connection, and the six calls. The calls are made in order by one background sender, so no
+// key of the cashier waits for the display; each is made under one lock that also guards the
+// connection, the failure counter and the display-on switch. Failures never reach the callers;
+// they are logged.
 // The switch follows double_module of every newly loaded sale-parameter version and of the
 // start-up check (initialize::DoubleModule); the fourth failed connection of the run clears it.
 #pragma once
@@ -42,6 +44,9 @@ void SendVipData();
 void EndSell();
 void EndPay();
 void ReadConfig();
+
+// Waits until every call made so far has been sent or given up (tests).
+void WaitLinkIdle();
 
 // The payloads as sent (for tests and the benchmark): from the bill given, with the quantity
 // decimals and show_vip given.

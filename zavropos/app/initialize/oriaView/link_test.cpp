@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <condition_variable>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -65,10 +66,14 @@ class LinkTest : public gfunc::ServicesTest {
 
   // The display service on the link's port; `answer` gives each call's error text.
   void StartServer(std::chrono::seconds idle = 60s,
-                   std::function<std::string(const std::string&)> answer = nullptr) {
+                   std::function<std::string(const std::string&)> answer = nullptr,
+                   std::string secret = "") {
     auto key = EnsureDisplayKey(options_.workDir);
     ASSERT_TRUE(key.ok());
     privateKey_ = *key;
+    if (secret.empty()) secret = *EnsureDisplaySecret(options_.workDir);
+    SubServer::Limits limits;
+    limits.idle = idle;
     server_ = std::make_unique<SubServer>(
         [this, answer](const std::string& method, const std::string& arg) -> std::string {
           std::string payload = arg.empty() ? "" : Decrypt(arg, privateKey_);
@@ -76,7 +81,7 @@ class LinkTest : public gfunc::ServicesTest {
           calls_.push_back({method, payload});
           return answer ? answer(method) : "";
         },
-        idle);
+        [secret] { return secret; }, limits);
     ASSERT_TRUE(server_->Listen(port_).ok());
     thread_ = std::thread([this] { server_->Serve(); });
   }
@@ -136,6 +141,7 @@ TEST_F(LinkTest, TheFirstCallStartsTheDisplayWithPortAndStartRecordAndTheNextIsD
                   "TenantName":"商户"})");
   ResetLink(options_);
   EndSell();
+  WaitLinkIdle();
   WaitForStarts(1);
   auto starts = Starts();
   ASSERT_EQ(starts.size(), 1u);
@@ -155,6 +161,7 @@ TEST_F(LinkTest, TheFirstCallStartsTheDisplayWithPortAndStartRecordAndTheNextIsD
 
   StartServer();
   EndPay();
+  WaitLinkIdle();
   ASSERT_EQ(Calls().size(), 1u);
   EXPECT_EQ(Calls()[0].first, "Sub.EndPay");
   OriaviewAction(true);
@@ -165,8 +172,12 @@ TEST_F(LinkTest, ADisplayStillStartingIsNotCountedAsAFailure) {
   options_.startGrace = 10s;
   ResetLink(options_);
   EndSell();  // nothing started yet: counted, and it starts the display
+  WaitLinkIdle();
   WaitForStarts(1);
-  for (int i = 0; i < 5; ++i) EndSell();
+  for (int i = 0; i < 5; ++i) {
+    EndSell();
+    WaitLinkIdle();
+  }
   EXPECT_EQ(CurrentLinkState().failures, 1);
   EXPECT_TRUE(CurrentLinkState().switchOn);
   EXPECT_EQ(Starts().size(), 1u);
@@ -175,14 +186,19 @@ TEST_F(LinkTest, ADisplayStillStartingIsNotCountedAsAFailure) {
 TEST_F(LinkTest, TheFourthFailureSwitchesOffUntilAReloadTurnsItOnForOneMoreFailure) {
   const int started = [&] {
     EndSell();
+    WaitLinkIdle();
     WaitForStarts(1);
     return CurrentLinkState().startedPid;
   }();
-  for (int i = 0; i < 3; ++i) EndSell();
+  for (int i = 0; i < 3; ++i) {
+    EndSell();
+    WaitLinkIdle();
+  }
   EXPECT_EQ(CurrentLinkState().failures, 4);
   EXPECT_FALSE(CurrentLinkState().switchOn);
   EXPECT_NE(Log("Error").find("第4次连接副屏失败:"), std::string::npos);
   EndSell();
+  WaitLinkIdle();
   OriaviewAction(false);
   EXPECT_EQ(CurrentLinkState().failures, 4) << "switched off: no call is made";
   EXPECT_TRUE(alive(started)) << "switched off: nothing is closed";
@@ -192,6 +208,7 @@ TEST_F(LinkTest, TheFourthFailureSwitchesOffUntilAReloadTurnsItOnForOneMoreFailu
   gfunc::CurSaleParams.Store(reloaded);
   EXPECT_TRUE(CurrentLinkState().switchOn);
   EndSell();
+  WaitLinkIdle();
   EXPECT_EQ(CurrentLinkState().failures, 5);
   EXPECT_FALSE(CurrentLinkState().switchOn) << "the counter stands past three";
   EXPECT_EQ(Starts().size(), 1u);
@@ -200,9 +217,11 @@ TEST_F(LinkTest, TheFourthFailureSwitchesOffUntilAReloadTurnsItOnForOneMoreFailu
 TEST_F(LinkTest, AConnectionTheDisplayClosedWhileIdleIsReplacedWithoutLosingTheCall) {
   StartServer(1s);
   EndSell();
+  WaitLinkIdle();
   std::this_thread::sleep_for(1800ms);
   EndPay();
   ReadConfig();
+  WaitLinkIdle();
   auto calls = Calls();
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[1].first, "Sub.EndPay");
@@ -210,23 +229,127 @@ TEST_F(LinkTest, AConnectionTheDisplayClosedWhileIdleIsReplacedWithoutLosingTheC
   EXPECT_EQ(Log("Error").find("副屏发送"), std::string::npos);
 }
 
-TEST_F(LinkTest, AnErrorAnswerOrASilentDisplayDropsTheConnectionWithoutCounting) {
-  StartServer(60s, [](const std::string& method) -> std::string {
+// A display that holds every call until the test lets it go: what a stopped or hung program does.
+class HeldDisplay {
+ public:
+  std::string Answer(const std::string& method) {
+    std::unique_lock lock(mu_);
+    arrived_.push_back(method);
+    cv_.notify_all();
+    cv_.wait(lock, [&] { return released_; });
+    return "";
+  }
+  void WaitArrived(size_t n) {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [&] { return arrived_.size() >= n; });
+  }
+  bool Held() {
+    std::lock_guard lock(mu_);
+    return !released_;
+  }
+  void Release() {
+    std::lock_guard lock(mu_);
+    released_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<std::string> arrived_;
+  bool released_ = false;
+};
+
+TEST_F(LinkTest, AnErrorAnswerDropsTheConnectionWithoutCountingButATimeOutCounts) {
+  HeldDisplay slow;
+  StartServer(60s, [&](const std::string& method) -> std::string {
     if (method == "Sub.SendPayData") return "解释付款数据错误";
-    if (method == "Sub.ReadConfig") std::this_thread::sleep_for(1500ms);
+    if (method == "Sub.ReadConfig") return slow.Answer(method);
     return "";
   });
   SendPayData(10, 10, 0, 10, 0);
+  WaitLinkIdle();
   EXPECT_FALSE(CurrentLinkState().connected);
   EXPECT_NE(Log("Error").find("副屏发送付款数据失败:解释付款数据错误"), std::string::npos);
-  auto start = std::chrono::steady_clock::now();
-  ReadConfig();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1200ms) << "held no longer than the time-out";
-  EXPECT_NE(Log("Error").find("副屏发送读取参数失败:"), std::string::npos);
-  std::this_thread::sleep_for(1200ms);  // the display finishes the slow call
-  EndSell();
-  EXPECT_TRUE(CurrentLinkState().connected);
   EXPECT_EQ(CurrentLinkState().failures, 0);
+  ReadConfig();
+  WaitLinkIdle();
+  EXPECT_NE(Log("Error").find("副屏发送读取参数失败:rpc: read: i/o timeout"), std::string::npos);
+  EXPECT_EQ(CurrentLinkState().failures, 1) << "a display that does not answer is not well";
+  EXPECT_NE(Log("Error").find("第1次连接副屏失败:rpc: read: i/o timeout"), std::string::npos);
+  slow.Release();
+  EndSell();
+  WaitLinkIdle();
+  EXPECT_TRUE(CurrentLinkState().connected) << "the next call connects again";
+}
+
+TEST_F(LinkTest, AHeldDisplayHoldsNoCallerUpAndTheNewestBillReplacesOneNotYetSent) {
+  options_.callTimeout = 60s;
+  ResetLink(options_);
+  HeldDisplay held;
+  StartServer(60s, [&](const std::string& method) { return held.Answer(method); });
+  model::SaleData bill;
+  bill.TotalAmt = 1;
+  bill.SaleList = {Line("100001", 1, 1, 0, 1)};
+  SetBill(bill);
+  SendSellDataToViceOrEndSell();
+  held.WaitArrived(1);
+  for (int n = 2; n <= 4; ++n) {
+    bill.SaleList.push_back(Line("10000" + std::to_string(n), 1, 1, 0, 1));
+    bill.TotalAmt = static_cast<float>(n);
+    SetBill(bill);
+    SendSellDataToViceOrEndSell();
+  }
+  SendPayData(4, 4, 0, 0, 0);
+  EndPay();
+  EXPECT_TRUE(held.Held()) << "every call above returned while the display held the first";
+  held.Release();
+  WaitLinkIdle();
+  auto calls = Calls();
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[0].first, "Sub.SendSellData");
+  SellListData last;
+  ASSERT_TRUE(model::FromJsonText(calls[1].second, last).ok());
+  EXPECT_EQ(last.SellList.size(), 4u) << "the bills between were replaced by the newest";
+  EXPECT_EQ(calls[2].first, "Sub.SendPayData");
+  EXPECT_EQ(calls[3].first, "Sub.EndPay");
+  EXPECT_EQ(CurrentLinkState().failures, 0);
+}
+
+TEST_F(LinkTest, ADisplayThatNeverAnswersIsSwitchedOffAfterFourTimeOuts) {
+  // A listener that never accepts: the kernel completes each connection and nobody answers, as
+  // with a stopped display program.
+  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int one = 1;
+  ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(static_cast<uint16_t>(port_));
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+  ASSERT_EQ(::listen(listener, 16), 0);
+  for (int i = 0; i < 4; ++i) {
+    EndSell();
+    WaitLinkIdle();
+  }
+  EXPECT_EQ(CurrentLinkState().failures, 4);
+  EXPECT_FALSE(CurrentLinkState().switchOn);
+  EXPECT_NE(Log("Error").find("第4次连接副屏失败:rpc: read: i/o timeout"), std::string::npos);
+  ::close(listener);
+}
+
+TEST_F(LinkTest, AServerOnThePortWithoutTheSecretCountsAsAFailedConnectionAndStartsTheDisplay) {
+  StartServer(60s, nullptr, std::string(64, 'e'));
+  EndSell();
+  WaitLinkIdle();
+  EXPECT_TRUE(Calls().empty()) << "it refused the call";
+  EXPECT_EQ(CurrentLinkState().failures, 1);
+  EXPECT_NE(Log("Error").find(std::string("第1次连接副屏失败:") + std::string(kUnprovenReply)),
+            std::string::npos);
+  WaitForStarts(1);
+  EXPECT_EQ(Starts().size(), 1u) << "the real display is started";
+  EXPECT_EQ(fs::status(SecretFilePath(options_.workDir)).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(LinkTest, ADisplayProgramOfAnotherFolderIsNeitherCountedAsRunningNorClosed) {
@@ -270,6 +393,7 @@ TEST_F(LinkTest, TheBillThePaymentAndTheMemberArriveSealedAndAnEmptyBillEndsTheS
   // Figures past what a float holds to the cent.
   SendPayData(170000.07, 170000.07, 0.5, 170000.08, 0.01);
   SendVipData();
+  WaitLinkIdle();  // the next member would replace this one while it waits
   bill.VipSaleState = true;
   bill.CurVipData.Mobile = "13800001111";
   bill.CurVipData.VipName = "王小明";
@@ -278,6 +402,7 @@ TEST_F(LinkTest, TheBillThePaymentAndTheMemberArriveSealedAndAnEmptyBillEndsTheS
   SendVipData();
   SetBill(model::SaleData{});
   SendSellDataToViceOrEndSell();
+  WaitLinkIdle();
 
   auto calls = Calls();
   ASSERT_EQ(calls.size(), 5u);
@@ -352,7 +477,7 @@ TEST(BillPayload, FiguresFollowTheSignMemberPricesAndShowVip) {
   EXPECT_EQ(NumberText(-2.5, 2), "-2.50");
 }
 
-TEST_F(LinkTest, CallsFromEightThreadsGoOneAtATimeAndAllArrive) {
+TEST_F(LinkTest, CallsFromEightThreadsGoOneAtATimeAndTheNewestArrives) {
   std::atomic<int> inFlight{0}, most{0};
   StartServer(60s, [&](const std::string&) -> std::string {
     int now = ++inFlight;
@@ -375,7 +500,13 @@ TEST_F(LinkTest, CallsFromEightThreadsGoOneAtATimeAndAllArrive) {
     });
   }
   for (auto& th : threads) th.join();
-  EXPECT_EQ(Calls().size(), 80u);
+  SendPayData(99, 0, 0, 0, 0);
+  WaitLinkIdle();
+  auto calls = Calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_LE(calls.size(), 81u);
+  EXPECT_EQ(calls.back().first, "Sub.SendPayData") << "the newest is never replaced";
+  EXPECT_NE(calls.back().second.find(R"("TotalAmt":"99.00")"), std::string::npos);
   EXPECT_EQ(most.load(), 1);
   EXPECT_EQ(CurrentLinkState().failures, 0);
   for (const auto& [method, payload] : Calls())

@@ -3,13 +3,13 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <httplib.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/base/json.h"
+#include "zavropos/app/common/utils/crypto/crypto.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 
 namespace zavropos::oriaView {
@@ -57,7 +58,101 @@ std::string textMember(const OJson& j, const char* name, bool* missing, bool* ba
   return it->get<std::string>();
 }
 
+// Sends all of `data` before the deadline.
+bool sendAll(int fd, std::string_view data, Clock::time_point deadline) {
+  while (!data.empty()) {
+    ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      data.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      if (!waitFor(fd, POLLOUT, deadline)) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The value of a header in a message head ("" when absent); the head's first line is skipped.
+std::string headerValue(const std::string& head, std::string_view name) {
+  const std::string lower = lowerCase(head);
+  const std::string key = "\r\n" + lowerCase(std::string(name)) + ":";
+  size_t at = lower.find(key);
+  if (at == std::string::npos) return "";
+  at += key.size();
+  size_t end = head.find("\r\n", at);
+  std::string value = head.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.erase(0, 1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+  return value;
+}
+
+constexpr size_t kMaxHead = 65536;
+constexpr size_t kMaxBody = 16u << 20;
+
+// One message read from fd before the deadline: its head (without the blank line) and its body
+// of Content-Length bytes. False on time-out, a closed peer, or a message out of bounds; `why`
+// says which.
+bool readMessage(int fd, Clock::time_point deadline, std::string& buffered, std::string& head,
+                 std::string& body, std::string& why) {
+  char buf[8192];
+  size_t headEnd = std::string::npos, wanted = 0;
+  for (;;) {
+    if (headEnd == std::string::npos) {
+      size_t at = buffered.find("\r\n\r\n");
+      if (at != std::string::npos) {
+        headEnd = at + 4;
+        head = buffered.substr(0, at);
+        const std::string length = headerValue(head, "Content-Length");
+        auto [e, ec] = std::from_chars(length.data(), length.data() + length.size(), wanted);
+        if (length.empty() || ec != std::errc() || e != length.data() + length.size() ||
+            wanted > kMaxBody) {
+          why = "bad length";
+          return false;
+        }
+      } else if (buffered.size() > kMaxHead) {
+        why = "header too long";
+        return false;
+      }
+    }
+    if (headEnd != std::string::npos && buffered.size() >= headEnd + wanted) {
+      body = buffered.substr(headEnd, wanted);
+      buffered.erase(0, headEnd + wanted);
+      return true;
+    }
+    ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n > 0) {
+      buffered.append(buf, static_cast<size_t>(n));
+    } else if (n == 0) {
+      why = "connection closed";
+      return false;
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+      if (!waitFor(fd, POLLIN, deadline)) {
+        why = "i/o timeout";
+        return false;
+      }
+    } else {
+      why = sysError();
+      return false;
+    }
+  }
+}
+
 }  // namespace
+
+std::string CallMac(std::string_view secret, std::string_view nonce, std::string_view body) {
+  return crypto::HmacSha256Hex(secret, "call\n" + std::string(nonce) + "\n" + std::string(body));
+}
+
+std::string ReplyProof(std::string_view secret, std::string_view callMac, std::string_view body) {
+  return crypto::HmacSha256Hex(secret,
+                               "reply\n" + std::string(callMac) + "\n" + std::string(body));
+}
 
 std::string CallBody(std::string_view method, std::string_view arg) {
   OJson j = {{"method", std::string(method)}, {"arg", std::string(arg)}};
@@ -98,7 +193,8 @@ Result<std::string> ParseReply(std::string_view body) {
 }
 
 Result<std::unique_ptr<SubClient>> SubClient::Connect(const std::string& port,
-                                                      std::chrono::milliseconds timeout) {
+                                                      std::chrono::milliseconds timeout,
+                                                      std::string secret) {
   const std::string address = "127.0.0.1:" + port;
   int number = 0;
   auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
@@ -132,7 +228,7 @@ Result<std::unique_ptr<SubClient>> SubClient::Connect(const std::string& port,
   }
   int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  return std::unique_ptr<SubClient>(new SubClient(fd, port));
+  return std::unique_ptr<SubClient>(new SubClient(fd, port, std::move(secret)));
 }
 
 SubClient::~SubClient() {
@@ -153,112 +249,181 @@ Result<std::string> SubClient::Call(std::string_view method, std::string_view ar
                                     std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   const std::string body = CallBody(method, arg);
-  std::string request =
-      "POST /Sub HTTP/1.1\r\nHost: 127.0.0.1:" + port_ +
-      "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-      "\r\n\r\n" + body;
-  size_t sent = 0;
-  while (sent < request.size()) {
-    ssize_t n = ::send(fd_, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-    if (n > 0) {
-      sent += static_cast<size_t>(n);
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-      if (!waitFor(fd_, POLLOUT, deadline)) return Status::Error("rpc: write: i/o timeout");
-    } else {
-      return Status::Error("rpc: write: " + sysError());
-    }
+  const std::string nonce = crypto::RandomHex(32);
+  const std::string mac = CallMac(secret_, nonce, body);
+  const std::string request = "POST /Sub HTTP/1.1\r\nHost: 127.0.0.1:" + port_ +
+                              "\r\nContent-Type: application/json\r\nX-Sub-Auth: " + nonce + "." +
+                              mac + "\r\nContent-Length: " + std::to_string(body.size()) +
+                              "\r\n\r\n" + body;
+  if (!sendAll(fd_, request, deadline)) {
+    return Status::Error(Clock::now() >= deadline ? "rpc: write: i/o timeout"
+                                                  : "rpc: write: " + sysError());
   }
-  std::string in;
-  size_t headerEnd = std::string::npos;
-  size_t wanted = std::string::npos;
-  char buf[8192];
-  for (;;) {
-    if (headerEnd != std::string::npos && in.size() >= headerEnd + wanted) break;
-    ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-    if (n > 0) {
-      in.append(buf, static_cast<size_t>(n));
-      if (headerEnd == std::string::npos) {
-        size_t at = in.find("\r\n\r\n");
-        if (at == std::string::npos) {
-          if (in.size() > 65536) return Status::Error("rpc: reply header too long");
-          continue;
-        }
-        headerEnd = at + 4;
-        std::string head = in.substr(0, at);
-        if (head.rfind("HTTP/1.1 200", 0) != 0 && head.rfind("HTTP/1.0 200", 0) != 0)
-          return Status::Error("rpc: " + head.substr(0, head.find("\r\n")));
-        std::string lower = head;
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        size_t cl = lower.find("\r\ncontent-length:");
-        if (cl == std::string::npos) return Status::Error("rpc: reply without length");
-        cl += 17;
-        while (cl < lower.size() && lower[cl] == ' ') ++cl;
-        size_t value = 0;
-        auto [e, ec] = std::from_chars(lower.data() + cl, lower.data() + lower.size(), value);
-        (void)e;
-        if (ec != std::errc() || value > (16u << 20)) return Status::Error("rpc: bad reply length");
-        wanted = value;
-      }
-    } else if (n == 0) {
-      return Status::Error("rpc: connection closed by the display");
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-      if (!waitFor(fd_, POLLIN, deadline)) return Status::Error("rpc: read: i/o timeout");
-    } else {
-      return Status::Error("rpc: read: " + sysError());
-    }
+  std::string buffered, head, reply, why;
+  if (!readMessage(fd_, deadline, buffered, head, reply, why)) {
+    if (why == "connection closed") return Status::Error("rpc: connection closed by the display");
+    return Status::Error("rpc: read: " + why);
   }
-  return ParseReply(std::string_view(in).substr(headerEnd, wanted));
+  if (!crypto::SameSecret(headerValue(head, "X-Sub-Proof"), ReplyProof(secret_, mac, reply)))
+    return Status::Error(std::string(kUnprovenReply));
+  if (head.rfind("HTTP/1.1 200", 0) != 0 && head.rfind("HTTP/1.0 200", 0) != 0)
+    return Status::Error("rpc: " + head.substr(0, head.find("\r\n")));
+  return ParseReply(reply);
 }
 
-SubServer::SubServer(Handler handler, std::chrono::seconds idleLimit)
-    : handler_(std::move(handler)), server_(std::make_unique<httplib::Server>()) {
-  // One worker: a second connection waits until the first is closed, so calls reach the pages
-  // in the order they were made.
-  server_->new_task_queue = [] { return new httplib::ThreadPool(1); };
-  server_->set_keep_alive_max_count(std::numeric_limits<size_t>::max());
-  server_->set_keep_alive_timeout(static_cast<time_t>(idleLimit.count()));
-  server_->set_read_timeout(static_cast<time_t>(idleLimit.count()), 0);
-  server_->set_payload_max_length(16u << 20);
-  // Each reply goes out at once: the till waits for it before its next call.
-  server_->set_tcp_nodelay(true);
-  server_->Post("/Sub", [this](const httplib::Request& req, httplib::Response& res) {
-    auto call = ParseCall(req.body);
-    std::string error = call.ok() ? handler_(call->method, call->arg) : call.status().message();
-    res.set_content(ReplyBody("", error), "application/json");
-  });
-}
+struct SubServer::Conn {
+  int fd = -1;
+  bool proven = false;  // has made a call with a valid MAC
+  bool done = false;    // its thread has finished
+};
 
-SubServer::~SubServer() { Stop(); }
+SubServer::SubServer(Handler handler, Secret secret, Limits limits)
+    : handler_(std::move(handler)), secret_(std::move(secret)), limits_(limits) {}
+
+SubServer::~SubServer() {
+  Stop();
+  std::unique_lock lock(connMutex_);
+  ended_.wait(lock, [this] { return running_ == 0; });
+  if (listenFd_ >= 0) ::close(listenFd_);
+}
 
 Status SubServer::Listen(int port) {
-  if (port == 0) {
-    int bound = server_->bind_to_any_port("127.0.0.1");
-    if (bound <= 0) return Status::Error("listen tcp 127.0.0.1:0: " + sysError());
-    port_ = bound;
-    return Status();
+  const std::string address = "listen tcp 127.0.0.1:" + std::to_string(port);
+  if (port < 0 || port > 65535) return Status::Error(address + ": invalid port");
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return Status::Error(address + ": " + sysError());
+  int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(static_cast<uint16_t>(port));
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, 16) != 0) {
+    std::string why = sysError();
+    ::close(fd);
+    return Status::Error(address + ": " + why);
   }
-  if (port < 0 || port > 65535 || !server_->bind_to_port("127.0.0.1", port))
-    return Status::Error("listen tcp 127.0.0.1:" + std::to_string(port) + ": " + sysError());
-  port_ = port;
+  socklen_t len = sizeof sa;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+  port_ = ntohs(sa.sin_port);
+  listenFd_ = fd;
   return Status();
 }
 
-void SubServer::Serve() {
-  while (!stopping_) {
-    if (server_->listen_after_bind() || stopping_) break;
-    logger::Error("连接错误%s:", sysError());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!server_->bind_to_port("127.0.0.1", port_)) {
-      logger::Error("侦听错误：%s",
-                    "listen tcp 127.0.0.1:" + std::to_string(port_) + ": " + sysError());
+void SubServer::refusedOnce(const std::string& why) {
+  std::lock_guard lock(connMutex_);
+  if (why == lastRefusal_) return;
+  lastRefusal_ = why;
+  logger::Error("副屏拒绝调用:%s", why);
+}
+
+// Room for the connection within the bound: the oldest connection that has not proven itself
+// is closed to make it. False when every connection has.
+bool SubServer::admit(const std::shared_ptr<Conn>& c) {
+  std::lock_guard lock(connMutex_);
+  std::erase_if(conns_, [](const std::shared_ptr<Conn>& o) { return o->done; });
+  if (conns_.size() >= static_cast<size_t>(std::max(1, limits_.connections))) {
+    auto victim = std::find_if(conns_.begin(), conns_.end(),
+                               [](const std::shared_ptr<Conn>& o) { return !o->proven; });
+    if (victim == conns_.end()) return false;
+    ::shutdown((*victim)->fd, SHUT_RDWR);  // its thread sees the end at once and closes it
+    conns_.erase(victim);
+  }
+  conns_.push_back(c);
+  return true;
+}
+
+void SubServer::serveConnection(const std::shared_ptr<Conn>& c) {
+  std::string buffered;
+  for (bool first = true; !stopping_; first = false) {
+    // A new connection must send its call within the request limit; a proven one may then rest.
+    const auto idle = first || !c->proven ? limits_.request : limits_.idle;
+    const auto idleUntil = Clock::now() + idle;
+    bool ready = !buffered.empty();
+    while (!ready && !stopping_ && Clock::now() < idleUntil) {
+      ready = waitFor(c->fd, POLLIN, std::min(idleUntil, Clock::now() + std::chrono::milliseconds(100)));
+    }
+    if (!ready) break;
+    std::string head, body, why;
+    if (!readMessage(c->fd, Clock::now() + limits_.request, buffered, head, body, why)) break;
+    const std::string auth = headerValue(head, "X-Sub-Auth");
+    const size_t dot = auth.find('.');
+    const std::string secret = secret_ ? secret_() : "";
+    const bool valid =
+        head.rfind("POST /Sub ", 0) == 0 && dot != std::string::npos && !secret.empty() &&
+        crypto::SameSecret(auth.substr(dot + 1), CallMac(secret, auth.substr(0, dot), body));
+    if (!valid) {
+      refusedOnce(secret.empty() ? "no link secret" : "a call without the link's MAC");
+      const std::string refusal = ReplyBody("", "unauthorized");
+      sendAll(c->fd,
+              "HTTP/1.1 403 Forbidden\r\nContent-Type: application/json\r\nConnection: "
+              "close\r\nContent-Length: " +
+                  std::to_string(refusal.size()) + "\r\n\r\n" + refusal,
+              Clock::now() + limits_.request);
       break;
     }
+    {
+      std::lock_guard lock(connMutex_);
+      c->proven = true;
+    }
+    auto call = ParseCall(body);
+    std::string error;
+    if (!call.ok()) {
+      error = call.status().message();
+    } else {
+      std::lock_guard lock(handlerMutex_);
+      error = handler_(call->method, call->arg);
+    }
+    const std::string reply = ReplyBody("", error);
+    const std::string proof = ReplyProof(secret, auth.substr(dot + 1), reply);
+    if (!sendAll(c->fd,
+                 "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nX-Sub-Proof: " + proof +
+                     "\r\nContent-Length: " + std::to_string(reply.size()) + "\r\n\r\n" +
+                     reply,
+                 Clock::now() + limits_.request))
+      break;
+  }
+  ::shutdown(c->fd, SHUT_RDWR);
+  std::lock_guard lock(connMutex_);
+  ::close(c->fd);
+  c->fd = -1;
+  c->done = true;
+  std::erase(conns_, c);
+  --running_;
+  ended_.notify_all();
+}
+
+void SubServer::Serve() {
+  while (!stopping_ && listenFd_ >= 0) {
+    if (!waitFor(listenFd_, POLLIN, Clock::now() + std::chrono::milliseconds(100))) continue;
+    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EINTR || errno == EAGAIN || errno == ECONNABORTED) continue;
+      logger::Error("连接错误%s:", sysError());
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      continue;
+    }
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    auto c = std::make_shared<Conn>();
+    c->fd = fd;
+    if (!admit(c)) {
+      ::close(fd);
+      continue;
+    }
+    {
+      std::lock_guard lock(connMutex_);
+      ++running_;
+    }
+    std::thread([this, c] { serveConnection(c); }).detach();
   }
 }
 
 void SubServer::Stop() {
   stopping_ = true;
-  if (server_) server_->stop();
+  std::lock_guard lock(connMutex_);
+  for (auto& c : conns_)
+    if (c->fd >= 0) ::shutdown(c->fd, SHUT_RDWR);
 }
 
 }  // namespace zavropos::oriaView

@@ -27,10 +27,10 @@ export function recognised(data) {
     .map((g) => ({ code: String(g.ItemNo ?? g.code ?? ''), name: String(g.ItemName ?? g.name ?? '') }));
 }
 
-/** What the correction saves: the results left after striking the marked ones (by index). */
-export function keptResults(results, struck) {
+/** What the correction sends the recognition program: the results marked wrong (by index). */
+export function wrongResults(results, struck) {
   const marks = struck instanceof Set ? struck : new Set(struck || []);
-  return (Array.isArray(results) ? results : []).filter((_, i) => !marks.has(i));
+  return (Array.isArray(results) ? results : []).filter((_, i) => marks.has(i));
 }
 
 /** Toggles the mark of result `i` (a digit key or a click): the new set. */

@@ -201,15 +201,15 @@ export const SECTIONS = [
         // The recognition type is switched at once (its program started) when picked; the tools
         // act on the type in use.
         id: 'ai',
-        title: 'AI识别',
+        title: 'AI设置',
         load: 'LoadAiParm',
         save: 'SaveAiParm',
         aiTools: true,
         fields: [
           sel('ai_balance_type', 'Ai识别类型', 'AiTypeList', { onPick: 'AiTypeSelected' }),
-          sel('ai_maxnum', '识别数量', 'AiMatchNumList'),
+          sel('ai_maxnum', '识别个数', 'AiMatchNumList'),
           sel('ai_matchrange', '识别范围', 'MatchRangeList'),
-          inp('ai_clsrange', '识别类别(如01/02)'),
+          inp('ai_clsrange', '类别范围', { placeholder: '示例：01/02/03，空为全部类别' }),
           sw('ai_nopic', '无图片商品不显示'),
           sw('ai_downloadpicall', '重新下载全部图片'),
         ],

@@ -67,6 +67,10 @@ Result<std::string> Base64Decode(std::string_view text);
 // Digests as 32 (MD5) or 40 (SHA-1) hex digits, lower case unless `upper`.
 std::string Md5Hex(std::string_view bytes, bool upper = false);
 std::string Sha1Hex(std::string_view bytes, bool upper = false);
+// HMAC-SHA-256 of `bytes` under `key`, as 64 lower-case hex digits.
+std::string HmacSha256Hex(std::string_view key, std::string_view bytes);
+// Whether two texts are equal, in a time that does not depend on where they differ (proofs).
+bool SameSecret(std::string_view a, std::string_view b);
 
 // Hex text of raw bytes.
 std::string HexText(std::string_view bytes, bool upper = false);

@@ -1,5 +1,7 @@
 // Base64, digests and secure random bytes over OpenSSL.
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 #include <array>
@@ -33,6 +35,18 @@ std::string digest(const EVP_MD* md, std::string_view bytes, bool upper) {
 }
 
 }  // namespace
+
+std::string HmacSha256Hex(std::string_view key, std::string_view bytes) {
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+       reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out, &len);
+  return HexText(std::string_view(reinterpret_cast<char*>(out), len), false);
+}
+
+bool SameSecret(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
 
 std::string Base64Encode(std::string_view bytes) {
   std::string out;
