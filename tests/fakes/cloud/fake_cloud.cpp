@@ -191,6 +191,7 @@ Reply FakeCloudPlatform::answer(const Received& r, std::chrono::milliseconds& ho
   }
   if (name == "bill/commitreturnpay") {
     // Keyed by the return bill, as the commit: sent again, it is taken once.
+    if (returns_[billNo] == 0 && returnHook_) returnHook_(body);
     returns_[billNo] = 1;
     return json({{"Code", 0}, {"Message", ""}, {"Data", OJson::array()}});
   }
@@ -345,6 +346,11 @@ void FakeCloudPlatform::AddOperator(const std::string& code, const std::string& 
 void FakeCloudPlatform::SetActionHook(ActionHook hook) {
   std::lock_guard lock(DataMutex());
   hook_ = std::move(hook);
+}
+
+void FakeCloudPlatform::OnFirstReturnCommit(CommitHook hook) {
+  std::lock_guard lock(DataMutex());
+  returnHook_ = std::move(hook);
 }
 
 void FakeCloudPlatform::OnFirstCommit(CommitHook hook) {

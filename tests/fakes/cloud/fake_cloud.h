@@ -118,6 +118,8 @@ class FakeCloudPlatform : public RecordingFake {
   // that charges it: the member fake takes its stored-value lines off the balances.
   using CommitHook = std::function<void(const nlohmann::ordered_json& body)>;
   void OnFirstCommit(CommitHook hook);
+  // Called likewise with the body of each return bill's first "bill/commitreturnpay".
+  void OnFirstReturnCommit(CommitHook hook);
 
   // Holds the answer to the `attempt`-th request of `action` from now on (1 = the next) for
   // `delay` before sending it, without holding the fake's data lock, so the other actions answer
@@ -150,7 +152,7 @@ class FakeCloudPlatform : public RecordingFake {
   std::map<std::string, int> charges_, confirmations_, returns_;
   std::map<std::string, std::string> servedFiles_;
   ActionHook hook_;
-  CommitHook commitHook_;
+  CommitHook commitHook_, returnHook_;
   std::map<std::string, Handler> scanPaths_;
   ScanCheck scanCheck_;
   std::vector<std::shared_ptr<void>> kept_;
