@@ -424,6 +424,8 @@ class CompletionImpl final : public ICompletion {
 
   void postPoints(const model::SaleData& bill, const model::PayData& pay,
                   const std::string& flowNo) {
+    // The platform counts a cloud member's points from the bill itself: the till posts none.
+    if (cloud()) return;
     const auto& v = bill.CurVipData;
     if (bill.CurSaleWay == "B" && bill.ReturnALL) {
       BillMembers->RefundSheetScored(bill.ReturnSrcFlowNo, flowNo);
