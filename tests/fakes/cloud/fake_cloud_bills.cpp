@@ -71,8 +71,15 @@ void FakeCloudBills::Uploaded(const Json& bill) {
     for (auto& line : taken["SaleFlows"]) {
       line["HexId"] = hex(nextId_++);
       line["ReturnQty"] = 0;
+      if (nameOf_ && text(line, "ItemName").empty())
+        line["ItemName"] = nameOf_(text(line, "ItemCode"));
     }
   bills_.push_back(Json{{"Bill", std::move(taken)}, {"RefReturnBills", Json::array()}});
+}
+
+void FakeCloudBills::NameItems(std::function<std::string(const std::string&)> nameOf) {
+  std::lock_guard lock(mutex_);
+  nameOf_ = std::move(nameOf);
 }
 
 void FakeCloudBills::Returned(const std::string& sourceNo, const std::string& returnNo,

@@ -7,6 +7,7 @@
 // lines, as the platform keeps them.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,9 @@ class FakeCloudBills {
   // Takes a bill as the upload sends it (a CyBillData record) unless its number is known: the
   // platform's ids for the bill and its lines are given here.
   void Uploaded(const Json& bill);
+  // Names the lines of the bills taken from then on by their item numbers, as the platform knows
+  // its items (the upload sends no names).
+  void NameItems(std::function<std::string(const std::string& itemNo)> nameOf);
   // A return of `lines` ([{"Id": line id, "Qty": quantity}]) under `returnNo` against the bill
   // `sourceNo`: the lines' returned quantities grow and the bill lists the return.
   void Returned(const std::string& sourceNo, const std::string& returnNo, const Json& lines);
@@ -51,6 +55,7 @@ class FakeCloudBills {
   std::map<std::string, int> arriveAfter_, asksOf_;
   std::map<std::string, std::map<int, std::string>> faults_;
   std::map<std::string, int> attempts_;
+  std::function<std::string(const std::string&)> nameOf_;
   int64_t nextId_ = 0x3000;  // the ids the book gives, small enough for a float to hold
 };
 

@@ -102,6 +102,10 @@ std::unique_ptr<FakeCloudPlatform> MakeSampleCloudPlatform(
   AddSampleCloudMembers(members);
   auto bills = ServeCloudBills(*platform);
   bills->Add(SampleCloudBill(store));
+  bills->NameItems([weak = std::weak_ptr<FakeCloudBaseData>(base)](const std::string& itemNo) {
+    auto known = weak.lock();
+    return known ? known->ItemName(itemNo) : std::string();
+  });
   // The uploads: bills taken and confirmed on the arrival check, cash accounts, the operator log.
   // The bills the till uploads are the platform's to answer for, and its returns by bill count
   // on the lines they give back.
