@@ -298,6 +298,11 @@ void FakeCloudPlatform::Replace(const std::string& action, std::string body) {
   replies_[action] = {std::move(body)};
 }
 
+void FakeCloudPlatform::Forget(const std::string& action) {
+  std::lock_guard lock(DataMutex());
+  replies_.erase(action);
+}
+
 std::vector<CloudRequest> FakeCloudPlatform::Opened() const {
   std::lock_guard lock(DataMutex());
   return opened_;

@@ -67,6 +67,8 @@ class FakeCloudPlatform : public RecordingFake {
   void Answer(const std::string& action, std::string body);
   // Forgets the replies queued for `action` and answers it with `body` from now on.
   void Replace(const std::string& action, std::string body);
+  // Forgets the replies queued for `action`: its handler or the usual answer answers it again.
+  void Forget(const std::string& action);
   // The requests so far, opened, in order of arrival; those of one action.
   std::vector<CloudRequest> Opened() const;
   std::vector<CloudRequest> OpenedOf(const std::string& action) const;

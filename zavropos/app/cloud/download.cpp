@@ -444,6 +444,18 @@ const std::vector<std::string>& FetchCodes() {
 
 // ---- items, combinations, barcodes ---------------------------------------------------------
 
+namespace {
+
+// A full page asks for the rows after its last PkId; a last PkId that does not lie beyond the
+// page's StartId would ask for the same rows for ever, so such a page fails its fetch.
+bool pagingMoves(const std::string& data, int64_t startId, int64_t lastId) {
+  if (lastId > startId) return true;
+  logger::Error("%s分页出错:末行PkId[%d]不大于StartId[%d]", data, lastId, startId);
+  return false;
+}
+
+}  // namespace
+
 void TransDataCyImpl::cyGetItemInfo(int kind, db::Database* tmp,
                                     const std::vector<model::TSysCmBreakpoint>& breakpoints,
                                     TableMarks& marks, bool combined, const std::string& tmpPath) {
@@ -486,7 +498,8 @@ void TransDataCyImpl::cyGetItemInfo(int kind, db::Database* tmp,
     // The next page is asked for as soon as this one is read (it starts after this page's last
     // PkId), so the platform and the transfer work on it while this page is stored.
     std::future<Page> next;
-    Page current = page(0);
+    int64_t askedFrom = 0;
+    Page current = page(askedFrom);
     for (;;) {
       CloudReply& r = current.r;
       if (!logFailure(r, "商品数据")) break;
@@ -530,7 +543,11 @@ void TransDataCyImpl::cyGetItemInfo(int kind, db::Database* tmp,
       }
       logger::Trace("商品数据%d条", static_cast<int>(items.size()));
       const bool full = static_cast<int>(items.size()) >= kItemPage;
-      if (full) next = std::async(std::launch::async, page, items.back().PkId);
+      if (full && !pagingMoves("商品数据", askedFrom, items.back().PkId)) break;
+      if (full) {
+        askedFrom = items.back().PkId;
+        next = std::async(std::launch::async, page, askedFrom);
+      }
       if (items.empty() && deleted.empty()) {
         if (stored) {
           std::lock_guard lock(TempDbLock);
@@ -644,6 +661,7 @@ void TransDataCyImpl::fetchPaged(const char* action, const char* code, const cha
       ok = true;
       break;
     }
+    if (!pagingMoves(data, startId, rows.back().PkId)) break;
     startId = rows.back().PkId;
   }
   {
@@ -1041,14 +1059,12 @@ void TransDataCyImpl::runDownload(int kind, bool combined) {
     });
   };
   auto combs = [&](int k) {
-    start("Combsplit", "下载捆绑商品数据", k, [this, k, handle, &marks, combined] {
-      cyGetItemCombsplit(k, handle, marks, combined);
-    });
+    start("Combsplit", "下载捆绑商品数据", k,
+          [this, k, handle, &marks, combined] { cyGetItemCombsplit(k, handle, marks, combined); });
   };
   auto codes = [&](int k) {
-    start("BarCode", "下载一品多码数据", k, [this, k, handle, &marks, combined] {
-      cyGetItemBarCode(k, handle, marks, combined);
-    });
+    start("BarCode", "下载一品多码数据", k,
+          [this, k, handle, &marks, combined] { cyGetItemBarCode(k, handle, marks, combined); });
   };
   if (kind == 1) {
     items(1);

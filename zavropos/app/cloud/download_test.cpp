@@ -283,6 +283,73 @@ TEST_F(DownloadTest, ItemsComeInPagesChainedByTheLastPkIdAndAFullLastPageAsksOnc
   EXPECT_EQ(codes[1].body["StartId"], 2000);
 }
 
+TEST_F(DownloadTest, AFullPageWhoseLastIdDoesNotMoveThePagingOnFailsItsFetchInOneRound) {
+  ASSERT_EQ(download(2), dataexchange::kResultGood);
+  struct Case {
+    const char* action;
+    const char* code;
+    const char* table;
+    int rows;
+    bool itemPage;  // the item action's page: its rows under "Data" beside the stamp
+  };
+  const Case cases[] = {
+      {"item/infos", "ItemInfo", "t_bd_item_info", 10000, true},
+      {"item/barcodes", "BarCode", "t_bd_item_barcode", 2000, false},
+      {"item/itemdetails", "Combsplit", "t_bd_item_combsplit", 2000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    // The same full page whatever StartId asks for: the second ask gets the rows the first did.
+    Json rows = Json::array();
+    for (int i = 0; i < c.rows; ++i) {
+      const std::string n = std::to_string(i + 1);
+      rows.push_back(c.itemPage ? Json{{"item_no", "S" + n}, {"PkId", i + 1}}
+                                : Json{{"item_no", "S" + n},
+                                       {"item_barcode", "B" + n},
+                                       {"comb_item_no", "C" + n},
+                                       {"PkId", i + 1}});
+    }
+    Json data = c.itemPage
+                    ? Json{{"Data", rows}, {"Timestamp", 1}, {"DeletedItemIds", Json::array()}}
+                    : rows;
+    const int64_t before = count(c.table);
+    const size_t asked = platform_.OpenedOf(c.action).size();
+    platform_.Replace(c.action, Json{{"Code", 0}, {"Message", ""}, {"Data", data}}.dump());
+    EXPECT_EQ(download(0), dataexchange::kResultFailed);
+    EXPECT_EQ(platform_.OpenedOf(c.action).size(), asked + 2);
+    auto rs = records();
+    const TransParam* end = endOf(rs, c.code);
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->MsgType, "1");
+    EXPECT_EQ(rs.back().Msg, "合并数据 出错");
+    // Nothing was emptied: the rows the table had are still there.
+    EXPECT_GE(count(c.table), before);
+    platform_.Forget(c.action);
+  }
+  // The next run is not held up: it asks and ends.
+  EXPECT_EQ(download(0), dataexchange::kResultGood);
+}
+
+TEST_F(DownloadTest, ALoginsMandatoryDownloadThatFailsRefusesTheLoginNamingTheFailedStep) {
+  base_->Fail("item/operatorinfos", 1, R"({"Code":500,"Message":"忙"})");
+  EXPECT_EQ(LoginDownload(2, true), "必要的基础数据更新失败(下载操作员数据),请重新登录!");
+  EXPECT_EQ(count("t_sys_operator"), 0);
+  // An ordinary download that fails lets the login go on with the tables the till has.
+  ASSERT_EQ(LoginDownload(2, true), "");
+  base_->Fail("item/operatorinfos", 1, R"({"Code":500,"Message":"忙"})");
+  EXPECT_EQ(LoginDownload(0, true), "");
+}
+
+TEST_F(DownloadTest, ALoginGivesUpWaitingForItsDownloadAtItsBoundWhileTheRunGoesOn) {
+  const auto limit = LoginDownloadLimit.load();
+  LoginDownloadLimit = std::chrono::milliseconds(50);
+  platform_.Stall("item/promotions", 1, std::chrono::seconds(3));
+  EXPECT_EQ(LoginDownload(2, true), "必要的基础数据未更新完成,请重新登录!");
+  LoginDownloadLimit = limit;
+  dataexchange::DownloadWait.Wait();
+  EXPECT_EQ(dataexchange::GetDownloadResult(), dataexchange::kResultGood);
+}
+
 TEST_F(DownloadTest, PlansAnsweredAgainReplaceTheSetAndAnAnswerThatDoesNotFitChangesNothing) {
   ASSERT_EQ(download(2), dataexchange::kResultGood);
   const int64_t plans = count("t_pub_plan_master");
