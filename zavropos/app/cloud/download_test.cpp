@@ -23,6 +23,7 @@
 #include "zavropos/app/cloud/item_pictures.h"
 #include "zavropos/app/cloud/trans_data.h"
 #include "zavropos/app/common/utils/db/database.h"
+#include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/initialize/dataexchange/basedata.h"
 #include "zavropos/app/initialize/dataexchange/exchange_control.h"
 #include "zavropos/app/initialize/dataexchange/exchange_db_util.h"
@@ -328,6 +329,26 @@ TEST_F(DownloadTest, AFullPageWhoseLastIdDoesNotMoveThePagingOnFailsItsFetchInOn
   }
   // The next run is not held up: it asks and ends.
   EXPECT_EQ(download(0), dataexchange::kResultGood);
+}
+
+TEST_F(DownloadTest, AnAnswerBeyondTheDownloadSizeLimitIsRefusedAtTheLimitAndItsTableKept) {
+  ASSERT_EQ(download(2), dataexchange::kResultGood);
+  const http::DownloadLimits limits = http::GetDownloadLimits();
+  http::DownloadLimits small = limits;
+  small.maxBytes = int64_t{1} << 20;
+  http::SetDownloadLimits(small);
+  // Twice the limit, and a page that would empty the table were it taken.
+  const std::string pad(size_t{2} << 20, 'x');
+  platform_.Replace("item/barcodes", R"({"Code":0,"Message":"","Pad":")" + pad + R"(","Data":[]})");
+  const int64_t before = count("t_bd_item_barcode");
+  EXPECT_EQ(download(0), dataexchange::kResultFailed);
+  http::SetDownloadLimits(limits);
+  platform_.Forget("item/barcodes");
+  const TransParam* end = endOf(records(), "BarCode");
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(end->MsgType, "1");
+  EXPECT_EQ(count("t_bd_item_barcode"), before);
+  EXPECT_GT(before, 0);
 }
 
 TEST_F(DownloadTest, ALoginsMandatoryDownloadThatFailsRefusesTheLoginNamingTheFailedStep) {
