@@ -255,7 +255,7 @@ Reply FakeCloudPlatform::login(const Received& r) {
       it != operators_.end() &&
       (byScan ? scanCheck_ && scanCheck_(fingerPrint, code) : it->second == password);
   if (!accepted) return json({{"Code", 5}, {"Message", "用户不存在或密码错误"}});
-  auto mall = crypto::AesEncrypt("", key, key);
+  auto mall = crypto::AesEncrypt(mallCode_, key, key);
   return json({{"TenantKey", tenantKey_},
                {"TenantName", "翠屿测试商户"},
                {"TenantId", tenantId_},
@@ -346,6 +346,12 @@ void FakeCloudPlatform::SetTill(int64_t branchId, const std::string& branchCode,
 void FakeCloudPlatform::AddOperator(const std::string& code, const std::string& password) {
   std::lock_guard lock(DataMutex());
   operators_[code] = password;
+}
+
+void FakeCloudPlatform::SetMall(const std::string& shopId, const std::string& key,
+                                const std::string& iv) {
+  std::lock_guard lock(DataMutex());
+  mallCode_ = shopId + "\t" + key + "\t" + iv;
 }
 
 void FakeCloudPlatform::SetActionHook(ActionHook hook) {

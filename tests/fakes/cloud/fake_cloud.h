@@ -81,6 +81,8 @@ class FakeCloudPlatform : public RecordingFake {
                int64_t posClientId, const std::string& posId);
   // An operator the login accepts.
   void AddOperator(const std::string& code, const std::string& password);
+  // The online mall's shop, key and iv the login hands out (none without).
+  void SetMall(const std::string& shopId, const std::string& key, const std::string& iv);
   // Answers actions whose apptoken or appkey is not the current session's with code 103.
   void RequireSession(bool on);
   // Makes the current token invalid, as the platform does when a session ends.
@@ -148,6 +150,7 @@ class FakeCloudPlatform : public RecordingFake {
   int64_t tenantId_ = 501;
   std::string appId_ = "app-7", appKey_ = "key-7f3a", tenantKey_ = "tenant-key-9";
   std::map<std::string, std::string> operators_;
+  std::string mallCode_;  // "shop\tkey\tiv", or empty
   bool requireSession_ = false;
   std::string token_;
   int tokens_ = 0;

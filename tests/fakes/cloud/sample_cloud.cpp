@@ -91,6 +91,8 @@ std::unique_ptr<FakeCloudPlatform> MakeSampleCloudPlatform(
   platform->SetTill(account.branchId, store.branchNo, store.branchName, account.posClientId,
                     store.posId);
   for (const auto& cashier : store.cashiers) platform->AddOperator(cashier.id, cashier.password);
+  // The store's shop at the online mall, as the platform's login names it.
+  platform->SetMall(store.mallShopId, store.mallKey, store.mallIv);
   // Further groups of the platform's actions install themselves here, so that the tests and the
   // program serve them alike.
   InstallScanLogin(*platform);

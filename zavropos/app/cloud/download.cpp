@@ -279,8 +279,9 @@ void TransDataCyImpl::fetchMember(const FetchMember& m, int kind, db::Database* 
     if (params) {
       if (auto it = params->find("plukey_top"); it != params->end()) {
         const std::string& v = it->second.SysVarValue;
+        // A number and nothing after it: "10abc" is no number.
         auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), top);
-        if (ec != std::errc()) top = 0;
+        if (ec != std::errc() || p != v.data() + v.size()) top = 0;
       }
     }
     fields["Top"] = top;

@@ -351,6 +351,19 @@ TEST_F(DownloadTest, AnAnswerBeyondTheDownloadSizeLimitIsRefusedAtTheLimitAndIts
   EXPECT_GT(before, 0);
 }
 
+TEST_F(DownloadTest, TheBestSellersCountIsTheParameterReadAsAWholeNumberOrZero) {
+  for (const auto& [text, top] :
+       std::vector<std::pair<std::string, int>>{{"12", 12}, {"10abc", 0}, {"abc", 0}, {"", 0}}) {
+    SCOPED_TRACE(text);
+    auto params = std::make_shared<gvar::ParamTable>();
+    (*params)["plukey_top"].SysVarValue = text;
+    gvar::PosParams.Store(params);
+    ASSERT_EQ(download(2), dataexchange::kResultGood);
+    EXPECT_EQ(platform_.OpenedOf("item/sellingquery").back().body["Top"], top);
+  }
+  gvar::PosParams.Store(std::make_shared<gvar::ParamTable>());
+}
+
 TEST_F(DownloadTest, ALoginsMandatoryDownloadThatFailsRefusesTheLoginNamingTheFailedStep) {
   base_->Fail("item/operatorinfos", 1, R"({"Code":500,"Message":"忙"})");
   EXPECT_EQ(LoginDownload(2, true), "必要的基础数据更新失败(下载操作员数据),请重新登录!");
