@@ -32,23 +32,12 @@ pageTest("the platform's bill is found by its number, opened, and one unit of it
   }
 
   // "lok" (v): the bill's number, which the till's own bills do not hold, searched today (F8).
-  await idle(page);
-  await page.keyboard.press('v');
-  await page.waitForURL(/\/salesInquiry$/, { timeout: limits.navigation });
-  await page.locator('.inquiry-key input').fill(BILL);
-  await page.keyboard.press('F8');
-  const bill = page.locator(`.inquiry-bill[data-flow="${BILL}"]`);
-  await bill.waitFor({ timeout: limits.action });
+  assert.deepEqual(await openBill(page, BILL), [2]);
   const queried = await platformSaw(till, 'bill/query');
   assert.equal(queried[queried.length - 1].body.Query, BILL);
-  await bill.click();
-  await page.locator('.inquiry-line').first().waitFor({ timeout: limits.action });
   await page.locator('.inquiry-payment', { hasText: '20.00' }).waitFor({ timeout: limits.action });
   const opened = await platformSaw(till, 'bill/returnquery');
   assert.equal(opened[opened.length - 1].body.BillNo, BILL);
-  const returnable = async () =>
-    (await page.locator('.inquiry-line .line-returnable').allTextContents()).reduce((s, v) => s + Number(v), 0);
-  assert.equal(await returnable(), 2);
 
   // 确定退货 F6 with one unit: the sale core totals the return and opens the payment screen, whose
   // start refunds the source bill's one cash payment by itself.
