@@ -1,9 +1,10 @@
-// Mall coupons on a cloud till whose shop is at the mall's fake (the shop, key, vector and address
-// from the till's test override of the mall): a coupon code typed on the payment screen is written
-// off once at the mall under the bill's flow number and pays its value, the rest is paid in cash,
-// the bill keeps its "SHP" row with the write-off id and the platform receives the coupon's pay
-// line under its coupon pay way ("QJVYHQ"). The coupon page of a cloud till knows no gift certificates: a certificate's code finds
-// nothing, and a mall code the mall refuses shows the mall's reason.
+// Mall coupons on a cloud till whose shop is at the mall's fake (the shop, key and vector as the
+// platform's login names them, the address from config.json, as the run command sets it up): a
+// coupon code typed on the payment screen is written off once at the mall under the bill's flow
+// number and pays its value, the rest is paid in cash, the bill keeps its "SHP" row with the
+// write-off id and the platform receives the coupon's pay line under its coupon pay way
+// ("QJVYHQ"). The coupon page of a cloud till knows no gift certificates: a certificate's code
+// finds nothing, and a mall code the mall refuses shows the mall's reason.
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 import { context } from './context.mjs';
@@ -19,14 +20,9 @@ let till = null;
 
 before(async () => {
   mall = await startMall(context().binary);
-  // The sample store's shop (mall_server) reached through the test override of the mall.
-  till = await startCloudTill(context().binary, {}, {
-    dytest: '1',
-    dytestShop: '5100001',
-    dytestKey: 'Zv5100001MallKey',
-    dytestIv: 'Zv5100001MallIv0',
-    dytestUrl: mall.settings.MallServiceUrl,
-  });
+  // As the run command sets a cloud till up: the platform's login names the sample store's shop,
+  // and the mall fake's address is the shop's host in config.json.
+  till = await startCloudTill(context().binary, {}, mall.settings);
 });
 after(async () => {
   if (till) await till.stop();

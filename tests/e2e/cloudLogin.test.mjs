@@ -25,6 +25,9 @@ async function opened() {
 pageTest('a wrong password is refused with the hint and the till stays at the login', browser, async (page) => {
   await fillCloudLogin(page, till, '860001', '1001', '9999');
   await noticeText(page, '注意：请输入收银员密码');
+  // The hint's line break is a break, not text.
+  const lines = await page.locator('.el-notification__content .notice-line').allTextContents();
+  assert.deepEqual(lines, ['用户不存在或密码错误 ！', '注意：请输入收银员密码，不是后台登录密码。']);
   assert.match(page.url(), /\/login$/);
 });
 

@@ -2,8 +2,13 @@
 // platform's member M0001 by mobile, the payment screen's member key takes part of the bill from
 // the card on "/memberPay" and the rest is paid in cash, and the platform takes the stored value
 // once when the bill is committed; the member's recharge with the platform's offer (100.00,
-// 20.00 more) is paid in cash, "充值成功" shows and the platform credits it once.
+// 20.00 more) is paid in cash, "充值成功" shows and the platform credits it once. The member found
+// by mobile shows the platform's balance, and a member bill leaves no points failure in the log.
+// M0002, whose card has a payment password, is asked for it on "/memberPay", refused with a
+// wrong one and pays 10.00 with the right one.
 import assert from 'node:assert/strict';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { cloudTillForFile } from './fakes.mjs';
@@ -30,7 +35,11 @@ pageTest('a platform member pays part of the bill from the card and the platform
   const missing = await cloudSaleScreenWith(page, []);
   if (missing) return t.skip(missing);
   await scan(page, '6900000000001', 1);
-  await memberOnBill(page, '13800000001');
+  await memberOnBill(page, '13800000001', { keepPage: true });
+  // Found by mobile, the member shows the balance the platform holds.
+  await page.locator('.member-current .member-balance', { hasText: '500.00' }).waitFor({ timeout: limits.action });
+  await page.keyboard.press('Escape');
+  await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
   await toPayment(page);
   const tender = payKey(page, 'hyf', '');
   await page.locator('.member-pay').waitFor({ timeout: limits.navigation });
@@ -55,6 +64,45 @@ pageTest('a platform member pays part of the bill from the card and the platform
   assert.equal(sav[0].MemberId, 900001);
   await new Promise((r) => setTimeout(r, 1000));
   assert.equal(new Set((await ofAction('bill/commitpay')).map((c) => c.body.BillNo)).size, 1);
+  // The platform counts the member's points itself: the till neither posts nor misses any.
+  const logs = join(till.workdir, 'Log');
+  const logged = readdirSync(logs).map((f) => readFileSync(join(logs, f), 'utf8')).join('\n');
+  assert.doesNotMatch(logged, /积分保存出错|请手动积分|查询不到会员卡号/);
+});
+
+pageTest('a member with a payment password is asked for it, refused with a wrong one and pays with the right one', browser, async (page, t) => {
+  const missing = await cloudSaleScreenWith(page, []);
+  if (missing) return t.skip(missing);
+  await scan(page, '100030', 1);
+  await memberOnBill(page, '88000002');
+  await toPayment(page);
+  const tender = payKey(page, 'hyf', '');
+  await page.locator('.member-pay').waitFor({ timeout: limits.navigation });
+  const password = page.locator('.member-pay-password');
+  await password.waitFor({ timeout: limits.action });
+  await page.locator('.member-pay-amount').fill('10');
+  await password.fill('12345678');
+  await page.keyboard.press('Enter');
+  // The platform's refusal, in the program's message box, then on the page.
+  const box = page.locator('.common-dialog', { hasText: '会员支付密码错误' });
+  await box.waitFor({ timeout: limits.action });
+  await page.keyboard.press('Enter');
+  await box.waitFor({ state: 'detached', timeout: limits.action });
+  assert.equal((await ofAction('member/memberpaycheck')).filter((r) => r.body.HexMemberId === (900002).toString(16)).length, 1);
+  await password.fill('97531864');
+  await page.keyboard.press('Enter');
+  const answer = await tender;
+  assert.equal(Number(answer.code), 200, JSON.stringify(answer));
+  await page.locator('.pay-screen').waitFor({ timeout: limits.navigation });
+  const remain = (await page.locator('.pay-remain').textContent()).trim();
+  const rest = await payKey(page, 'rmb', remain);
+  assert.equal(Number(rest.code), 200, JSON.stringify(rest));
+  const commits = await until("M0002's bill committed", async () => {
+    const c = (await ofAction('bill/commitpay')).filter((r) => r.body.MemberId === 900002);
+    return c.length ? c : null;
+  });
+  const sav = commits.flatMap((c) => c.body.Payflows.filter((p) => p.PaymentCode === 'SAV'));
+  assert.deepEqual(sav.map((p) => Number(p.Amount)), [10]);
 });
 
 pageTest('a platform member is recharged with the offer, paid in cash, and credited once', browser, async (page, t) => {

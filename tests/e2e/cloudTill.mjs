@@ -3,7 +3,7 @@
 // number, cashier and password up to the sale screen.
 import assert from 'node:assert/strict';
 import { limits } from './harness.mjs';
-import { goodsStored, until } from './saleScreen.mjs';
+import { goodsStored, idle, saleKey, until } from './saleScreen.mjs';
 
 /** The actions the platform fake opened so far: [{action, merchantId, operatorCode, body}]. */
 export async function platformOpened(till) {
@@ -120,4 +120,36 @@ export async function settleAndLeave(page) {
   await page.locator('.common-dialog').waitFor({ timeout: limits.action });
   await page.keyboard.press('y');
   await page.waitForURL(/\/login$/, { timeout: limits.navigation });
+}
+
+// The data-exchange key from the sale screen; resolves when an exchange it started has ended. A
+// key pressed while the till's own exchange runs (or before it is back online) is put off with a
+// message: it is pressed again.
+export async function exchange(page) {
+  await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
+  await page.evaluate(async () => {
+    if (window.__exchange) return;
+    window.__exchange = { ended: 0, putOff: 0 };
+    const bridge = await import('/webshell/bridge.js');
+    bridge.on('CallCommonFunc', (rec) => {
+      if (rec?.FuncId === 'Trans' && String(rec.Data?.ExecCode) === '2') window.__exchange.ended += 1;
+      if (rec?.FuncId === 'ShowMsg' && ['数据正在交换中，请稍候...', '断网状态，操作取消!'].includes(rec.Data))
+        window.__exchange.putOff += 1;
+    });
+  });
+  for (let tries = 0; tries < 20; tries += 1) {
+    await idle(page);
+    const before = await page.evaluate(() => ({ ...window.__exchange }));
+    const down = await saleKey(page, 'down');
+    assert.equal(Number(down.code), 200, down.msg);
+    const outcome = await until('the exchange to end or be put off', () =>
+      page.evaluate((b) => {
+        if (window.__exchange.ended > b.ended) return 'ended';
+        return window.__exchange.putOff > b.putOff ? 'put off' : null;
+      }, before),
+    );
+    if (outcome === 'ended') return;
+    await new Promise((r) => setTimeout(r, 500));
+  }
+  assert.fail('the data-exchange key was put off every time');
 }

@@ -2,8 +2,8 @@
 // store's shop with three coupons (512345678901 worth 10.00; 512345678902 worth 30.00 from a
 // bill of 100.00; 512345678903 worth 5.00 belonging to member card 8800000001) and the refunds of
 // its online orders, opened with the key it shares with the shop; its address and that key go
-// into the till's config.json (MallServiceUrl, WddRefundKey, other keys kept), and the address is
-// printed on the first line of standard output.
+// into the till's config.json (MallServiceUrl, and MallShopApiHost for a cloud till, WddRefundKey,
+// other keys kept), and the address is printed on the first line of standard output.
 //
 //   mall_server --config work/config.json
 #include <unistd.h>
@@ -31,6 +31,7 @@ void onSignal(int) { stop = 1; }
 bool writeConfig(const std::string& path, const std::string& base, const std::string& refundKey) {
   Json config = zavropos::fakes::ReadTillJson(path);
   config["MallServiceUrl"] = base;
+  config["MallShopApiHost"] = base;  // where a cloud till reaches the shop
   config["WddRefundKey"] = refundKey;
   return zavropos::fakes::WriteTillJson(path, config);
 }

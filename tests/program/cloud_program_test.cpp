@@ -191,6 +191,39 @@ TEST(CloudTillProgram, ANewTillDownloadsTheStoreAtItsFirstLoginAndItsCashierGets
   EXPECT_NE(till.Log("Trace").find("合并数据 完成"), std::string::npos);
 }
 
+TEST(CloudTillProgram, ANewTillWhoseFirstDownloadFailsOrSticksOnAPageStaysAtTheLogin) {
+  // The same full page of barcodes whatever StartId asks for.
+  Json rows = Json::array();
+  for (int i = 1; i <= 2000; ++i)
+    rows.push_back({{"item_no", "S" + std::to_string(i)},
+                    {"item_barcode", "B" + std::to_string(i)},
+                    {"PkId", i}});
+  const std::string stuck = Json{{"Code", 0}, {"Message", ""}, {"Data", rows}}.dump();
+  struct Case {
+    const char* name;
+    bool stuckPage;
+  };
+  for (const Case c : {Case{"refused", false}, Case{"stuck page", true}}) {
+    SCOPED_TRACE(c.name);
+    CloudTill cloud(false);
+    if (c.stuckPage) {
+      cloud.platform->Replace("item/barcodes", stuck);
+    } else {
+      cloud.baseData->Fail("item/barcodes", 1, R"({"Code":500,"Message":"忙"})");
+    }
+    RunningProgram till(cloud.work);
+    ASSERT_TRUE(started(till));
+    const auto& cashier = cloud.store.cashiers.front();
+    Json answer = login(till, cloud.account.merchantId, cashier.id, cashier.password);
+    EXPECT_EQ(answer["code"], 400) << answer.dump();
+    EXPECT_EQ(answer["msg"], "必要的基础数据更新失败(下载一品多码数据),请重新登录!");
+    // The stuck page was asked for once more, then the fetch ended: one round.
+    EXPECT_EQ(cloud.Seen("item/barcodes"), c.stuckPage ? 2u : 1u);
+    // Refused, the cashier reaches no sale screen: the till has nobody logged in.
+    EXPECT_NE(till.Call("sale.Sale.PosCheckGrant", Json::array({12}))["code"], 200);
+  }
+}
+
 TEST(CloudTillProgram, ATillKilledDuringAMergeEmptiesNoTableAndItsNextDownloadResumes) {
   CloudTill cloud;
   // Enough items that the download takes a while, few enough for the instrumented build.

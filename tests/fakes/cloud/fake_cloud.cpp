@@ -191,6 +191,7 @@ Reply FakeCloudPlatform::answer(const Received& r, std::chrono::milliseconds& ho
   }
   if (name == "bill/commitreturnpay") {
     // Keyed by the return bill, as the commit: sent again, it is taken once.
+    if (returns_[billNo] == 0 && returnHook_) returnHook_(body);
     returns_[billNo] = 1;
     return json({{"Code", 0}, {"Message", ""}, {"Data", OJson::array()}});
   }
@@ -254,7 +255,7 @@ Reply FakeCloudPlatform::login(const Received& r) {
       it != operators_.end() &&
       (byScan ? scanCheck_ && scanCheck_(fingerPrint, code) : it->second == password);
   if (!accepted) return json({{"Code", 5}, {"Message", "用户不存在或密码错误"}});
-  auto mall = crypto::AesEncrypt("", key, key);
+  auto mall = crypto::AesEncrypt(mallCode_, key, key);
   return json({{"TenantKey", tenantKey_},
                {"TenantName", "翠屿测试商户"},
                {"TenantId", tenantId_},
@@ -295,6 +296,11 @@ void FakeCloudPlatform::Answer(const std::string& action, std::string body) {
 void FakeCloudPlatform::Replace(const std::string& action, std::string body) {
   std::lock_guard lock(DataMutex());
   replies_[action] = {std::move(body)};
+}
+
+void FakeCloudPlatform::Forget(const std::string& action) {
+  std::lock_guard lock(DataMutex());
+  replies_.erase(action);
 }
 
 std::vector<CloudRequest> FakeCloudPlatform::Opened() const {
@@ -342,9 +348,20 @@ void FakeCloudPlatform::AddOperator(const std::string& code, const std::string& 
   operators_[code] = password;
 }
 
+void FakeCloudPlatform::SetMall(const std::string& shopId, const std::string& key,
+                                const std::string& iv) {
+  std::lock_guard lock(DataMutex());
+  mallCode_ = shopId + "\t" + key + "\t" + iv;
+}
+
 void FakeCloudPlatform::SetActionHook(ActionHook hook) {
   std::lock_guard lock(DataMutex());
   hook_ = std::move(hook);
+}
+
+void FakeCloudPlatform::OnFirstReturnCommit(CommitHook hook) {
+  std::lock_guard lock(DataMutex());
+  returnHook_ = std::move(hook);
 }
 
 void FakeCloudPlatform::OnFirstCommit(CommitHook hook) {

@@ -67,6 +67,8 @@ class FakeCloudPlatform : public RecordingFake {
   void Answer(const std::string& action, std::string body);
   // Forgets the replies queued for `action` and answers it with `body` from now on.
   void Replace(const std::string& action, std::string body);
+  // Forgets the replies queued for `action`: its handler or the usual answer answers it again.
+  void Forget(const std::string& action);
   // The requests so far, opened, in order of arrival; those of one action.
   std::vector<CloudRequest> Opened() const;
   std::vector<CloudRequest> OpenedOf(const std::string& action) const;
@@ -79,6 +81,8 @@ class FakeCloudPlatform : public RecordingFake {
                int64_t posClientId, const std::string& posId);
   // An operator the login accepts.
   void AddOperator(const std::string& code, const std::string& password);
+  // The online mall's shop, key and iv the login hands out (none without).
+  void SetMall(const std::string& shopId, const std::string& key, const std::string& iv);
   // Answers actions whose apptoken or appkey is not the current session's with code 103.
   void RequireSession(bool on);
   // Makes the current token invalid, as the platform does when a session ends.
@@ -118,6 +122,8 @@ class FakeCloudPlatform : public RecordingFake {
   // that charges it: the member fake takes its stored-value lines off the balances.
   using CommitHook = std::function<void(const nlohmann::ordered_json& body)>;
   void OnFirstCommit(CommitHook hook);
+  // Called likewise with the body of each return bill's first "bill/commitreturnpay".
+  void OnFirstReturnCommit(CommitHook hook);
 
   // Holds the answer to the `attempt`-th request of `action` from now on (1 = the next) for
   // `delay` before sending it, without holding the fake's data lock, so the other actions answer
@@ -144,13 +150,14 @@ class FakeCloudPlatform : public RecordingFake {
   int64_t tenantId_ = 501;
   std::string appId_ = "app-7", appKey_ = "key-7f3a", tenantKey_ = "tenant-key-9";
   std::map<std::string, std::string> operators_;
+  std::string mallCode_;  // "shop\tkey\tiv", or empty
   bool requireSession_ = false;
   std::string token_;
   int tokens_ = 0;
   std::map<std::string, int> charges_, confirmations_, returns_;
   std::map<std::string, std::string> servedFiles_;
   ActionHook hook_;
-  CommitHook commitHook_;
+  CommitHook commitHook_, returnHook_;
   std::map<std::string, Handler> scanPaths_;
   ScanCheck scanCheck_;
   std::vector<std::shared_ptr<void>> kept_;

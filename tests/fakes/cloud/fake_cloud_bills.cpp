@@ -1,6 +1,9 @@
 // The platform's bill look-ups of the fake.
 #include "tests/fakes/cloud/fake_cloud_bills.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace zavropos::fakes {
@@ -49,6 +52,61 @@ int FakeCloudBills::Asked(const std::string& action) const {
   std::lock_guard lock(mutex_);
   auto it = attempts_.find(action);
   return it == attempts_.end() ? 0 : it->second;
+}
+
+void FakeCloudBills::Uploaded(const Json& bill) {
+  if (!bill.is_object()) return;
+  const std::string no = text(bill, "BillNo");
+  std::lock_guard lock(mutex_);
+  for (const auto& info : bills_)
+    if (text(billOf(info), "BillNo") == no) return;
+  auto hex = [](int64_t id) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%llx", static_cast<unsigned long long>(id));
+    return std::string(buf);
+  };
+  Json taken = bill;
+  taken["HexId"] = hex(nextId_++);
+  if (taken.contains("SaleFlows") && taken["SaleFlows"].is_array())
+    for (auto& line : taken["SaleFlows"]) {
+      line["HexId"] = hex(nextId_++);
+      line["ReturnQty"] = 0;
+      if (nameOf_ && text(line, "ItemName").empty())
+        line["ItemName"] = nameOf_(text(line, "ItemCode"));
+    }
+  bills_.push_back(Json{{"Bill", std::move(taken)}, {"RefReturnBills", Json::array()}});
+}
+
+void FakeCloudBills::NameItems(std::function<std::string(const std::string&)> nameOf) {
+  std::lock_guard lock(mutex_);
+  nameOf_ = std::move(nameOf);
+}
+
+void FakeCloudBills::Returned(const std::string& sourceNo, const std::string& returnNo,
+                              const Json& lines) {
+  std::lock_guard lock(mutex_);
+  for (auto& info : bills_) {
+    if (text(billOf(info), "BillNo") != sourceNo) continue;
+    Json& bill = info["Bill"];
+    if (!bill.contains("SaleFlows") || !bill["SaleFlows"].is_array() || !lines.is_array()) return;
+    for (const auto& given : lines) {
+      if (!given.is_object() || !given.contains("Id") || !given["Id"].is_number()) continue;
+      const int64_t id = given["Id"].get<int64_t>();
+      const double qty = given.contains("Qty") && given["Qty"].is_number()
+                             ? std::abs(given["Qty"].get<double>())
+                             : 0;
+      for (auto& line : bill["SaleFlows"]) {
+        if (std::strtoll(text(line, "HexId").c_str(), nullptr, 16) != id) continue;
+        const double before = line.contains("ReturnQty") && line["ReturnQty"].is_number()
+                                  ? line["ReturnQty"].get<double>()
+                                  : 0;
+        line["ReturnQty"] = before + qty;
+      }
+    }
+    info["RefReturnBills"].push_back(
+        Json{{"BillNo", returnNo}, {"SaleWay", 1}, {"OperDate", text(bill, "OperDate")}});
+    return;
+  }
 }
 
 std::string FakeCloudBills::fault(const std::string& action) {

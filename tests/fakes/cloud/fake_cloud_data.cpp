@@ -45,6 +45,11 @@ void FakeCloudData::SetArrivalNamesNone(bool on) {
   namesNone_ = on;
 }
 
+void FakeCloudData::OnTaken(TakenHook hook) {
+  std::lock_guard lock(mutex_);
+  takenHook_ = std::move(hook);
+}
+
 void FakeCloudData::Fail(const std::string& action, int attempt, std::string body) {
   std::lock_guard lock(mutex_);
   faults_[action][attempt] = std::move(body);
@@ -92,7 +97,7 @@ std::optional<std::string> FakeCloudData::answer(const std::string& action, cons
     for (const auto& bill : list) {
       if (commit_ == Commit::FirstN && i++ >= firstN_) break;
       const std::string no = bill.value("BillNo", "");
-      ++taken_[no];
+      if (++taken_[no] == 1 && takenHook_) takenHook_(bill);
       numbers += (numbers.empty() ? "" : ",") + no;
     }
     return reply(0, "", Json{{"SuccessBillNo", numbers}});

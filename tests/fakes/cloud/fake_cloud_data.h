@@ -6,6 +6,7 @@
 // attempt with a reply body of the test's choosing (that attempt keeps nothing).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -32,6 +33,9 @@ class FakeCloudData {
   void SetCommit(Commit mode, int n = 0);
   // "bill/getbillcheckuploaddata" answers Code 0 naming none of the bills.
   void SetArrivalNamesNone(bool on);
+  // Called (under this object's lock) with each bill "bill/commit" takes, the first time.
+  using TakenHook = std::function<void(const Json& bill)>;
+  void OnTaken(TakenHook hook);
   // The `attempt`-th request (1 = the first) of `action` is answered with `body`.
   void Fail(const std::string& action, int attempt, std::string body);
 
@@ -57,6 +61,7 @@ class FakeCloudData {
   std::map<std::string, int> taken_;
   std::vector<Json> pages_, accounts_, logs_;
   std::vector<std::vector<std::string>> questions_;
+  TakenHook takenHook_;
 };
 
 }  // namespace zavropos::fakes

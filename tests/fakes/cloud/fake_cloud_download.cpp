@@ -310,6 +310,14 @@ int64_t FakeCloudBaseData::ItemStamp() const {
   return stamp_;
 }
 
+std::string FakeCloudBaseData::ItemName(const std::string& itemNo) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [id, item] : items_)
+    if (item.row.value("item_no", std::string()) == itemNo)
+      return item.row.value("item_name", std::string());
+  return "";
+}
+
 void FakeCloudBaseData::SetSystemParam(const std::string& id, const std::string& value) {
   model::CySysSystem param;
   param.SysVarId = id;

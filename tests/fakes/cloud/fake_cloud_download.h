@@ -54,6 +54,8 @@ class FakeCloudBaseData {
   Json Rows(const std::string& action) const;
   // The item stamp a till is told to resume from.
   int64_t ItemStamp() const;
+  // The name of the item numbered `itemNo`; "" when there is none.
+  std::string ItemName(const std::string& itemNo) const;
 
   // Sets a system parameter of the merchant (added, or its value replaced): the till's next
   // download of the system parameters brings it.

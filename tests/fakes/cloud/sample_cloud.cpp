@@ -91,6 +91,8 @@ std::unique_ptr<FakeCloudPlatform> MakeSampleCloudPlatform(
   platform->SetTill(account.branchId, store.branchNo, store.branchName, account.posClientId,
                     store.posId);
   for (const auto& cashier : store.cashiers) platform->AddOperator(cashier.id, cashier.password);
+  // The store's shop at the online mall, as the platform's login names it.
+  platform->SetMall(store.mallShopId, store.mallKey, store.mallIv);
   // Further groups of the platform's actions install themselves here, so that the tests and the
   // program serve them alike.
   InstallScanLogin(*platform);
@@ -100,9 +102,25 @@ std::unique_ptr<FakeCloudPlatform> MakeSampleCloudPlatform(
   if (baseData) *baseData = base;
   FakeCloudMembers members(*platform);
   AddSampleCloudMembers(members);
-  ServeCloudBills(*platform)->Add(SampleCloudBill(store));
+  auto bills = ServeCloudBills(*platform);
+  bills->Add(SampleCloudBill(store));
+  bills->NameItems([weak = std::weak_ptr<FakeCloudBaseData>(base)](const std::string& itemNo) {
+    auto known = weak.lock();
+    return known ? known->ItemName(itemNo) : std::string();
+  });
   // The uploads: bills taken and confirmed on the arrival check, cash accounts, the operator log.
-  platform->Keep(std::make_shared<FakeCloudData>(*platform));
+  // The bills the till uploads are the platform's to answer for, and its returns by bill count
+  // on the lines they give back.
+  auto data = std::make_shared<FakeCloudData>(*platform);
+  data->OnTaken([bills](const nlohmann::ordered_json& bill) { bills->Uploaded(bill); });
+  platform->OnFirstReturnCommit([bills](const nlohmann::ordered_json& body) {
+    auto field = [&](const char* key) {
+      return body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : "";
+    };
+    bills->Returned(field("SourceBillNo"), field("BillNo"),
+                    body.contains("Saleflows") ? body["Saleflows"] : nlohmann::ordered_json());
+  });
+  platform->Keep(data);
   serveSampleStock(*platform, store);
   // The item library: the merchant's tills may make an item of a barcode they do not know, and
   // the library proposes a name and price for one such barcode.
@@ -110,6 +128,8 @@ std::unique_ptr<FakeCloudPlatform> MakeSampleCloudPlatform(
   library->Know(kSampleCloudNewBarcode, kSampleCloudNewItemName, 6.5);
   platform->Keep(library);
   base->SetSystemParam("isautobarcode", "Y");
+  // Members with a payment password give it at the till.
+  base->SetSystemParam("pos_vip_pay_password", "1");
   return platform;
 }
 

@@ -279,8 +279,9 @@ void TransDataCyImpl::fetchMember(const FetchMember& m, int kind, db::Database* 
     if (params) {
       if (auto it = params->find("plukey_top"); it != params->end()) {
         const std::string& v = it->second.SysVarValue;
+        // A number and nothing after it: "10abc" is no number.
         auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), top);
-        if (ec != std::errc()) top = 0;
+        if (ec != std::errc() || p != v.data() + v.size()) top = 0;
       }
     }
     fields["Top"] = top;
@@ -444,6 +445,18 @@ const std::vector<std::string>& FetchCodes() {
 
 // ---- items, combinations, barcodes ---------------------------------------------------------
 
+namespace {
+
+// A full page asks for the rows after its last PkId; a last PkId that does not lie beyond the
+// page's StartId would ask for the same rows for ever, so such a page fails its fetch.
+bool pagingMoves(const std::string& data, int64_t startId, int64_t lastId) {
+  if (lastId > startId) return true;
+  logger::Error("%s分页出错:末行PkId[%d]不大于StartId[%d]", data, lastId, startId);
+  return false;
+}
+
+}  // namespace
+
 void TransDataCyImpl::cyGetItemInfo(int kind, db::Database* tmp,
                                     const std::vector<model::TSysCmBreakpoint>& breakpoints,
                                     TableMarks& marks, bool combined, const std::string& tmpPath) {
@@ -486,7 +499,8 @@ void TransDataCyImpl::cyGetItemInfo(int kind, db::Database* tmp,
     // The next page is asked for as soon as this one is read (it starts after this page's last
     // PkId), so the platform and the transfer work on it while this page is stored.
     std::future<Page> next;
-    Page current = page(0);
+    int64_t askedFrom = 0;
+    Page current = page(askedFrom);
     for (;;) {
       CloudReply& r = current.r;
       if (!logFailure(r, "商品数据")) break;
@@ -530,7 +544,11 @@ void TransDataCyImpl::cyGetItemInfo(int kind, db::Database* tmp,
       }
       logger::Trace("商品数据%d条", static_cast<int>(items.size()));
       const bool full = static_cast<int>(items.size()) >= kItemPage;
-      if (full) next = std::async(std::launch::async, page, items.back().PkId);
+      if (full && !pagingMoves("商品数据", askedFrom, items.back().PkId)) break;
+      if (full) {
+        askedFrom = items.back().PkId;
+        next = std::async(std::launch::async, page, askedFrom);
+      }
       if (items.empty() && deleted.empty()) {
         if (stored) {
           std::lock_guard lock(TempDbLock);
@@ -644,6 +662,7 @@ void TransDataCyImpl::fetchPaged(const char* action, const char* code, const cha
       ok = true;
       break;
     }
+    if (!pagingMoves(data, startId, rows.back().PkId)) break;
     startId = rows.back().PkId;
   }
   {
@@ -1041,14 +1060,12 @@ void TransDataCyImpl::runDownload(int kind, bool combined) {
     });
   };
   auto combs = [&](int k) {
-    start("Combsplit", "下载捆绑商品数据", k, [this, k, handle, &marks, combined] {
-      cyGetItemCombsplit(k, handle, marks, combined);
-    });
+    start("Combsplit", "下载捆绑商品数据", k,
+          [this, k, handle, &marks, combined] { cyGetItemCombsplit(k, handle, marks, combined); });
   };
   auto codes = [&](int k) {
-    start("BarCode", "下载一品多码数据", k, [this, k, handle, &marks, combined] {
-      cyGetItemBarCode(k, handle, marks, combined);
-    });
+    start("BarCode", "下载一品多码数据", k,
+          [this, k, handle, &marks, combined] { cyGetItemBarCode(k, handle, marks, combined); });
   };
   if (kind == 1) {
     items(1);

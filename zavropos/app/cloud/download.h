@@ -5,6 +5,8 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,9 +27,12 @@ void getDbColumnsAndValues(const R& row, SQLite::Statement& st);
 const std::vector<std::string>& FetchCodes();
 
 // The cloud login's download. With `wait`: a download of `kind` whose step records go to the pages
-// ("Trans"), waited for; "" when it ended with 2 or 3, else the login's refusal. Without: one of
-// `kind` started in the background without progress records ("" always).
+// ("Trans"), waited for up to LoginDownloadLimit; "" when it ended with 2 or 3, else the login's
+// refusal, which names the steps that failed. Without: one of `kind` started in the background
+// without progress records ("" always).
 std::string LoginDownload(int kind, bool wait);
+// How long a login waits for its download before it gives up (the download goes on).
+inline std::atomic<std::chrono::milliseconds> LoginDownloadLimit{std::chrono::minutes(10)};
 
 // Tests: while `seconds` is above 0, every request of the download that has a time-out waits
 // `seconds` instead (one without a time-out keeps none); 0 gives the actions their own again.

@@ -23,6 +23,7 @@
 #include "zavropos/app/cloud/item_pictures.h"
 #include "zavropos/app/cloud/trans_data.h"
 #include "zavropos/app/common/utils/db/database.h"
+#include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/initialize/dataexchange/basedata.h"
 #include "zavropos/app/initialize/dataexchange/exchange_control.h"
 #include "zavropos/app/initialize/dataexchange/exchange_db_util.h"
@@ -281,6 +282,106 @@ TEST_F(DownloadTest, ItemsComeInPagesChainedByTheLastPkIdAndAFullLastPageAsksOnc
   auto codes = platform_.OpenedOf("item/barcodes");
   ASSERT_EQ(codes.size(), 6u);  // 5 full pages of 2000, then an empty one
   EXPECT_EQ(codes[1].body["StartId"], 2000);
+}
+
+TEST_F(DownloadTest, AFullPageWhoseLastIdDoesNotMoveThePagingOnFailsItsFetchInOneRound) {
+  ASSERT_EQ(download(2), dataexchange::kResultGood);
+  struct Case {
+    const char* action;
+    const char* code;
+    const char* table;
+    int rows;
+    bool itemPage;  // the item action's page: its rows under "Data" beside the stamp
+  };
+  const Case cases[] = {
+      {"item/infos", "ItemInfo", "t_bd_item_info", 10000, true},
+      {"item/barcodes", "BarCode", "t_bd_item_barcode", 2000, false},
+      {"item/itemdetails", "Combsplit", "t_bd_item_combsplit", 2000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    // The same full page whatever StartId asks for: the second ask gets the rows the first did.
+    Json rows = Json::array();
+    for (int i = 0; i < c.rows; ++i) {
+      const std::string n = std::to_string(i + 1);
+      rows.push_back(c.itemPage ? Json{{"item_no", "S" + n}, {"PkId", i + 1}}
+                                : Json{{"item_no", "S" + n},
+                                       {"item_barcode", "B" + n},
+                                       {"comb_item_no", "C" + n},
+                                       {"PkId", i + 1}});
+    }
+    Json data = c.itemPage
+                    ? Json{{"Data", rows}, {"Timestamp", 1}, {"DeletedItemIds", Json::array()}}
+                    : rows;
+    const int64_t before = count(c.table);
+    const size_t asked = platform_.OpenedOf(c.action).size();
+    platform_.Replace(c.action, Json{{"Code", 0}, {"Message", ""}, {"Data", data}}.dump());
+    EXPECT_EQ(download(0), dataexchange::kResultFailed);
+    EXPECT_EQ(platform_.OpenedOf(c.action).size(), asked + 2);
+    auto rs = records();
+    const TransParam* end = endOf(rs, c.code);
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->MsgType, "1");
+    EXPECT_EQ(rs.back().Msg, "合并数据 出错");
+    // Nothing was emptied: the rows the table had are still there.
+    EXPECT_GE(count(c.table), before);
+    platform_.Forget(c.action);
+  }
+  // The next run is not held up: it asks and ends.
+  EXPECT_EQ(download(0), dataexchange::kResultGood);
+}
+
+TEST_F(DownloadTest, AnAnswerBeyondTheDownloadSizeLimitIsRefusedAtTheLimitAndItsTableKept) {
+  ASSERT_EQ(download(2), dataexchange::kResultGood);
+  const http::DownloadLimits limits = http::GetDownloadLimits();
+  http::DownloadLimits small = limits;
+  small.maxBytes = int64_t{1} << 20;
+  http::SetDownloadLimits(small);
+  // Twice the limit, and a page that would empty the table were it taken.
+  const std::string pad(size_t{2} << 20, 'x');
+  platform_.Replace("item/barcodes", R"({"Code":0,"Message":"","Pad":")" + pad + R"(","Data":[]})");
+  const int64_t before = count("t_bd_item_barcode");
+  EXPECT_EQ(download(0), dataexchange::kResultFailed);
+  http::SetDownloadLimits(limits);
+  platform_.Forget("item/barcodes");
+  const TransParam* end = endOf(records(), "BarCode");
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(end->MsgType, "1");
+  EXPECT_EQ(count("t_bd_item_barcode"), before);
+  EXPECT_GT(before, 0);
+}
+
+TEST_F(DownloadTest, TheBestSellersCountIsTheParameterReadAsAWholeNumberOrZero) {
+  for (const auto& [text, top] :
+       std::vector<std::pair<std::string, int>>{{"12", 12}, {"10abc", 0}, {"abc", 0}, {"", 0}}) {
+    SCOPED_TRACE(text);
+    auto params = std::make_shared<gvar::ParamTable>();
+    (*params)["plukey_top"].SysVarValue = text;
+    gvar::PosParams.Store(params);
+    ASSERT_EQ(download(2), dataexchange::kResultGood);
+    EXPECT_EQ(platform_.OpenedOf("item/sellingquery").back().body["Top"], top);
+  }
+  gvar::PosParams.Store(std::make_shared<gvar::ParamTable>());
+}
+
+TEST_F(DownloadTest, ALoginsMandatoryDownloadThatFailsRefusesTheLoginNamingTheFailedStep) {
+  base_->Fail("item/operatorinfos", 1, R"({"Code":500,"Message":"忙"})");
+  EXPECT_EQ(LoginDownload(2, true), "必要的基础数据更新失败(下载操作员数据),请重新登录!");
+  EXPECT_EQ(count("t_sys_operator"), 0);
+  // An ordinary download that fails lets the login go on with the tables the till has.
+  ASSERT_EQ(LoginDownload(2, true), "");
+  base_->Fail("item/operatorinfos", 1, R"({"Code":500,"Message":"忙"})");
+  EXPECT_EQ(LoginDownload(0, true), "");
+}
+
+TEST_F(DownloadTest, ALoginGivesUpWaitingForItsDownloadAtItsBoundWhileTheRunGoesOn) {
+  const auto limit = LoginDownloadLimit.load();
+  LoginDownloadLimit = std::chrono::milliseconds(50);
+  platform_.Stall("item/promotions", 1, std::chrono::seconds(3));
+  EXPECT_EQ(LoginDownload(2, true), "必要的基础数据未更新完成,请重新登录!");
+  LoginDownloadLimit = limit;
+  dataexchange::DownloadWait.Wait();
+  EXPECT_EQ(dataexchange::GetDownloadResult(), dataexchange::kResultGood);
 }
 
 TEST_F(DownloadTest, PlansAnsweredAgainReplaceTheSetAndAnAnswerThatDoesNotFitChangesNothing) {

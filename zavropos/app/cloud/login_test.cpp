@@ -198,8 +198,9 @@ TEST_F(CloudLoginTest, ANewTillLogsInAtThePlatformAndIsEnrolled) {
   EXPECT_EQ(platform_.OpenedOf("system/clientinfo").size(), 1u);
   EXPECT_EQ(gvar::CurClientId.load(), 3);
   EXPECT_EQ(configJson()["posclientid"], 3);
-  // Enrolled at this login: its download was waited for.
+  // Enrolled at this login: its download was the mandatory one, waited for.
   ASSERT_FALSE(downloads_.empty());
+  EXPECT_EQ(downloads_.back().first, 2);
   EXPECT_TRUE(downloads_.back().second);
 
   // An operator the platform refuses is refused with the hint, the platform's own words mapped.

@@ -2,7 +2,10 @@
 // settings of the platform's client.
 #include "zavropos/app/cloud/session.h"
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
+#include <string>
 
 #include "platform/base/json.h"
 #include "platform/os/clock.h"
@@ -119,14 +122,48 @@ void setMallValues(const std::string& text) {
   }
 }
 
+// The session's failures are logged once, not once for every renewal that meets the same one
+// again (an outage would fill the log); a renewal that succeeds lets the next one be logged.
+std::mutex loggedMutex;
+std::string lastLogged;
+
+template <class Log>
+void logOnce(const std::string& key, Log log) {
+  {
+    std::lock_guard lock(loggedMutex);
+    if (key == lastLogged) return;
+    lastLogged = key;
+  }
+  log();
+}
+
+void forgetLogged() {
+  std::lock_guard lock(loggedMutex);
+  lastLogged.clear();
+}
+
 std::pair<bool, std::string> fail(const std::string& message) {
-  logger::Error("%s", message);
+  logOnce(message, [&] { logger::Error("%s", message); });
   return {false, message};
 }
 
 std::pair<bool, std::string> fail(const std::string& message, const Status& why) {
-  logger::Error("%s%+v", message, WithStack(why));
+  logOnce(message + why.message(), [&] { logger::Error("%s%+v", message, WithStack(why)); });
   return {false, message};
+}
+
+// Renewals in the background that failed hold the next one back: a few seconds after the first
+// failure, doubling to a minute, so an outage costs a request every few seconds and a sender
+// waiting for the session is answered at once. Guarded by CySessionLock.
+struct RenewalBackoff {
+  os::TimePoint notBefore{};
+  std::chrono::milliseconds delay{0};
+};
+constexpr std::chrono::milliseconds kFirstBackoff{3000}, kLongestBackoff{60000};
+
+RenewalBackoff& backoff() {
+  static RenewalBackoff b;
+  return b;
 }
 
 Result<sale::TenantCode> tenantCode(const std::string& merchantId) {
@@ -193,6 +230,8 @@ void SetScanFingerPrint(const std::string& fingerPrint) {
 void ResetSessionForTest() {
   std::lock_guard lock(CySessionLock());
   session() = CySession{};
+  backoff() = RenewalBackoff{};
+  forgetLogged();
   gfunc::CyLastLogin.Set(os::Now() - std::chrono::hours(24 * 7));
   gfunc::CyLastToken.Set(os::Now() - std::chrono::minutes(120));
 }
@@ -269,7 +308,7 @@ CyAnswer cyLogin(const std::string& shakehands, const std::string& operatorCode,
   auto failed = [&](const std::string& message) {
     a.ok = false;
     a.message = message;
-    logger::Error("%s", message);
+    logOnce(message, [&] { logger::Error("%s", message); });
     return a;
   };
   for (int attempt = 0;; ++attempt) {
@@ -315,7 +354,8 @@ CyAnswer cyLogin(const std::string& shakehands, const std::string& operatorCode,
           : body.status().message().find("网络连接异常") != std::string::npos
               ? "网络连接异常,请检查网络!"
               : "登录失败!";
-      logger::Error("%s%+v", message, WithStack(body.status()));
+      logOnce(message + body.status().message(),
+              [&] { logger::Error("%s%+v", message, WithStack(body.status())); });
       if (timedOut && attempt == 0) {
         logger::Trace("%s", "登录超时后进行重试");
         continue;
@@ -379,9 +419,11 @@ std::pair<bool, std::string> cyGetToken() {
   return {true, ""};
 }
 
-CyAnswer CyGetBaseData(const std::string& merchantId, const std::string& operatorCode,
-                       const std::string& password, int loginType, bool check) {
-  std::lock_guard lock(CySessionLock());
+namespace {
+
+// CyGetBaseData under CySessionLock.
+CyAnswer baseDataLocked(const std::string& merchantId, const std::string& operatorCode,
+                        const std::string& password, int loginType, bool check) {
   bool everything = !check, tokenOnly = false;
   if (check) {
     const auto now = os::Now();
@@ -412,7 +454,19 @@ CyAnswer CyGetBaseData(const std::string& merchantId, const std::string& operato
   a.ok = ok;
   a.message = message;
   if (ok) gfunc::CyLastToken.Set(os::Now());
+  if (ok) {
+    backoff() = RenewalBackoff{};
+    forgetLogged();
+  }
   return a;
+}
+
+}  // namespace
+
+CyAnswer CyGetBaseData(const std::string& merchantId, const std::string& operatorCode,
+                       const std::string& password, int loginType, bool check) {
+  std::lock_guard lock(CySessionLock());
+  return baseDataLocked(merchantId, operatorCode, password, loginType, check);
 }
 
 std::pair<bool, std::string> CyRegisterClientinfo() {
@@ -459,7 +513,16 @@ std::optional<sale::CloudSession> PlatformCloud::Session() {
 
 void PlatformCloud::Renew(bool check) {
   CySession s = SessionSnapshot();
-  (void)CyGetBaseData(gvar::CurMerchantId.Get(), s.OperatorCode, s.Password, s.LoginType, check);
+  std::lock_guard lock(CySessionLock());
+  RenewalBackoff& b = backoff();
+  // Checked under the lock: senders that waited for a renewal which failed meanwhile do not each
+  // make one of their own.
+  if (b.delay.count() > 0 && os::Now() < b.notBefore) return;
+  CyAnswer a =
+      baseDataLocked(gvar::CurMerchantId.Get(), s.OperatorCode, s.Password, s.LoginType, check);
+  if (a.ok || a.message.empty()) return;  // renewed, or nothing was due
+  b.delay = b.delay.count() == 0 ? kFirstBackoff : std::min(b.delay * 2, kLongestBackoff);
+  b.notBefore = os::Now() + b.delay;
 }
 
 std::string PlatformCloud::SignText(const Json& body,

@@ -4,6 +4,11 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include "platform/os/clock.h"
@@ -145,6 +150,42 @@ TEST_F(SessionTest, AFailedStepKeepsWhatTheSessionHadAndTellsWhy) {
   EXPECT_EQ(now.AppToken, good.AppToken);
   EXPECT_EQ(now.TenantId, good.TenantId);
   EXPECT_EQ(gfunc::CyLastLogin.Get(), loggedIn);
+}
+
+TEST_F(SessionTest, APlatformOutageCostsARenewalEveryFewSecondsLoggedOnceAndTheSendersGoOn) {
+  LogIn();
+  // The clock the renewals read, moved by the test: 30 s of senders, ten a second.
+  std::atomic<int64_t> elapsedMs{0};
+  const os::TimePoint start = os::Now();
+  os::SetClockForTest([&] { return start + std::chrono::milliseconds(elapsedMs.load()); });
+  platform_.SetMerchant("M99");  // every handshake refused
+  platform_.ExpireToken();       // every action answered "session ended"
+  const size_t before = platform_.OpenedOf("shakehands").size();
+  for (int i = 0; i < 300; ++i) {
+    EXPECT_FALSE(Commit(Json::array()).ok);
+    elapsedMs += 100;
+  }
+  const size_t renewals = platform_.OpenedOf("shakehands").size() - before;
+  EXPECT_GE(renewals, 2u);   // it keeps trying
+  EXPECT_LE(renewals, 10u);  // never more than one every 3 s
+  // The same refusal is in the error log once.
+  std::string log;
+  for (const auto& f : std::filesystem::directory_iterator(dir_ / "Log"))
+    if (f.path().filename().string().rfind("Error", 0) == 0) {
+      std::ifstream in(f.path());
+      log += std::string(std::istreambuf_iterator<char>(in), {});
+    }
+  size_t lines = 0;
+  for (size_t at = log.find("商户号不存在"); at != std::string::npos;
+       at = log.find("商户号不存在", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 1u);
+
+  // The platform back: the first renewal after the wait makes the session good again.
+  platform_.SetMerchant("M42");
+  elapsedMs += 60000;
+  EXPECT_TRUE(Commit(Json::array()).ok);
+  os::SetClockForTest(nullptr);
 }
 
 TEST_F(SessionTest, AKeyThatDoesNotEncryptSendsNothing) {

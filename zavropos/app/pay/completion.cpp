@@ -374,6 +374,9 @@ class CompletionImpl final : public ICompletion {
       auto failed = [&](const CommitAnswer& a) {
         if (!charged) rec.Marks.Charge = a.charge;
         if (!journal()) logger::Error("单号[%s]云平台提交结果未能写入待保存记录", flowNo);
+        // Nothing else moves for the bill until the same commit is sent again: the cashier is
+        // told to send it.
+        if (a.charge == CommitCharge::Unknown) show("云平台提交结果未知,请按确认重试");
         return Outcome::Fail(a.result.msg);
       };
       if (!filled.commitItems.empty() && bill.CurSaleWay == "A") {
@@ -424,6 +427,8 @@ class CompletionImpl final : public ICompletion {
 
   void postPoints(const model::SaleData& bill, const model::PayData& pay,
                   const std::string& flowNo) {
+    // The platform counts a cloud member's points from the bill itself: the till posts none.
+    if (cloud()) return;
     const auto& v = bill.CurVipData;
     if (bill.CurSaleWay == "B" && bill.ReturnALL) {
       BillMembers->RefundSheetScored(bill.ReturnSrcFlowNo, flowNo);

@@ -389,8 +389,14 @@ TEST_F(RestoreTest, TheCloudCommitsOutcomeDecidesWhetherItsStoredValueRowMayChan
     pages_->Answer("SAV",
                    Json{{"DialogResult", "OK"}, {"SavTempDTO", {{"PayAmt", 4}, {"CardId", "77"}}}});
     ASSERT_EQ(PayKey("hyf").Code, 200);
+    const size_t shownBefore = Shown().size();
     model::ResultData first = PayKey("rmb", "6");
     EXPECT_EQ(first.Msg, c.first.result.msg);
+    // Only an answer never read leaves the cashier to send the commit again.
+    const std::vector<std::string> shown = Shown();
+    EXPECT_EQ(std::count(shown.begin() + static_cast<std::ptrdiff_t>(shownBefore), shown.end(),
+                         "云平台提交结果未知,请按确认重试"),
+              c.first.charge == CommitCharge::Unknown ? 1 : 0);
     EXPECT_EQ(cloud->inFlight, std::vector<CommitCharge>{CommitCharge::Unknown})
         << "sent and not yet answered";
     ASSERT_TRUE(ReadPending("K1").has_value());
@@ -492,8 +498,14 @@ TEST_F(RestoreTest, TheCloudCommitsOutcomeDecidesWhetherItsCouponRowMayChange) {
     pages_->Answer("OtherPay", Json{{"pay_way", c.way}, {"amount", 4}, {"dialog_result", "OK"}});
     ASSERT_EQ(PayKey(key, "", "Other").Code, 200);
     ASSERT_EQ(Payment().PayList.size(), 1u);
+    const size_t shownBefore = Shown().size();
     model::ResultData first = PayKey("rmb", "6");
     EXPECT_EQ(first.Msg, c.first.result.msg);
+    // Only an answer never read leaves the cashier to send the commit again.
+    const std::vector<std::string> shown = Shown();
+    EXPECT_EQ(std::count(shown.begin() + static_cast<std::ptrdiff_t>(shownBefore), shown.end(),
+                         "云平台提交结果未知,请按确认重试"),
+              c.first.charge == CommitCharge::Unknown ? 1 : 0);
     ASSERT_EQ(cloud->calls, std::vector<std::string>{"K2 " + c.way + ":400"});
 
     Restart();

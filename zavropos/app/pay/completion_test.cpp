@@ -389,7 +389,11 @@ TEST_F(CompletionTest, AFailedPostingOrCommitIsShownAndPointsArePostedOnceOverBo
     EXPECT_EQ(Count("t_rm_payflow", "F3"), 2);
     int posted = 0;
     for (const auto& call : members_->calls) posted += call.rfind("SaveScored", 0) == 0;
-    EXPECT_EQ(posted, 1) << "posted once over both tenders";
+    // Once over both tenders; the platform counts a cloud member's points itself.
+    EXPECT_EQ(posted, c.cloud ? 0 : 1);
+    if (c.cloud) {
+      EXPECT_THAT(members_->calls, ::testing::Not(::testing::Contains("points")));
+    }
     EXPECT_TRUE(PendingFlowNos().empty());
     gvar::CurProductType.Set("1");
     db::SaleDb()->Exec("delete from t_rm_payflow");

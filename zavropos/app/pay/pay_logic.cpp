@@ -68,7 +68,11 @@ void CalcPayAmounts(const model::SaleData& bill, model::PayData& pay, const Figu
     int64_t dct = 0;
     for (const auto& l : bill.SaleList) {
       if (l.SalePrice == l.SourcePrice) continue;
-      const int64_t d = Cents((static_cast<double>(l.SourcePrice) - l.SalePrice) * l.SaleQnty);
+      // The line's stored discount where it has one: the screens show what the receipt and the
+      // figures will (a price of 2.375 would otherwise count its half cent).
+      const int64_t d =
+          l.PrefAmt != 0 ? Cents(l.PrefAmt)
+                         : Cents((static_cast<double>(l.SourcePrice) - l.SalePrice) * l.SaleQnty);
       dct += l.SellWay == "B" ? -d : d;
     }
     pay.DctAmt = FromCents(dct);

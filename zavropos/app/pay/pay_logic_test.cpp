@@ -163,6 +163,20 @@ TEST(FiguresTest, DiscountOfLinesAgainstTheirSourcePrice) {
   EXPECT_EQ(Cents(p.DctAmt), 100);
 }
 
+TEST(FiguresTest, TheDiscountShownIsTheSumOfTheLinesStoredDiscounts) {
+  // Six lines at 2.375 against 2.50, each stored as 2.38 with 0.12 off: 0.72, not 0.78.
+  model::SaleData b = bill("A", 0);
+  for (int i = 0; i < 6; ++i) {
+    model::SaleFlow l = line(1, 2.375f, "A", 2.5f);
+    l.SaleMoney = 2.38f;
+    l.PrefAmt = 0.12f;
+    b.SaleList.push_back(l);
+  }
+  model::PayData p = model::NewPayData();
+  CalcPayAmounts(b, p, {});
+  EXPECT_EQ(Cents(p.DctAmt), 72);
+}
+
 TEST(FiguresTest, RechargeKeepsItsOwnTotals) {
   model::SaleData b = bill("A", 30);
   model::PayData p = model::NewPayData();

@@ -100,9 +100,10 @@ CloudReply PostCloudAction(const CloudSession& session, const std::string& actio
   headers.push_back({"sign", Upper(gfunc::Md5Utf8(Cloud->SignText(record, headers, action)))});
   std::map<std::string, std::string> table(headers.begin(), headers.end());
   CloudReply r;
-  auto body = http::PostJsonSetHeaders(session.ApiBase + "api/v1/clientpos/post?action=" + action,
-                                       gfunc::CurSaleParams.Load()->HttpProxy,
-                                       CloudJsonText(record), table, timeoutSeconds, &r.transport);
+  auto body =
+      http::PostJsonSetHeaders(session.ApiBase + "api/v1/clientpos/post?action=" + action,
+                               gfunc::CurSaleParams.Load()->HttpProxy, CloudJsonText(record), table,
+                               timeoutSeconds, &r.transport, http::GetDownloadLimits().maxBytes);
   if (!body.ok()) {
     r.kind = CloudReply::Kind::Transport;
     if (r.transport == http::TransportKind::None) r.transport = http::TransportKind::Other;

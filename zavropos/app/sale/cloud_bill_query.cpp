@@ -478,12 +478,9 @@ ResultData SaleBillQueryCyImpl::GetBillDetails(const model::BillDetailReq& req) 
     SetReprintBillLocked(std::make_shared<model::BillPrint>());
   }
   auto found = getReturnOrderHandl(req.FlowNo, "sale");
-  if (found.empty()) {
-    BillPayFlowItem bill;
-    bill.BillSaleFlow = SaleBillQueryImpl::GetSaleFlowDetails(req.FlowNo, "");
-    bill.PayInfo = SaleBillQueryImpl::GetPayInfo(req.FlowNo, "");
-    return {200, "", model::ToJson(bill)};
-  }
+  // A bill the platform does not hold (yet) is the till's own, header and all: a bill without
+  // its number and amount cannot be shown or chosen.
+  if (found.empty()) return localBillDetails(req);
   CloudBill& c = found.front();
   const std::string label = c.bill.FlowLabel;
   if (label == "return") {

@@ -479,12 +479,14 @@ TEST_F(CloudBillQueryTest, ABillOpensFromThePlatformOnlineAndFromSaleDbOtherwise
   EXPECT_FLOAT_EQ(rec->SaleList[0].SaleQnty, 3);
   EXPECT_FLOAT_EQ(rec->SaleList[1].SaleQnty, 1.5f);
 
-  // A bill the platform does not know: the local lines, no label.
+  // A bill the platform does not know: the till's own bill, its number and amount with it.
   AddLocalSale("L2");
   const int before = book_->Asked("bill/returnquery");
   ResultData unknown = query_->GetBillDetails({"L2"});
   EXPECT_EQ(book_->Asked("bill/returnquery"), before + 2);  // asked again after the wait
-  EXPECT_EQ(unknown.Data["flow_label"], "");
+  EXPECT_EQ(unknown.Data["flow_no"], "L2");
+  EXPECT_EQ(unknown.Data["flow_label"], "sale");
+  EXPECT_GT(unknown.Data["sale_amount"].get<double>(), 0);
   EXPECT_EQ(unknown.Data["bill_sale_flow"].size(), 1u);
   EXPECT_EQ(unknown.Data["pay_info"].size(), 1u);
 

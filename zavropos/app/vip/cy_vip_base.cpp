@@ -132,6 +132,11 @@ TRmVipInfo commonRecord(const Json& member) {
   m.NowAccNum = gfunc::Round64(figure(member, "RemainScore"), 2);
   m.AccNum = gfunc::Round64(figure(member, "AccountScore"), 2);
   m.Pass = text(member, "Password");
+  // The platform may keep the password to itself and only say that there is one: the pages ask
+  // for it all the same, and the platform checks it.
+  if (const Json& has = field(member, "HasPassword");
+      m.Pass.empty() && has.is_boolean() && has.get<bool>())
+    m.Pass = "******";
   m.FatherCard = text(member, "ParentMemberCode");
   m.Memo = text(member, "Remarks");
   m.SaleId = anyText(member, "SalesmanId");
@@ -341,6 +346,19 @@ std::pair<YunVipDTOBase, TRmVipInfo> CyVipBaseImpl::GetVipInfo(const std::string
   return {{400, a.Msg, nullptr}, m};
 }
 
+namespace {
+
+// The whole record of a member a search found, by its card number: none when the platform does
+// not answer with that member.
+std::optional<TRmVipInfo> fullRecord(const TRmVipInfo& entry) {
+  if (entry.CardNo.empty()) return std::nullopt;
+  auto [a, m] = VipInfo(entry.CardNo);
+  if (a.Code != 200 || m.CardId.empty() || m.CardId != entry.CardId) return std::nullopt;
+  return m;
+}
+
+}  // namespace
+
 ResultData CyVipBaseImpl::GetVipList(const std::string& key) {
   // 1.–3. The member of the code, else the search.
   auto [info, member] = VipInfo(key);
@@ -362,6 +380,11 @@ ResultData CyVipBaseImpl::GetVipList(const std::string& key) {
       lastMsg = again.Msg;
       member = m2;
       candidate = true;
+    } else if (auto full = list.size() == 1 ? fullRecord(list[0]) : std::nullopt) {
+      // A list entry carries no balance: the one member found is read whole, so the pages show
+      // the platform's balance whatever the member was found by.
+      member = std::move(*full);
+      candidate = true;
     } else {
       result = std::move(list);
       fromList = true;
@@ -377,7 +400,6 @@ ResultData CyVipBaseImpl::GetVipList(const std::string& key) {
               model::ToJson(WithoutPassword(member))};
     result = {member};
   }
-  const bool askPassword = gfunc::FindSysParam("pos_vip_pay_password").value_or("") == "1";
   // 5.–6. Member types by their platform id, and the branch.
   std::map<std::string, std::string> types;
   model::TBdBranchInfo branch;
@@ -405,11 +427,9 @@ ResultData CyVipBaseImpl::GetVipList(const std::string& key) {
       if (it != types.end()) m.CardType = it->second;
     }
     m.BranchNo = m.BranchNo == std::to_string(branch.PkId) ? branch.BranchNo : "";
-    if (askPassword) {
-      m = WithoutPassword(std::move(m));
-    } else {
-      m.Pass.clear();
-    }
+    // A member with a payment password must give it, or the platform refuses every stored-value
+    // payment: the pages are told there is one whatever the parameter says.
+    m = WithoutPassword(std::move(m));
     list.push_back(model::ToJson(m));
   }
   return {200, lastMsg, list};

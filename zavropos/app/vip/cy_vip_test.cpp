@@ -207,6 +207,7 @@ TEST_F(CyVipTest, TheCategorySchemeStatusAndDiscountReadAsTheTablesSay) {
     Json member{{"Id", 1}, {"Code", "K"}, {"Status", c.status}, {"Sex", "X"}};
     Json category{{"Id", 2}, {"Scheme", c.scheme}, {"DiscountRate", c.rate}};
     TRmVipInfo m = CyMemberRecord(member, category, 0);
+    EXPECT_EQ(m.Pass, "");  // no password
     EXPECT_EQ(m.SaleWay, c.saleWay);
     EXPECT_EQ(m.PriceType, c.priceType);
     EXPECT_EQ(m.CardStatus, c.cardStatus);
@@ -218,12 +219,20 @@ TEST_F(CyVipTest, TheCategorySchemeStatusAndDiscountReadAsTheTablesSay) {
   }
 }
 
+TEST_F(CyVipTest, AMemberThePlatformSaysHasAPasswordIsAskedForOneThoughThePasswordIsNotSent) {
+  Json member{{"Id", 1}, {"Code", "K"}, {"HasPassword", true}, {"Password", ""}};
+  Json category{{"Id", 2}};
+  EXPECT_EQ(CyMemberRecord(member, category, 0).Pass, "******");
+  EXPECT_EQ(CyListMemberRecord(member).Pass, "******");
+}
+
 TEST_F(CyVipTest, TheMemberDialogsSearchFindsByCodeByPhoneAndByName) {
-  // A code: the one member, its payment password not shown to the pages.
+  // A code: the one member; the pages learn that it has a payment password, never the password,
+  // whatever the parameter says (the platform refuses a stored-value payment without it).
   ResultData byCode = CyVipBaseImpl().GetVipList("M1");
   ASSERT_EQ(byCode.Code, 200) << byCode.Msg;
   ASSERT_EQ(byCode.Data.size(), 1u);
-  EXPECT_EQ(byCode.Data[0]["pass"], "");
+  EXPECT_EQ(byCode.Data[0]["pass"], "******");
   EXPECT_EQ(byCode.Data[0]["branch_no"], "0001");  // the local branch's platform id
   EXPECT_TRUE(platform_.OpenedOf("member/query").empty());
   params({{"pos_vip_pay_password", "1"}});
@@ -238,6 +247,9 @@ TEST_F(CyVipTest, TheMemberDialogsSearchFindsByCodeByPhoneAndByName) {
   EXPECT_EQ(byPhone.Data[0]["card_no"], "C3");
   EXPECT_EQ(byPhone.Data[0]["card_type"], "01");
   EXPECT_EQ(byPhone.Data[0]["branch_no"], "");  // opened at another branch
+  // The one member found is read whole: its balance is the platform's.
+  EXPECT_DOUBLE_EQ(byPhone.Data[0]["residual_amt"].get<double>(), 100);
+  EXPECT_EQ(platform_.OpenedOf("member/info").back().body["MemberCode"], "C3");
 
   // A name matching three: every entry, its category id made the type code, other branches
   // emptied, the "member/info" refusal as the message.

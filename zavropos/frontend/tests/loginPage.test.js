@@ -191,6 +191,20 @@ describe('the login step', () => {
     expect(bridge.windowCmds.map((c) => c.cmd)).toContain('quit');
   });
 
+  it('a refusal with a line break shows two lines of text, no markup', async () => {
+    await start({
+      'initialize.App.LoginProcess': () => ({ code: 400, msg: '密码输入错误！<br>注意：请输入收银员密码，不是后台登录密码。', data: null }),
+      'initialize.App.AppInit': () => ({ code: 200, msg: '', data: [] }),
+    });
+    await showAccountForm();
+    await type('account-field', '1001');
+    await type('password-field', 'bad');
+    await key('Enter');
+    const lines = [...document.querySelectorAll('.el-notification__content .notice-line')].map((l) => l.textContent);
+    expect(lines).toEqual(['密码输入错误！', '注意：请输入收银员密码，不是后台登录密码。']);
+    expect(lastNotice()).not.toContain('<br>');
+  });
+
   it('failures without the agreement ticked are not counted (F1 logs in with mode 3 and opens the settings)', async () => {
     let answer = { code: 400, msg: '编号无效，重输收银员编号!', data: null };
     await start({

@@ -100,6 +100,12 @@ describe('the transaction query and reconciliation records', () => {
     expect(partReturn(bill, q)).toEqual(want);
   });
 
+  it('refuses a quantity of a bill returned whole, naming what is left', () => {
+    const done = { ...bill, lines: bill.lines.map((l) => ({ ...l, originQnty: 0 })) };
+    expect(partReturn(done, [1, 0])).toEqual({ error: '商品【矿泉水】的退货数量不能大于原数量【0】' });
+    expect(partReturn(done, [0, 0])).toBe(null);
+  });
+
   it('reads the reconciliation period of the call record', () => {
     expect(periodOf({ dtFrom: 'a', dtTo: 'b', hasData: true, PosType: 'R' })).toEqual({ dtFrom: 'a', dtTo: 'b', hasData: true, posType: 'R' });
     expect(periodOf(null).hasData).toBe(false);

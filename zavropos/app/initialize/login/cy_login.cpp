@@ -429,6 +429,9 @@ model::ResultData loginCyImpl::loginProcess(LoginReq req) {
     // The till's tables confirmed the cashier: an ordinary download goes on in the background.
     if (identityComplete(req.LockNo)) (void)loginServices().CloudDownload(0, false);
   } else {
+    // A till whose identity the platform's login completes now is new: its download is the
+    // mandatory one, which a failure ends the login for.
+    const bool newTill = !identityComplete(req.LockNo);
     std::string refusal =
         platformLogin(req.LockNo, req.Account, password, changed ? &*changed : nullptr);
     if (!refusal.empty()) {
@@ -437,9 +440,7 @@ model::ResultData loginCyImpl::loginProcess(LoginReq req) {
     }
     // The operators and the rest of the base data come with the download, waited for here: a
     // till without them downloads everything (kind 2).
-    if (std::string failed =
-            loginServices().CloudDownload(identityComplete(req.LockNo) ? 0 : 2, true);
-        !failed.empty())
+    if (std::string failed = loginServices().CloudDownload(newTill ? 2 : 0, true); !failed.empty())
       return model::ResultData::Fail(400, failed);
     // The downloaded operators decide as the local check does (a scan confirmed by the platform
     // logs in its operator of a new till too).

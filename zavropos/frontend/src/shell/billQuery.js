@@ -87,7 +87,7 @@ export function wholeReturn(bill) {
  */
 export function partReturn(bill, quantities) {
   if (!bill || bill.label === 'return') return null;
-  if (!bill.lines.some((l) => l.originQnty > 0)) return null;
+  // A bill with nothing left still tells the cashier why a quantity cannot go back.
   const goods = [];
   for (let i = 0; i < bill.lines.length; i++) {
     const l = bill.lines[i];

@@ -161,12 +161,9 @@ MemberFacts FetchMemberFacts(const ReceiptEnv& env, const model::SaleData& bill,
   if (!bill.VipSaleState || m.CardId.empty()) return facts;
   auto look = members();
   if (env.cloud()) {
-    facts.cloud = look->VipInfo(m.CardId, kMemberLookupTimeout);
-    const bool sav = anyPayWay(&pay, {"SAV"});
-    if (sav) {
-      facts.cloudSav =
-          m.CardNo == m.CardId ? facts.cloud : look->VipInfo(m.CardNo, kMemberLookupTimeout);
-    }
+    // The platform finds a member by its card number or code; CardId is the platform's own id.
+    facts.cloud = look->VipInfo(m.CardNo.empty() ? m.CardId : m.CardNo, kMemberLookupTimeout);
+    if (anyPayWay(&pay, {"SAV"})) facts.cloudSav = facts.cloud;
     return facts;
   }
   auto [code, record] = look->QueryMemberCompleteInfo(m.CardId, kMemberLookupTimeout);

@@ -145,6 +145,20 @@ TEST_F(Printing, MemberLookupsRunOncePerJobWhateverTheCopies) {
   EXPECT_EQ(b.bill.CurVipData.ResidualAmt, 70);  // printed as the bill carries it
 }
 
+TEST_F(Printing, ACloudMemberReceiptAsksThePlatformForTheMembersCardNotItsId) {
+  memberSwitches(env_);
+  env_.productType = "3";
+  testing::SampleBill b = testing::MemberSale();
+  b.bill.CurVipData.CardId = "900001";
+  b.bill.CurVipData.CardNo = "88000001";
+  PrintCommonReQ req;
+  req.SaleData = &b.bill;
+  req.PayData = &b.pay;
+  PrintCommon("0", req);
+  (void)pty_.ReadAvailable();
+  EXPECT_EQ(members_->Codes(), std::vector<std::string>{"88000001"});
+}
+
 TEST_F(Printing, CopyCountFollowsTheLargestRuleThatHolds) {
   struct Case {
     const char* base;

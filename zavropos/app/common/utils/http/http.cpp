@@ -188,14 +188,34 @@ Result<std::string> PostJsonStringA(const std::string& url, const std::string& p
 Result<std::string> PostJsonSetHeaders(const std::string& url, const std::string& proxy,
                                        const std::string& json,
                                        const std::map<std::string, std::string>& headers,
-                                       int seconds, TransportKind* kind) {
+                                       int seconds, TransportKind* kind, int64_t maxBytes) {
   if (kind) *kind = TransportKind::None;
   if (json.empty()) return Status::Error("POST数据不能为空");
   Headers h = baseHeaders();
   h.emplace_back("Content-Type", "application/json");
   for (const auto& [name, value] : headers) detail::SetHeader(h, name, value);
-  auto out = detail::Perform(post(url, proxy, json, std::move(h), seconds));
+  Request r = post(url, proxy, json, std::move(h), seconds);
+  // Past the cap the transfer stops: an answer is never held whole beyond it.
+  std::string body;
+  bool over = false;
+  if (maxBytes > 0) {
+    r.onHeaders = [&](const detail::Response& resp) {
+      over = resp.contentLength > maxBytes;
+      return !over;
+    };
+    r.onData = [&](const char* data, size_t n) {
+      over = static_cast<int64_t>(body.size() + n) > maxBytes;
+      if (!over) body.append(data, n);
+      return !over;
+    };
+  }
+  auto out = detail::Perform(r);
+  if (over) {
+    if (kind) *kind = TransportKind::Other;
+    return Status::Error("应答超过大小上限" + std::to_string(maxBytes) + "字节");
+  }
   if (kind) *kind = kindOf(out);
+  if (maxBytes > 0 && out.error.ok()) return body;
   return bodyOf(out);
 }
 

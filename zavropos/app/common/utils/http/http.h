@@ -65,11 +65,13 @@ Result<std::string> PostJsonStringA(const std::string& url, const std::string& p
 
 // POST with the base headers, "Content-Type: application/json", then each entry of the map
 // (names in canonical form), replacing a header of the same name; the body whatever the status.
-// `kind`, when given, receives how a transport failure came about (None otherwise).
+// `kind`, when given, receives how a transport failure came about (None otherwise). With
+// `maxBytes` above 0 an answer announced or grown beyond it stops the transfer and is an error.
 Result<std::string> PostJsonSetHeaders(const std::string& url, const std::string& proxy,
                                        const std::string& json,
                                        const std::map<std::string, std::string>& headers,
-                                       int seconds, TransportKind* kind = nullptr);
+                                       int seconds, TransportKind* kind = nullptr,
+                                       int64_t maxBytes = 0);
 
 // POST of the text with only "Content-Type: application/json", through HttpProxy; connect 10 s,
 // whole exchange 60 s. The body whatever the status.

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "zavropos/app/common/utils/com/jobs.h"
 
@@ -11,10 +14,19 @@ class CountingMembers : public MemberLookups {
  public:
   std::atomic<int> vipInfo{0}, complete{0}, cards{0};
   MemberFacts answers;
+  std::mutex mutex;
+  std::vector<std::string> codes;
 
-  std::optional<model::TRmVipInfo> VipInfo(const std::string&, std::chrono::seconds) override {
+  std::optional<model::TRmVipInfo> VipInfo(const std::string& code, std::chrono::seconds) override {
     ++vipInfo;
+    std::lock_guard lock(mutex);
+    codes.push_back(code);
     return answers.cloud;
+  }
+  // The codes the platform's member query was asked for.
+  std::vector<std::string> Codes() {
+    std::lock_guard lock(mutex);
+    return codes;
   }
   std::pair<int, model::TRmVipInfo> QueryMemberCompleteInfo(const std::string&,
                                                             std::chrono::seconds) override {
