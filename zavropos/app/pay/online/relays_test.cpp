@@ -277,7 +277,8 @@ TEST_F(RelayTest, EachExchangeIsLoggedOnceWithASummaryOfWhatWasAskedAndNoKey) {
     ASSERT_EQ(PayKey("rmb", c.relay.code).Msg, "completed");
     ASSERT_EQ(f.RequestsTo(c.relay.query).size(), 2u);
     const std::string memo = rows(c.relay.way).at(0).Memo;
-    ReturnOf(c.relay, 2, memo);
+    const std::string flowNo = &c.relay == &kWx ? "000101260201" : "000101260211";
+    ReturnOf(c.relay, 2, memo, flowNo);
     ASSERT_EQ(PayKey(c.relay.key).Msg, "completed");
 
     const std::string logs = logText();
@@ -295,7 +296,7 @@ TEST_F(RelayTest, EachExchangeIsLoggedOnceWithASummaryOfWhatWasAskedAndNoKey) {
     EXPECT_EQ(keysOf(refunded), with({"flow_no", c.refundSource, "payc_ver", "out_request_no",
                                       "total_amount", "refund_amount"}));
     EXPECT_EQ(refunded[c.refundSource], memo);
-    EXPECT_EQ(refunded["flow_no"], "000101260201");
+    EXPECT_EQ(refunded["flow_no"], flowNo);
     // The answers: their main fields; the query loop's last one is the paid trade.
     EXPECT_EQ(keysOf(query.back().result), c.answer);
     EXPECT_EQ(keysOf(refund.back().result), c.refund);
@@ -479,7 +480,10 @@ TEST_F(RelayTest, AReturnByBillRefundsOnceUnderOneNumberThroughLostAndUnknownAns
     ASSERT_EQ(PayKey("rmb", r->code).Msg, "completed");
     const std::string memo = rows(r->way).at(0).Memo;
     // The refund's answer is lost once: resent under the same number, refunded once.
-    ReturnOf(*r, 3, memo);
+    // Each relay's return is a bill of its own.
+    const std::string first = r == &kWx ? "000101260201" : "000101260211";
+    const std::string second = r == &kWx ? "000101260202" : "000101260212";
+    ReturnOf(*r, 3, memo, first);
     f.SetFault(r->refund, FaultMode{Fault::LostAfter, 500, 0ms, 1});
     EXPECT_EQ(PayKey(r->key).Msg, "completed");
     EXPECT_EQ(rows(r->way).size(), 1u);
@@ -487,12 +491,12 @@ TEST_F(RelayTest, AReturnByBillRefundsOnceUnderOneNumberThroughLostAndUnknownAns
     auto sent = f.RequestsTo(r->refund);
     ASSERT_EQ(sent.size(), 2u);
     // No answer at all: the bill is told the outcome is open, and the retry settles it once.
-    ReturnOf(*r, 2, memo, "000101260202");
+    ReturnOf(*r, 2, memo, second);
     f.SetFault(r->refund, FaultMode{Fault::LostAfter, 500, 0ms, 3});
     EXPECT_EQ(PayKey(r->key).Msg, kRefundUnknownText);
     EXPECT_TRUE(rows(r->way).empty());
     EXPECT_EQ(f.RefundedCents(), 500);  // the relay did refund: only its answers were lost
-    EXPECT_EQ(PayKey("rmb", "2").Msg, kRefundUnknownText);  // cash would pay it twice
+    EXPECT_EQ(PayKey("rmb", "2").Msg, kRefundBoundText);  // cash would pay it twice
     EXPECT_TRUE(rows("RMB").empty());
     EXPECT_EQ(PayKey(r->key).Msg, "completed");
     EXPECT_EQ(f.RefundedCents(), 500);

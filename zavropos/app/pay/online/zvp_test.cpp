@@ -453,7 +453,10 @@ TEST_F(ZvpTest, AReturnByBillRefundsOnceUnderOneNumberThroughLostAnswers) {
     const model::TRmPayflow sold = Payment().PayList.at(0);
     // The refund's answer is lost once: resent under the same number, refunded once.
     pages_->calls.clear();
-    ReturnOf(*g, 3, sold.Memo, sold.PayWay);
+    // Each channel's return is a bill of its own.
+    const std::string first = g == &kOwn ? "000101260201" : "000101260211";
+    const std::string second = g == &kOwn ? "000101260202" : "000101260212";
+    ReturnOf(*g, 3, sold.Memo, sold.PayWay, first);
     f.SetFault("/vrelpay/v2traderefund", FaultMode{Fault::LostAfter, 500, 0ms, 1});
     EXPECT_EQ(PayKey(g->key).Msg, "completed");
     EXPECT_EQ(rows(sold.PayWay).size(), 1u);
@@ -468,12 +471,12 @@ TEST_F(ZvpTest, AReturnByBillRefundsOnceUnderOneNumberThroughLostAnswers) {
     EXPECT_EQ(dialogs.front().data["PayWay"], std::string(g->file) + "_ALI");
     EXPECT_EQ(dialogs.back().data["PayWay"], g->file);
     // No answer at all: the bill is told the outcome is open, and the retry settles it once.
-    ReturnOf(*g, 2, sold.Memo, sold.PayWay, "000101260202");
+    ReturnOf(*g, 2, sold.Memo, sold.PayWay, second);
     f.SetFault("/vrelpay/v2traderefund", FaultMode{Fault::LostAfter, 500, 0ms, 3});
     EXPECT_EQ(PayKey(g->key).Msg, kRefundUnknownText);
     EXPECT_TRUE(rows(sold.PayWay).empty());
     EXPECT_EQ(f.RefundedCents(), 500);  // the gateway did refund: only its answers were lost
-    EXPECT_EQ(PayKey("rmb", "2").Msg, kRefundUnknownText);  // cash would pay it twice
+    EXPECT_EQ(PayKey("rmb", "2").Msg, kRefundBoundText);  // cash would pay it twice
     EXPECT_EQ(PayKey(g->key).Msg, "completed");
     EXPECT_EQ(f.RefundedCents(), 500);
     f.ClearRequests();
