@@ -322,7 +322,7 @@ void settle(const Protocol<A>& proto, const StatePtr<A>& st, PendingOrder trade,
     ~LogAtEnd() { log(); }
   } atEnd{[&] { logQuery(proto, "创建交易后查询", trade, timestamp, last); }};
   // A watched trade the cashier writes off is left to the write-off, which asks it itself.
-  auto givesWay = [&] { return callDone && TradeWanted(trade.OutTradeNo); };
+  auto givesWay = [&] { return (callDone || !st->Paying()) && TradeWanted(trade.OutTradeNo); };
   for (;;) {
     if (givesWay()) return;
     Step<A> r = queryOnce(proto, q, sale::Format("创建交易后查询[%.0f]次", n), &last);

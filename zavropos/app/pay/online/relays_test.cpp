@@ -5,6 +5,7 @@
 #include "zavropos/app/pay/online/relays.h"
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -402,6 +403,71 @@ TEST_F(RelayTest, QueryAnswersWhileTheBuyerConfirmsSettleTheCallAsTheWalletSays)
   EXPECT_EQ(wx_.ChargedCents() + ali_.ChargedCents(), 0);
 }
 
+TEST_F(RelayTest, APaidQueryAnswerAboutAnotherTradeOrAmountIsNotBelievedAndThePollingGoesOn) {
+  const Json kWxInner{{"return_code", "SUCCESS"}, {"result_code", "SUCCESS"}};
+  auto wxPaid = [](const std::string& no, const std::string& fee) {
+    Json j{{"return_code", "SUCCESS"},
+           {"result_code", "SUCCESS"},
+           {"trade_state", "SUCCESS"},
+           {"transaction_id", "4200009999"},
+           {"total_fee", fee}};
+    if (!no.empty()) j["out_trade_no"] = no;
+    return j;
+  };
+  auto aliPaid = [](const std::string& no, Json amount) {
+    Json body{{"code", "10000"},
+              {"msg", "Success"},
+              {"trade_status", "TRADE_SUCCESS"},
+              {"trade_no", "2099010122001499999"},
+              {"total_amount", amount}};
+    if (!no.empty()) body["out_trade_no"] = no;
+    return Json{{"alipay_trade_query_response", body}, {"sign", "x"}};
+  };
+  struct Case {
+    const char* name;
+    const Relay& relay;
+    // The hostile answer for the trade asked about.
+    std::function<Json(const std::string& asked)> outer;
+  } cases[] = {
+      {"WeChat: another trade", kWx, [&](const std::string&) { return wxPaid("X0001", "400"); }},
+      {"WeChat: one fen", kWx, [&](const std::string& no) { return wxPaid(no, "1"); }},
+      {"WeChat: no trade named", kWx, [&](const std::string&) { return wxPaid("", "400"); }},
+      {"WeChat: no amount", kWx, [&](const std::string& no) { return wxPaid(no, "abc"); }},
+      {"Alipay: another trade at one fen", kAli,
+       [&](const std::string&) { return aliPaid("X0001", 0.01); }},
+      {"Alipay: one fen", kAli, [&](const std::string& no) { return aliPaid(no, 0.01); }},
+      {"Alipay: no trade named", kAli, [&](const std::string&) { return aliPaid("", 4); }},
+      {"Alipay: a negative amount", kAli, [&](const std::string& no) { return aliPaid(no, -4); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakes::RelayFake& f = fake(c.relay);
+    f.SetBuyer(Buyer::OnWord);
+    f.ClearRequests();
+    const int64_t charged = f.ChargedCents();
+    BillOf(4);
+    model::ResultData r;
+    std::thread tender([&] { r = PayKey("rmb", c.relay.code); });
+    ASSERT_TRUE(eventually([&] { return !f.RequestsTo(c.relay.query).empty(); }));
+    const std::string no = LatestOrders(c.relay.file).back().OutTradeNo;
+    f.Script(c.relay.query, c.outer(no), &c.relay == &kWx ? kWxInner : Json(nullptr));
+    // Two more rounds: the hostile answer has been read, and the polling went on past it.
+    const size_t asked = f.RequestsTo(c.relay.query).size();
+    ASSERT_TRUE(eventually([&] { return f.RequestsTo(c.relay.query).size() >= asked + 2; }));
+    EXPECT_TRUE(rows(c.relay.way).empty());
+    ASSERT_TRUE(f.Confirm(no));
+    tender.join();
+    EXPECT_EQ(r.Msg, "completed");
+    auto paid = rows(c.relay.way);
+    ASSERT_EQ(paid.size(), 1u);
+    const fakes::FakeTrade trade = f.Trades().at(no);
+    EXPECT_EQ(paid[0].Memo, &c.relay == &kWx ? trade.outTradeNo : trade.tradeNo);
+    EXPECT_EQ(Cents(paid[0].PayAmount), 400);
+    EXPECT_EQ(f.ChargedCents() - charged, 400);
+    EXPECT_EQ(f.RefundedCents(), 0);
+  }
+}
+
 TEST_F(RelayTest, AnAnswerWithAnotherRandomTextIsNotTrustedButAskedAbout) {
   for (const Relay* r : {&kWx, &kAli}) {
     SCOPED_TRACE(r->name);
@@ -501,6 +567,58 @@ TEST_F(RelayTest, AReturnByBillRefundsOnceUnderOneNumberThroughLostAndUnknownAns
     EXPECT_EQ(PayKey(r->key).Msg, "completed");
     EXPECT_EQ(f.RefundedCents(), 500);
     f.ClearRequests();
+  }
+}
+
+TEST_F(RelayTest, ARefundWhoseWaitIsCancelledBindsTheReturnUntilItsOwnKeyGivesItItsRow) {
+  for (const Relay* r : {&kWx, &kAli}) {
+    SCOPED_TRACE(r->name);
+    fakes::RelayFake& f = fake(*r);
+    f.SetBuyer(Buyer::AtOnce);
+    BillOf(8);
+    ASSERT_EQ(PayKey("rmb", r->code).Msg, "completed");
+    const std::string memo = rows(r->way).at(0).Memo;
+    const std::string flowNo = r == &kWx ? "000101260221" : "000101260222";
+    ReturnOf(*r, 3, memo, flowNo);
+    // The relay refunds at once but its answer comes after the request's limit; the cashier
+    // gives up waiting meanwhile, and the second sending under the same number settles it.
+    ChannelTiming t = Timing();
+    t.requestSeconds = 1;
+    SetTimingForTest(t);
+    f.SetFault(r->refund, FaultMode{Fault::LateAfter, 500, 1500ms, 1});
+    f.ClearRequests();
+    model::ResultData cancelled;
+    std::thread tender([&] { cancelled = PayKey(r->key); });
+    ASSERT_TRUE(eventually([&] { return !f.RequestsTo(r->refund).empty(); }));
+    EXPECT_EQ(Channels->CancelMobilePay(r->dialog).Code, 0);
+    tender.join();
+    EXPECT_EQ(cancelled.Msg, kRefundCancelledText);
+    EXPECT_EQ(cancelled.Msg.find("如已付款将原路退款"), std::string::npos);
+    EXPECT_EQ(f.RefundedCents(), 300);
+    // Whether the refund's outcome is still open or already told, nothing else settles it.
+    for (int told = 0; told < 2; ++told) {
+      if (told) {
+        ASSERT_TRUE(eventually([&] {
+          for (const PendingOrder& o : LatestOrders(r->file))
+            if (IsRefundRecord(o) && o.FlowNo == flowNo) return o.State == "refunded";
+          return false;
+        }));
+      }
+      EXPECT_EQ(PayKey("rmb", "3").Msg, kRefundBoundText);
+      EXPECT_EQ(PayKey("exit").Msg, kRefundBoundText);
+      EXPECT_EQ(PayKey("aca").Msg, kRefundBoundText);
+      EXPECT_TRUE(Payment().PayList.empty());
+    }
+    // The channel's key takes the row from the record: no new refund.
+    EXPECT_EQ(PayKey(r->key).Msg, "completed");
+    EXPECT_EQ(rows(r->way).size(), 1u);
+    EXPECT_TRUE(rows("RMB").empty());
+    // Sent twice under one number, refunded once.
+    EXPECT_EQ(f.RequestsTo(r->refund).size(), 2u);
+    EXPECT_EQ(f.RefundedCents(), 300);
+    f.ClearRequests();
+    t.requestSeconds = 30;
+    SetTimingForTest(t);
   }
 }
 
