@@ -667,125 +667,80 @@ TEST_F(ZvpTest, AWatchedTradeGivesWayToTheCashiersWriteOffAndAFailedOneIsOffered
   }
 }
 
-TEST_F(ZvpTest, APaidTradeWhoseSealedAmountCannotBeOpenedIsSettledByTheGatewaysAmount) {
-  for (const Gate* g : {&kOwn, &kBank}) {
-    for (bool billKept : {true, false}) {
-      SCOPED_TRACE(std::string(g->name) + (billKept ? ": bill kept" : ": bill gone"));
-      fakes::FakePayGate& f = fake(*g);
-      f.SetBuyer(Buyer::OnWord);
-      f.ClearRequests();
-      {
-        std::lock_guard lock(noticeMu_);
-        notices_.clear();
-      }
-      const int64_t refunded = f.RefundedCents();
-      BillOf(6.5f);
-      PendingBill record;
-      {
-        std::lock_guard lock(gvar::BillLock);
-        gvar::PayPayData->FlowNo = billKept ? "000101260401" : "000101260402";
-        record.FlowNo = gvar::PayPayData->FlowNo;
-        record.Bill = *gvar::PaySaleData;
-        record.Pay = *gvar::PayPayData;
-      }
-      std::thread tender([&] { Pay(*g, kWxCode); });
-      ASSERT_TRUE(eventually([&] { return !f.RequestsTo("/vrelpay/V3TradeQuery").empty(); }));
-      EXPECT_EQ(Channels->CancelMobilePay(g->wxDialog).Code, 0);
-      tender.join();
-      StopWatchersForTest();
-      ASSERT_EQ(f.ConfirmAll(), 1);
-      // The record's sealed amount is spoilt (another amount key, a torn write).
-      PendingOrder trade = LatestOrders(g->file).back();
-      trade.TotalAmount = "bm90IGEgc2VhbGVkIGFtb3VudA==";
-      ASSERT_TRUE(WriteOrder(trade, g->file).ok());
-      if (billKept) {
-        ASSERT_TRUE(WritePending(record).ok());
-      }
-      {
-        std::lock_guard lock(gvar::BillLock);
-        gvar::CurSaleData = gvar::PaySaleData = nullptr;
-        gvar::CurPayData = gvar::PayPayData = nullptr;
-      }
-      ResumeWithTrades();
-      if (billKept) {
-        auto b = ReadPending(record.FlowNo);
-        ASSERT_TRUE(b.has_value());
-        ASSERT_EQ(b->Pay.PayList.size(), 1u);
-        EXPECT_EQ(Cents(b->Pay.PayList[0].PayAmount), 650);
-        EXPECT_EQ(LatestOrders(g->file).back().State, "paid");
-        RemovePending(record.FlowNo);
-      } else {
-        ASSERT_TRUE(eventually([&] { return f.RefundedCents() - refunded == 650; }));
-        ASSERT_TRUE(eventually([&] { return LatestOrders(g->file).back().State == "refunded"; }));
-      }
-      EXPECT_EQ(f.RefundedCents() - refunded, billKept ? 0 : 650);
-      ASSERT_TRUE(eventually([&] { return !notices().empty(); }));
-      EXPECT_NE(notices()[0].find("6.50"), std::string::npos) << notices()[0];
-      EXPECT_EQ(OpenAmount(LatestOrders(g->file).back().TotalAmount), "6.50");
-      StopWatchersForTest();
-      for (PendingOrder o : LatestOrders(g->file)) {
-        if (!o.State.empty() && o.State != "paid") continue;
-        o.State = "failed";
-        WriteOrder(o, g->file);
-      }
-    }
-  }
-}
-
 TEST_F(ZvpTest, AtStartAPaidTradeJoinsTheBillThatWaitsForItOrIsRefunded) {
   for (const Gate* g : {&kOwn, &kBank}) {
     for (bool billKept : {true, false}) {
-      SCOPED_TRACE(std::string(g->name) + (billKept ? ": bill kept" : ": bill gone"));
-      fakes::FakePayGate& f = fake(*g);
-      // A payment given up on whose watcher a kill stopped; the buyer confirms meanwhile.
-      f.SetBuyer(Buyer::OnWord);
-      f.ClearRequests();
-      const int64_t refunded = f.RefundedCents();
-      BillOf(6.5f);
-      PendingBill record;
-      {
-        std::lock_guard lock(gvar::BillLock);
-        gvar::PayPayData->FlowNo = billKept ? "000101260301" : "000101260302";
-        record.FlowNo = gvar::PayPayData->FlowNo;
-        record.Bill = *gvar::PaySaleData;
-        record.Pay = *gvar::PayPayData;
-      }
-      std::thread tender([&] { Pay(*g, kWxCode); });
-      ASSERT_TRUE(eventually([&] { return !f.RequestsTo("/vrelpay/V3TradeQuery").empty(); }));
-      EXPECT_EQ(Channels->CancelMobilePay(g->wxDialog).Code, 0);
-      tender.join();
-      StopWatchersForTest();
-      ASSERT_EQ(f.ConfirmAll(), 1);
-      if (billKept) {
-        ASSERT_TRUE(WritePending(record).ok());
-      }
-      {
-        std::lock_guard lock(gvar::BillLock);
-        gvar::CurSaleData = gvar::PaySaleData = nullptr;
-        gvar::CurPayData = gvar::PayPayData = nullptr;
-      }
-      ResumeWithTrades();
-      if (billKept) {
-        auto b = ReadPending(record.FlowNo);
-        ASSERT_TRUE(b.has_value());
-        ASSERT_EQ(b->Pay.PayList.size(), 1u);
-        EXPECT_EQ(b->Pay.PayList[0].PayWay, g->wxRow);
-        EXPECT_EQ(Cents(b->Pay.PayList[0].PayAmount), 650);
-        EXPECT_EQ(LatestOrders(g->file).back().State, "paid");
-        RemovePending(record.FlowNo);
-      } else {
-        ASSERT_TRUE(eventually([&] { return f.RefundedCents() - refunded == 650; }));
-        // The gateway counts the refund before the till has read its answer and recorded it.
-        EXPECT_TRUE(eventually([&] { return LatestOrders(g->file).back().State == "refunded"; }))
-            << LatestOrders(g->file).back().State;
-      }
-      EXPECT_EQ(f.RefundedCents() - refunded, billKept ? 0 : 650);
-      StopWatchersForTest();
-      // The next case's trade is the only one left to settle.
-      for (PendingOrder o : LatestOrders(g->file)) {
-        if (!o.State.empty() && o.State != "paid") continue;
-        o.State = "failed";
-        WriteOrder(o, g->file);
+      // With its sealed amount spoilt (another amount key, a torn write) the trade is settled by
+      // the amount of the gateway's signed answer, and the cashier is told.
+      for (bool spoilt : {false, true}) {
+        SCOPED_TRACE(std::string(g->name) + (billKept ? ": bill kept" : ": bill gone") +
+                     (spoilt ? ", amount unreadable" : ""));
+        fakes::FakePayGate& f = fake(*g);
+        // A payment given up on whose watcher a kill stopped; the buyer confirms meanwhile.
+        f.SetBuyer(Buyer::OnWord);
+        f.ClearRequests();
+        {
+          std::lock_guard lock(noticeMu_);
+          notices_.clear();
+        }
+        const int64_t refunded = f.RefundedCents();
+        BillOf(6.5f);
+        PendingBill record;
+        {
+          std::lock_guard lock(gvar::BillLock);
+          gvar::PayPayData->FlowNo = std::string("0001012603") + (billKept ? "0" : "1") +
+                                     (spoilt ? "1" : "0");
+          record.FlowNo = gvar::PayPayData->FlowNo;
+          record.Bill = *gvar::PaySaleData;
+          record.Pay = *gvar::PayPayData;
+        }
+        std::thread tender([&] { Pay(*g, kWxCode); });
+        ASSERT_TRUE(eventually([&] { return !f.RequestsTo("/vrelpay/V3TradeQuery").empty(); }));
+        EXPECT_EQ(Channels->CancelMobilePay(g->wxDialog).Code, 0);
+        tender.join();
+        StopWatchersForTest();
+        ASSERT_EQ(f.ConfirmAll(), 1);
+        if (spoilt) {
+          PendingOrder trade = LatestOrders(g->file).back();
+          trade.TotalAmount = "bm90IGEgc2VhbGVkIGFtb3VudA==";
+          ASSERT_TRUE(WriteOrder(trade, g->file).ok());
+        }
+        if (billKept) {
+          ASSERT_TRUE(WritePending(record).ok());
+        }
+        {
+          std::lock_guard lock(gvar::BillLock);
+          gvar::CurSaleData = gvar::PaySaleData = nullptr;
+          gvar::CurPayData = gvar::PayPayData = nullptr;
+        }
+        ResumeWithTrades();
+        if (billKept) {
+          auto b = ReadPending(record.FlowNo);
+          ASSERT_TRUE(b.has_value());
+          ASSERT_EQ(b->Pay.PayList.size(), 1u);
+          EXPECT_EQ(b->Pay.PayList[0].PayWay, g->wxRow);
+          EXPECT_EQ(Cents(b->Pay.PayList[0].PayAmount), 650);
+          EXPECT_EQ(LatestOrders(g->file).back().State, "paid");
+          RemovePending(record.FlowNo);
+        } else {
+          ASSERT_TRUE(eventually([&] { return f.RefundedCents() - refunded == 650; }));
+          // The gateway counts the refund before the till has read its answer and recorded it.
+          EXPECT_TRUE(eventually([&] { return LatestOrders(g->file).back().State == "refunded"; }))
+              << LatestOrders(g->file).back().State;
+        }
+        EXPECT_EQ(f.RefundedCents() - refunded, billKept ? 0 : 650);
+        EXPECT_EQ(OpenAmount(LatestOrders(g->file).back().TotalAmount), "6.50");
+        if (spoilt) {
+          ASSERT_TRUE(eventually([&] { return !notices().empty(); }));
+          EXPECT_NE(notices()[0].find("6.50"), std::string::npos) << notices()[0];
+        }
+        StopWatchersForTest();
+        // The next case's trade is the only one left to settle.
+        for (PendingOrder o : LatestOrders(g->file)) {
+          if (!o.State.empty() && o.State != "paid") continue;
+          o.State = "failed";
+          WriteOrder(o, g->file);
+        }
       }
     }
   }
