@@ -140,6 +140,15 @@ class RelayTest : public pay::testing::PayTest {
     return done();
   }
 
+  // A bill of `amount` paid at once through the relay: the memo its row keeps.
+  std::string PaidThrough(const Relay& r, float amount) {
+    fake(r).SetBuyer(Buyer::AtOnce);
+    BillOf(amount);
+    EXPECT_EQ(PayKey("rmb", r.code).Msg, "completed");
+    auto paid = rows(r.way);
+    return paid.empty() ? "" : paid[0].Memo;
+  }
+
   // A return bill of `amount` whose source bill was paid through the relay under `memo`.
   void ReturnOf(const Relay& r, float amount, const std::string& memo,
                 const std::string& flowNo = "000101260201") {
@@ -541,10 +550,8 @@ TEST_F(RelayTest, AReturnByBillRefundsOnceUnderOneNumberThroughLostAndUnknownAns
   for (const Relay* r : {&kWx, &kAli}) {
     SCOPED_TRACE(r->name);
     fakes::RelayFake& f = fake(*r);
-    f.SetBuyer(Buyer::AtOnce);
-    BillOf(8);
-    ASSERT_EQ(PayKey("rmb", r->code).Msg, "completed");
-    const std::string memo = rows(r->way).at(0).Memo;
+    const std::string memo = PaidThrough(*r, 8);
+    ASSERT_FALSE(memo.empty());
     // The refund's answer is lost once: resent under the same number, refunded once.
     // Each relay's return is a bill of its own.
     const std::string first = r == &kWx ? "000101260201" : "000101260211";
@@ -574,10 +581,8 @@ TEST_F(RelayTest, ARefundWhoseWaitIsCancelledBindsTheReturnUntilItsOwnKeyGivesIt
   for (const Relay* r : {&kWx, &kAli}) {
     SCOPED_TRACE(r->name);
     fakes::RelayFake& f = fake(*r);
-    f.SetBuyer(Buyer::AtOnce);
-    BillOf(8);
-    ASSERT_EQ(PayKey("rmb", r->code).Msg, "completed");
-    const std::string memo = rows(r->way).at(0).Memo;
+    const std::string memo = PaidThrough(*r, 8);
+    ASSERT_FALSE(memo.empty());
     const std::string flowNo = r == &kWx ? "000101260221" : "000101260222";
     ReturnOf(*r, 3, memo, flowNo);
     // The relay refunds at once but its answer comes after the request's limit; the cashier
