@@ -156,9 +156,8 @@ TradeFake::TradeFake() {
     auto path = r.params.find("path");
     auto ms = r.params.find("ms");
     if (path == r.params.end() || ms == r.params.end()) return Reply{400, "path and ms"};
-    SetFault(path->second,
-             FaultMode{Fault::LateAfter, 500, std::chrono::milliseconds(std::atoi(ms->second.c_str())),
-                       1});
+    SetFault(path->second, FaultMode{Fault::LateAfter, 500,
+                                     std::chrono::milliseconds(std::atoi(ms->second.c_str())), 1});
     return Reply{200, "ok"};
   });
   Route("GET", "/fake/ledger", [this](const Received&) {

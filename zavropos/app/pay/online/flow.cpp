@@ -245,8 +245,8 @@ void refundUnrecorded(const Protocol<A>& proto, PendingOrder trade) {
   if (yuan.empty()) {
     logger::Error("线上支付[%s]已到账,金额无法解密,不能退款", trade.OutTradeNo);
     if (NotifyCashier)
-      NotifyCashier(sale::Format("线上支付[%s]已到账,金额无法确认,不能退款,请人工处理!",
-                                 trade.OutTradeNo));
+      NotifyCashier(
+          sale::Format("线上支付[%s]已到账,金额无法确认,不能退款,请人工处理!", trade.OutTradeNo));
     return;
   }
   if (proto.RefundSource(trade).empty()) {
@@ -309,8 +309,7 @@ void refundClaimed(const Protocol<A>& proto, const PendingOrder& trade) {
 // gateway answers.
 template <class A>
 void settle(const Protocol<A>& proto, const StatePtr<A>& st, PendingOrder trade, const Request& q,
-            const std::string& timestamp, os::TimePoint openUntil = {},
-            std::string dialog = "") {
+            const std::string& timestamp, os::TimePoint openUntil = {}, std::string dialog = "") {
   const std::string code = proto.Code();
   const auto start = os::Now();
   double n = 1;
@@ -635,8 +634,8 @@ void writeOff(const Protocol<A>& proto, const StatePtr<A>& st, const ZvpParam& p
   // A trade its watcher holds is asked of the watcher, which gives way between its rounds; the
   // write-off then watches it on unless it ends with the trade's row.
   const bool watched = !ClaimTrade(trade.OutTradeNo);
-  if (watched && !ClaimTradeFromWatcher(trade.OutTradeNo,
-                                        2 * std::chrono::seconds(Timing().requestSeconds))) {
+  if (watched &&
+      !ClaimTradeFromWatcher(trade.OutTradeNo, 2 * std::chrono::seconds(Timing().requestSeconds))) {
     failWith(proto, st, "该交易正在处理中,请稍后!");
     return;
   }
@@ -814,8 +813,9 @@ void RunChannel(const Protocol<A>& proto, const ZvpParam& p, A& answer, std::str
   // A refund's cancel stops only the wait: its request may still go through.
   const bool sale = saleInPayment();
   RunCall<A>(
-      proto.Label(), proto.Code(), [&proto, p, sale](StatePtr<A> st) { worker(proto, st, p, sale); },
-      answer, msg, step, sale ? kCancelledText : kRefundCancelledText);
+      proto.Label(), proto.Code(),
+      [&proto, p, sale](StatePtr<A> st) { worker(proto, st, p, sale); }, answer, msg, step,
+      sale ? kCancelledText : kRefundCancelledText);
 }
 
 template <class A>

@@ -5,8 +5,8 @@
 #include "zavropos/app/pay/online/relays.h"
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 

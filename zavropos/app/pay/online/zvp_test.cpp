@@ -383,7 +383,8 @@ TEST_F(ZvpTest, AFailureTheTillCannotAuthenticateOrThatPassesKeepsTheTradeAskedA
       EXPECT_EQ(Cents(rows(g->wxRow)[0].PayAmount), 500);
       EXPECT_EQ(f.ChargedCents() - charged, 500);
       EXPECT_EQ(f.RefundedCents(), refunded);
-      EXPECT_EQ(LatestOrders(g->file).back().State, "paid");
+      // The worker records the trade paid after it has answered the call.
+      EXPECT_TRUE(eventually([&] { return LatestOrders(g->file).back().State == "paid"; }));
       f.ClearRequests();
     }
   }
@@ -656,13 +657,14 @@ TEST_F(ZvpTest, AWatchedTradeGivesWayToTheCashiersWriteOffAndAFailedOneIsOffered
       auto hx = pages_->CallsOf("MobilePayHX");
       ASSERT_FALSE(hx.empty());
       bool offered = false;
-      for (const auto& o : hx.back().data["Orders"]) offered |= o["out_trade_no"] == trade.OutTradeNo;
+      for (const auto& o : hx.back().data["Orders"])
+        offered |= o["out_trade_no"] == trade.OutTradeNo;
       EXPECT_TRUE(offered);
       StopWatchersForTest();
       SetTimingForTest(kept);
       EXPECT_EQ(f.ChargedCents() - charged, 700);
       EXPECT_EQ(f.RefundedCents(), 0);
-      EXPECT_EQ(LatestOrders(g->file).back().State, "paid");
+      EXPECT_TRUE(eventually([&] { return LatestOrders(g->file).back().State == "paid"; }));
     }
   }
 }
@@ -688,8 +690,8 @@ TEST_F(ZvpTest, AtStartAPaidTradeJoinsTheBillThatWaitsForItOrIsRefunded) {
         PendingBill record;
         {
           std::lock_guard lock(gvar::BillLock);
-          gvar::PayPayData->FlowNo = std::string("0001012603") + (billKept ? "0" : "1") +
-                                     (spoilt ? "1" : "0");
+          gvar::PayPayData->FlowNo =
+              std::string("0001012603") + (billKept ? "0" : "1") + (spoilt ? "1" : "0");
           record.FlowNo = gvar::PayPayData->FlowNo;
           record.Bill = *gvar::PaySaleData;
           record.Pay = *gvar::PayPayData;
