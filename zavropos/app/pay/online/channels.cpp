@@ -459,7 +459,7 @@ ChannelTender channelTender(const Branch& br, const std::string& payWay, const C
     if (auto r = ReadPending(p.FlowNo); r && r->Pay.PayList.empty()) RemovePending(p.FlowNo);
     if (saleBill && (paid || a.unknownWallet)) br.refundUnrecorded(a.outTradeNo);
     out.Dropped = true;
-    return refuse(online::kCancelledText);
+    return refuse(saleBill ? online::kCancelledText : online::kRefundCancelledText);
   }
   // No row came: the bill's record goes when it holds none, unless its refund was sent or done.
   if (!paid && !online::BillHasRefund(p.FlowNo)) JournalRows();
