@@ -842,21 +842,13 @@ bool JournalRows() {
 
 Outcome EndAbandonedRecord(const std::string& action) {
   std::string flowNo;
-  bool returnBill = false;
   {
     std::lock_guard lock(gvar::BillLock);
     if (!gvar::PayPayData) return Outcome::Ok();
     const model::PayData& pay = *gvar::PayPayData;
     flowNo = pay.Caller == 1 ? pay.SavCardAddAmtInfo.FlowNO : pay.FlowNo;
-    returnBill = gvar::PaySaleData && gvar::PaySaleData->CurSaleWay == "B";
   }
   if (flowNo.empty()) return Outcome::Ok();
-  if (returnBill && OnlineRefundBound) {
-    if (std::string why = OnlineRefundBound(flowNo, ""); !why.empty()) {
-      logger::Info("单号[%s]%s", flowNo, why);
-      return Outcome::Fail(why);
-    }
-  }
   std::optional<PendingBill> rec = ReadPending(flowNo);
   if (rec && !rec->Finished && MoneyStageBegun(rec->Marks)) {
     const std::string text =
