@@ -114,6 +114,26 @@ export async function startPaygate(programBinary, args = ['--buyer', 'onword']) 
   };
 }
 
+// One relay of a started pay-gateway fake (`base` the config key of its address, "WxRelayBase" or
+// "AliRelayBase"): its buyers confirm on the test's word, its ledger is in cents, and late(path,
+// ms) holds the next answer of a path back after its request took effect.
+export function relayOf(gate, base = 'WxRelayBase') {
+  const url = (path) => new URL(path, gate.settings[base].replace(/\/?$/, '/')).href;
+  return {
+    url,
+    async confirm() {
+      return Number(await (await fetch(url('fake/confirm'), { method: 'POST' })).text());
+    },
+    async ledger() {
+      return (await fetch(url('fake/ledger'))).json();
+    },
+    async late(path, ms) {
+      const r = await fetch(url(`fake/late?path=${encodeURIComponent(path)}&ms=${ms}`), { method: 'POST' });
+      if (r.status !== 200) throw new Error(`fake/late: ${r.status}`);
+    },
+  };
+}
+
 // The cloud member service's fake with the sample store's two members (13800000001 with a
 // password, stored value and points; 13800000002): resolves with {url, settings: the config.json
 // keys that point a till at it, stop()}.

@@ -7,26 +7,18 @@ import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
-import { startPaygate, startStoreTill } from './fakes.mjs';
+import { relayOf, startPaygate, startStoreTill } from './fakes.mjs';
 import { idle, payKey, saleDbQuery, saleScreenFor, scan, toPayment, until } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const till = { program: null };
 let gate = null;
 
-// The relay's own fake: its buyers confirm on the test's word, its ledger is in cents.
-const relay = {
-  url: (path) => new URL(path, gate.settings.WxRelayBase.replace(/\/?$/, '/')).href,
-  async confirm() {
-    return Number(await (await fetch(relay.url('fake/confirm'), { method: 'POST' })).text());
-  },
-  async ledger() {
-    return (await fetch(relay.url('fake/ledger'))).json();
-  },
-};
+let relay = null;
 
 before(async () => {
   gate = await startPaygate(context().binary);
+  relay = relayOf(gate);
   till.program = await startStoreTill(context().binary, {}, gate.settings, ['--relays']);
 });
 after(async () => {

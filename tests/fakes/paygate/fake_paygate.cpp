@@ -200,6 +200,12 @@ std::vector<Json> FakePayGate::Opened(const std::string& path) const {
   return it == opened_.end() ? std::vector<Json>{} : it->second;
 }
 
+void FakePayGate::SetRefusal(const std::string& path, Refusal kind, const std::string& msg,
+                             int times) {
+  std::lock_guard lock(DataMutex());
+  refusals_[path] = Refusing{kind, msg, times};
+}
+
 Reply FakePayGate::answer(const std::string& path, const Received& r) {
   std::chrono::milliseconds delay{0};
   {
@@ -271,8 +277,21 @@ Reply FakePayGate::answer(const std::string& path, const Received& r) {
                  {"random_str_b", echoB},
                  {"bal_msg", it == balances_.end() ? "" : it->second}};
   } else if (path == "/vrelpay/v3tradepay" || path == "/vrelpay/V3TradeQuery") {
-    std::string outerMsg;
-    inner = tradeAnswer(path, request, code, outerMsg);
+    std::optional<Refusing> refusing;
+    if (auto it = refusals_.find(path); it != refusals_.end()) {
+      refusing = it->second;
+      if (--it->second.times <= 0) refusals_.erase(it);
+    }
+    if (refusing && refusing->kind == Refusal::InnerSigned) {
+      inner = Json{{"code", "FAIL"}, {"msg", refusing->msg}};
+    } else {
+      std::string outerMsg;
+      inner = tradeAnswer(path, request, code, outerMsg);
+    }
+    if (refusing && refusing->kind == Refusal::OuterUnsigned) {
+      return Reply{200, Json{{"code", "FAIL"}, {"msg", refusing->msg}}.dump(),
+                   "application/json; charset=utf-8"};
+    }
     inner["random_str_a"] = echoA;
     inner["random_str_b"] = echoB;
   } else {

@@ -58,6 +58,13 @@ class FakePayGate : public TradeFake {
   // it cannot be opened. The relays of the same key index open their requests with it.
   std::optional<nlohmann::ordered_json> OpenKeyRecord(const std::string& base64) const;
 
+  // How the next answers of a trade path ("/vrelpay/v3tradepay", "/vrelpay/V3TradeQuery") say
+  // FAIL with `msg`: in the clear outer part only, unsigned and without data, after the request
+  // took effect (what anyone on the way could write); or inside the signed and sealed answer,
+  // the trade book left as it is (a passing failure of the gateway's own).
+  enum class Refusal { OuterUnsigned, InnerSigned };
+  void SetRefusal(const std::string& path, Refusal kind, const std::string& msg, int times = 1);
+
   // Holds every answer of a path back for the delay (after the request was recorded).
   void SetAnswerDelay(const std::string& path, std::chrono::milliseconds delay);
 
@@ -93,6 +100,12 @@ class FakePayGate : public TradeFake {
   std::map<std::string, std::string> balances_;
   std::map<std::string, std::string> qrUrls_;
   std::map<std::string, std::pair<Tamper, int>> tampers_;
+  struct Refusing {
+    Refusal kind;
+    std::string msg;
+    int times;
+  };
+  std::map<std::string, Refusing> refusals_;
   std::map<std::string, std::chrono::milliseconds> delays_;
   std::map<std::string, std::vector<nlohmann::ordered_json>> opened_;
   std::vector<std::string> violations_;

@@ -151,6 +151,15 @@ TradeFake::TradeFake() {
     SetBuyer(b, queries);
     return Reply{200, "ok"};
   });
+  // The next answer of a path ("path") held back for "ms" after the request took effect.
+  Route("POST", "/fake/late", [this](const Received& r) {
+    auto path = r.params.find("path");
+    auto ms = r.params.find("ms");
+    if (path == r.params.end() || ms == r.params.end()) return Reply{400, "path and ms"};
+    SetFault(path->second, FaultMode{Fault::LateAfter, 500,
+                                     std::chrono::milliseconds(std::atoi(ms->second.c_str())), 1});
+    return Reply{200, "ok"};
+  });
   Route("GET", "/fake/ledger", [this](const Received&) {
     nlohmann::ordered_json j{{"charged", ChargedCents()},
                              {"refunded", RefundedCents()},

@@ -2,7 +2,8 @@
 // state, the buyers' ways of confirming, unpaid trades closing after a while, a known number's
 // second create charging nothing, refunds de-duplicated by their request number, and the money
 // ledger per trade. TradeFake is a RecordingFake that keeps one, with the routes a test running
-// the fake as a program uses ("/fake/confirm", "/fake/buyer", "/fake/ledger").
+// the fake as a program uses ("/fake/confirm", "/fake/buyer", "/fake/ledger", and "/fake/late",
+// which holds the next answer of a path back after its request took effect).
 #pragma once
 
 #include <chrono>

@@ -105,9 +105,12 @@ bool CouponOnline(const Json& coupon);
 void RepriceForMember();
 
 // The stand-in of a function whose subsystem is missing.
-// Set by the online channels: true when a refund of the return bill was sent and no answer told
-// its outcome; the bill then takes no other tender until a retry of that refund settles it.
-inline std::function<bool(const std::string& flowNo)> OnlineRefundOpen;
+// Set by the online channels: why the return bill in payment may not take a tender of `payWay`
+// now ("" for leaving or dropping it), "" when it may. A refund of the bill was sent or done and
+// no row of the bill names it: the buyer may have that money back, so only the key of its
+// channel, which settles the refund under its number and gives it its row, may go on.
+inline std::function<std::string(const std::string& flowNo, const std::string& payWay)>
+    OnlineRefundBound;
 
 inline std::string NotBuilt(const std::string& name) { return sale::NotBuilt(name); }
 

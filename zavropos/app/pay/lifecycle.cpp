@@ -40,6 +40,21 @@ Outcome PayMainImpl::showOtherUI() {
 
 namespace {
 
+// Why the return bill in payment may not be left or dropped now: a refund of it was sent or done
+// and no row records it (the buyer may have that money back). "" when it may.
+std::string refundBinds() {
+  std::string flowNo;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    if (!gvar::PaySaleData || !gvar::PayPayData || gvar::PaySaleData->CurSaleWay != "B") return "";
+    flowNo = gvar::PayPayData->FlowNo;
+  }
+  if (flowNo.empty() || !OnlineRefundBound) return "";
+  std::string why = OnlineRefundBound(flowNo, "");
+  if (!why.empty()) logger::Info("单号[%s]%s", flowNo, why);
+  return why;
+}
+
 // Sets the start state to 2, renews the roles and runs one key through the dispatcher.
 void runKey(const CallFuncParam& call) {
   SetStartState(2);
@@ -236,6 +251,7 @@ Outcome PayMainImpl::exitPay(const std::string&) {
     return Outcome::Fail("正在准备结算数据,不能退出!");
   }
   if (rows) return Outcome::Fail("已存在付款记录,不能退出!");
+  if (std::string why = refundBinds(); !why.empty()) return Outcome::Fail(why);
   if (Completion) {
     if (Outcome kept = Completion->Abandoned("退出"); !kept.ok) return kept;
   }
@@ -278,6 +294,7 @@ Outcome PayMainImpl::cancelPay() {
     // A refused right is a refusal: the page keeps the payment screen and shows why.
     return Outcome::Fail(grant.msg);
   }
+  if (std::string why = refundBinds(); !why.empty()) return counted(Outcome::Fail(why));
   if (Completion) {
     if (Outcome kept = Completion->Abandoned("整单取消"); !kept.ok) return counted(kept);
   }

@@ -645,10 +645,9 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
     t.fail("支付金额为0,不能使用此方式付款!");
   }
 
-  // A refund sent without an answer may have given the money back already.
-  if (t.state > -1 && t.state < 2 && t.returnBill && !IsOnlineRow(t.payWay) && OnlineRefundOpen &&
-      OnlineRefundOpen(t.v.FlowNo)) {
-    t.fail("退款结果未确定,请重新退款!");
+  // A refund sent or done without its row may have given the money back already.
+  if (t.state > -1 && t.state < 2 && t.returnBill && OnlineRefundBound) {
+    if (std::string why = OnlineRefundBound(t.v.FlowNo, t.payWay); !why.empty()) t.fail(why);
   }
   if (t.state == 0) {
     if (t.payWay == "RMB") {

@@ -341,6 +341,20 @@ describe('online-payment popup keys', () => {
     expect(bridge.callsOf('pay.Pay.CancelMobilePay')).toEqual([{ method: 'pay.Pay.CancelMobilePay', args: ['WX'] }]);
   });
 
+  it('while no gateway has answered the popup shows the network state and keeps counting', async () => {
+    await start({ 'pay.Pay.CancelMobilePay': () => ({ code: 200, msg: '' }) }, '/pay');
+    await send('CallCommonFunc', pay(1, { ErrMsg: '网络通讯出错!' }));
+    expect(document.querySelector('.mobile-pay-popup .pay-status').textContent).toBe('网络通讯出错!');
+    expect(document.querySelector('.mobile-pay-popup .pay-seconds')).not.toBeNull();
+    expect(document.querySelector('.mobile-pay-popup .pay-failure')).toBeNull();
+    // Still a wait: the cancel stays the way out.
+    pressKey('Escape');
+    await flushPromises();
+    expect(bridge.callsOf('pay.Pay.CancelMobilePay')).toEqual([{ method: 'pay.Pay.CancelMobilePay', args: ['WX'] }]);
+    await send('CallCommonFunc', pay(2));
+    expect(document.querySelector('.mobile-pay-popup .pay-status').textContent).toBe('正在输入密码');
+  });
+
   it('before the cancel time is up Esc does nothing', async () => {
     await start({ 'pay.Pay.CancelMobilePay': () => ({ code: 200, msg: '' }) }, '/pay');
     await send('CallCommonFunc', pay(1, { CancelTime: 30 }));

@@ -459,7 +459,7 @@ ChannelTender channelTender(const Branch& br, const std::string& payWay, const C
     if (auto r = ReadPending(p.FlowNo); r && r->Pay.PayList.empty()) RemovePending(p.FlowNo);
     if (saleBill && (paid || a.unknownWallet)) br.refundUnrecorded(a.outTradeNo);
     out.Dropped = true;
-    return refuse(online::kCancelledText);
+    return refuse(saleBill ? online::kCancelledText : online::kRefundCancelledText);
   }
   // No row came: the bill's record goes when it holds none, unless its refund was sent or done.
   if (!paid && !online::BillHasRefund(p.FlowNo)) JournalRows();
@@ -594,7 +594,27 @@ void BindChannels() {
   OnlineTradeOpen = [](const std::string& flowNo) {
     return online::BillHasOpenTrade(flowNo) || online::BillHasRefund(flowNo);
   };
-  OnlineRefundOpen = [](const std::string& flowNo) { return online::BillHasOpenRefund(flowNo); };
+  OnlineRefundBound = [](const std::string& flowNo, const std::string& payWay) -> std::string {
+    for (const auto& [code, refund] : online::BillRefunds(flowNo)) {
+      // Every channel's return row keeps the refunded trade's number in its memo.
+      bool rowed = false;
+      {
+        std::lock_guard lock(gvar::BillLock);
+        if (gvar::PayPayData && gvar::PayPayData->FlowNo == flowNo) {
+          for (const auto& row : gvar::PayPayData->PayList)
+            if (!refund.TradeNo.empty() && row.Memo.find(refund.TradeNo) != std::string::npos)
+              rowed = true;
+        }
+      }
+      if (rowed) continue;
+      const std::string way = Upper(payWay);
+      const bool itsKey = (code == "ZVP" && IsOwnChannel(way)) ||
+                          (code == "CRD" && IsBankChannel(way)) || (code == "WX" && way == "WXF") ||
+                          (code == "ZFB" && way == "ZFB");
+      if (!itsKey) return online::kRefundBoundText;
+    }
+    return "";
+  };
 }
 
 void ResumeWithTrades() {

@@ -4,8 +4,10 @@
 
 #include <time.h>
 
+#include <optional>
 #include <set>
 
+#include "zavropos/app/common/gfunc/money.h"
 #include "zavropos/app/common/gfunc/sale_params.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/model/json_codec.h"
@@ -21,7 +23,8 @@ namespace zavropos::pay::online {
 namespace {
 
 std::mutex claimMutex;
-std::set<std::string> claimed;
+std::condition_variable claimFreed;
+std::set<std::string> claimed, wanted;
 
 struct Unclaim {
   std::string no;
@@ -96,6 +99,7 @@ Step<A> queryOnce(const Protocol<A>& proto, const Request& q, const std::string&
   auto resp = post(proto, proto.QueryPath(), q.body);
   logger::Info("%s", std::string(proto.Label()) + what + ",通讯结束");
   Step<A> r = proto.ReadQuery(resp, q);
+  r.heard = resp.ok();
   if (summary) *summary = resultSummary(proto, resp, r.answer);
   return r;
 }
@@ -200,6 +204,33 @@ RefundResult refundRounds(const Protocol<A>& proto, const RefundAsk& ask, A& ans
   return r;
 }
 
+// The yuan text of a paid trade: its record's, or, when that cannot be opened, the amount of the
+// gateway's authenticated query answer, sealed into the record again (the cashier told). ""
+// when neither tells it.
+template <class A>
+std::string knownAmount(const Protocol<A>& proto, PendingOrder& trade,
+                        const Step<A>* answered = nullptr) {
+  std::string yuan = OpenAmount(trade.TotalAmount);
+  if (!yuan.empty()) return yuan;
+  Step<A> r;
+  if (answered && answered->kind == Step<A>::Paid) {
+    r = *answered;
+  } else if (auto q = proto.Query(trade, trade.OrderTime); q.ok()) {
+    r = queryOnce(proto, *q, "金额查询");
+  }
+  if (r.kind == Step<A>::Paid) yuan = proto.AuthenticYuan(r.answer);
+  std::optional<int64_t> cents = gfunc::ParseCents(yuan);
+  if (!cents || *cents <= 0) return "";
+  yuan = Money2(gfunc::FromCents(*cents));
+  trade.TotalAmount = SealAmount(yuan);
+  WriteOrder(trade, proto.Code());
+  logger::Info("线上支付[%s]金额无法解密,按支付网关查询金额[%s]处理", trade.OutTradeNo, yuan);
+  if (NotifyCashier)
+    NotifyCashier(sale::Format("线上支付[%s]金额记录无法读取,已按支付网关金额[%s]处理!",
+                               trade.OutTradeNo, yuan));
+  return yuan;
+}
+
 // The trade was paid but no payment row records it: it is given back under a number of its
 // own, written before it is sent, and the cashier is told.
 template <class A>
@@ -210,9 +241,12 @@ void refundUnrecorded(const Protocol<A>& proto, PendingOrder trade) {
     WriteOrder(trade, code);
     return;
   }
-  const std::string yuan = OpenAmount(trade.TotalAmount);
+  const std::string yuan = knownAmount(proto, trade);
   if (yuan.empty()) {
     logger::Error("线上支付[%s]已到账,金额无法解密,不能退款", trade.OutTradeNo);
+    if (NotifyCashier)
+      NotifyCashier(
+          sale::Format("线上支付[%s]已到账,金额无法确认,不能退款,请人工处理!", trade.OutTradeNo));
     return;
   }
   if (proto.RefundSource(trade).empty()) {
@@ -271,9 +305,11 @@ void refundClaimed(const Protocol<A>& proto, const PendingOrder& trade) {
 // slower, for at most the watch time. Before `openUntil` an answer that the trade can no longer
 // be paid (no such trade) fails the call but does not settle the trade: a create whose sending
 // failed may still be on its way to the gateway, and the watch gives back what it then charges.
+// `dialog`, while the call waits with the network state shown, is shown as the buyer's once a
+// gateway answers.
 template <class A>
 void settle(const Protocol<A>& proto, const StatePtr<A>& st, PendingOrder trade, const Request& q,
-            const std::string& timestamp, os::TimePoint openUntil = {}) {
+            const std::string& timestamp, os::TimePoint openUntil = {}, std::string dialog = "") {
   const std::string code = proto.Code();
   const auto start = os::Now();
   double n = 1;
@@ -284,9 +320,17 @@ void settle(const Protocol<A>& proto, const StatePtr<A>& st, PendingOrder trade,
     std::function<void()> log;
     ~LogAtEnd() { log(); }
   } atEnd{[&] { logQuery(proto, "创建交易后查询", trade, timestamp, last); }};
+  // A watched trade the cashier writes off is left to the write-off, which asks it itself.
+  auto givesWay = [&] { return (callDone || !st->Paying()) && TradeWanted(trade.OutTradeNo); };
   for (;;) {
+    if (givesWay()) return;
     Step<A> r = queryOnce(proto, q, sale::Format("创建交易后查询[%.0f]次", n), &last);
     Fault("online-queried");
+    if (givesWay()) return;
+    if (!dialog.empty() && r.heard && !callDone && st->Paying()) {
+      ShowPayDialog(dialog, 2);
+      dialog.clear();
+    }
     if (!r.tradeNo.empty()) trade.TradeNo = r.tradeNo;
     if (r.kind == Step<A>::Paid) {
       proto.Complete(r.answer, trade, timestamp);
@@ -318,9 +362,21 @@ void settle(const Protocol<A>& proto, const StatePtr<A>& st, PendingOrder trade,
       return;
     }
     const auto pause = callDone && elapsed > t.slowAfter ? t.slowPause : t.roundPause;
-    if (!Pause(pause)) return;
+    if (!Pause(pause, givesWay)) return;
     if (n < 9999999) n += 1;
   }
+}
+
+// Watches a trade whose call has ended on a task of its own; the caller's claim of the trade
+// passes to it and is released at its end.
+template <class A>
+void watchClaimed(const Protocol<A>& proto, const PendingOrder& trade, const Request& query) {
+  gfunc::GoGuarded([&proto, trade, query] {
+    Unclaim unclaim{trade.OutTradeNo};
+    auto released = std::make_shared<CallState<A>>();
+    released->Release(false);
+    settle(proto, released, trade, query, trade.OrderTime);
+  });
 }
 
 std::string localTime(os::TimePoint t) {
@@ -404,9 +460,15 @@ void payment(const Protocol<A>& proto, const StatePtr<A>& st, const ZvpParam& p)
   }
   // The buyer has to confirm, or nothing can be told from the answer: the trade is asked about
   // on the same number.
+  // Until a gateway has answered, the dialog says the network holds the payment, not the buyer.
+  const bool heard = resp.ok();
   if (st->Paying()) {
     if (!Pause(Timing().firstPause)) return;
-    ShowPayDialog(dialog, 2);
+    if (heard) {
+      ShowPayDialog(dialog, 2);
+    } else {
+      ShowPayDialog(dialog, 1, kNetworkWaitText);
+    }
   }
   auto q = proto.Query(trade, v.timestamp);
   if (!q.ok()) {
@@ -419,7 +481,7 @@ void payment(const Protocol<A>& proto, const StatePtr<A>& st, const ZvpParam& p)
   // request's time-out to take it.
   os::TimePoint openUntil{};
   if (!resp.ok()) openUntil = sent + 2 * std::chrono::seconds(Timing().requestSeconds);
-  settle(proto, st, trade, *q, v.timestamp, openUntil);
+  settle(proto, st, trade, *q, v.timestamp, openUntil, heard ? "" : dialog);
 }
 
 // A refund on a return bill. Its number is drawn once per return bill and source trade and
@@ -529,9 +591,10 @@ void writeOff(const Protocol<A>& proto, const StatePtr<A>& st, const ZvpParam& p
   model::MobilePayHXParam hx;
   hx.PayWay = code;
   std::vector<PendingOrder> open;
+  // A trade that ended "failed" is offered too: the answer that ended it may have been wrong, and
+  // the duplicate checks below keep a trade from being written off twice.
   for (const PendingOrder& o : LatestOrders(code)) {
-    if (IsRefundRecord(o) || o.State == "failed" || o.State == "refunded" || o.State == "refunding")
-      continue;
+    if (IsRefundRecord(o) || o.State == "refunded" || o.State == "refunding") continue;
     open.push_back(o);
   }
   for (auto it = open.rbegin(); it != open.rend(); ++it) {
@@ -568,7 +631,11 @@ void writeOff(const Protocol<A>& proto, const StatePtr<A>& st, const ZvpParam& p
     failStep(st, "订单创建超过48小时,不能核销!");
     return;
   }
-  if (!ClaimTrade(trade.OutTradeNo)) {
+  // A trade its watcher holds is asked of the watcher, which gives way between its rounds; the
+  // write-off then watches it on unless it ends with the trade's row.
+  const bool watched = !ClaimTrade(trade.OutTradeNo);
+  if (watched &&
+      !ClaimTradeFromWatcher(trade.OutTradeNo, 2 * std::chrono::seconds(Timing().requestSeconds))) {
     failWith(proto, st, "该交易正在处理中,请稍后!");
     return;
   }
@@ -583,6 +650,19 @@ void writeOff(const Protocol<A>& proto, const StatePtr<A>& st, const ZvpParam& p
     failWith(proto, st, "准备数据出错!");
     return;
   }
+  struct WatchOn {
+    std::function<void()> go;
+    ~WatchOn() {
+      if (go) go();
+    }
+  } watchOn;
+  if (watched) {
+    // The claim passes to the new watcher, which releases it at its end.
+    watchOn.go = [&proto, &trade, &unclaim, query = *q] {
+      unclaim.no.clear();
+      watchClaimed(proto, trade, query);
+    };
+  }
   std::string result;
   Step<A> r = queryOnce(proto, *q, proto.WriteOffExchange(), &result);
   logQuery(proto, "核销查询", trade, trade.OrderTime, result);
@@ -591,6 +671,7 @@ void writeOff(const Protocol<A>& proto, const StatePtr<A>& st, const ZvpParam& p
     if (r.final) {
       trade.State = "failed";
       WriteOrder(trade, code);
+      watchOn.go = nullptr;
     }
     failWith(proto, st, r.text);
     return;
@@ -629,16 +710,17 @@ void writeOff(const Protocol<A>& proto, const StatePtr<A>& st, const ZvpParam& p
   if (st->Finish([&](A& out, std::string&, float&) { out = r.answer; })) {
     trade.State = "paid";
     WriteOrder(trade, code);
+    watchOn.go = nullptr;
   }
 }
 
+bool saleInPayment() {
+  std::lock_guard lock(gvar::BillLock);
+  return gvar::PaySaleData && gvar::PaySaleData->CurSaleWay == "A";
+}
+
 template <class A>
-void worker(const Protocol<A>& proto, const StatePtr<A>& st, const ZvpParam& p) {
-  bool sale = false;
-  {
-    std::lock_guard lock(gvar::BillLock);
-    sale = gvar::PaySaleData && gvar::PaySaleData->CurSaleWay == "A";
-  }
+void worker(const Protocol<A>& proto, const StatePtr<A>& st, const ZvpParam& p, bool sale) {
   if (!sale) return refund(proto, st, p);
   if (p.IsHX) return writeOff(proto, st, p);
   payment(proto, st, p);
@@ -665,8 +747,29 @@ bool ClaimTrade(const std::string& no) {
   return claimed.insert(no).second;
 }
 void ReleaseTrade(const std::string& no) {
+  {
+    std::lock_guard lock(claimMutex);
+    claimed.erase(no);
+  }
+  claimFreed.notify_all();
+}
+
+bool ClaimTradeFromWatcher(const std::string& no, std::chrono::milliseconds wait) {
+  std::unique_lock lock(claimMutex);
+  if (claimed.insert(no).second) return true;
+  wanted.insert(no);
+  lock.unlock();
+  WakePauses();  // a watcher between its rounds looks at once
+  lock.lock();
+  const bool got = claimFreed.wait_for(lock, wait, [&] { return !claimed.count(no); });
+  wanted.erase(no);
+  if (got) claimed.insert(no);
+  return got;
+}
+
+bool TradeWanted(const std::string& no) {
   std::lock_guard lock(claimMutex);
-  claimed.erase(no);
+  return wanted.count(no) > 0;
 }
 
 bool TradeRecorded(const std::string& no) { return namedByRow(no) != Named::No; }
@@ -676,7 +779,8 @@ bool TransientText(const std::string& msg) {
   for (char& c : m) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return m.find("responseheader") != std::string::npos ||
          m.find("基础连接已经关闭") != std::string::npos || m.find("超时") != std::string::npos ||
-         (m.find("time") != std::string::npos && m.find("out") != std::string::npos);
+         (m.find("time") != std::string::npos && m.find("out") != std::string::npos) ||
+         m.find("繁忙") != std::string::npos;
 }
 
 std::string FieldSummary(std::initializer_list<std::pair<const char*, std::string>> fields) {
@@ -706,9 +810,12 @@ Json GoodsLines() {
 template <class A>
 void RunChannel(const Protocol<A>& proto, const ZvpParam& p, A& answer, std::string& msg,
                 float& step) {
+  // A refund's cancel stops only the wait: its request may still go through.
+  const bool sale = saleInPayment();
   RunCall<A>(
-      proto.Label(), proto.Code(), [&proto, p](StatePtr<A> st) { worker(proto, st, p); }, answer,
-      msg, step);
+      proto.Label(), proto.Code(),
+      [&proto, p, sale](StatePtr<A> st) { worker(proto, st, p, sale); }, answer, msg, step,
+      sale ? kCancelledText : kRefundCancelledText);
 }
 
 template <class A>
@@ -741,6 +848,11 @@ void RecoverTrades(const Protocol<A>& proto,
       continue;
     }
     if (r.kind == Step<A>::Paid || trade.State == "paid") {
+      // Without its amount the trade can be neither recorded nor refunded.
+      if (knownAmount(proto, trade, &r).empty()) {
+        refundClaimed(proto, trade);
+        continue;
+      }
       A paid = r.answer;
       proto.Complete(paid, trade, trade.OrderTime);
       if (attach(trade, paid)) {
@@ -753,13 +865,7 @@ void RecoverTrades(const Protocol<A>& proto,
       continue;
     }
     // Still waiting for the buyer, or nothing could be told: watched on.
-    gfunc::GoGuarded([&proto, trade, query = *q] {
-      if (!ClaimTrade(trade.OutTradeNo)) return;
-      Unclaim unclaim{trade.OutTradeNo};
-      auto released = std::make_shared<CallState<A>>();
-      released->Release(false);
-      settle(proto, released, trade, query, trade.OrderTime);
-    });
+    if (ClaimTrade(trade.OutTradeNo)) watchClaimed(proto, trade, *q);
   }
 }
 

@@ -20,6 +20,10 @@ namespace zavropos::pay::online {
 struct Request {
   gfunc::PayEnvelopeKeys keys;
   std::string body;
+  // A query's trade: the number asked and, when `checkAmount`, the yuan text its paid answer must
+  // name to the fen ("" when the record's amount cannot be opened: no paid answer is believed).
+  std::string asked, yuan;
+  bool checkAmount = false;
 };
 
 // How one exchange came out for the trade.
@@ -27,6 +31,7 @@ template <class Answer>
 struct Step {
   enum Kind { Paid, Failed, Open } kind = Open;
   bool final = false;  // Failed: the trade can no longer be paid
+  bool heard = false;  // a gateway's answer came back, whatever it said
   std::string text;    // the failure's text
   Answer answer{};
   // What the answer named about the trade ("" when nothing).
@@ -97,6 +102,9 @@ class Protocol {
   // The answer that stands for a return's refund already done under its number.
   virtual Answer Refunded(const ZvpParam& p, const PendingOrder& refund,
                           const std::string& timestamp) const = 0;
+  // The yuan text of a paid query answer whose amount the gateway vouches for (signed and
+  // echoing the request); "" for a channel whose answers are not signed.
+  virtual std::string AuthenticYuan(const Answer&) const { return ""; }
   // True when the write-off's query amount matches the tender's.
   virtual bool SameAmount(const Answer& paid, const ZvpParam& p) const = 0;
 };
@@ -123,6 +131,11 @@ void RefundIfUnrecorded(const Protocol<Answer>& proto, const std::string& outTra
 // One worker at a time settles, refunds or writes off a trade: false when another holds it.
 bool ClaimTrade(const std::string& outTradeNo);
 void ReleaseTrade(const std::string& outTradeNo);
+// The cashier's claim: a trade its watcher holds is asked of it, and taken once the watcher has
+// given it up; false when the holder keeps it past `wait` (a refund on its way never gives way).
+bool ClaimTradeFromWatcher(const std::string& outTradeNo, std::chrono::milliseconds wait);
+// True while the cashier waits for the trade the watcher holds: the watcher then leaves it.
+bool TradeWanted(const std::string& outTradeNo);
 
 // True when a payment row names the trade: in sale.db ("memo" or "other1"), in the bill in
 // payment or in a pending bill record. A database error counts as named (nothing is refunded
@@ -143,8 +156,9 @@ Json GoodsLines();
 // every one is empty.
 std::string FieldSummary(std::initializer_list<std::pair<const char*, std::string>> fields);
 
-// True when a gateway's message tells of a lost connection or a time-out (the trade's outcome
-// is then unknown): "responseheader", "基础连接已经关闭", "超时", or "time" and "out", any case.
+// True when a gateway's message tells of a lost connection, a time-out or a passing overload (the
+// trade's outcome is then unknown): "responseheader", "基础连接已经关闭", "超时", "繁忙", or "time"
+// and "out", any case.
 bool TransientText(const std::string& msg);
 
 }  // namespace zavropos::pay::online

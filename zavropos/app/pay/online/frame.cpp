@@ -56,6 +56,17 @@ bool Pause(std::chrono::milliseconds d) {
   return !pauseWake.wait_for(lock, d, [] { return stopping; });
 }
 
+bool Pause(std::chrono::milliseconds d, const std::function<bool()>& wake) {
+  std::unique_lock lock(pauseMutex);
+  pauseWake.wait_for(lock, d, [&] { return stopping || wake(); });
+  return !stopping;
+}
+
+void WakePauses() {
+  { std::lock_guard lock(pauseMutex); }
+  pauseWake.notify_all();
+}
+
 void StopWatchersForTest() {
   {
     std::lock_guard lock(pauseMutex);
@@ -132,10 +143,11 @@ CallValues DeriveValues(const ZvpParam& p, const std::function<bool(const std::s
   return v;
 }
 
-int ShowPayDialog(const std::string& payWay, int status) {
+int ShowPayDialog(const std::string& payWay, int status, const std::string& errMsg) {
   model::MobilePayParam m;
   m.PayWay = payWay;
   m.PayStatus = status;
+  m.ErrMsg = errMsg;
   m.CancelTime = Timing().requestSeconds;
   {
     std::lock_guard lock(gvar::BillLock);

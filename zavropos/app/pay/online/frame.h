@@ -32,6 +32,9 @@ void SetTimingForTest(const ChannelTiming& timing);
 
 // Sleeps `d` unless the process is stopping the channels (StopWatchers); false then.
 bool Pause(std::chrono::milliseconds d);
+// The same, ending early (true) once `wake` holds; `wake` is tested again at every WakePauses.
+bool Pause(std::chrono::milliseconds d, const std::function<bool()>& wake);
+void WakePauses();
 
 // The settings of the gateways, from config.json beside PayServiceBase/PayPublicKey, or those a
 // test installed. Addresses end with "/".
@@ -147,15 +150,22 @@ ChannelSlot& Slot(const std::string& code);
 inline constexpr const char* kCancelledText = "支付已取消,如已付款将原路退款!";
 // The text of a refund whose outcome no answer told: the return bill waits for a retry.
 inline constexpr const char* kRefundUnknownText = "退款结果未确定,请重新退款!";
+// The text of a refund whose wait the cashier cancelled: its request may still go through.
+inline constexpr const char* kRefundCancelledText =
+    "已停止等待,退款可能已完成或仍在进行,请用原支付方式重新退款!";
+// Why a return bill with a refund sent or done and no row for it takes no other tender and is
+// not left.
+inline constexpr const char* kRefundBoundText =
+    "线上退款已发出,款项可能已退回或仍在退回,请用原支付方式重新退款!";
 
 // Runs one channel call: logs "<label>,异步开始", arms the slot with a new state, starts the
 // worker on a task of its own (under the panic guard that ends the program), blocks until the
 // worker's end or the cancel released the call, and copies the outputs. A cancelled call is a
-// failed tender: step -1, msg kCancelledText.
+// failed tender: step -1, msg `cancelledText`.
 template <class Answer>
 void RunCall(const std::string& label, const std::string& code,
              std::function<void(std::shared_ptr<CallState<Answer>>)> worker, Answer& answer,
-             std::string& msg, float& step);
+             std::string& msg, float& step, const char* cancelledText = kCancelledText);
 
 // Values a call derives at its start.
 struct CallValues {
@@ -172,8 +182,11 @@ CallValues DeriveValues(const ZvpParam& p, const std::function<bool(const std::s
 std::string MerchantCode();
 std::string Money2(double v);  // "%.2f"
 
-// Sends "MobilePay" on "CallCommonFunc" without waiting; the page's code (200 shown).
-int ShowPayDialog(const std::string& payWay, int status);
+// Sends "MobilePay" on "CallCommonFunc" without waiting; the page's code (200 shown). `errMsg`
+// names what holds a payment that is still waiting (the network, while no gateway answered).
+int ShowPayDialog(const std::string& payWay, int status, const std::string& errMsg = "");
+// The dialog's text while a payment waits and no gateway has answered it yet.
+inline constexpr const char* kNetworkWaitText = "网络通讯出错!";
 
 void StopWatchersForTest();  // wakes every Pause at once (false) and waits for the watchers
 

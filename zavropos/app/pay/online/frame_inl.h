@@ -9,7 +9,7 @@ namespace zavropos::pay::online {
 template <class Answer>
 void RunCall(const std::string& label, const std::string& code,
              std::function<void(std::shared_ptr<CallState<Answer>>)> worker, Answer& answer,
-             std::string& msg, float& step) {
+             std::string& msg, float& step, const char* cancelledText) {
   logger::Info("%s", label + ",异步开始");
   auto state = std::make_shared<CallState<Answer>>();
   state->Seed(msg);
@@ -26,7 +26,7 @@ void RunCall(const std::string& label, const std::string& code,
   state->Take(answer, msg, step);
   if (state->Cancelled()) {
     answer = Answer{};
-    msg = kCancelledText;
+    msg = cancelledText;
     step = -1;
   }
   logger::Info("%s", label + ",异步结束");

@@ -70,9 +70,10 @@ GatewayAnswer CheckGatewayAnswer(const Result<std::string>& body, bool create,
   if (!body.ok()) return unknown("网络通讯出错!");
   auto reply = gfunc::ReadPayReply(*body);
   if (!reply.ok()) return unknown("数据解析出错!");
-  if (create && reply->code == "FAIL" && !reply->msg.empty()) return refused(reply->msg);
   auto plain = gfunc::OpenPayReply(*reply, keys);
-  if (!plain.ok() || plain->empty()) return unknown("");
+  // The outer part is neither signed nor sealed: anyone on the way can write a "FAIL" there, and
+  // the gateway may hold the trade all the same. Only what opens under the request's keys says.
+  if (!plain.ok() || plain->empty()) return unknown(reply->code == "FAIL" ? reply->msg : "");
   Json inner = base::ParseJson<Json>(*plain);
   if (!inner.is_object() || !model::FromJson(inner, a.inner).ok()) {
     a.inner = {};

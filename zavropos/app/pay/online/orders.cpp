@@ -170,25 +170,19 @@ bool BillHasOpenTrade(const std::string& flowNo) {
   return false;
 }
 
-bool BillHasRefund(const std::string& flowNo) {
+std::vector<std::pair<std::string, PendingOrder>> BillRefunds(const std::string& flowNo) {
+  std::vector<std::pair<std::string, PendingOrder>> out;
   for (const Place& p : kPlaces) {
     for (const PendingOrder& o : LatestOrders(p.code)) {
       if (o.FlowNo == flowNo && IsRefundRecord(o) &&
           (o.State == "refunding" || o.State == "refunded"))
-        return true;
+        out.emplace_back(p.code, o);
     }
   }
-  return false;
+  return out;
 }
 
-bool BillHasOpenRefund(const std::string& flowNo) {
-  for (const Place& p : kPlaces) {
-    for (const PendingOrder& o : LatestOrders(p.code)) {
-      if (o.FlowNo == flowNo && IsRefundRecord(o) && o.State == "refunding") return true;
-    }
-  }
-  return false;
-}
+bool BillHasRefund(const std::string& flowNo) { return !BillRefunds(flowNo).empty(); }
 
 std::string SealAmount(const std::string& amountText) {
   auto sealed = crypto::AesEncrypt(amountText, amountKey(), kAmountIv);

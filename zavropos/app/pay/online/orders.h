@@ -38,10 +38,8 @@ bool BillHasOpenTrade(const std::string& flowNo);
 // True when a refund of the return bill was sent (its outcome unknown) or done, in any channel's
 // files: the buyer may have the money back.
 bool BillHasRefund(const std::string& flowNo);
-
-// True when a refund of the return bill is open in any channel's files: sent, its outcome
-// unknown.
-bool BillHasOpenRefund(const std::string& flowNo);
+// Those refunds ("refunding" or "refunded"), each with the pending-file code of its channel.
+std::vector<std::pair<std::string, PendingOrder>> BillRefunds(const std::string& flowNo);
 
 // The amount text encrypted under the merchant code and the setting's 8-character piece, and
 // back ("" when it cannot be decrypted).

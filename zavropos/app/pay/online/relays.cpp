@@ -2,7 +2,9 @@
 // their answers into the shared flow's steps.
 #include "zavropos/app/pay/online/relays.h"
 
+#include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "platform/base/json.h"
 #include "zavropos/app/common/gfunc/money.h"
@@ -11,6 +13,7 @@
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/pay/impl.h"
 #include "zavropos/app/pay/online/gateway.h"
+#include "zavropos/app/pay/online/orders.h"
 
 namespace zavropos::pay::online {
 namespace {
@@ -37,6 +40,37 @@ bool openInner(const std::string& sealed, const Request& req, Inner& inner, bool
   auto plain = crypto::AesDecrypt(sealed, req.keys.K, req.keys.V);
   empty = !plain.ok() || plain->empty();
   return !empty && readRecord(*plain, inner);
+}
+
+// A query of the trade: the number asked and the amount its paid answer must name.
+Result<Request> asking(Result<Request> q, const PendingOrder& trade) {
+  if (!q.ok()) return q;
+  q->asked = trade.OutTradeNo;
+  q->yuan = OpenAmount(trade.TotalAmount);
+  q->checkAmount = true;
+  return q;
+}
+
+// False (logged) when the answer names a trade other than the one asked: nothing it says is ours.
+bool aboutAsked(const Request& q, const std::string& outTradeNo, const char* what) {
+  if (q.asked.empty() || outTradeNo.empty() || outTradeNo == q.asked) return true;
+  logger::Error("%s,返回的交易[%s]不是查询的交易[%s],不能确认", what, outTradeNo, q.asked);
+  return false;
+}
+
+// A relay's paid answer counts only when it names the trade asked and, when the asker knows it,
+// the trade's amount to the fen; otherwise the round is unreadable (logged).
+bool namesAsked(const Request& q, const std::string& outTradeNo, std::optional<int64_t> asked,
+                std::optional<int64_t> named, const char* what) {
+  if (!q.asked.empty() && outTradeNo != q.asked) {
+    logger::Error("%s,返回的交易[%s]不是查询的交易[%s],不能确认", what, outTradeNo, q.asked);
+    return false;
+  }
+  if (q.checkAmount && (!asked || !named || *asked != *named)) {
+    logger::Error("%s,交易[%s]返回的金额与支付金额不符,不能确认", what, q.asked);
+    return false;
+  }
+  return true;
 }
 
 // ---- WeChat Pay ----
@@ -105,7 +139,10 @@ class Wx final : public Protocol<WXRspInfo> {
   Result<Request> build(const Json& aes, Json o, const gfunc::PayEnvelopeKeys& keys) const {
     auto body = BuildRelayRequest(keys, publicKey(), aes, std::move(o));
     if (!body.ok()) return body.status();
-    return Request{keys, *body};
+    Request r;
+    r.keys = keys;
+    r.body = *body;
+    return r;
   }
 
   Result<Request> Create(const ZvpParam& p, const CallValues& v) const override {
@@ -188,7 +225,7 @@ class Wx final : public Protocol<WXRspInfo> {
     const Identity id = CurrentIdentity(MerchantCode());
     const auto keys = NewRelayKeys();
     Json aes{{"random_str_b", keys.B}, {"timestamp", gfunc::ChinaTimestamp(os::Now())}};
-    return build(aes, outer(id, "query", nullptr, trade.OutTradeNo), keys);
+    return asking(build(aes, outer(id, "query", nullptr, trade.OutTradeNo), keys), trade);
   }
   const char* QueryPath() const override { return "api/V2OrderQuery"; }
 
@@ -199,6 +236,7 @@ class Wx final : public Protocol<WXRspInfo> {
       return s;
     }
     const WXRspInfo& a = s.answer;
+    if (!aboutAsked(req, a.OutTradeNo, "微信查询")) return S{};
     const std::string ret = Upper(a.ReturnCode), res = Upper(a.ResultCode),
                       state = Upper(a.TradeState);
     auto failed = [&](std::string text, bool final) {
@@ -210,6 +248,11 @@ class Wx final : public Protocol<WXRspInfo> {
     if (ret == "FAIL") return failed(a.ReturnMsg, false);
     if (ret == "SUCCESS" && res == "SUCCESS") {
       if (state == "SUCCESS") {
+        // The outer fields travel in clear: a paid answer about another trade or amount tells
+        // nothing about ours.
+        if (!namesAsked(req, a.OutTradeNo, gfunc::ParseCents(FenText(req.yuan)),
+                        gfunc::ParseCents(Trim(a.TotalFee)), "微信查询"))
+          return S{};
         s.kind = S::Paid;
         return s;
       }
@@ -366,7 +409,10 @@ class Ali final : public Protocol<AliPayRspInfo> {
   Result<Request> build(const Json& aes, Json o, const gfunc::PayEnvelopeKeys& keys) const {
     auto body = BuildRelayRequest(keys, publicKey(), aes, std::move(o));
     if (!body.ok()) return body.status();
-    return Request{keys, *body};
+    Request r;
+    r.keys = keys;
+    r.body = *body;
+    return r;
   }
 
   Result<Request> Create(const ZvpParam& p, const CallValues& v) const override {
@@ -440,11 +486,11 @@ class Ali final : public Protocol<AliPayRspInfo> {
     const Identity id = CurrentIdentity(MerchantCode());
     const auto keys = NewRelayKeys();
     Json aes{{"random_str_b", keys.B}, {"timestamp", gfunc::ChinaTimestamp(os::Now())}};
-    return build(aes, outer(id, "query", nullptr, trade.OutTradeNo), keys);
+    return asking(build(aes, outer(id, "query", nullptr, trade.OutTradeNo), keys), trade);
   }
   const char* QueryPath() const override { return "api/v2tradeQuery"; }
 
-  S ReadQuery(const Result<std::string>& body, const Request&) const override {
+  S ReadQuery(const Result<std::string>& body, const Request& req) const override {
     S s;
     if (!body.ok()) {
       logger::Error("支付宝查询,通讯出错:%+v", body.status());
@@ -455,6 +501,7 @@ class Ali final : public Protocol<AliPayRspInfo> {
       return s;
     }
     const AliTradeResponse& r = s.answer.Response;
+    if (!aboutAsked(req, r.OutTradeNo, "支付宝查询")) return S{};
     s.tradeNo = r.TradeNo;
     auto failed = [&](std::string text, bool final) {
       s.kind = S::Failed;
@@ -466,6 +513,11 @@ class Ali final : public Protocol<AliPayRspInfo> {
       const std::string status = Upper(Trim(r.TradeStatus));
       // A finished trade was paid and can no longer be refunded in part: it is paid.
       if (status == "TRADE_SUCCESS" || status == "TRADE_FINISHED") {
+        const double yuan = r.TotalAmount;
+        std::optional<int64_t> named;
+        if (std::isfinite(yuan) && yuan > 0) named = gfunc::Cents(yuan);
+        if (!namesAsked(req, r.OutTradeNo, gfunc::ParseCents(req.yuan), named, "支付宝查询"))
+          return S{};
         s.kind = S::Paid;
         return s;
       }
@@ -537,7 +589,8 @@ class Ali final : public Protocol<AliPayRspInfo> {
     return a;
   }
   bool SameAmount(const AliPayRspInfo& paid, const ZvpParam& p) const override {
-    return paid.Response.TotalAmount == p.PayAmt;
+    return std::isfinite(paid.Response.TotalAmount) &&
+           gfunc::Cents(paid.Response.TotalAmount) == gfunc::Cents(p.PayAmt);
   }
 };
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -137,6 +138,15 @@ class RelayTest : public pay::testing::PayTest {
       std::this_thread::sleep_for(10ms);
     }
     return done();
+  }
+
+  // A bill of `amount` paid at once through the relay: the memo its row keeps.
+  std::string PaidThrough(const Relay& r, float amount) {
+    fake(r).SetBuyer(Buyer::AtOnce);
+    BillOf(amount);
+    EXPECT_EQ(PayKey("rmb", r.code).Msg, "completed");
+    auto paid = rows(r.way);
+    return paid.empty() ? "" : paid[0].Memo;
   }
 
   // A return bill of `amount` whose source bill was paid through the relay under `memo`.
@@ -277,7 +287,8 @@ TEST_F(RelayTest, EachExchangeIsLoggedOnceWithASummaryOfWhatWasAskedAndNoKey) {
     ASSERT_EQ(PayKey("rmb", c.relay.code).Msg, "completed");
     ASSERT_EQ(f.RequestsTo(c.relay.query).size(), 2u);
     const std::string memo = rows(c.relay.way).at(0).Memo;
-    ReturnOf(c.relay, 2, memo);
+    const std::string flowNo = &c.relay == &kWx ? "000101260201" : "000101260211";
+    ReturnOf(c.relay, 2, memo, flowNo);
     ASSERT_EQ(PayKey(c.relay.key).Msg, "completed");
 
     const std::string logs = logText();
@@ -295,7 +306,7 @@ TEST_F(RelayTest, EachExchangeIsLoggedOnceWithASummaryOfWhatWasAskedAndNoKey) {
     EXPECT_EQ(keysOf(refunded), with({"flow_no", c.refundSource, "payc_ver", "out_request_no",
                                       "total_amount", "refund_amount"}));
     EXPECT_EQ(refunded[c.refundSource], memo);
-    EXPECT_EQ(refunded["flow_no"], "000101260201");
+    EXPECT_EQ(refunded["flow_no"], flowNo);
     // The answers: their main fields; the query loop's last one is the paid trade.
     EXPECT_EQ(keysOf(query.back().result), c.answer);
     EXPECT_EQ(keysOf(refund.back().result), c.refund);
@@ -401,6 +412,71 @@ TEST_F(RelayTest, QueryAnswersWhileTheBuyerConfirmsSettleTheCallAsTheWalletSays)
   EXPECT_EQ(wx_.ChargedCents() + ali_.ChargedCents(), 0);
 }
 
+TEST_F(RelayTest, APaidQueryAnswerAboutAnotherTradeOrAmountIsNotBelievedAndThePollingGoesOn) {
+  const Json kWxInner{{"return_code", "SUCCESS"}, {"result_code", "SUCCESS"}};
+  auto wxPaid = [](const std::string& no, const std::string& fee) {
+    Json j{{"return_code", "SUCCESS"},
+           {"result_code", "SUCCESS"},
+           {"trade_state", "SUCCESS"},
+           {"transaction_id", "4200009999"},
+           {"total_fee", fee}};
+    if (!no.empty()) j["out_trade_no"] = no;
+    return j;
+  };
+  auto aliPaid = [](const std::string& no, Json amount) {
+    Json body{{"code", "10000"},
+              {"msg", "Success"},
+              {"trade_status", "TRADE_SUCCESS"},
+              {"trade_no", "2099010122001499999"},
+              {"total_amount", amount}};
+    if (!no.empty()) body["out_trade_no"] = no;
+    return Json{{"alipay_trade_query_response", body}, {"sign", "x"}};
+  };
+  struct Case {
+    const char* name;
+    const Relay& relay;
+    // The hostile answer for the trade asked about.
+    std::function<Json(const std::string& asked)> outer;
+  } cases[] = {
+      {"WeChat: another trade", kWx, [&](const std::string&) { return wxPaid("X0001", "400"); }},
+      {"WeChat: one fen", kWx, [&](const std::string& no) { return wxPaid(no, "1"); }},
+      {"WeChat: no trade named", kWx, [&](const std::string&) { return wxPaid("", "400"); }},
+      {"WeChat: no amount", kWx, [&](const std::string& no) { return wxPaid(no, "abc"); }},
+      {"Alipay: another trade at one fen", kAli,
+       [&](const std::string&) { return aliPaid("X0001", 0.01); }},
+      {"Alipay: one fen", kAli, [&](const std::string& no) { return aliPaid(no, 0.01); }},
+      {"Alipay: no trade named", kAli, [&](const std::string&) { return aliPaid("", 4); }},
+      {"Alipay: a negative amount", kAli, [&](const std::string& no) { return aliPaid(no, -4); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakes::RelayFake& f = fake(c.relay);
+    f.SetBuyer(Buyer::OnWord);
+    f.ClearRequests();
+    const int64_t charged = f.ChargedCents();
+    BillOf(4);
+    model::ResultData r;
+    std::thread tender([&] { r = PayKey("rmb", c.relay.code); });
+    ASSERT_TRUE(eventually([&] { return !f.RequestsTo(c.relay.query).empty(); }));
+    const std::string no = LatestOrders(c.relay.file).back().OutTradeNo;
+    f.Script(c.relay.query, c.outer(no), &c.relay == &kWx ? kWxInner : Json(nullptr));
+    // Two more rounds: the hostile answer has been read, and the polling went on past it.
+    const size_t asked = f.RequestsTo(c.relay.query).size();
+    ASSERT_TRUE(eventually([&] { return f.RequestsTo(c.relay.query).size() >= asked + 2; }));
+    EXPECT_TRUE(rows(c.relay.way).empty());
+    ASSERT_TRUE(f.Confirm(no));
+    tender.join();
+    EXPECT_EQ(r.Msg, "completed");
+    auto paid = rows(c.relay.way);
+    ASSERT_EQ(paid.size(), 1u);
+    const fakes::FakeTrade trade = f.Trades().at(no);
+    EXPECT_EQ(paid[0].Memo, &c.relay == &kWx ? trade.outTradeNo : trade.tradeNo);
+    EXPECT_EQ(Cents(paid[0].PayAmount), 400);
+    EXPECT_EQ(f.ChargedCents() - charged, 400);
+    EXPECT_EQ(f.RefundedCents(), 0);
+  }
+}
+
 TEST_F(RelayTest, AnAnswerWithAnotherRandomTextIsNotTrustedButAskedAbout) {
   for (const Relay* r : {&kWx, &kAli}) {
     SCOPED_TRACE(r->name);
@@ -474,12 +550,13 @@ TEST_F(RelayTest, AReturnByBillRefundsOnceUnderOneNumberThroughLostAndUnknownAns
   for (const Relay* r : {&kWx, &kAli}) {
     SCOPED_TRACE(r->name);
     fakes::RelayFake& f = fake(*r);
-    f.SetBuyer(Buyer::AtOnce);
-    BillOf(8);
-    ASSERT_EQ(PayKey("rmb", r->code).Msg, "completed");
-    const std::string memo = rows(r->way).at(0).Memo;
+    const std::string memo = PaidThrough(*r, 8);
+    ASSERT_FALSE(memo.empty());
     // The refund's answer is lost once: resent under the same number, refunded once.
-    ReturnOf(*r, 3, memo);
+    // Each relay's return is a bill of its own.
+    const std::string first = r == &kWx ? "000101260201" : "000101260211";
+    const std::string second = r == &kWx ? "000101260202" : "000101260212";
+    ReturnOf(*r, 3, memo, first);
     f.SetFault(r->refund, FaultMode{Fault::LostAfter, 500, 0ms, 1});
     EXPECT_EQ(PayKey(r->key).Msg, "completed");
     EXPECT_EQ(rows(r->way).size(), 1u);
@@ -487,16 +564,66 @@ TEST_F(RelayTest, AReturnByBillRefundsOnceUnderOneNumberThroughLostAndUnknownAns
     auto sent = f.RequestsTo(r->refund);
     ASSERT_EQ(sent.size(), 2u);
     // No answer at all: the bill is told the outcome is open, and the retry settles it once.
-    ReturnOf(*r, 2, memo, "000101260202");
+    ReturnOf(*r, 2, memo, second);
     f.SetFault(r->refund, FaultMode{Fault::LostAfter, 500, 0ms, 3});
     EXPECT_EQ(PayKey(r->key).Msg, kRefundUnknownText);
     EXPECT_TRUE(rows(r->way).empty());
     EXPECT_EQ(f.RefundedCents(), 500);  // the relay did refund: only its answers were lost
-    EXPECT_EQ(PayKey("rmb", "2").Msg, kRefundUnknownText);  // cash would pay it twice
+    EXPECT_EQ(PayKey("rmb", "2").Msg, kRefundBoundText);  // cash would pay it twice
     EXPECT_TRUE(rows("RMB").empty());
     EXPECT_EQ(PayKey(r->key).Msg, "completed");
     EXPECT_EQ(f.RefundedCents(), 500);
     f.ClearRequests();
+  }
+}
+
+TEST_F(RelayTest, ARefundWhoseWaitIsCancelledBindsTheReturnUntilItsOwnKeyGivesItItsRow) {
+  for (const Relay* r : {&kWx, &kAli}) {
+    SCOPED_TRACE(r->name);
+    fakes::RelayFake& f = fake(*r);
+    const std::string memo = PaidThrough(*r, 8);
+    ASSERT_FALSE(memo.empty());
+    const std::string flowNo = r == &kWx ? "000101260221" : "000101260222";
+    ReturnOf(*r, 3, memo, flowNo);
+    // The relay refunds at once but its answer comes after the request's limit; the cashier
+    // gives up waiting meanwhile, and the second sending under the same number settles it.
+    ChannelTiming t = Timing();
+    t.requestSeconds = 1;
+    SetTimingForTest(t);
+    f.SetFault(r->refund, FaultMode{Fault::LateAfter, 500, 1500ms, 1});
+    f.ClearRequests();
+    model::ResultData cancelled;
+    std::thread tender([&] { cancelled = PayKey(r->key); });
+    ASSERT_TRUE(eventually([&] { return !f.RequestsTo(r->refund).empty(); }));
+    EXPECT_EQ(Channels->CancelMobilePay(r->dialog).Code, 0);
+    tender.join();
+    EXPECT_EQ(cancelled.Msg, kRefundCancelledText);
+    EXPECT_EQ(cancelled.Msg.find("如已付款将原路退款"), std::string::npos);
+    EXPECT_EQ(f.RefundedCents(), 300);
+    // Whether the refund's outcome is still open or already told, nothing else settles it.
+    for (int told = 0; told < 2; ++told) {
+      if (told) {
+        ASSERT_TRUE(eventually([&] {
+          for (const PendingOrder& o : LatestOrders(r->file))
+            if (IsRefundRecord(o) && o.FlowNo == flowNo) return o.State == "refunded";
+          return false;
+        }));
+      }
+      EXPECT_EQ(PayKey("rmb", "3").Msg, kRefundBoundText);
+      EXPECT_EQ(PayKey("exit").Msg, kRefundBoundText);
+      EXPECT_EQ(PayKey("aca").Msg, kRefundBoundText);
+      EXPECT_TRUE(Payment().PayList.empty());
+    }
+    // The channel's key takes the row from the record: no new refund.
+    EXPECT_EQ(PayKey(r->key).Msg, "completed");
+    EXPECT_EQ(rows(r->way).size(), 1u);
+    EXPECT_TRUE(rows("RMB").empty());
+    // Sent twice under one number, refunded once.
+    EXPECT_EQ(f.RequestsTo(r->refund).size(), 2u);
+    EXPECT_EQ(f.RefundedCents(), 300);
+    f.ClearRequests();
+    t.requestSeconds = 30;
+    SetTimingForTest(t);
   }
 }
 

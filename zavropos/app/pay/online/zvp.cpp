@@ -148,7 +148,8 @@ class GatewayChannel final : public Protocol<ZvpRetInfo> {
 
   Result<Request> Create(const ZvpParam& p, const CallValues& v) const override {
     const Identity id = identity(v.merchantCode);
-    Request r{gfunc::NewPayEnvelopeKeys(), ""};
+    Request r;
+    r.keys = gfunc::NewPayEnvelopeKeys();
     Json business{{"vrel_pay_id", id.shop},
                   {"total_amount", v.amount},
                   {"out_trade_no", v.outTradeNo},
@@ -185,6 +186,8 @@ class GatewayChannel final : public Protocol<ZvpRetInfo> {
     const std::string code = Upper(a.inner.Code);
     if (a.verdict == Verdict::Authentic && code == "SUCCESS") {
       s.kind = Step<ZvpRetInfo>::Paid;
+    } else if (a.verdict == Verdict::Refused && TransientText(a.text)) {
+      logger::Error("%s创建交易出错:%s", t_.label, a.text);  // asked about on the same number
     } else if (a.verdict == Verdict::Refused ||
                (a.verdict == Verdict::Authentic && code != "WAIT_BUYER_PAY")) {
       s.kind = Step<ZvpRetInfo>::Failed;
@@ -198,7 +201,8 @@ class GatewayChannel final : public Protocol<ZvpRetInfo> {
 
   Result<Request> Query(const PendingOrder& trade, const std::string& orgTime) const override {
     const Identity id = identity(MerchantCode());
-    Request q{gfunc::NewPayEnvelopeKeys(), ""};
+    Request q;
+    q.keys = gfunc::NewPayEnvelopeKeys();
     Json business{{"vrel_pay_id", id.shop},
                   {"out_trade_no", trade.OutTradeNo},
                   {"trade_no", trade.TradeNo},
@@ -229,6 +233,11 @@ class GatewayChannel final : public Protocol<ZvpRetInfo> {
                     body.ok() ? *body : body.status().message());
       return r;
     }
+    if (a.verdict == Verdict::Refused && TransientText(a.text)) {
+      // A passing failure of the gateway's own: the trade is asked about again.
+      logger::Error("%s查询出错:%s", t_.label, a.text);
+      return r;
+    }
     if (a.verdict == Verdict::Refused) {
       r.kind = Step<ZvpRetInfo>::Failed;
       r.final = true;  // no such trade, or the gateway failed it
@@ -254,7 +263,8 @@ class GatewayChannel final : public Protocol<ZvpRetInfo> {
 
   Result<Request> Refund(const RefundAsk& ask) const override {
     const Identity id = identity(MerchantCode());
-    Request r{gfunc::NewPayEnvelopeKeys(), ""};
+    Request r;
+    r.keys = gfunc::NewPayEnvelopeKeys();
     Json business{{"random_str_b", r.keys.B}, {"timestamp", gfunc::ChinaTimestamp(os::Now())}};
     Json outer{{"req_rsa_index", ""},
                {"req_rsa_data", ""},
@@ -325,6 +335,10 @@ class GatewayChannel final : public Protocol<ZvpRetInfo> {
     done.PayWay = p.RetPayWay;
     done.OrgTradeTime = timestamp;
     return done;
+  }
+  // A paid query answer is authentic (ReadQuery believes nothing else).
+  std::string AuthenticYuan(const ZvpRetInfo& paid) const override {
+    return Trim(paid.TotalAmount);
   }
   bool SameAmount(const ZvpRetInfo& paid, const ZvpParam& p) const override {
     return Trim(paid.TotalAmount) == Money2(p.PayAmt);

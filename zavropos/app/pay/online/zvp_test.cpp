@@ -355,6 +355,76 @@ TEST_F(ZvpTest, LostOrLateGatewayCreateAnswersAreAskedAboutAndChargeOnce) {
   }
 }
 
+TEST_F(ZvpTest, AFailureTheTillCannotAuthenticateOrThatPassesKeepsTheTradeAskedAbout) {
+  using Refusal = fakes::FakePayGate::Refusal;
+  struct Case {
+    const char* name;
+    const char* path;
+    Refusal kind;
+    const char* msg;
+  } cases[] = {
+      {"the create refused in the clear only, the buyer charged", "/vrelpay/v3tradepay",
+       Refusal::OuterUnsigned, "商户不存在"},
+      {"a query failed by a busy gateway", "/vrelpay/V3TradeQuery", Refusal::InnerSigned,
+       "系统繁忙"},
+      {"a query failed by a time-out", "/vrelpay/V3TradeQuery", Refusal::InnerSigned, "超时"},
+  };
+  for (const Gate* g : {&kOwn, &kBank}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(g->name) + ": " + c.name);
+      fakes::FakePayGate& f = fake(*g);
+      // The buyer pays at the first query the book sees.
+      f.SetBuyer(Buyer::AfterQueries, 1);
+      f.SetRefusal(c.path, c.kind, c.msg);
+      BillOf(5);
+      const int64_t charged = f.ChargedCents(), refunded = f.RefundedCents();
+      EXPECT_EQ(Pay(*g, kWxCode).Msg, "completed");
+      ASSERT_EQ(rows(g->wxRow).size(), 1u);
+      EXPECT_EQ(Cents(rows(g->wxRow)[0].PayAmount), 500);
+      EXPECT_EQ(f.ChargedCents() - charged, 500);
+      EXPECT_EQ(f.RefundedCents(), refunded);
+      // The worker records the trade paid after it has answered the call.
+      EXPECT_TRUE(eventually([&] { return LatestOrders(g->file).back().State == "paid"; }));
+      f.ClearRequests();
+    }
+  }
+}
+
+TEST_F(ZvpTest, UntilAGatewayAnswersThePopupShowsTheNetworkStateAndTheWaitGoesOn) {
+  for (const Gate* g : {&kOwn, &kBank}) {
+    SCOPED_TRACE(g->name);
+    fakes::FakePayGate& f = fake(*g);
+    f.SetBuyer(Buyer::OnWord);
+    f.SetFault("/vrelpay/v3tradepay", FaultMode{Fault::ErrorStatus, 502, 0ms, -1});
+    f.SetFault("/vrelpay/V3TradeQuery", FaultMode{Fault::ErrorStatus, 502, 0ms, -1});
+    pages_->calls.clear();
+    BillOf(5);
+    model::ResultData r;
+    std::thread tender([&] { r = Pay(*g, kWxCode); });
+    ASSERT_TRUE(eventually([&] { return f.RequestsTo("/vrelpay/V3TradeQuery").size() >= 3; }));
+    auto waiting = [&](int status) {
+      std::vector<Json> out;
+      for (const auto& d : pages_->CallsOf("MobilePay"))
+        if (d.data["PayStatus"] == status) out.push_back(d.data);
+      return out;
+    };
+    // Still waiting, the network named, the buyer not.
+    EXPECT_TRUE(waiting(2).empty());
+    ASSERT_FALSE(waiting(1).empty());
+    EXPECT_EQ(waiting(1).back()["ErrMsg"], kNetworkWaitText);
+    // The gateway answers (the create never reached it): the buyer's state, then its word.
+    f.SetFault("/vrelpay/v3tradepay", Fault::None);
+    f.SetFault("/vrelpay/V3TradeQuery", Fault::None);
+    tender.join();
+    EXPECT_EQ(r.Msg, "交易不存在");
+    ASSERT_FALSE(waiting(2).empty());
+    EXPECT_EQ(waiting(2).back()["ErrMsg"], "");
+    StopWatchersForTest();
+    EXPECT_EQ(f.ChargedCents(), 0);
+    f.ClearRequests();
+  }
+}
+
 TEST_F(ZvpTest, ACreateThatReachesTheGatewayAfterItsQueryFoundNoTradeIsGivenBack) {
   for (const Gate* g : {&kOwn, &kBank}) {
     SCOPED_TRACE(g->name);
@@ -453,7 +523,10 @@ TEST_F(ZvpTest, AReturnByBillRefundsOnceUnderOneNumberThroughLostAnswers) {
     const model::TRmPayflow sold = Payment().PayList.at(0);
     // The refund's answer is lost once: resent under the same number, refunded once.
     pages_->calls.clear();
-    ReturnOf(*g, 3, sold.Memo, sold.PayWay);
+    // Each channel's return is a bill of its own.
+    const std::string first = g == &kOwn ? "000101260201" : "000101260211";
+    const std::string second = g == &kOwn ? "000101260202" : "000101260212";
+    ReturnOf(*g, 3, sold.Memo, sold.PayWay, first);
     f.SetFault("/vrelpay/v2traderefund", FaultMode{Fault::LostAfter, 500, 0ms, 1});
     EXPECT_EQ(PayKey(g->key).Msg, "completed");
     EXPECT_EQ(rows(sold.PayWay).size(), 1u);
@@ -468,12 +541,12 @@ TEST_F(ZvpTest, AReturnByBillRefundsOnceUnderOneNumberThroughLostAnswers) {
     EXPECT_EQ(dialogs.front().data["PayWay"], std::string(g->file) + "_ALI");
     EXPECT_EQ(dialogs.back().data["PayWay"], g->file);
     // No answer at all: the bill is told the outcome is open, and the retry settles it once.
-    ReturnOf(*g, 2, sold.Memo, sold.PayWay, "000101260202");
+    ReturnOf(*g, 2, sold.Memo, sold.PayWay, second);
     f.SetFault("/vrelpay/v2traderefund", FaultMode{Fault::LostAfter, 500, 0ms, 3});
     EXPECT_EQ(PayKey(g->key).Msg, kRefundUnknownText);
     EXPECT_TRUE(rows(sold.PayWay).empty());
     EXPECT_EQ(f.RefundedCents(), 500);  // the gateway did refund: only its answers were lost
-    EXPECT_EQ(PayKey("rmb", "2").Msg, kRefundUnknownText);  // cash would pay it twice
+    EXPECT_EQ(PayKey("rmb", "2").Msg, kRefundBoundText);  // cash would pay it twice
     EXPECT_EQ(PayKey(g->key).Msg, "completed");
     EXPECT_EQ(f.RefundedCents(), 500);
     f.ClearRequests();
@@ -547,60 +620,129 @@ TEST_F(ZvpTest, AnOpenOrderIsWrittenOffOnceThroughEachChannel) {
   }
 }
 
+TEST_F(ZvpTest, AWatchedTradeGivesWayToTheCashiersWriteOffAndAFailedOneIsOfferedToo) {
+  for (const Gate* g : {&kOwn, &kBank}) {
+    for (bool failed : {false, true}) {
+      SCOPED_TRACE(std::string(g->name) + (failed ? ": ended failed" : ": watched"));
+      fakes::FakePayGate& f = fake(*g);
+      // Rounds far apart: after the cancel the watcher sleeps between them, holding the trade.
+      ChannelTiming t = Timing();
+      const ChannelTiming kept = t;
+      t.roundPause = 20s;
+      t.slowPause = 20s;
+      SetTimingForTest(t);
+      f.SetBuyer(Buyer::OnWord);
+      f.ClearRequests();
+      const int64_t charged = f.ChargedCents();
+      BillOf(7);
+      std::thread tender([&] { Pay(*g, kUnionCode); });
+      ASSERT_TRUE(eventually([&] { return !f.RequestsTo("/vrelpay/V3TradeQuery").empty(); }));
+      EXPECT_EQ(Channels->CancelMobilePay(std::string(g->file) + "_QUP").Code, 0);
+      tender.join();
+      PendingOrder trade = LatestOrders(g->file).back();
+      if (failed) {
+        // An answer that was wrong ended it: its watcher is gone.
+        StopWatchersForTest();
+        trade.State = "failed";
+        ASSERT_TRUE(WriteOrder(trade, g->file).ok());
+      }
+      ASSERT_TRUE(f.Confirm(trade.OutTradeNo));
+      pages_->Answer("MobilePayHX", Json(trade.OutTradeNo));
+      pages_->calls.clear();
+      BillOf(7);
+      EXPECT_EQ(PayKey(g->key).Msg, "completed");
+      const std::string way = g == &kBank ? "CRD" : "QUP";
+      ASSERT_EQ(rows(way).size(), 1u);
+      EXPECT_EQ(rows(way)[0].Memo.substr(0, trade.OutTradeNo.size()), trade.OutTradeNo);
+      auto hx = pages_->CallsOf("MobilePayHX");
+      ASSERT_FALSE(hx.empty());
+      bool offered = false;
+      for (const auto& o : hx.back().data["Orders"])
+        offered |= o["out_trade_no"] == trade.OutTradeNo;
+      EXPECT_TRUE(offered);
+      StopWatchersForTest();
+      SetTimingForTest(kept);
+      EXPECT_EQ(f.ChargedCents() - charged, 700);
+      EXPECT_EQ(f.RefundedCents(), 0);
+      EXPECT_TRUE(eventually([&] { return LatestOrders(g->file).back().State == "paid"; }));
+    }
+  }
+}
+
 TEST_F(ZvpTest, AtStartAPaidTradeJoinsTheBillThatWaitsForItOrIsRefunded) {
   for (const Gate* g : {&kOwn, &kBank}) {
     for (bool billKept : {true, false}) {
-      SCOPED_TRACE(std::string(g->name) + (billKept ? ": bill kept" : ": bill gone"));
-      fakes::FakePayGate& f = fake(*g);
-      // A payment given up on whose watcher a kill stopped; the buyer confirms meanwhile.
-      f.SetBuyer(Buyer::OnWord);
-      f.ClearRequests();
-      const int64_t refunded = f.RefundedCents();
-      BillOf(6.5f);
-      PendingBill record;
-      {
-        std::lock_guard lock(gvar::BillLock);
-        gvar::PayPayData->FlowNo = billKept ? "000101260301" : "000101260302";
-        record.FlowNo = gvar::PayPayData->FlowNo;
-        record.Bill = *gvar::PaySaleData;
-        record.Pay = *gvar::PayPayData;
-      }
-      std::thread tender([&] { Pay(*g, kWxCode); });
-      ASSERT_TRUE(eventually([&] { return !f.RequestsTo("/vrelpay/V3TradeQuery").empty(); }));
-      EXPECT_EQ(Channels->CancelMobilePay(g->wxDialog).Code, 0);
-      tender.join();
-      StopWatchersForTest();
-      ASSERT_EQ(f.ConfirmAll(), 1);
-      if (billKept) {
-        ASSERT_TRUE(WritePending(record).ok());
-      }
-      {
-        std::lock_guard lock(gvar::BillLock);
-        gvar::CurSaleData = gvar::PaySaleData = nullptr;
-        gvar::CurPayData = gvar::PayPayData = nullptr;
-      }
-      ResumeWithTrades();
-      if (billKept) {
-        auto b = ReadPending(record.FlowNo);
-        ASSERT_TRUE(b.has_value());
-        ASSERT_EQ(b->Pay.PayList.size(), 1u);
-        EXPECT_EQ(b->Pay.PayList[0].PayWay, g->wxRow);
-        EXPECT_EQ(Cents(b->Pay.PayList[0].PayAmount), 650);
-        EXPECT_EQ(LatestOrders(g->file).back().State, "paid");
-        RemovePending(record.FlowNo);
-      } else {
-        ASSERT_TRUE(eventually([&] { return f.RefundedCents() - refunded == 650; }));
-        // The gateway counts the refund before the till has read its answer and recorded it.
-        EXPECT_TRUE(eventually([&] { return LatestOrders(g->file).back().State == "refunded"; }))
-            << LatestOrders(g->file).back().State;
-      }
-      EXPECT_EQ(f.RefundedCents() - refunded, billKept ? 0 : 650);
-      StopWatchersForTest();
-      // The next case's trade is the only one left to settle.
-      for (PendingOrder o : LatestOrders(g->file)) {
-        if (!o.State.empty() && o.State != "paid") continue;
-        o.State = "failed";
-        WriteOrder(o, g->file);
+      // With its sealed amount spoilt (another amount key, a torn write) the trade is settled by
+      // the amount of the gateway's signed answer, and the cashier is told.
+      for (bool spoilt : {false, true}) {
+        SCOPED_TRACE(std::string(g->name) + (billKept ? ": bill kept" : ": bill gone") +
+                     (spoilt ? ", amount unreadable" : ""));
+        fakes::FakePayGate& f = fake(*g);
+        // A payment given up on whose watcher a kill stopped; the buyer confirms meanwhile.
+        f.SetBuyer(Buyer::OnWord);
+        f.ClearRequests();
+        {
+          std::lock_guard lock(noticeMu_);
+          notices_.clear();
+        }
+        const int64_t refunded = f.RefundedCents();
+        BillOf(6.5f);
+        PendingBill record;
+        {
+          std::lock_guard lock(gvar::BillLock);
+          gvar::PayPayData->FlowNo =
+              std::string("0001012603") + (billKept ? "0" : "1") + (spoilt ? "1" : "0");
+          record.FlowNo = gvar::PayPayData->FlowNo;
+          record.Bill = *gvar::PaySaleData;
+          record.Pay = *gvar::PayPayData;
+        }
+        std::thread tender([&] { Pay(*g, kWxCode); });
+        ASSERT_TRUE(eventually([&] { return !f.RequestsTo("/vrelpay/V3TradeQuery").empty(); }));
+        EXPECT_EQ(Channels->CancelMobilePay(g->wxDialog).Code, 0);
+        tender.join();
+        StopWatchersForTest();
+        ASSERT_EQ(f.ConfirmAll(), 1);
+        if (spoilt) {
+          PendingOrder trade = LatestOrders(g->file).back();
+          trade.TotalAmount = "bm90IGEgc2VhbGVkIGFtb3VudA==";
+          ASSERT_TRUE(WriteOrder(trade, g->file).ok());
+        }
+        if (billKept) {
+          ASSERT_TRUE(WritePending(record).ok());
+        }
+        {
+          std::lock_guard lock(gvar::BillLock);
+          gvar::CurSaleData = gvar::PaySaleData = nullptr;
+          gvar::CurPayData = gvar::PayPayData = nullptr;
+        }
+        ResumeWithTrades();
+        if (billKept) {
+          auto b = ReadPending(record.FlowNo);
+          ASSERT_TRUE(b.has_value());
+          ASSERT_EQ(b->Pay.PayList.size(), 1u);
+          EXPECT_EQ(b->Pay.PayList[0].PayWay, g->wxRow);
+          EXPECT_EQ(Cents(b->Pay.PayList[0].PayAmount), 650);
+          EXPECT_EQ(LatestOrders(g->file).back().State, "paid");
+          RemovePending(record.FlowNo);
+        } else {
+          ASSERT_TRUE(eventually([&] { return f.RefundedCents() - refunded == 650; }));
+          // The gateway counts the refund before the till has read its answer and recorded it.
+          EXPECT_TRUE(eventually([&] { return LatestOrders(g->file).back().State == "refunded"; }))
+              << LatestOrders(g->file).back().State;
+        }
+        EXPECT_EQ(f.RefundedCents() - refunded, billKept ? 0 : 650);
+        EXPECT_EQ(OpenAmount(LatestOrders(g->file).back().TotalAmount), "6.50");
+        if (spoilt) {
+          ASSERT_TRUE(eventually([&] { return !notices().empty(); }));
+          EXPECT_NE(notices()[0].find("6.50"), std::string::npos) << notices()[0];
+        }
+        StopWatchersForTest();
+        // The next case's trade is the only one left to settle.
+        for (PendingOrder o : LatestOrders(g->file)) {
+          if (!o.State.empty() && o.State != "paid") continue;
+          o.State = "failed";
+          WriteOrder(o, g->file);
+        }
       }
     }
   }

@@ -32,9 +32,15 @@ export function applyMobilePay(state, param, ctx) {
   return { state: next, hideHintLater };
 }
 
-/** The status text of a record. */
-export function payStatusText(status) {
-  switch (Number(status)) {
+/**
+ * The status text of a record. A payment still waiting with an error named (no gateway has
+ * answered yet) shows that error, not the buyer's state.
+ */
+export function payStatusText(status, errMsg) {
+  const s = Number(status);
+  const waitingOn = String(errMsg || '');
+  if (waitingOn && (s === PayStatus.paying || s === PayStatus.password)) return waitingOn;
+  switch (s) {
     case PayStatus.paying:
       return '支付中';
     case PayStatus.password:
