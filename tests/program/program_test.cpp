@@ -1166,10 +1166,13 @@ TEST(RunningProgram, AMembersBillWhoseTillWasKilledInThePointsStageIsSavedOnceWi
   logIn(again, bo);
   openSaleScreen(again);
   ASSERT_TRUE(eventually([&] { return savedBills(work).size() == 1; }));
-  // The order whose answer was lost is not sent again: the cashier is told to add the points.
+  // The order whose answer was lost is asked by the bill's number, found and not sent again: the
+  // bill's points line is stored and the cashier has nothing to add by hand.
+  ASSERT_TRUE(eventually([&] { return accountLines(work).size() == 1; }));
   EXPECT_EQ(members.Opened(fakes::FakeMemberService::kSaveConsume).size(), 1u);
-  EXPECT_TRUE(again.WaitForLog("Info", "积分结果未知"));
-  EXPECT_LE(accountLines(work).size(), 1u);
+  EXPECT_GE(members.Opened(fakes::FakeMemberService::kQueryConsume).size(), 1u);
+  EXPECT_EQ(accountLines(work)[0].first, "8800000001");
+  EXPECT_DOUBLE_EQ(members.Points("8800000001"), 1200 + accountLines(work)[0].second);
 }
 
 TEST(RunningProgram, AScannedMobilePutsTheMemberOnTheBillFromTheSaleAndThePaymentScreen) {

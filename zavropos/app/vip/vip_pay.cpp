@@ -290,9 +290,9 @@ std::optional<ResultData> levelRates(int64_t x, int64_t s, const model::TRmVipIn
   return std::nullopt;
 }
 
-// Asks the finance order of `orderNo` with back-off: Applied (found), Refused (the service
-// answers that it has none) or Unknown (no answer).
-SendResult askOrder(const std::string& orderNo) {
+// Asks an order by its number with back-off: Applied (found), Refused (the service answers that
+// it has none) or Unknown (no answer).
+SendResult askWith(const std::function<YunVipDTOBase()>& query) {
   SavQueryBackoff b;
   {
     std::lock_guard lock(backoffLock);
@@ -304,12 +304,17 @@ SendResult askOrder(const std::string& orderNo) {
       std::this_thread::sleep_for(pause);
       pause *= 2;
     }
-    YunVipDTOBase q = RefundFinanceQueryOrder(orderNo);
+    YunVipDTOBase q = query();
     if (q.Unknown) continue;
     if (q.Code == 1000 && q.Data.is_object()) return {Sent::Applied, q};
     return {Sent::Refused, q};
   }
   return {Sent::Unknown, {}};
+}
+
+// The finance order of `orderNo`, asked as above.
+SendResult askOrder(const std::string& orderNo) {
+  return askWith([&] { return RefundFinanceQueryOrder(orderNo); });
 }
 
 // Sends a finance order once: an unknown outcome is asked by its number; an order the service
@@ -531,6 +536,28 @@ std::string EscapeQueryValue(const std::string& v) { return gfunc::PercentEncode
 SendResult AskFinanceOrder(const std::string& orderNo) { return askOrder(orderNo); }
 SendResult SendFinanceOnce(const std::string& orderNo, const std::function<YunVipDTOBase()>& send) {
   return sendOnce(orderNo, send);
+}
+
+YunVipDTOBase PostConsumeOrder(const std::string& mainOrderNo, const std::string& orderNo,
+                               const std::string& cardNo, double amount, double points,
+                               bool askFirst) {
+  const YunVipDTOBase unknown{1001, "积分结果未知,请核对会员积分", nullptr, true};
+  auto ask = [&] { return askWith([&] { return RefundQueryOrder(orderNo); }); };
+  if (askFirst) {
+    SendResult asked = ask();
+    if (asked.how == Sent::Applied) return asked.answer;
+    if (asked.how == Sent::Unknown) return unknown;
+  }
+  // The service takes a number once: an order it never had is sent once more under it.
+  for (int round = askFirst ? 1 : 0; round < 2; ++round) {
+    YunVipDTOBase a = SaveConsumeOrder(mainOrderNo, orderNo, cardNo, amount, points);
+    if (!a.Unknown) return a;
+    logger::Error("积分单[%s]结果未知:%s", orderNo, a.Msg);
+    SendResult asked = ask();
+    if (asked.how == Sent::Applied) return asked.answer;
+    if (asked.how == Sent::Unknown) return unknown;
+  }
+  return unknown;
 }
 
 void SetSavQueryBackoff(SavQueryBackoff b) {
