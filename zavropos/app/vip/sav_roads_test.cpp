@@ -290,7 +290,10 @@ TEST_F(StoredValueReturn, ARefundWhoseAnswerIsLostTakesNoCashAndBecomesTheReturn
   ASSERT_FALSE(deduction.empty());
   const std::string flowNo = startReturn(deduction);
   EXPECT_EQ(cardFen(), kCardFen) << "the refund reached the card";
+  // Neither cash, nor leaving, nor dropping the return settles the refund's amount.
   EXPECT_EQ(PayKey("rmb", "8.50").Msg, kRefundUnknown);
+  EXPECT_EQ(PayKey("exit").Msg, kRefundUnknown);
+  EXPECT_EQ(PayKey("aca").Msg, kRefundUnknown);
   EXPECT_TRUE(Payment().PayList.empty());
   loseQuestions();
   EXPECT_NE(PayKey("hyf").Code, 200);
