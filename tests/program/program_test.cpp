@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -1091,41 +1092,66 @@ std::vector<std::pair<std::string, double>> accountLines(const std::string& work
 }
 
 TEST(RunningProgram, AMembersCashBillPostsOneConsumeOrderWithItsPointsAndOneAccountLine) {
-  SampleBackOffice bo;
-  fakes::FakeMemberService members(bo.store.memberMerchantId, bo.store.memberKey,
-                                   bo.store.memberIv);
-  fakes::FakeMemberService::Member m;
-  m.cardNo = "8800000001";
-  m.mobile = "13800000001";
-  m.name = "王小明";
-  m.points = 1200;
-  members.AddMember(m);
-  const std::string work = newTill(bo, {{"MemberServiceUrl", members.ServiceBase()}});
-  RunningProgram till(work);
-  ASSERT_NE(till.OpenPage(), nullptr);
-  CallAnswerer page(till.page(), memberDialog(till, "13800000001"));
-  ASSERT_NO_FATAL_FAILURE(toSaleWithALine(till, bo));
-  ASSERT_EQ(key(till, "vip")["code"], 200);
-  ASSERT_EQ(till.Call("vip.Vip.GetVipInfo", Json::array({""}))["code"], 200);
-  ASSERT_EQ(key(till, "tot")["code"], 200);
-  ASSERT_TRUE(eventually([&] { return !sent(*till.page(), "CallFunc", "ShowPayUI").empty(); }));
-  Json paid = payKey(till, "rmb", "100");
-  ASSERT_EQ(paid["code"], 200) << paid.dump();
-  ASSERT_TRUE(eventually([&] { return savedBills(work).size() == 1; }));
-  ASSERT_TRUE(eventually([&] { return accountLines(work).size() == 1; }));
-  auto orders = members.Opened(fakes::FakeMemberService::kSaveConsume);
-  ASSERT_EQ(orders.size(), 1u);
-  // A point for every ten yuan of the bill (its amount in fen).
-  const Json order = orders[0].value("paramData", Json::object());
-  const double amount = order.value("amount", 0.0);
-  const double scored = order.value("scored", 0.0);
-  EXPECT_GT(scored, 0);
-  EXPECT_NEAR(scored, amount / 1000, 0.011) << order.dump();
-  EXPECT_EQ(order.value("operateOrderNo", ""), savedBills(work).begin()->first);
-  auto lines = accountLines(work);
-  EXPECT_EQ(lines[0].first, "8800000001");
-  EXPECT_NEAR(lines[0].second, scored, 0.001);
-  EXPECT_DOUBLE_EQ(members.Points("8800000001"), 1200 + scored);
+  // How the consume order's answer goes; the points land once on every road.
+  struct Road {
+    const char* name;
+    std::function<void(fakes::FakeMemberService&)> fault;
+    size_t sends;  // consume requests that reached the service
+  };
+  const Road roads[] = {
+      {"answered", [](fakes::FakeMemberService&) {}, 1},
+      {"applied, its answer lost: found by the bill's number",
+       [](fakes::FakeMemberService& s) {
+         s.FailAfterApply(fakes::FakeMemberService::kSaveConsume, 500);
+       },
+       1},
+      {"never reached the service: sent once more under the bill's number",
+       [](fakes::FakeMemberService& s) {
+         s.SetFault(fakes::FakeMemberService::kSaveConsume,
+                    fakes::FaultMode{fakes::Fault::ErrorStatus, 500, {}, 1});
+       },
+       2},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.name);
+    SampleBackOffice bo;
+    fakes::FakeMemberService members(bo.store.memberMerchantId, bo.store.memberKey,
+                                     bo.store.memberIv);
+    fakes::FakeMemberService::Member m;
+    m.cardNo = "8800000001";
+    m.mobile = "13800000001";
+    m.name = "王小明";
+    m.points = 1200;
+    members.AddMember(m);
+    const std::string work = newTill(bo, {{"MemberServiceUrl", members.ServiceBase()}});
+    RunningProgram till(work);
+    ASSERT_NE(till.OpenPage(), nullptr);
+    CallAnswerer page(till.page(), memberDialog(till, "13800000001"));
+    ASSERT_NO_FATAL_FAILURE(toSaleWithALine(till, bo));
+    ASSERT_EQ(key(till, "vip")["code"], 200);
+    ASSERT_EQ(till.Call("vip.Vip.GetVipInfo", Json::array({""}))["code"], 200);
+    ASSERT_EQ(key(till, "tot")["code"], 200);
+    ASSERT_TRUE(eventually([&] { return !sent(*till.page(), "CallFunc", "ShowPayUI").empty(); }));
+    road.fault(members);
+    Json paid = payKey(till, "rmb", "100");
+    ASSERT_EQ(paid["code"], 200) << paid.dump();
+    ASSERT_TRUE(eventually([&] { return savedBills(work).size() == 1; }));
+    ASSERT_TRUE(eventually([&] { return accountLines(work).size() == 1; }));
+    EXPECT_EQ(members.RequestsTo(fakes::FakeMemberService::kSaveConsume).size(), road.sends);
+    auto orders = members.Opened(fakes::FakeMemberService::kSaveConsume);
+    ASSERT_EQ(orders.size(), 1u);
+    // A point for every ten yuan of the bill (its amount in fen).
+    const Json order = orders[0].value("paramData", Json::object());
+    const double amount = order.value("amount", 0.0);
+    const double scored = order.value("scored", 0.0);
+    EXPECT_GT(scored, 0);
+    EXPECT_NEAR(scored, amount / 1000, 0.011) << order.dump();
+    EXPECT_EQ(order.value("operateOrderNo", ""), savedBills(work).begin()->first);
+    auto lines = accountLines(work);
+    EXPECT_EQ(lines[0].first, "8800000001");
+    EXPECT_NEAR(lines[0].second, scored, 0.001);
+    EXPECT_DOUBLE_EQ(members.Points("8800000001"), 1200 + scored);
+  }
 }
 
 TEST(RunningProgram, AMembersBillWhoseTillWasKilledInThePointsStageIsSavedOnceWithOneOrder) {
