@@ -423,8 +423,8 @@ class CompletionImpl final : public ICompletion {
     const auto& v = bill.CurVipData;
     if (resumed && bill.CurSaleWay == "B") {
       // The points taken back with a return have no order to ask: the cashier checks them.
-      std::string t = logger::Format("计算销售单[%s]积分保存出错:%s ，请手动积分！", flowNo,
-                                     "积分结果未知");
+      std::string t =
+          logger::Format("计算销售单[%s]积分保存出错:%s ，请手动积分！", flowNo, "积分结果未知");
       logger::Info("%s", t);
       show(t);
       return;
@@ -442,11 +442,13 @@ class CompletionImpl final : public ICompletion {
     if (!merchant.second.ok() || merchant.first == 0) return;
     const double pts = gfunc::Round64(points, 2);
     const double total = gfunc::Round64(bill.TotalAmt, 2);
-    PointsAnswer a =
-        bill.CurSaleWay == "B"
-            ? BillMembers->AddScored(flowNo, flowNo, v.CardNo, 105, pts, "", "退货退积分")
-        : resumed ? BillMembers->ResumeScored(flowNo, flowNo, v.CardNo, total, pts)
-                  : BillMembers->SaveScored(flowNo, flowNo, v.CardNo, total, pts);
+    PointsAnswer a;
+    if (bill.CurSaleWay == "B")
+      a = BillMembers->AddScored(flowNo, flowNo, v.CardNo, 105, pts, "", "退货退积分");
+    else if (resumed)
+      a = BillMembers->ResumeScored(flowNo, flowNo, v.CardNo, total, pts);
+    else
+      a = BillMembers->SaveScored(flowNo, flowNo, v.CardNo, total, pts);
     if (a.Code == 1000) {
       model::TRmVipAcclist row;
       row.FlowNo = flowNo;

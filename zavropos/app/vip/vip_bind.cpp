@@ -172,8 +172,7 @@ class BillMembers final : public pay::IBillMembers {
     return {a.Code, a.Msg, a.Unknown};
   }
   pay::PointsAnswer ResumeScored(const std::string& flowNo, const std::string& sheetNo,
-                                 const std::string& cardNo, double amount,
-                                 double points) override {
+                                 const std::string& cardNo, double amount, double points) override {
     // Only the member service keeps consume orders to ask.
     if (!dynamic_cast<VipPayImpl*>(iVipPay.Get())) return {0, "", true};
     YunVipDTOBase a = PostConsumeOrder(flowNo, sheetNo, cardNo, amount, points, true);
