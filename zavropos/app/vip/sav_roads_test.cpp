@@ -314,14 +314,20 @@ TEST_F(StoredValueReturn, ARefundWhoseAnswerIsLostTakesNoCashAndBecomesTheReturn
   EXPECT_TRUE(Shown().empty());
 }
 
-TEST_F(StoredValueReturn, ARefundFoundGivenBackAfterItsReturnWasLeftIsShownToTheCashier) {
+TEST_F(StoredValueReturn, ARefundFoundGivenBackAfterItsReturnWasGoneIsShownToTheCashierOnce) {
   const std::string deduction = sell();
   ASSERT_FALSE(deduction.empty());
   const std::string flowNo = startReturn(deduction);
+  // While the return is on the screen the refund waits for it.
+  (void)ReconcileStoredValue();
+  EXPECT_TRUE(Shown().empty());
+  EXPECT_EQ(journal(kMoveRefund)[0].State, kMoveFound);
+  // The till went down with the return unpaid: it had no record to come back from.
   {
     std::lock_guard lock(gvar::BillLock);
-    gvar::PaySaleData->PosState = "PLU";
-    gvar::PayPayData->PayUIStatus = 0;
+    gvar::PaySaleData.reset();
+    gvar::PayPayData.reset();
+    gvar::CurPayData.reset();
   }
   (void)ReconcileStoredValue();
   EXPECT_EQ(refunds(), 1);

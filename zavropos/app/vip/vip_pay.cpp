@@ -830,6 +830,22 @@ bool paymentRunning(const std::string& flowNo) {
          (gvar::PaySaleData && gvar::PaySaleData->PosState == "PAY");
 }
 
+// The bill `flowNo` is still being paid, parked, or has a pending record: it may yet take up
+// what is found for it.
+bool billOpen(const std::string& flowNo) {
+  if (flowNo.empty()) return false;
+  if (paymentRunning(flowNo)) return true;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    for (const auto* p :
+         {gvar::PayPayData.get(), gvar::CurPayData.get(), gvar::ParkedPayData.get()})
+      if (p && p->FlowNo == flowNo && !p->PayFinished) return true;
+  }
+  for (const auto& p : pay::ListPending())
+    if (p.FlowNo == flowNo && !p.Finished) return true;
+  return false;
+}
+
 // Tells the cashier what the reconciler found, and keeps it in the log.
 void tell(const std::string& text) {
   logger::Info("%s", text);
@@ -863,7 +879,7 @@ ReconcileReport ReconcileStoredValue() {
   // card got back is told when a saved bill still counts that money.
   for (const auto& kind : {kMoveCancel, kMoveRefund}) {
     for (const auto& mv : MovesIn(kind, {kMoveFound})) {
-      if (paymentRunning(mv.FlowNo)) continue;
+      if (billOpen(mv.FlowNo)) continue;
       if (mv.Kind == kMoveRefund && !reversalRecorded(mv))
         tell(Format("会员卡%s储值卡退款%s元已退回会员卡,单号[%s]未记入该退款,请核对!", mv.CardNo,
                     num(gfunc::FromCents(mv.Fen)), mv.FlowNo));
