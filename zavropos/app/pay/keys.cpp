@@ -36,7 +36,7 @@ struct BillView {
   bool previousBill = false;  // PaySaleData is not CurSaleData and its PayDataFlag is 1
   int payDataFlag = 0;
   bool payRecharge = false;  // Caller 1 in PayPayData
-  bool bySheet = false;      // PaySaleData is a return by bill
+  bool savSource = false;    // PaySaleData is a return by bill of a card payment
 };
 
 BillView view() {
@@ -50,7 +50,9 @@ BillView view() {
   v.paidRows = gvar::PayPayData && !gvar::PayPayData->PayList.empty();
   if (s) {
     v.saleWay = s->CurSaleWay == "A";
-    v.bySheet = s->CurSaleWay == "B" && (s->ReturnALL || s->IsReturnBySheet);
+    if (s->CurSaleWay == "B" && (s->ReturnALL || s->IsReturnBySheet) && gvar::PayPayData)
+      for (const auto& r : gvar::PayPayData->ReturnSrcPayList)
+        if (r.PayWay == "SAV" || r.PayWay == "sav") v.savSource = true;
     v.member = s->VipSaleState;
     v.memberCard = s->VipSaleState && !s->CurVipData.CardNo.empty();
     v.wrd = s->IsWRD;
@@ -255,7 +257,7 @@ Outcome dispatch(CallFuncParam& c) {
     }
     // On a return by bill the key refunds the source's card payment again (a refund whose
     // outcome was unknown is asked before anything is sent).
-    if (c.Code == "ref" || v.bySheet) {
+    if (c.Code == "ref" || v.savSource) {
       c.FuncId = "sav";
       return PayCommon->execPay(c);
     }
