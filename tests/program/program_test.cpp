@@ -1369,6 +1369,43 @@ TEST(RunningProgram, ACloudTillSendsACashBillToThePlatformOnceRightAfterItsSave)
 namespace zavropos::testing {
 namespace {
 
+TEST(RunningProgram, AStoredValueTenderRetriedAfterItsAnswerWasLostTakesTheDeductionOnce) {
+  SampleBackOffice bo;
+  fakes::FakeMemberService members(bo.store.memberMerchantId, bo.store.memberKey,
+                                   bo.store.memberIv);
+  fakes::FakeMemberService::Member m;
+  m.cardNo = "8800000001";
+  m.mobile = "13800000001";
+  m.name = "王小明";
+  m.balanceFen = 10000;
+  members.AddMember(m);
+  const std::string work = newTill(bo, {{"MemberServiceUrl", members.ServiceBase()}});
+  RunningProgram till(work);
+  ASSERT_NE(till.OpenPage(), nullptr);
+  CallAnswerer page(till.page(), memberDialog(till, "13800000001"));
+  ASSERT_NO_FATAL_FAILURE(toSaleWithALine(till, bo));
+  ASSERT_EQ(key(till, "vip")["code"], 200);
+  ASSERT_EQ(key(till, "tot")["code"], 200);
+  ASSERT_TRUE(eventually([&] { return !sent(*till.page(), "CallFunc", "ShowPayUI").empty(); }));
+  // The deduction is taken, its answer and the questions after it are lost.
+  members.FailAfterApply(fakes::FakeMemberService::kAddFinance, 500);
+  members.SetFault(fakes::FakeMemberService::kQueryFinance,
+                   fakes::FaultMode{fakes::Fault::ErrorStatus, 502, {}, 3});
+  Json first = till.Call("vip.Vip.PaySavCard", Json::array({"8800000001", 2, 2, "", "", false}));
+  EXPECT_EQ(first["code"], 400) << first.dump();
+  EXPECT_TRUE(till.WaitForLog("Error", "结果未知"));
+  // The cashier tries again: the deduction is asked by its number and is the tender.
+  Json again = till.Call("vip.Vip.PaySavCard", Json::array({"8800000001", 2, 2, "", "", false}));
+  ASSERT_EQ(again["code"], 200) << again.dump() << till.Log("Error");
+  const auto ledger = members.Ledger("8800000001");
+  ASSERT_EQ(ledger.size(), 1u);
+  EXPECT_EQ(members.RequestsTo(fakes::FakeMemberService::kAddFinance).size(), 1u);
+  EXPECT_EQ(members.BalanceFen("8800000001"), 9800);
+  const Json tender = again.value("data", Json::object());
+  EXPECT_EQ(tender.value("operOrderNo", ""), ledger[0].value("operateOrderNo", ""))
+      << tender.dump();
+}
+
 TEST(RunningProgram, ADeductionTheTillWasKilledBeforeItsRowIsGivenBackOnceAfterTheRestart) {
   SampleBackOffice bo;
   fakes::FakeMemberService members(bo.store.memberMerchantId, bo.store.memberKey,
