@@ -420,9 +420,9 @@ ResultData recordTender(const model::TRmVipInfo& m, int64_t x, int64_t i, const 
 int64_t rebateShareOf(const YunVipDTOBase& a) {
   if (!a.Data.is_object() || !a.Data.contains("rebateAmount")) return 0;
   const Json& v = a.Data["rebateAmount"];
-  const int64_t fen = v.is_number_integer() ? v.get<int64_t>()
-                      : v.is_string()       ? gfunc::ToInt64(v.get<std::string>()).first
-                                            : 0;
+  const int64_t fen = v.is_number()   ? v.get<int64_t>()
+                      : v.is_string() ? gfunc::ToInt64(v.get<std::string>()).first
+                                      : 0;
   return std::llabs(fen);
 }
 
