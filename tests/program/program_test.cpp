@@ -180,6 +180,26 @@ void toSaleWithALine(RunningProgram& till, const SampleBackOffice& bo) {
   ASSERT_TRUE(eventually([&] { return key(till, "plu", "6900000000001")["code"] == 200; }));
 }
 
+// The sale screen's line put on the member's bill (the member dialog answers "13800000001") and
+// the bill on the payment screen.
+void toMemberPayment(RunningProgram& till, const SampleBackOffice& bo) {
+  ASSERT_NO_FATAL_FAILURE(toSaleWithALine(till, bo));
+  ASSERT_EQ(key(till, "vip")["code"], 200);
+  ASSERT_EQ(key(till, "tot")["code"], 200);
+  ASSERT_TRUE(eventually([&] { return !sent(*till.page(), "CallFunc", "ShowPayUI").empty(); }));
+}
+
+// The sample member at the member service: card 8800000001, mobile 13800000001.
+void addSampleMember(fakes::FakeMemberService& members, int64_t balanceFen, double points) {
+  fakes::FakeMemberService::Member m;
+  m.cardNo = "8800000001";
+  m.mobile = "13800000001";
+  m.name = "王小明";
+  m.balanceFen = balanceFen;
+  m.points = points;
+  members.AddMember(m);
+}
+
 TEST(RunningProgram, TheSaleScreenStartsTheUploadPassOnceHowEverOftenItOpens) {
   SampleBackOffice bo;
   const std::string work = newTill(bo);
@@ -1117,12 +1137,7 @@ TEST(RunningProgram, AMembersCashBillPostsOneConsumeOrderWithItsPointsAndOneAcco
     SampleBackOffice bo;
     fakes::FakeMemberService members(bo.store.memberMerchantId, bo.store.memberKey,
                                      bo.store.memberIv);
-    fakes::FakeMemberService::Member m;
-    m.cardNo = "8800000001";
-    m.mobile = "13800000001";
-    m.name = "王小明";
-    m.points = 1200;
-    members.AddMember(m);
+    addSampleMember(members, 0, 1200);
     const std::string work = newTill(bo, {{"MemberServiceUrl", members.ServiceBase()}});
     RunningProgram till(work);
     ASSERT_NE(till.OpenPage(), nullptr);
@@ -1158,12 +1173,7 @@ TEST(RunningProgram, AMembersBillWhoseTillWasKilledInThePointsStageIsSavedOnceWi
   SampleBackOffice bo;
   fakes::FakeMemberService members(bo.store.memberMerchantId, bo.store.memberKey,
                                    bo.store.memberIv);
-  fakes::FakeMemberService::Member m;
-  m.cardNo = "8800000001";
-  m.mobile = "13800000001";
-  m.name = "王小明";
-  m.points = 1200;
-  members.AddMember(m);
+  addSampleMember(members, 0, 1200);
   const std::string work = newTill(bo, {{"MemberServiceUrl", members.ServiceBase()}});
   // The consume order is applied, its answer held back: the till is inside the points stage.
   members.SetFault(fakes::FakeMemberService::kSaveConsume,
@@ -1172,10 +1182,7 @@ TEST(RunningProgram, AMembersBillWhoseTillWasKilledInThePointsStageIsSavedOnceWi
     RunningProgram till(work);
     ASSERT_NE(till.OpenPage(), nullptr);
     CallAnswerer page(till.page(), memberDialog(till, "13800000001"));
-    ASSERT_NO_FATAL_FAILURE(toSaleWithALine(till, bo));
-    ASSERT_EQ(key(till, "vip")["code"], 200);
-    ASSERT_EQ(key(till, "tot")["code"], 200);
-    ASSERT_TRUE(eventually([&] { return !sent(*till.page(), "CallFunc", "ShowPayUI").empty(); }));
+    ASSERT_NO_FATAL_FAILURE(toMemberPayment(till, bo));
     std::thread payer([&] { (void)payKey(till, "rmb", "100"); });
     const bool began = eventually(
         [&] { return members.Opened(fakes::FakeMemberService::kSaveConsume).size() == 1; });
@@ -1373,20 +1380,12 @@ TEST(RunningProgram, AStoredValueTenderRetriedAfterItsAnswerWasLostTakesTheDeduc
   SampleBackOffice bo;
   fakes::FakeMemberService members(bo.store.memberMerchantId, bo.store.memberKey,
                                    bo.store.memberIv);
-  fakes::FakeMemberService::Member m;
-  m.cardNo = "8800000001";
-  m.mobile = "13800000001";
-  m.name = "王小明";
-  m.balanceFen = 10000;
-  members.AddMember(m);
+  addSampleMember(members, 10000, 0);
   const std::string work = newTill(bo, {{"MemberServiceUrl", members.ServiceBase()}});
   RunningProgram till(work);
   ASSERT_NE(till.OpenPage(), nullptr);
   CallAnswerer page(till.page(), memberDialog(till, "13800000001"));
-  ASSERT_NO_FATAL_FAILURE(toSaleWithALine(till, bo));
-  ASSERT_EQ(key(till, "vip")["code"], 200);
-  ASSERT_EQ(key(till, "tot")["code"], 200);
-  ASSERT_TRUE(eventually([&] { return !sent(*till.page(), "CallFunc", "ShowPayUI").empty(); }));
+  ASSERT_NO_FATAL_FAILURE(toMemberPayment(till, bo));
   // The deduction is taken, its answer and the questions after it are lost.
   members.FailAfterApply(fakes::FakeMemberService::kAddFinance, 500);
   members.SetFault(fakes::FakeMemberService::kQueryFinance,
@@ -1410,21 +1409,13 @@ TEST(RunningProgram, ADeductionTheTillWasKilledBeforeItsRowIsGivenBackOnceAfterT
   SampleBackOffice bo;
   fakes::FakeMemberService members(bo.store.memberMerchantId, bo.store.memberKey,
                                    bo.store.memberIv);
-  fakes::FakeMemberService::Member m;
-  m.cardNo = "8800000001";
-  m.mobile = "13800000001";
-  m.name = "王小明";
-  m.balanceFen = 10000;
-  members.AddMember(m);
+  addSampleMember(members, 10000, 0);
   const std::string work = newTill(bo, {{"MemberServiceUrl", members.ServiceBase()}});
   {
     RunningProgram till(work);
     ASSERT_NE(till.OpenPage(), nullptr);
     CallAnswerer page(till.page(), memberDialog(till, "13800000001"));
-    ASSERT_NO_FATAL_FAILURE(toSaleWithALine(till, bo));
-    ASSERT_EQ(key(till, "vip")["code"], 200);
-    ASSERT_EQ(key(till, "tot")["code"], 200);
-    ASSERT_TRUE(eventually([&] { return !sent(*till.page(), "CallFunc", "ShowPayUI").empty(); }));
+    ASSERT_NO_FATAL_FAILURE(toMemberPayment(till, bo));
     // The stored-value dialog's tender: the deduction is taken; the dialog never answers the
     // payment core, so no "SAV" row is written before the till dies.
     Json paid = till.Call("vip.Vip.PaySavCard", Json::array({"8800000001", 2, 2, "", "", false}));
