@@ -2,8 +2,8 @@
 // completion, for a table of bills, and at random moments; after each kill the driver starts
 // again on the folder it left (replay, the restored bill finished with one tender key). Then
 // every bill is in sale.db once and whole, the journal is empty, a member's points were posted at
-// the member service at most once (exactly once unless the till died before they were sent, when
-// the cashier is told to check them by hand; a cloud till posts none and never asks), a card's
+// the member service exactly once (a posting the kill cut off is asked by the bill's number first;
+// a cloud till posts none and never asks), a card's
 // stored-value deduction is kept by its bill's row or given back once (on a cloud till: charged by
 // the platform once, exactly when the bill keeps its row), a return by bill is taken by the cloud
 // platform once, and a bill that came back was shown to the cashier.
@@ -264,12 +264,11 @@ class CompletionKilled : public ::testing::Test {
     since(FakeMemberService::kQueryConsume, mark.query, false);
     return p;
   }
-  // A member bill's points after the restart: posted to the member service at most once and never
-  // without the bill, the card's points moved by exactly what was posted; none posted when the
-  // till died with the posting begun and unsent (`unsent`; nullopt: either may be the case), and
-  // the cashier told to check them by hand. A cloud till posts none and never asks for them.
-  static void ExpectPointsOnce(const BillKind& k, const After& a, const Card& moved,
-                               std::optional<bool> unsent) {
+  // A member bill's points after the restart: posted to the member service exactly once and never
+  // without the bill, the card's points moved by exactly what was posted (a posting a kill cut off
+  // is asked by the bill's number and sent only when the service never had it), and nothing left
+  // for the cashier to add by hand. A cloud till posts none and never asks for them.
+  static void ExpectPointsOnce(const BillKind& k, const After& a, const Card& moved) {
     if (k.memberPoints == Points::Cloud) {
       EXPECT_EQ(a.points.requests, 0u) << "a cloud till posts no points";
       EXPECT_THAT(a.shown, ::testing::Not(::testing::HasSubstr("请手动积分")));
@@ -281,17 +280,15 @@ class CompletionKilled : public ::testing::Test {
       posted += a.points.orders.count(flowNo) ? a.points.orders.at(flowNo) : 0;
     }
     EXPECT_LE(posted, 1) << "points posted at most once";
-    EXPECT_EQ(a.points.requests, static_cast<size_t>(posted)) << "no points without their bill";
+    int sent = 0;  // orders; the look-ups of a restart ask and move nothing
+    for (const auto& [flowNo, n] : a.points.orders) sent += n;
+    EXPECT_EQ(sent, posted) << "no points without their bill";
     EXPECT_NEAR(moved.points, a.points.scored, 0.001) << "the card's points moved once";
     if (a.rows.empty()) return;
-    if (!unsent) unsent = posted == 0;
-    if (*unsent) {
-      EXPECT_EQ(posted, 0);
-      EXPECT_THAT(a.shown, ::testing::HasSubstr("请手动积分"));
-    } else {
-      EXPECT_EQ(posted, 1);
-      EXPECT_GT(a.points.scored, 0) << "the bill earns points";
-    }
+    EXPECT_EQ(posted, 1);
+    EXPECT_GT(a.points.scored, 0) << "the bill earns points";
+    EXPECT_THAT(a.shown, ::testing::Not(::testing::HasSubstr("请手动积分")));
+    EXPECT_THAT(a.shown, ::testing::Not(::testing::HasSubstr("积分结果未知")));
   }
   After Run(const fs::path& root, const BillKind& k, std::string point,
             std::optional<std::chrono::microseconds> killAfter = std::nullopt) {
@@ -381,7 +378,7 @@ TEST_F(CompletionKilled, AKillAtEveryPointOfEveryBillLeavesItOnceInSaleDbAndNoMo
       EXPECT_GE(a.rows.begin()->second, 1);
       EXPECT_EQ(a.lines, k.lines) << "with all its lines";
       EXPECT_TRUE(a.journalEmpty);
-      ExpectPointsOnce(k, a, Since(before), point == "before-points");
+      ExpectPointsOnce(k, a, Since(before));
       if (k.kind == "return") {
         EXPECT_EQ(a.returns, 1) << "the return taken by the cloud platform once";
         EXPECT_GE(cloud_->OpenedOf("bill/commitreturnpay").size(),
@@ -560,7 +557,7 @@ TEST_F(CompletionKilled, KillsAtRandomMomentsOverTwoHundredRunsNeverPartOrDouble
         EXPECT_EQ(a.returns, 1) << "the return taken once";
       }
     }
-    ExpectPointsOnce(k, a, Since(before), std::nullopt);
+    ExpectPointsOnce(k, a, Since(before));
     if (k.kind == "recharge") {
       // Credited once exactly when its bill is saved; its bonus at most once.
       const Card moved = Since(before);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -178,6 +179,26 @@ void toSaleWithALine(RunningProgram& till, const SampleBackOffice& bo) {
   openSaleScreen(till);
   ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));
   ASSERT_TRUE(eventually([&] { return key(till, "plu", "6900000000001")["code"] == 200; }));
+}
+
+// The sale screen's line put on the member's bill (the member dialog answers "13800000001") and
+// the bill on the payment screen.
+void toMemberPayment(RunningProgram& till, const SampleBackOffice& bo) {
+  ASSERT_NO_FATAL_FAILURE(toSaleWithALine(till, bo));
+  ASSERT_EQ(key(till, "vip")["code"], 200);
+  ASSERT_EQ(key(till, "tot")["code"], 200);
+  ASSERT_TRUE(eventually([&] { return !sent(*till.page(), "CallFunc", "ShowPayUI").empty(); }));
+}
+
+// The sample member at the member service: card 8800000001, mobile 13800000001.
+void addSampleMember(fakes::FakeMemberService& members, int64_t balanceFen, double points) {
+  fakes::FakeMemberService::Member m;
+  m.cardNo = "8800000001";
+  m.mobile = "13800000001";
+  m.name = "王小明";
+  m.balanceFen = balanceFen;
+  m.points = points;
+  members.AddMember(m);
 }
 
 TEST(RunningProgram, TheSaleScreenStartsTheUploadPassOnceHowEverOftenItOpens) {
@@ -1097,53 +1118,68 @@ std::vector<std::pair<std::string, double>> accountLines(const std::string& work
 }
 
 TEST(RunningProgram, AMembersCashBillPostsOneConsumeOrderWithItsPointsAndOneAccountLine) {
-  SampleBackOffice bo;
-  fakes::FakeMemberService members(bo.store.memberMerchantId, bo.store.memberKey,
-                                   bo.store.memberIv);
-  fakes::FakeMemberService::Member m;
-  m.cardNo = "8800000001";
-  m.mobile = "13800000001";
-  m.name = "王小明";
-  m.points = 1200;
-  members.AddMember(m);
-  const std::string work = newTill(bo, {{"MemberServiceUrl", members.ServiceBase()}});
-  RunningProgram till(work);
-  ASSERT_NE(till.OpenPage(), nullptr);
-  CallAnswerer page(till.page(), memberDialog(till, "13800000001"));
-  ASSERT_NO_FATAL_FAILURE(toSaleWithALine(till, bo));
-  ASSERT_EQ(key(till, "vip")["code"], 200);
-  ASSERT_EQ(till.Call("vip.Vip.GetVipInfo", Json::array({""}))["code"], 200);
-  ASSERT_EQ(key(till, "tot")["code"], 200);
-  ASSERT_TRUE(eventually([&] { return !sent(*till.page(), "CallFunc", "ShowPayUI").empty(); }));
-  Json paid = payKey(till, "rmb", "100");
-  ASSERT_EQ(paid["code"], 200) << paid.dump();
-  ASSERT_TRUE(eventually([&] { return savedBills(work).size() == 1; }));
-  ASSERT_TRUE(eventually([&] { return accountLines(work).size() == 1; }));
-  auto orders = members.Opened(fakes::FakeMemberService::kSaveConsume);
-  ASSERT_EQ(orders.size(), 1u);
-  // A point for every ten yuan of the bill (its amount in fen).
-  const Json order = orders[0].value("paramData", Json::object());
-  const double amount = order.value("amount", 0.0);
-  const double scored = order.value("scored", 0.0);
-  EXPECT_GT(scored, 0);
-  EXPECT_NEAR(scored, amount / 1000, 0.011) << order.dump();
-  EXPECT_EQ(order.value("operateOrderNo", ""), savedBills(work).begin()->first);
-  auto lines = accountLines(work);
-  EXPECT_EQ(lines[0].first, "8800000001");
-  EXPECT_NEAR(lines[0].second, scored, 0.001);
-  EXPECT_DOUBLE_EQ(members.Points("8800000001"), 1200 + scored);
+  // How the consume order's answer goes; the points land once on every road.
+  struct Road {
+    const char* name;
+    std::function<void(fakes::FakeMemberService&)> fault;
+    size_t sends;  // consume requests that reached the service
+  };
+  const Road roads[] = {
+      {"answered", [](fakes::FakeMemberService&) {}, 1},
+      {"applied, its answer lost: found by the bill's number",
+       [](fakes::FakeMemberService& s) {
+         s.FailAfterApply(fakes::FakeMemberService::kSaveConsume, 500);
+       },
+       1},
+      {"never reached the service: sent once more under the bill's number",
+       [](fakes::FakeMemberService& s) {
+         s.SetFault(fakes::FakeMemberService::kSaveConsume,
+                    fakes::FaultMode{fakes::Fault::ErrorStatus, 500, {}, 1});
+       },
+       2},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.name);
+    SampleBackOffice bo;
+    fakes::FakeMemberService members(bo.store.memberMerchantId, bo.store.memberKey,
+                                     bo.store.memberIv);
+    addSampleMember(members, 0, 1200);
+    const std::string work = newTill(bo, {{"MemberServiceUrl", members.ServiceBase()}});
+    RunningProgram till(work);
+    ASSERT_NE(till.OpenPage(), nullptr);
+    CallAnswerer page(till.page(), memberDialog(till, "13800000001"));
+    ASSERT_NO_FATAL_FAILURE(toSaleWithALine(till, bo));
+    ASSERT_EQ(key(till, "vip")["code"], 200);
+    ASSERT_EQ(till.Call("vip.Vip.GetVipInfo", Json::array({""}))["code"], 200);
+    ASSERT_EQ(key(till, "tot")["code"], 200);
+    ASSERT_TRUE(eventually([&] { return !sent(*till.page(), "CallFunc", "ShowPayUI").empty(); }));
+    road.fault(members);
+    Json paid = payKey(till, "rmb", "100");
+    ASSERT_EQ(paid["code"], 200) << paid.dump();
+    ASSERT_TRUE(eventually([&] { return savedBills(work).size() == 1; }));
+    ASSERT_TRUE(eventually([&] { return accountLines(work).size() == 1; }));
+    EXPECT_EQ(members.RequestsTo(fakes::FakeMemberService::kSaveConsume).size(), road.sends);
+    auto orders = members.Opened(fakes::FakeMemberService::kSaveConsume);
+    ASSERT_EQ(orders.size(), 1u);
+    // A point for every ten yuan of the bill (its amount in fen).
+    const Json order = orders[0].value("paramData", Json::object());
+    const double amount = order.value("amount", 0.0);
+    const double scored = order.value("scored", 0.0);
+    EXPECT_GT(scored, 0);
+    EXPECT_NEAR(scored, amount / 1000, 0.011) << order.dump();
+    EXPECT_EQ(order.value("operateOrderNo", ""), savedBills(work).begin()->first);
+    auto lines = accountLines(work);
+    EXPECT_EQ(lines[0].first, "8800000001");
+    EXPECT_NEAR(lines[0].second, scored, 0.001);
+    EXPECT_DOUBLE_EQ(members.Points("8800000001"), 1200 + scored);
+  }
 }
 
 TEST(RunningProgram, AMembersBillWhoseTillWasKilledInThePointsStageIsSavedOnceWithOneOrder) {
   SampleBackOffice bo;
   fakes::FakeMemberService members(bo.store.memberMerchantId, bo.store.memberKey,
                                    bo.store.memberIv);
-  fakes::FakeMemberService::Member m;
-  m.cardNo = "8800000001";
-  m.mobile = "13800000001";
-  m.name = "王小明";
-  m.points = 1200;
-  members.AddMember(m);
+  addSampleMember(members, 0, 1200);
   const std::string work = newTill(bo, {{"MemberServiceUrl", members.ServiceBase()}});
   // The consume order is applied, its answer held back: the till is inside the points stage.
   members.SetFault(fakes::FakeMemberService::kSaveConsume,
@@ -1152,10 +1188,7 @@ TEST(RunningProgram, AMembersBillWhoseTillWasKilledInThePointsStageIsSavedOnceWi
     RunningProgram till(work);
     ASSERT_NE(till.OpenPage(), nullptr);
     CallAnswerer page(till.page(), memberDialog(till, "13800000001"));
-    ASSERT_NO_FATAL_FAILURE(toSaleWithALine(till, bo));
-    ASSERT_EQ(key(till, "vip")["code"], 200);
-    ASSERT_EQ(key(till, "tot")["code"], 200);
-    ASSERT_TRUE(eventually([&] { return !sent(*till.page(), "CallFunc", "ShowPayUI").empty(); }));
+    ASSERT_NO_FATAL_FAILURE(toMemberPayment(till, bo));
     std::thread payer([&] { (void)payKey(till, "rmb", "100"); });
     const bool began = eventually(
         [&] { return members.Opened(fakes::FakeMemberService::kSaveConsume).size() == 1; });
@@ -1172,10 +1205,13 @@ TEST(RunningProgram, AMembersBillWhoseTillWasKilledInThePointsStageIsSavedOnceWi
   logIn(again, bo);
   openSaleScreen(again);
   ASSERT_TRUE(eventually([&] { return savedBills(work).size() == 1; }));
-  // The order whose answer was lost is not sent again: the cashier is told to add the points.
+  // The order whose answer was lost is asked by the bill's number, found and not sent again: the
+  // bill's points line is stored and the cashier has nothing to add by hand.
+  ASSERT_TRUE(eventually([&] { return accountLines(work).size() == 1; }));
   EXPECT_EQ(members.Opened(fakes::FakeMemberService::kSaveConsume).size(), 1u);
-  EXPECT_TRUE(again.WaitForLog("Info", "积分结果未知"));
-  EXPECT_LE(accountLines(work).size(), 1u);
+  EXPECT_GE(members.Opened(fakes::FakeMemberService::kQueryConsume).size(), 1u);
+  EXPECT_EQ(accountLines(work)[0].first, "8800000001");
+  EXPECT_DOUBLE_EQ(members.Points("8800000001"), 1200 + accountLines(work)[0].second);
 }
 
 TEST(RunningProgram, AScannedMobilePutsTheMemberOnTheBillFromTheSaleAndThePaymentScreen) {
@@ -1346,25 +1382,46 @@ TEST(RunningProgram, ACloudTillSendsACashBillToThePlatformOnceRightAfterItsSave)
 namespace zavropos::testing {
 namespace {
 
+TEST(RunningProgram, AStoredValueTenderRetriedAfterItsAnswerWasLostTakesTheDeductionOnce) {
+  SampleBackOffice bo;
+  fakes::FakeMemberService members(bo.store.memberMerchantId, bo.store.memberKey,
+                                   bo.store.memberIv);
+  addSampleMember(members, 10000, 0);
+  const std::string work = newTill(bo, {{"MemberServiceUrl", members.ServiceBase()}});
+  RunningProgram till(work);
+  ASSERT_NE(till.OpenPage(), nullptr);
+  CallAnswerer page(till.page(), memberDialog(till, "13800000001"));
+  ASSERT_NO_FATAL_FAILURE(toMemberPayment(till, bo));
+  // The deduction is taken, its answer and the questions after it are lost.
+  members.FailAfterApply(fakes::FakeMemberService::kAddFinance, 500);
+  members.SetFault(fakes::FakeMemberService::kQueryFinance,
+                   fakes::FaultMode{fakes::Fault::ErrorStatus, 502, {}, 3});
+  Json first = till.Call("vip.Vip.PaySavCard", Json::array({"8800000001", 2, 2, "", "", false}));
+  EXPECT_EQ(first["code"], 400) << first.dump();
+  EXPECT_TRUE(till.WaitForLog("Error", "结果未知"));
+  // The cashier tries again: the deduction is asked by its number and is the tender.
+  Json again = till.Call("vip.Vip.PaySavCard", Json::array({"8800000001", 2, 2, "", "", false}));
+  ASSERT_EQ(again["code"], 200) << again.dump() << till.Log("Error");
+  const auto ledger = members.Ledger("8800000001");
+  ASSERT_EQ(ledger.size(), 1u);
+  EXPECT_EQ(members.RequestsTo(fakes::FakeMemberService::kAddFinance).size(), 1u);
+  EXPECT_EQ(members.BalanceFen("8800000001"), 9800);
+  const Json tender = again.value("data", Json::object());
+  EXPECT_EQ(tender.value("operOrderNo", ""), ledger[0].value("operateOrderNo", ""))
+      << tender.dump();
+}
+
 TEST(RunningProgram, ADeductionTheTillWasKilledBeforeItsRowIsGivenBackOnceAfterTheRestart) {
   SampleBackOffice bo;
   fakes::FakeMemberService members(bo.store.memberMerchantId, bo.store.memberKey,
                                    bo.store.memberIv);
-  fakes::FakeMemberService::Member m;
-  m.cardNo = "8800000001";
-  m.mobile = "13800000001";
-  m.name = "王小明";
-  m.balanceFen = 10000;
-  members.AddMember(m);
+  addSampleMember(members, 10000, 0);
   const std::string work = newTill(bo, {{"MemberServiceUrl", members.ServiceBase()}});
   {
     RunningProgram till(work);
     ASSERT_NE(till.OpenPage(), nullptr);
     CallAnswerer page(till.page(), memberDialog(till, "13800000001"));
-    ASSERT_NO_FATAL_FAILURE(toSaleWithALine(till, bo));
-    ASSERT_EQ(key(till, "vip")["code"], 200);
-    ASSERT_EQ(key(till, "tot")["code"], 200);
-    ASSERT_TRUE(eventually([&] { return !sent(*till.page(), "CallFunc", "ShowPayUI").empty(); }));
+    ASSERT_NO_FATAL_FAILURE(toMemberPayment(till, bo));
     // The stored-value dialog's tender: the deduction is taken; the dialog never answers the
     // payment core, so no "SAV" row is written before the till dies.
     Json paid = till.Call("vip.Vip.PaySavCard", Json::array({"8800000001", 2, 2, "", "", false}));

@@ -321,13 +321,8 @@ class CompletionImpl final : public ICompletion {
     if (pay.Caller == 0 && bill.VipSaleState && !bill.CurVipData.CardNo.empty() &&
         !rec.Marks.PointsDone && !training()) {
       if (entry.PointsBegun) {
-        // Only a posting that may have reached the member service is the cashier's to check.
-        if (pointsGoOut()) {
-          std::string t = logger::Format("计算销售单[%s]积分保存出错:%s ，请手动积分！", flowNo,
-                                         "积分结果未知");
-          logger::Info("%s", t);
-          show(t);
-        }
+        // A posting that may have reached the member service is asked before it is sent again.
+        if (pointsGoOut()) postPoints(bill, pay, flowNo, true);
       } else {
         rec.Marks.PointsBegun = true;
         if (!journal()) return Outcome::Fail(noJournal);
@@ -425,11 +420,20 @@ class CompletionImpl final : public ICompletion {
     return finish(payCopy, text, takeRestored(flowNo));
   }
 
-  void postPoints(const model::SaleData& bill, const model::PayData& pay,
-                  const std::string& flowNo) {
+  // `resumed`: a killed till had begun the posting, which may have reached the member service.
+  void postPoints(const model::SaleData& bill, const model::PayData& pay, const std::string& flowNo,
+                  bool resumed = false) {
     // The platform counts a cloud member's points from the bill itself: the till posts none.
     if (cloud()) return;
     const auto& v = bill.CurVipData;
+    if (resumed && bill.CurSaleWay == "B") {
+      // The points taken back with a return have no order to ask: the cashier checks them.
+      std::string t =
+          logger::Format("计算销售单[%s]积分保存出错:%s ，请手动积分！", flowNo, "积分结果未知");
+      logger::Info("%s", t);
+      show(t);
+      return;
+    }
     if (bill.CurSaleWay == "B" && bill.ReturnALL) {
       BillMembers->RefundSheetScored(bill.ReturnSrcFlowNo, flowNo);
       return;
@@ -442,11 +446,14 @@ class CompletionImpl final : public ICompletion {
     auto merchant = gfunc::ToInt64(SysParam("Cloud_merchantId_bak"));
     if (!merchant.second.ok() || merchant.first == 0) return;
     const double pts = gfunc::Round64(points, 2);
-    PointsAnswer a =
-        bill.CurSaleWay == "B"
-            ? BillMembers->AddScored(flowNo, flowNo, v.CardNo, 105, pts, "", "退货退积分")
-            : BillMembers->SaveScored(flowNo, flowNo, v.CardNo, gfunc::Round64(bill.TotalAmt, 2),
-                                      pts);
+    const double total = gfunc::Round64(bill.TotalAmt, 2);
+    PointsAnswer a;
+    if (bill.CurSaleWay == "B")
+      a = BillMembers->AddScored(flowNo, flowNo, v.CardNo, 105, pts, "", "退货退积分");
+    else if (resumed)
+      a = BillMembers->ResumeScored(flowNo, flowNo, v.CardNo, total, pts);
+    else
+      a = BillMembers->SaveScored(flowNo, flowNo, v.CardNo, total, pts);
     if (a.Code == 1000) {
       model::TRmVipAcclist row;
       row.FlowNo = flowNo;
@@ -458,6 +465,10 @@ class CompletionImpl final : public ICompletion {
       row.UseNum = v.UseNum - 1;
       BillMembers->SaveScroeToSqlite(row);
       logger::Info("计算销售单[%s]积分成功！", flowNo);
+    } else if (a.Unknown) {
+      const std::string t = "积分结果未知,请核对会员积分";
+      logger::Info("计算销售单[%s]%s", flowNo, t);
+      show(t);
     } else {
       std::string t = logger::Format("计算销售单[%s]积分保存出错:%s ，请手动积分！", flowNo, a.Msg);
       logger::Info("%s", t);

@@ -31,6 +31,7 @@ namespace zavropos::pay {
 struct PointsAnswer {
   int Code = 0;
   std::string Msg;
+  bool Unknown = false;  // no answer told whether the order was taken
 };
 class IBillMembers {
  public:
@@ -40,6 +41,12 @@ class IBillMembers {
                                                                const model::PayData& pay) = 0;
   virtual PointsAnswer SaveScored(const std::string& flowNo, const std::string& sheetNo,
                                   const std::string& cardNo, double amount, double points) = 0;
+  // The consume order of a posting a killed till had begun: asked by its number first, sent when
+  // the service never had it. Unknown when no answer tells.
+  virtual PointsAnswer ResumeScored(const std::string&, const std::string&, const std::string&,
+                                    double, double) {
+    return {0, "", true};
+  }
   virtual PointsAnswer AddScored(const std::string& flowNo, const std::string& sheetNo,
                                  const std::string& cardNo, int kind, double points,
                                  const std::string& note, const std::string& memo) = 0;

@@ -38,6 +38,12 @@ class FileMembers : public IBillMembers {
     append("SaveScored " + flowNo);
     return {1000, ""};
   }
+  // As the service's query by number: a posting it has is not sent again.
+  PointsAnswer ResumeScored(const std::string& flowNo, const std::string& sheetNo,
+                            const std::string& card, double amount, double points) override {
+    if (ReadAll(path_).find("SaveScored " + flowNo + "\n") != std::string::npos) return {1000, ""};
+    return SaveScored(flowNo, sheetNo, card, amount, points);
+  }
   PointsAnswer AddScored(const std::string& flowNo, const std::string&, const std::string&, int,
                          double, const std::string&, const std::string&) override {
     append("AddScored " + flowNo);
@@ -198,14 +204,10 @@ TEST_F(CompletionCrash, AKillAtAnyPointLeavesTheBillOnceInSaleDbAfterTheRestart)
     const std::string moves = ReadAll(root / "movements");
     const size_t posted = occurrences(moves, "SaveScored");
     EXPECT_LE(posted, 1u) << moves;
-    if (point == "before-points") {
-      EXPECT_EQ(posted, 0u);
-      const std::vector<std::string> shown = Shown();
-      ASSERT_FALSE(shown.empty());
-      EXPECT_NE(shown[0].find("请手动积分"), std::string::npos);
-    } else {
-      EXPECT_EQ(posted, 1u) << moves;
-    }
+    // Killed with the posting begun, the restart asks it by the bill's number and sends it when
+    // it was never had: posted once on every road, and nothing for the cashier to add by hand.
+    EXPECT_EQ(posted, 1u) << moves;
+    EXPECT_TRUE(Shown().empty());
     db::SetSaleDb(nullptr);
   }
 }

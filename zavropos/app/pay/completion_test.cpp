@@ -159,6 +159,10 @@ class CompletionTest : public CompletionTestBase {
     CompletionTestBase::TearDown();
   }
 
+  // A member bill `flowNo` of 10.00 paid in cash whose points posting answers `answer`: saved, the
+  // cashier shown `shown`.
+  void refusedOrUnknownPosting(const char* flowNo, const PointsAnswer& answer, const char* shown);
+
   FakePrinter* printer_ = nullptr;
   FakeMembers* members_ = nullptr;
 };
@@ -984,22 +988,43 @@ TEST_F(CompletionTest, TheFinishedBillsLinesCarryOneSalespersonGiftsWithMoneyAnd
   }
 }
 
-TEST_F(CompletionTest, ARefusedPostingFinishesTheBillAndAsksForPointsByHand) {
+TEST_F(CompletionTest, ARefusedOrUnknownPostingFinishesTheBillAndSaysWhatTheCashierChecks) {
+  struct Case {
+    const char* flowNo;
+    PointsAnswer answer;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"P1", {1001, "会员不存在"}, "计算销售单[P1]积分保存出错:会员不存在 ，请手动积分！"},
+      {"P2", {1001, "积分结果未知,请核对会员积分", true}, "积分结果未知,请核对会员积分"},
+  };
   Settings({}, {{"Cloud_merchantId_bak", "9"}});
-  members_->scored = {1001, "会员不存在"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    ForgetShown();
+    {
+      std::lock_guard lock(members_->mu);
+      members_->calls.clear();
+    }
+    refusedOrUnknownPosting(c.flowNo, c.answer, c.shown);
+  }
+}
+
+void CompletionTest::refusedOrUnknownPosting(const char* flowNo, const PointsAnswer& answer,
+                                             const char* shown) {
+  members_->scored = answer;
   BillOf(10);
   {
     std::lock_guard lock(gvar::BillLock);
-    gvar::PayPayData->FlowNo = "P1";
+    gvar::PayPayData->FlowNo = flowNo;
     gvar::PaySaleData->VipSaleState = true;
     gvar::PaySaleData->CurVipData.CardId = "77";
     gvar::PaySaleData->CurVipData.CardNo = "C77";
   }
   ASSERT_EQ(PayKey("rmb", "10").Code, 200);
   Writer().Drain();
-  EXPECT_EQ(Count("t_rm_payflow", "P1"), 1);
-  EXPECT_EQ(Shown(),
-            std::vector<std::string>{"计算销售单[P1]积分保存出错:会员不存在 ，请手动积分！"});
+  EXPECT_EQ(Count("t_rm_payflow", flowNo), 1);
+  EXPECT_EQ(Shown(), std::vector<std::string>{shown});
   EXPECT_EQ(members_->calls.size(), 2u);  // computed and posted once, no points record
 }
 

@@ -36,6 +36,7 @@ struct BillView {
   bool previousBill = false;  // PaySaleData is not CurSaleData and its PayDataFlag is 1
   int payDataFlag = 0;
   bool payRecharge = false;  // Caller 1 in PayPayData
+  bool savSource = false;    // PaySaleData is a return by bill of a card payment
 };
 
 BillView view() {
@@ -49,6 +50,9 @@ BillView view() {
   v.paidRows = gvar::PayPayData && !gvar::PayPayData->PayList.empty();
   if (s) {
     v.saleWay = s->CurSaleWay == "A";
+    if (s->CurSaleWay == "B" && (s->ReturnALL || s->IsReturnBySheet) && gvar::PayPayData)
+      for (const auto& r : gvar::PayPayData->ReturnSrcPayList)
+        if (r.PayWay == "SAV" || r.PayWay == "sav") v.savSource = true;
     v.member = s->VipSaleState;
     v.memberCard = s->VipSaleState && !s->CurVipData.CardNo.empty();
     v.wrd = s->IsWRD;
@@ -251,7 +255,9 @@ Outcome dispatch(CallFuncParam& c) {
       c.TData = model::ToJson(answer).dump();
       return PayCommon->execPay(c);
     }
-    if (c.Code == "ref") {
+    // On a return by bill the key refunds the source's card payment again (a refund whose
+    // outcome was unknown is asked before anything is sent).
+    if (c.Code == "ref" || v.savSource) {
       c.FuncId = "sav";
       return PayCommon->execPay(c);
     }

@@ -233,6 +233,22 @@ Outcome PayMainImpl::StartPay() {
   return result;
 }
 
+namespace {
+
+// Why the return in payment may not be left or dropped now: a stored-value refund of it whose
+// outcome is unknown stays with it until it is known; empty when none.
+std::string refundStillOpen() {
+  std::string flowNo;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    if (!gvar::PaySaleData || !gvar::PayPayData || gvar::PaySaleData->CurSaleWay != "B") return "";
+    flowNo = gvar::PayPayData->FlowNo;
+  }
+  return vip::iVipPay ? vip::iVipPay->SavRefundOpen(flowNo) : "";
+}
+
+}  // namespace
+
 Outcome PayMainImpl::exitPay(const std::string&) {
   const int start = StartState();
   bool busy = false, rows = false, recharge = false;
@@ -252,6 +268,7 @@ Outcome PayMainImpl::exitPay(const std::string&) {
   }
   if (rows) return Outcome::Fail("已存在付款记录,不能退出!");
   if (std::string why = refundBinds(); !why.empty()) return Outcome::Fail(why);
+  if (std::string open = refundStillOpen(); !open.empty()) return Outcome::Fail(open);
   if (Completion) {
     if (Outcome kept = Completion->Abandoned("退出"); !kept.ok) return kept;
   }
@@ -280,6 +297,7 @@ Outcome PayMainImpl::cancelPay() {
     busy = gvar::PayPayData && gvar::PayPayData->IsBusy;
   }
   if (rows) return counted(Outcome::Fail("已存在付款记录,不能整单取消!"));
+  if (std::string open = refundStillOpen(); !open.empty()) return counted(Outcome::Fail(open));
   const int start = StartState();
   if (busy) {
     logger::Info("正在支付中,不能整单取消!");

@@ -510,6 +510,21 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
         idx < static_cast<int>(p.Pay.ReturnSrcPayList.size())) {
       t.bySheet = true;
       t.source = p.Pay.ReturnSrcPayList[idx];
+    } else if (t.returnBill && t.payWay == "SAV" && (p.Bill.ReturnALL || p.Bill.IsReturnBySheet)) {
+      // The stored-value key again on a return by bill: the next source card payment that has no
+      // refund row yet (its refund failed or its outcome was unknown).
+      size_t refunded = 0;
+      for (const auto& r : p.Pay.PayList) refunded += r.PayWay == "SAV";
+      for (const auto& src : p.Pay.ReturnSrcPayList) {
+        if (upper(src.PayWay) != "SAV") continue;
+        if (refunded > 0) {
+          --refunded;
+          continue;
+        }
+        t.bySheet = true;
+        t.source = src;
+        break;
+      }
     }
     // Every posting of an online order carries the order (prepaid ones too), so that a second
     // settlement finds the bill by its voucher.
@@ -645,6 +660,11 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
     t.fail("支付金额为0,不能使用此方式付款!");
   }
 
+  // A stored-value refund of the return whose outcome is unknown may have given the money back:
+  // only the stored-value key, which asks it first, settles that amount.
+  if (t.state > -1 && t.state < 2 && t.returnBill && t.payWay != "SAV" && vip::iVipPay) {
+    if (std::string open = vip::iVipPay->SavRefundOpen(t.v.FlowNo); !open.empty()) t.fail(open);
+  }
   // A refund sent or done without its row may have given the money back already.
   if (t.state > -1 && t.state < 2 && t.returnBill && OnlineRefundBound) {
     if (std::string why = OnlineRefundBound(t.v.FlowNo, t.payWay); !why.empty()) t.fail(why);

@@ -163,7 +163,14 @@ std::vector<MoneyMove> MovesIn(const std::string& kind, const std::vector<std::s
 
 std::vector<MoneyMove> ReversalsOf(const std::string& orderNo) {
   return select(
-      "select * from t_vip_money_journal where reverses = ? and state = 'applied' order by id",
+      "select * from t_vip_money_journal where reverses = ? and state in ('applied', 'found') "
+      "order by id",
+      {orderNo});
+}
+
+std::vector<MoneyMove> OpenReversalsOf(const std::string& orderNo) {
+  return select(
+      "select * from t_vip_money_journal where reverses = ? and state = 'open' order by id",
       {orderNo});
 }
 

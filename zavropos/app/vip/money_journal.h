@@ -21,13 +21,15 @@ namespace zavropos::vip {
 // States of a row. Open: sent or about to be, outcome not known. Applied: the service took it.
 // Refused: the service did not take it. Settled: an applied deduction whose payment row is in
 // sale.db. Reversed: an applied deduction given back. Void: asked again, the service never
-// had it.
+// had it. Found: a reversal learnt applied by asking, whose caller never heard it: it is still to
+// be recorded by its bill (or told to the cashier), then it becomes applied.
 inline constexpr const char* kMoveOpen = "open";
 inline constexpr const char* kMoveApplied = "applied";
 inline constexpr const char* kMoveRefused = "refused";
 inline constexpr const char* kMoveSettled = "settled";
 inline constexpr const char* kMoveReversed = "reversed";
 inline constexpr const char* kMoveVoid = "void";
+inline constexpr const char* kMoveFound = "found";
 
 // Kinds of movement.
 inline constexpr const char* kMoveDeduct = "deduct";
@@ -71,8 +73,10 @@ Status SetMoveMainOrder(const std::string& orderNo, const std::string& mainOrder
 std::optional<MoneyMove> FindMove(const std::string& orderNo);
 // The rows of a kind in one of the states, oldest first.
 std::vector<MoneyMove> MovesIn(const std::string& kind, const std::vector<std::string>& states);
-// The applied reversals (cancels and refunds) of `orderNo`.
+// The reversals (cancels and refunds) of `orderNo` the service took: applied and found.
 std::vector<MoneyMove> ReversalsOf(const std::string& orderNo);
+// The reversals of `orderNo` whose outcome is not known yet, oldest first.
+std::vector<MoneyMove> OpenReversalsOf(const std::string& orderNo);
 
 // Where the payment row of a journalled movement is: in a bill still being paid (in payment, on the
 // screen, parked) or a pending record (Open), in sale.db as `savedQuery` with `args` finds it

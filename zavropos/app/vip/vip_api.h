@@ -131,6 +131,9 @@ class IVipPay {
                                                          const std::string& operOrderNo,
                                                          const std::string& kind,
                                                          const std::string& memo) = 0;
+  // Why the return bill `flowNo` takes no other tender now: a stored-value refund of it whose
+  // outcome is not known, or that went through and no row records yet; empty when none.
+  virtual std::string SavRefundOpen(const std::string&) { return ""; }
   // A points order of a bill (sub type `kind`), the consume order that earns a bill's points and
   // the points taken back with a returned bill, at the member service.
   virtual YunVipDTOBase AddScored(const std::string&, const std::string&, const std::string&, int,
@@ -284,6 +287,7 @@ class VipPayImpl final : public NoVipPay {
                                                  const std::string& operOrderNo,
                                                  const std::string& kind,
                                                  const std::string& memo) override;
+  std::string SavRefundOpen(const std::string& flowNo) override;
   model::ResultData PayScoreLoad(const std::string& key) override;
   model::ResultData PayVipScore(const std::string& key, float amount, float rate,
                                 const std::string& text, const std::string& memo) override;

@@ -26,6 +26,7 @@
 #include "zavropos/app/vip/member_service.h"
 #include "zavropos/app/vip/points_params.h"
 #include "zavropos/app/vip/vip_api.h"
+#include "zavropos/app/vip/vip_pay.h"
 #include "zavropos/app/vip/vip_state.h"
 
 namespace zavropos::vip {
@@ -472,7 +473,7 @@ YunVipDTOBase VipPayImpl::AddScored(const std::string& mainOrderNo, const std::s
 
 YunVipDTOBase VipPayImpl::SaveScored(const std::string& mainOrderNo, const std::string& orderNo,
                                      const std::string& cardNo, double amount, double points) {
-  return SaveConsumeOrder(mainOrderNo, orderNo, cardNo, amount, points);
+  return PostConsumeOrder(mainOrderNo, orderNo, cardNo, amount, points, false);
 }
 
 YunVipDTOBase VipPayImpl::RefundSheetScored(const std::string& srcFlowNo,

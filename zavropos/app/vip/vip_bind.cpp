@@ -169,7 +169,14 @@ class BillMembers final : public pay::IBillMembers {
   pay::PointsAnswer SaveScored(const std::string& flowNo, const std::string& sheetNo,
                                const std::string& cardNo, double amount, double points) override {
     YunVipDTOBase a = iVipPay->SaveScored(flowNo, sheetNo, cardNo, amount, points);
-    return {a.Code, a.Msg};
+    return {a.Code, a.Msg, a.Unknown};
+  }
+  pay::PointsAnswer ResumeScored(const std::string& flowNo, const std::string& sheetNo,
+                                 const std::string& cardNo, double amount, double points) override {
+    // Only the member service keeps consume orders to ask.
+    if (!dynamic_cast<VipPayImpl*>(iVipPay.Get())) return {0, "", true};
+    YunVipDTOBase a = PostConsumeOrder(flowNo, sheetNo, cardNo, amount, points, true);
+    return {a.Code, a.Msg, a.Unknown};
   }
   pay::PointsAnswer AddScored(const std::string& flowNo, const std::string& sheetNo,
                               const std::string& cardNo, int kind, double points,

@@ -290,9 +290,9 @@ std::optional<ResultData> levelRates(int64_t x, int64_t s, const model::TRmVipIn
   return std::nullopt;
 }
 
-// Asks the finance order of `orderNo` with back-off: Applied (found), Refused (the service
-// answers that it has none) or Unknown (no answer).
-SendResult askOrder(const std::string& orderNo) {
+// Asks an order by its number with back-off: Applied (found), Refused (the service answers that
+// it has none) or Unknown (no answer).
+SendResult askWith(const std::function<YunVipDTOBase()>& query) {
   SavQueryBackoff b;
   {
     std::lock_guard lock(backoffLock);
@@ -304,12 +304,17 @@ SendResult askOrder(const std::string& orderNo) {
       std::this_thread::sleep_for(pause);
       pause *= 2;
     }
-    YunVipDTOBase q = RefundFinanceQueryOrder(orderNo);
+    YunVipDTOBase q = query();
     if (q.Unknown) continue;
     if (q.Code == 1000 && q.Data.is_object()) return {Sent::Applied, q};
     return {Sent::Refused, q};
   }
   return {Sent::Unknown, {}};
+}
+
+// The finance order of `orderNo`, asked as above.
+SendResult askOrder(const std::string& orderNo) {
+  return askWith([&] { return RefundFinanceQueryOrder(orderNo); });
 }
 
 // Sends a finance order once: an unknown outcome is asked by its number; an order the service
@@ -347,6 +352,13 @@ void settle(const std::string& orderNo, const char* state,
     logger::Error("会员资金流水[%s]更新失败:%+v", orderNo, st.message());
 }
 
+// Where the "SAV" row with the order number is (see FindPayRow).
+RowAt findRow(const std::string& orderNo) {
+  return FindPayRow(
+      [&](const model::TRmPayflow& r) { return r.PayWay == "SAV" && r.OperOrderno == orderNo; },
+      "select 1 from t_rm_payflow where pay_way = 'SAV' and oper_orderno = ? limit 1", {orderNo});
+}
+
 struct RunningGuard {
   bool took;
   RunningGuard() : took(!tenderRunning.exchange(true)) {}
@@ -355,6 +367,168 @@ struct RunningGuard {
   }
 };
 
+// What follows a deduction the service took (`x` fen, `i` of it from the rebate account, under
+// `o`): the daily rebate report, the tender record and the back office's copy of it; `residual` is
+// the card's balance before the deduction. Failures after the deduction are only logged.
+ResultData recordTender(const model::TRmVipInfo& m, int64_t x, int64_t i, const std::string& o,
+                        const BillView& bill, int64_t residual) {
+  // 20. The daily rebate use.
+  if (paramIs("send_day_limit", "1") && i > 0) {
+    for (const auto& row : useSet("select type_no,memo,type_flag from t_sys_vipsendamt_useset ")) {
+      if (row.typeFlag != "2" || row.typeNo != m.CardType) continue;
+      auto posted = http::PostJson(
+          backOffice(Format("api/ZavroPos/UploadSendAmtConsume?cardType=%s&cardId=%s&sendAmt=%s",
+                            EscapeQueryValue(m.CardType), EscapeQueryValue(m.CardNo),
+                            num(gfunc::FromCents(i)))),
+          http::HttpProxy(), Json(""));
+      if (!posted.ok()) logger::Error("赠送金额消费上传失败:%+v", posted.status().message());
+      break;
+    }
+  }
+  // 21. The tender record, and the back office's copy of it.
+  model::SavTempDTO t;
+  t.BranchNo = gvar::CurBranchNo.Get();
+  t.IsManageByArea = true;
+  t.CardId = m.CardId;
+  t.CardNo = m.CardNo;
+  t.CardType = m.CardType;
+  t.PayAmt = gfunc::FromCents(x);
+  t.FlowNo = bill.flowNo;
+  t.CashierNo = gvar::CurOperId.Get();
+  t.PayCardNum = std::to_string(sale::CardTxnSeq.load());
+  t.SaleId = gvar::CashierBindSaleMan.Get();
+  t.Memo = "前台储值付款";
+  t.OperOrderNo = o;
+  t.RemainAmt = m.ResidualAmt;
+  t.Balance = gfunc::FromCents(residual - x);
+  t.SurplusScore = m.NowAccNum;
+  if (bill.exists) setBillBalance(gfunc::FromCents(residual - x));
+  auto posted =
+      http::PostJson(backOffice("api/ZavroPos/SavCardPlusAmtBySpecial?mess=&isSuccess=false"),
+                     http::HttpProxy(), model::ToJson(t));
+  if (!posted.ok()) {
+    logger::Error("储值付款保存流水失败：%+v", posted.status().message());
+  } else if (auto ans = decodeBack(*posted); !ans) {
+    logger::Error("储值付款保存流水失败json系列化出错");
+  } else if (!ans->success) {
+    logger::Error("储值付款保存流水失败1:%s", ans->message);
+  }
+  return {200, "储值卡付款成功！", model::ToJson(t)};
+}
+
+// The rebate share a finance order's answer names (its rebateAmount), in fen.
+int64_t rebateShareOf(const YunVipDTOBase& a) {
+  if (!a.Data.is_object() || !a.Data.contains("rebateAmount")) return 0;
+  const Json& v = a.Data["rebateAmount"];
+  const int64_t fen = v.is_number()   ? v.get<int64_t>()
+                      : v.is_string() ? gfunc::ToInt64(v.get<std::string>()).first
+                                      : 0;
+  return std::llabs(fen);
+}
+
+// A deduction of the bill in payment whose answer was lost may already be on the card: it is asked
+// by its number before anything is charged again, and one the service took for the same card that
+// still fits the amount due becomes this tender. The refusal when one is still unknown; nullopt
+// when a new deduction may go.
+std::optional<ResultData> earlierDeduction(const model::TRmVipInfo& m, int64_t due) {
+  const BillView bill = billInPayment(false);
+  if (bill.flowNo.empty()) return std::nullopt;
+  for (const auto& mv : MovesIn(kMoveDeduct, {kMoveOpen})) {
+    if (mv.FlowNo != bill.flowNo) continue;
+    SendResult asked = askOrder(mv.OrderNo);
+    if (asked.how == Sent::Unknown) return refuse("储值卡扣款结果未知,请稍后重试!");
+    if (asked.how == Sent::Refused) {
+      settle(mv.OrderNo, kMoveVoid);
+      continue;
+    }
+    settle(mv.OrderNo, kMoveApplied);
+    // Another card's, or more than is due now: the reconciler gives it back when the payment
+    // ends without its row.
+    if (mv.CardNo != m.CardNo || mv.Fen > due || findRow(mv.OrderNo) != RowAt::None) continue;
+    logger::Info("会员卡%s储值扣款[%s]已扣,记为本次付款", mv.CardNo, mv.OrderNo);
+    return recordTender(m, mv.Fen, mv.RebateFen, mv.OrderNo, bill,
+                        gfunc::Cents(m.ResidualAmt) + mv.Fen);
+  }
+  return std::nullopt;
+}
+
+// Asks each reversal of `g` whose answer was lost: one the service took counts as given back, one
+// it never had is void. False while one is still unknown.
+bool askOpenReversals(const std::string& g) {
+  for (const auto& r : OpenReversalsOf(g)) {
+    SendResult asked = askOrder(r.OrderNo);
+    if (asked.how == Sent::Unknown) return false;
+    if (asked.how == Sent::Applied)
+      settle(r.OrderNo, kMoveFound, rebateShareOf(asked.answer));
+    else
+      settle(r.OrderNo, kMoveVoid);
+  }
+  return true;
+}
+
+// Whether a reversal the service took is already accounted for: a refund by the return's row that
+// carries its number, a cancellation by its deduction's row having left the bill in payment.
+bool reversalRecorded(const MoneyMove& r) {
+  if (r.Kind == kMoveRefund) return findRow(r.OrderNo) != RowAt::None;
+  return findRow(r.Reverses) != RowAt::Open;
+}
+
+// What follows a reversal the service took: the bill's copy of the balance (`balance` as it is
+// now), the daily rebate report and the back office's record of it; failures are only logged.
+void recordReversal(const std::string& card, double amount, const std::string& g,
+                    const std::string& o, const std::string& kind, const std::string& memo,
+                    const std::string& flowNo, const model::TRmVipInfo& m, double balance,
+                    int64_t rebateShare) {
+  {
+    std::lock_guard lock(gvar::BillLock);
+    if (gvar::PaySaleData) gvar::PaySaleData->CurVipData.ResidualAmt = gfunc::Round64(balance, 2);
+  }
+  const double r0 = gfunc::FromCents(rebateShare);
+  if (paramIs("send_day_limit", "1") && r0 > 0 &&
+      !useSet("select type_no,memo,type_flag from t_sys_vipsendamt_useset where type_flag ='2'")
+           .empty()) {
+    auto posted = http::PostJson(
+        backOffice(Format("api/ZavroPos/RefundSendAmtConsume?cardId=%s&operOrderNo=%s&sendAmt=%s",
+                          EscapeQueryValue(card), EscapeQueryValue(g), num(r0))),
+        http::HttpProxy(), Json(""));
+    if (!posted.ok()) logger::Error("赠送金额退回上传失败:%+v", posted.status().message());
+  }
+  Json rec;
+  rec["branchNo"] = gvar::CurBranchNo.Get();
+  rec["isManageByArea"] = paramIs("vip_manage_by_area", "1");
+  rec["cardId"] = card;
+  rec["cardNo"] = card;
+  rec["password"] = "";
+  rec["payAmt"] = 0;
+  rec["bPayNeedPass"] = false;
+  rec["addAmt"] = gfunc::Round64(amount, 2);
+  rec["flowNO"] = flowNo;
+  rec["cashierNo"] = gvar::CurOperId.Get();
+  rec["bIsStudy"] = gfunc::CurSaleParams.Load()->studydisplay;
+  rec["PayCardNum"] = std::to_string(++sale::CardTxnSeq);
+  int ori = 0;
+  if (auto p = memo.find('#'); p != std::string::npos) ori = gfunc::ToInt(memo.substr(p + 1));
+  rec["oriPayNum"] = ori;
+  rec["saleId"] = gvar::CashierBindSaleMan.Get();
+  rec["memo"] = memo;
+  rec["operOrderNo"] = o;
+  rec["orgOperOrderNo"] = g;
+  rec["isOffline"] = false;
+  rec["remainAmt"] = m.ResidualAmt;
+  rec["card_type"] = m.CardType;
+  rec["balance"] = 0;
+  rec["salt"] = 0;
+  const bool back = kind == "BackAmt";
+  auto posted = http::PostJson(backOffice(back ? "api/ZavroPos/SavCardRerutnAddAmtBySpecial"
+                                               : "api/ZavroPos/SavCardAddAmtBySpecial"),
+                               http::HttpProxy(), rec);
+  if (!posted.ok())
+    logger::Error("%s%+v", back ? "储值退款保存流水失败：" : "储值取消保存流水失败：",
+                  posted.status().message());
+  else if (!decodeBack(*posted))
+    logger::Error("%s", back ? "储值退款json系列化出错" : "储值取消json系列化出错");
+}
+
 }  // namespace
 
 std::string EscapeQueryValue(const std::string& v) { return gfunc::PercentEncode(v); }
@@ -362,6 +536,28 @@ std::string EscapeQueryValue(const std::string& v) { return gfunc::PercentEncode
 SendResult AskFinanceOrder(const std::string& orderNo) { return askOrder(orderNo); }
 SendResult SendFinanceOnce(const std::string& orderNo, const std::function<YunVipDTOBase()>& send) {
   return sendOnce(orderNo, send);
+}
+
+YunVipDTOBase PostConsumeOrder(const std::string& mainOrderNo, const std::string& orderNo,
+                               const std::string& cardNo, double amount, double points,
+                               bool askFirst) {
+  const YunVipDTOBase unknown{1001, "积分结果未知,请核对会员积分", nullptr, true};
+  auto ask = [&] { return askWith([&] { return RefundQueryOrder(orderNo); }); };
+  if (askFirst) {
+    SendResult asked = ask();
+    if (asked.how == Sent::Applied) return asked.answer;
+    if (asked.how == Sent::Unknown) return unknown;
+  }
+  // The service takes a number once: an order it never had is sent once more under it.
+  for (int round = askFirst ? 1 : 0; round < 2; ++round) {
+    YunVipDTOBase a = SaveConsumeOrder(mainOrderNo, orderNo, cardNo, amount, points);
+    if (!a.Unknown) return a;
+    logger::Error("积分单[%s]结果未知:%s", orderNo, a.Msg);
+    SendResult asked = ask();
+    if (asked.how == Sent::Applied) return asked.answer;
+    if (asked.how == Sent::Unknown) return unknown;
+  }
+  return unknown;
 }
 
 void SetSavQueryBackoff(SavQueryBackoff b) {
@@ -392,6 +588,7 @@ ResultData PayCard(const std::string& key, float typed, float due, const std::st
     if (p == "1") box("注意：此卡非本门店会员");
     if (p == "2") return refuse("此卡非本门店会员,不允许付款");
   }
+  if (auto earlier = earlierDeduction(m, d)) return *earlier;
   // 5.–7.
   bool coupons = false;
   {
@@ -519,48 +716,7 @@ ResultData PayCard(const std::string& key, float typed, float due, const std::st
   }
   settle(o, kMoveApplied);
   pay::Fault("vip.deduct.answered");
-  // 20. The daily rebate use.
-  if (paramIs("send_day_limit", "1") && i > 0) {
-    for (const auto& row : useSet("select type_no,memo,type_flag from t_sys_vipsendamt_useset ")) {
-      if (row.typeFlag != "2" || row.typeNo != m.CardType) continue;
-      auto posted = http::PostJson(
-          backOffice(Format("api/ZavroPos/UploadSendAmtConsume?cardType=%s&cardId=%s&sendAmt=%s",
-                            EscapeQueryValue(m.CardType), EscapeQueryValue(m.CardNo),
-                            num(gfunc::FromCents(i)))),
-          http::HttpProxy(), Json(""));
-      if (!posted.ok()) logger::Error("赠送金额消费上传失败:%+v", posted.status().message());
-      break;
-    }
-  }
-  // 21. The tender record, and the back office's copy of it.
-  model::SavTempDTO t;
-  t.BranchNo = gvar::CurBranchNo.Get();
-  t.IsManageByArea = true;
-  t.CardId = m.CardId;
-  t.CardNo = m.CardNo;
-  t.CardType = m.CardType;
-  t.PayAmt = gfunc::FromCents(x);
-  t.FlowNo = bill.flowNo;
-  t.CashierNo = gvar::CurOperId.Get();
-  t.PayCardNum = std::to_string(sale::CardTxnSeq.load());
-  t.SaleId = gvar::CashierBindSaleMan.Get();
-  t.Memo = "前台储值付款";
-  t.OperOrderNo = o;
-  t.RemainAmt = m.ResidualAmt;
-  t.Balance = gfunc::FromCents(residual - x);
-  t.SurplusScore = m.NowAccNum;
-  if (bill.exists) setBillBalance(gfunc::FromCents(residual - x));
-  auto posted =
-      http::PostJson(backOffice("api/ZavroPos/SavCardPlusAmtBySpecial?mess=&isSuccess=false"),
-                     http::HttpProxy(), model::ToJson(t));
-  if (!posted.ok()) {
-    logger::Error("储值付款保存流水失败：%+v", posted.status().message());
-  } else if (auto ans = decodeBack(*posted); !ans) {
-    logger::Error("储值付款保存流水失败json系列化出错");
-  } else if (!ans->success) {
-    logger::Error("储值付款保存流水失败1:%s", ans->message);
-  }
-  return {200, "储值卡付款成功！", model::ToJson(t)};
+  return recordTender(m, x, i, o, bill, residual);
 }
 
 std::pair<YunVipDTOBase, std::string> PayCancel(const std::string& card, double amount,
@@ -569,13 +725,35 @@ std::pair<YunVipDTOBase, std::string> PayCancel(const std::string& card, double 
   auto [q, m] = QueryMemberCompleteInfo(card);
   if (q.Code != 1000) return {q, ""};
   const int64_t y = gfunc::Cents(amount);
-  // What earlier reversals of the same payment gave back is no longer on it.
+  const char* moveKind = kind == "BackAmt" ? kMoveRefund : kMoveCancel;
+  std::string flowNo;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    if (gvar::PayPayData) flowNo = gvar::PayPayData->FlowNo;
+  }
+  // A reversal of the same payment whose answer was lost may have given the money back already.
+  if (!askOpenReversals(g)) return {{1001, "储值卡退款结果未知,请稍后重试!", nullptr, true}, ""};
   auto deduction = FindMove(g);
   int64_t given = 0, rebateGiven = 0;
-  for (const auto& r : ReversalsOf(g)) {
+  const std::vector<MoneyMove> done = ReversalsOf(g);
+  for (const auto& r : done) {
     given += r.Fen;
     rebateGiven += r.RebateFen;
   }
+  if (deduction && deduction->State != kMoveReversed && given >= deduction->Fen)
+    settle(g, kMoveReversed);
+  // One this bill sent for the same money, that no row accounts for yet, is the one asked for.
+  if (!flowNo.empty())
+    for (const auto& r : done)
+      if (r.State == kMoveFound && r.Kind == moveKind && r.FlowNo == flowNo && r.Fen == y &&
+          !reversalRecorded(r)) {
+        logger::Info("会员卡%s储值退回[%s]已退,记为本次退回", card, r.OrderNo);
+        settle(r.OrderNo, kMoveApplied);
+        recordReversal(card, amount, g, r.OrderNo, kind, memo, flowNo, m, m.ResidualAmt,
+                       r.RebateFen);
+        return {{1000, "", nullptr}, r.OrderNo};
+      }
+  // What earlier reversals of the same payment gave back is no longer on it.
   if (deduction) {
     if (deduction->State == kMoveReversed || given + y > deduction->Fen)
       return {{1001,
@@ -585,88 +763,27 @@ std::pair<YunVipDTOBase, std::string> PayCancel(const std::string& card, double 
               ""};
   }
   MoneyMove move;
-  move.Kind = kind == "BackAmt" ? kMoveRefund : kMoveCancel;
+  move.Kind = moveKind;
   move.CardNo = card;
   move.Fen = y;
   move.Reverses = g;
   move.Memo = memo;
-  {
-    std::lock_guard lock(gvar::BillLock);
-    if (gvar::PayPayData) move.FlowNo = gvar::PayPayData->FlowNo;
-  }
+  move.FlowNo = flowNo;
   auto order = openRow(move);
   if (!order) return {{1001, "会员资金流水写入失败", nullptr}, ""};
   const std::string o = *order;
-  double rebateRead = 0;
   SendResult r = sendOnce(o, [&] {
-    auto [a, rebate] = SavCardAddAmtUpdateRefund(o, o, card, amount, g, given, rebateGiven);
-    rebateRead = rebate;
-    return a;
+    return SavCardAddAmtUpdateRefund(o, o, card, amount, g, given, rebateGiven).first;
   });
   if (r.how == Sent::Unknown) return {{1001, "储值卡退款结果未知,请稍后重试!", nullptr, true}, ""};
   if (r.how == Sent::Refused) {
     settle(o, kMoveRefused);
     return {r.answer, ""};
   }
-  int64_t rebateShare = 0;
-  if (r.answer.Data.is_object() && r.answer.Data.contains("rebateAmount")) {
-    const Json& v = r.answer.Data["rebateAmount"];
-    rebateShare = v.is_number()   ? v.get<int64_t>()
-                  : v.is_string() ? gfunc::ToInt64(v.get<std::string>()).first
-                                  : 0;
-  }
-  settle(o, kMoveApplied, std::llabs(rebateShare));
+  const int64_t rebateShare = rebateShareOf(r.answer);
+  settle(o, kMoveApplied, rebateShare);
   if (deduction && given + y >= deduction->Fen) settle(g, kMoveReversed);
-  {
-    std::lock_guard lock(gvar::BillLock);
-    if (gvar::PaySaleData)
-      gvar::PaySaleData->CurVipData.ResidualAmt = gfunc::Round64(m.ResidualAmt + amount, 2);
-  }
-  const double r0 = gfunc::FromCents(std::llabs(rebateShare));
-  if (paramIs("send_day_limit", "1") && r0 > 0 &&
-      !useSet("select type_no,memo,type_flag from t_sys_vipsendamt_useset where type_flag ='2'")
-           .empty()) {
-    auto posted = http::PostJson(
-        backOffice(Format("api/ZavroPos/RefundSendAmtConsume?cardId=%s&operOrderNo=%s&sendAmt=%s",
-                          EscapeQueryValue(card), EscapeQueryValue(g), num(r0))),
-        http::HttpProxy(), Json(""));
-    if (!posted.ok()) logger::Error("赠送金额退回上传失败:%+v", posted.status().message());
-  }
-  (void)rebateRead;
-  Json rec;
-  rec["branchNo"] = gvar::CurBranchNo.Get();
-  rec["isManageByArea"] = paramIs("vip_manage_by_area", "1");
-  rec["cardId"] = card;
-  rec["cardNo"] = card;
-  rec["password"] = "";
-  rec["payAmt"] = 0;
-  rec["bPayNeedPass"] = false;
-  rec["addAmt"] = gfunc::Round64(amount, 2);
-  rec["flowNO"] = move.FlowNo;
-  rec["cashierNo"] = gvar::CurOperId.Get();
-  rec["bIsStudy"] = gfunc::CurSaleParams.Load()->studydisplay;
-  rec["PayCardNum"] = std::to_string(++sale::CardTxnSeq);
-  int ori = 0;
-  if (auto p = memo.find('#'); p != std::string::npos) ori = gfunc::ToInt(memo.substr(p + 1));
-  rec["oriPayNum"] = ori;
-  rec["saleId"] = gvar::CashierBindSaleMan.Get();
-  rec["memo"] = memo;
-  rec["operOrderNo"] = o;
-  rec["orgOperOrderNo"] = g;
-  rec["isOffline"] = false;
-  rec["remainAmt"] = m.ResidualAmt;
-  rec["card_type"] = m.CardType;
-  rec["balance"] = 0;
-  rec["salt"] = 0;
-  const bool back = kind == "BackAmt";
-  auto posted = http::PostJson(backOffice(back ? "api/ZavroPos/SavCardRerutnAddAmtBySpecial"
-                                               : "api/ZavroPos/SavCardAddAmtBySpecial"),
-                               http::HttpProxy(), rec);
-  if (!posted.ok())
-    logger::Error("%s%+v", back ? "储值退款保存流水失败：" : "储值取消保存流水失败：",
-                  posted.status().message());
-  else if (!decodeBack(*posted))
-    logger::Error("%s", back ? "储值退款json系列化出错" : "储值取消json系列化出错");
+  recordReversal(card, amount, g, o, kind, memo, flowNo, m, m.ResidualAmt + amount, rebateShare);
   return {r.answer, o};
 }
 
@@ -689,18 +806,19 @@ std::pair<VipAnswer, std::string> VipPayImpl::PaySavCancel(const std::string& ca
   return {{400, a.Msg}, ""};
 }
 
+std::string VipPayImpl::SavRefundOpen(const std::string& flowNo) {
+  if (flowNo.empty()) return "";
+  for (const auto& mv : MovesIn(kMoveRefund, {kMoveOpen, kMoveFound}))
+    if (mv.FlowNo == flowNo && (mv.State == kMoveOpen || !reversalRecorded(mv)))
+      return "储值卡退款结果未知,请稍后重试!";
+  return "";
+}
+
 // ---- the reconciler -----------------------------------------------------------------------
 
 namespace {
 
 std::mutex reconcileLock;
-
-// Where the "SAV" row with the order number is (see FindPayRow).
-RowAt findRow(const std::string& orderNo) {
-  return FindPayRow(
-      [&](const model::TRmPayflow& r) { return r.PayWay == "SAV" && r.OperOrderno == orderNo; },
-      "select 1 from t_rm_payflow where pay_way = 'SAV' and oper_orderno = ? limit 1", {orderNo});
-}
 
 // The payment of `flowNo` is still on the screen (its tender may be writing the row now).
 bool paymentRunning(const std::string& flowNo) {
@@ -710,6 +828,28 @@ bool paymentRunning(const std::string& flowNo) {
   // The screen shown (quick pay too) or the bill still in payment.
   return gvar::PayPayData->PayUIStatus == 1 ||
          (gvar::PaySaleData && gvar::PaySaleData->PosState == "PAY");
+}
+
+// The bill `flowNo` is still being paid, parked, or has a pending record: it may yet take up
+// what is found for it.
+bool billOpen(const std::string& flowNo) {
+  if (flowNo.empty()) return false;
+  if (paymentRunning(flowNo)) return true;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    for (const auto* p :
+         {gvar::PayPayData.get(), gvar::CurPayData.get(), gvar::ParkedPayData.get()})
+      if (p && p->FlowNo == flowNo && !p->PayFinished) return true;
+  }
+  for (const auto& p : pay::ListPending())
+    if (p.FlowNo == flowNo && !p.Finished) return true;
+  return false;
+}
+
+// Tells the cashier what the reconciler found, and keeps it in the log.
+void tell(const std::string& text) {
+  logger::Info("%s", text);
+  if (pay::NotifyCashier) pay::NotifyCashier(text);
 }
 
 }  // namespace
@@ -724,12 +864,34 @@ ReconcileReport ReconcileStoredValue() {
       if (mv.Kind == kMoveDeduct && mv.Run == CurrentRun() && paymentRunning(mv.FlowNo)) continue;
       SendResult asked = askOrder(mv.OrderNo);
       if (asked.how == Sent::Applied) {
-        settle(mv.OrderNo, kMoveApplied);
+        if (mv.Kind == kMoveDeduct)
+          settle(mv.OrderNo, kMoveApplied);
+        else
+          settle(mv.OrderNo, kMoveFound, rebateShareOf(asked.answer));
       } else if (asked.how == Sent::Refused) {
         settle(mv.OrderNo, kMoveVoid);
       } else {
         ++rep.stillOpen;
       }
+    }
+  }
+  // Reversals learnt applied that their bill did not take up: once the bill has ended, what the
+  // card got back is told when a saved bill still counts that money.
+  for (const auto& kind : {kMoveCancel, kMoveRefund}) {
+    for (const auto& mv : MovesIn(kind, {kMoveFound})) {
+      if (billOpen(mv.FlowNo)) continue;
+      if (mv.Kind == kMoveRefund && !reversalRecorded(mv))
+        tell(Format("会员卡%s储值卡退款%s元已退回会员卡,单号[%s]未记入该退款,请核对!", mv.CardNo,
+                    num(gfunc::FromCents(mv.Fen)), mv.FlowNo));
+      if (mv.Kind == kMoveCancel) {
+        // A row still on a bill (parked, pending) may yet be deleted with it.
+        const RowAt at = findRow(mv.Reverses);
+        if (at == RowAt::Open || at == RowAt::Unknown) continue;
+        if (at == RowAt::Saved)
+          tell(Format("会员卡%s储值扣款%s元已退回会员卡,但账单已按储值卡付款保存,请核对!",
+                      mv.CardNo, num(gfunc::FromCents(mv.Fen))));
+      }
+      settle(mv.OrderNo, kMoveApplied);
     }
   }
   for (const auto& mv : MovesIn(kMoveDeduct, {kMoveApplied})) {
@@ -763,7 +925,8 @@ ReconcileReport ReconcileStoredValue() {
 
 bool StoredValueRowsOpen() {
   return !MovesIn(kMoveDeduct, {kMoveOpen, kMoveApplied}).empty() ||
-         !MovesIn(kMoveCancel, {kMoveOpen}).empty() || !MovesIn(kMoveRefund, {kMoveOpen}).empty();
+         !MovesIn(kMoveCancel, {kMoveOpen, kMoveFound}).empty() ||
+         !MovesIn(kMoveRefund, {kMoveOpen, kMoveFound}).empty();
 }
 
 }  // namespace zavropos::vip

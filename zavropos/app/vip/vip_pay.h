@@ -50,6 +50,14 @@ std::pair<model::ResultData, std::string> PayScore(const std::string& key, float
                                                    const std::string& text,
                                                    const std::string& memo);
 
+// The consume order that earns a bill's points, under the bill's flow number as `orderNo`: a lost
+// answer is asked by the number (found: the order's answer, code 1000), an order the service never
+// had is sent once more under it. `askFirst` asks before sending (a posting a killed till may have
+// sent). Unknown, with "积分结果未知,请核对会员积分", when no answer tells.
+YunVipDTOBase PostConsumeOrder(const std::string& mainOrderNo, const std::string& orderNo,
+                               const std::string& cardNo, double amount, double points,
+                               bool askFirst);
+
 // A stored-value tender is being taken now.
 bool SavTenderRunning();
 

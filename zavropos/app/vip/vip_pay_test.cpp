@@ -473,3 +473,70 @@ TEST_F(VipPointsTest, APointsOrderWhoseAnswerIsLostIsNotSentAgain) {
 
 }  // namespace
 }  // namespace zavropos::vip
+
+namespace zavropos::vip {
+namespace {
+
+// How the consume order of a bill's points goes, and what the service and the till end with.
+struct ConsumeCase {
+  const char* name;
+  std::function<void(FakeMemberService&)> fault;
+  bool askFirst;
+  int code;
+  bool unknown;
+  size_t sends;   // consume requests that reached the service
+  double points;  // the card's points afterwards (it held 0)
+};
+
+TEST_F(VipPayTest, ABillsPointsWhoseAnswerIsLostArePostedOnceOrSaidUnknown) {
+  const ConsumeCase cases[] = {
+      {"answered", [](FakeMemberService&) {}, false, 1000, false, 1, 12},
+      {"applied, answer lost: found by its number",
+       [](FakeMemberService& s) { s.FailAfterApply(FakeMemberService::kSaveConsume, 500); }, false,
+       1000, false, 1, 12},
+      {"never reached the service: sent once more under the same number",
+       [](FakeMemberService& s) {
+         s.SetFault(FakeMemberService::kSaveConsume, FaultMode{Fault::ErrorStatus, 500, {}, 1});
+       },
+       false, 1000, false, 2, 12},
+      {"applied, answer and every question lost",
+       [](FakeMemberService& s) {
+         s.FailAfterApply(FakeMemberService::kSaveConsume, 500);
+         s.SetFault(FakeMemberService::kQueryConsume, FaultMode{Fault::ErrorStatus, 502, {}});
+       },
+       false, 1001, true, 1, 12},
+      {"never reached, twice: still unknown",
+       [](FakeMemberService& s) {
+         s.SetFault(FakeMemberService::kSaveConsume, FaultMode{Fault::ErrorStatus, 500, {}, 2});
+       },
+       false, 1001, true, 2, 0},
+      {"after a restart, posted before the kill: found, not sent",
+       [](FakeMemberService& s) { s.AddConsumeOrder(kFlow, kCard, 12); }, true, 1000, false, 0, 0},
+      {"after a restart, never posted: sent once", [](FakeMemberService&) {}, true, 1000, false, 1,
+       12},
+      {"after a restart, nothing answers",
+       [](FakeMemberService& s) {
+         s.SetFault(FakeMemberService::kQueryConsume, FaultMode{Fault::ErrorStatus, 502, {}});
+       },
+       true, 1001, true, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    c.fault(*service_);
+    YunVipDTOBase a = PostConsumeOrder(kFlow, kFlow, kCard, 120, 12, c.askFirst);
+    EXPECT_EQ(a.Code, c.code);
+    EXPECT_EQ(a.Unknown, c.unknown);
+    if (c.unknown) {
+      EXPECT_EQ(a.Msg, "积分结果未知,请核对会员积分");
+    }
+    EXPECT_EQ(service_->RequestsTo(FakeMemberService::kSaveConsume).size(), c.sends);
+    EXPECT_DOUBLE_EQ(service_->Points(kCard), c.points);
+    for (const auto& sent : service_->Opened(FakeMemberService::kSaveConsume))
+      EXPECT_EQ(sent["paramData"]["operateOrderNo"], kFlow);
+  }
+}
+
+}  // namespace
+}  // namespace zavropos::vip
