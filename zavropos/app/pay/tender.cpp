@@ -127,6 +127,37 @@ bool covered() {
   return yes;
 }
 
+// A mall coupon row whose give-back was sent may already be back at the mall: before anything
+// else moves for the bill, a row given back goes (the cashier pays that part again) and a row
+// whose give-back is not known yet holds the bill.
+std::optional<Outcome> mallCouponsGivenBack() {
+  if (!AskCouponGiveBacks) return std::nullopt;
+  std::vector<std::string> ids;
+  WithPayment([&](InPayment p) {
+    for (const auto& r : p.Pay.PayList)
+      if (r.PayWay == "SHP" && r.Memo.find("线上优惠券") != std::string::npos && !r.PayCard.empty())
+        ids.push_back(r.PayCard);
+  });
+  if (ids.empty()) return std::nullopt;
+  CouponGiveBacks state = AskCouponGiveBacks(ids);
+  if (!state.given.empty()) {
+    WithPayment([&](InPayment p) {
+      std::erase_if(p.Pay.PayList, [&](const model::TRmPayflow& r) {
+        return r.PayWay == "SHP" &&
+               std::find(state.given.begin(), state.given.end(), r.PayCard) != state.given.end();
+      });
+    });
+    if (Completion) Completion->RowsChanged();
+    PayCommon->CalcPayAmt();
+    PayCommon->RefreshPayData();
+    std::string text = "优惠券已退回商城,其付款已删除,请重新付款!";
+    logger::Info("%s", text);
+    return Outcome::Fail(text);
+  }
+  if (!state.unknown.empty()) return Outcome::Fail(state.unknown);
+  return std::nullopt;
+}
+
 // The coupon tender run ahead of cash or stored value.
 Outcome payCouponsFirst() {
   CallFuncParam k;
@@ -483,6 +514,7 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
     }
     needFlowNo = gvar::PayPayData->FlowNo.empty() && gvar::PayPayData->Caller != 1;
   }
+  if (auto held = mallCouponsGivenBack()) return *held;
   const std::string fresh = needFlowNo ? gfunc::GetFlowNo("") : "";
   const bool allPayWay = SysParam("allpayway") == "1";
   auto s = gfunc::CurSaleParams.Load();

@@ -19,6 +19,7 @@
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/state.h"
 #include "zavropos/app/sale/tasks.h"
+#include "zavropos/app/vip/coupon.h"
 #include "zavropos/app/vip/coupon_select.h"
 #include "zavropos/app/vip/cy_vip.h"
 #include "zavropos/app/vip/member_service.h"
@@ -110,6 +111,9 @@ namespace {
 class Membership final : public sale::IMembership {
  public:
   void SelectFlavour(const std::string& productType) override {
+    pay::AskCouponGiveBacks = [](const std::vector<std::string>& ids) {
+      return MallGiveBacks(ids);
+    };
     if (productType == "3") {
       if (!dynamic_cast<CyVipBaseImpl*>(iVipBase.Get()))
         iVipBase.Set(std::make_unique<CyVipBaseImpl>());
