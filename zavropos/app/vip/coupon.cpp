@@ -298,14 +298,9 @@ mall::MallAnswer writeOffMall(const std::vector<Json>& coupons, const PayingBill
 
 // A coupon whose value is no amount (negative, 0, not a number, not finite) pays nothing and
 // must not be used up: refused before anything is sent.
-std::string valueText(const Json& coupon) {
-  const Json* v = webshell::Member(coupon, "discountmoney");
-  return v ? v->dump() : "";
-}
 std::optional<ResultData> valueRefused(const Json& coupon) {
-  if (CouponValue(coupon, "discountmoney")) return std::nullopt;
-  const std::string text =
-      Format("券号%s面额[%s]无效,不能使用!", CouponCodeOf(coupon), valueText(coupon));
+  const std::string text = CouponValueRefusal(coupon, "discountmoney", CouponCodeOf(coupon));
+  if (text.empty()) return std::nullopt;
   logger::Error("%s", text);
   return refuse(text);
 }

@@ -40,6 +40,14 @@ inline std::optional<double> CouponValue(const webshell::Json& j, const char* ke
   return d;
 }
 
+// Why a coupon of `code` whose value at `key` is no amount cannot be used; empty when it is one.
+inline std::string CouponValueRefusal(const webshell::Json& j, const char* key,
+                                      const std::string& code) {
+  if (CouponValue(j, key)) return "";
+  const webshell::Json* v = webshell::Member(j, key);
+  return "券号" + code + "面额[" + (v ? v->dump() : "") + "]无效,不能使用!";
+}
+
 inline bool FieldTrue(const webshell::Json& j, const char* key) {
   const webshell::Json* v = webshell::Member(j, key);
   return v && v->is_boolean() && v->get<bool>();

@@ -1109,6 +1109,20 @@ TEST_F(CouponTest, ACouponWhoseValueIsNoAmountOrWhoseLookUpNamesAnotherIsRefused
   cert["discountmoney"] = -10;
   EXPECT_EQ(HxCoupon(cert).Msg, "券号G1面额[-10]无效,不能使用!");
   EXPECT_TRUE(backOffice_.GiftCertWriteOffs().empty());
+  for (const auto& v : values) {
+    SCOPED_TRACE(v.name);
+    GetGift gift;
+    gift.GetGiftInfo.push_back({{"giftcert_no", "G1"},
+                                {"gift_type", "0"},
+                                {"gift_money", v.value},
+                                {"cert_code", ""},
+                                {"card_id", ""}});
+    auto listed = OfflineCouponCheck(gift, "1");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_FALSE(FieldTrue(listed[0], "IsAvailable"));
+    EXPECT_EQ(FieldText(listed[0], "IsAvailableMemo"),
+              "券号G1面额[" + v.value.dump() + "]无效,不能使用!");
+  }
 
   // The look-up of one code answered with another coupon: not believed, nothing written off.
   mall_.AddCoupon(mallCoupon("512345678901", 10));
