@@ -11,6 +11,7 @@
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/pay/impl.h"
+#include "zavropos/app/sale/bill_query.h"
 #include "zavropos/app/sale/internal.h"
 
 namespace zavropos::pay {
@@ -156,6 +157,25 @@ std::optional<Outcome> mallCouponsGivenBack() {
   }
   if (!state.unknown.empty()) return Outcome::Fail(state.unknown);
   return std::nullopt;
+}
+
+// A return by bill gives back no more than its bill sold, weighed against every return saved
+// since the bill was opened (another till's, or an earlier one of an online order's bill), before
+// any refund goes out.
+std::optional<Outcome> overReturn() {
+  std::string src;
+  std::vector<model::SaleFlow> lines;
+  WithPayment([&](InPayment p) {
+    const auto& b = p.Bill;
+    if (b.CurSaleWay != "B" || b.IsWRDSheet || !(b.IsReturnBySheet || b.ReturnALL)) return;
+    src = b.ReturnSrcFlowNo;
+    lines = b.SaleList;
+  });
+  if (src.empty()) return std::nullopt;
+  std::string over = sale::OverReturned(src, lines);
+  if (over.empty()) return std::nullopt;
+  logger::Info("单号[%s]%s", src, over);
+  return Outcome::Fail(over);
 }
 
 // The coupon tender run ahead of cash or stored value.
@@ -515,6 +535,7 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
     needFlowNo = gvar::PayPayData->FlowNo.empty() && gvar::PayPayData->Caller != 1;
   }
   if (auto held = mallCouponsGivenBack()) return *held;
+  if (auto over = overReturn()) return *over;
   const std::string fresh = needFlowNo ? gfunc::GetFlowNo("") : "";
   const bool allPayWay = SysParam("allpayway") == "1";
   auto s = gfunc::CurSaleParams.Load();
