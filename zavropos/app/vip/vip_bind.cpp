@@ -111,9 +111,6 @@ namespace {
 class Membership final : public sale::IMembership {
  public:
   void SelectFlavour(const std::string& productType) override {
-    pay::AskCouponGiveBacks = [](const std::vector<std::string>& ids) {
-      return MallGiveBacks(ids);
-    };
     if (productType == "3") {
       if (!dynamic_cast<CyVipBaseImpl*>(iVipBase.Get()))
         iVipBase.Set(std::make_unique<CyVipBaseImpl>());
@@ -390,6 +387,7 @@ void BindMembership() {
   sale::Membership.Set(std::make_unique<Membership>());
   pay::BillMembers.Set(std::make_unique<BillMembers>());
   pay::PaymentClosed = [] { WakeStoredValueReconciler(); };
+  pay::AskCouponGiveBacks = [](const std::vector<std::string>& ids) { return MallGiveBacks(ids); };
 }
 
 webshell::Methods VipMethods() {
