@@ -54,7 +54,7 @@ TEST_F(DeleteTest, LastLines) {
        "G2",
        "",
        {200, "券号[G2]退回结果未知,稍后自动重发", nullptr},
-       "",
+       "券号[G2]退回结果未知,稍后自动重发",
        true},
       {"a certificate the back office did not release stays",
        "SHP",

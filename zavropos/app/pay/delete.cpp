@@ -85,7 +85,7 @@ Outcome PayMainImpl::delPay() {
       } else {
         // Kept only when the back office said it did not release the certificate.
         model::ResultData r = vip::iCoupon->RefundALLCoupon({}, 2, rowFlowNo(row), row.PayCard);
-        if (r.Code != 200) result = Outcome::Fail(r.Msg);
+        result = r.Code == 200 ? Outcome::Ok(r.Msg) : Outcome::Fail(r.Msg);
       }
       if (result.ok) {
         std::lock_guard lock(gvar::BillLock);
