@@ -552,16 +552,22 @@ TEST(RunningProgram, TheSaleScreenStartsTheDisplayWhichEndsWithTheTillOrItsExit)
   }
 }
 
-// The rows of sale.db's t_rm_payflow as "pay_way memo" texts.
-std::vector<std::string> savedRows(const std::string& work) {
+// The texts column "t" of a query of the till's sale.db takes, in its order.
+std::vector<std::string> saleDbTexts(const std::string& work, const std::string& sql,
+                                     const db::Args& args = {}) {
   std::vector<std::string> out;
   auto conn = db::Database::Open((fs::path(work) / "sale.db").string());
   if (!conn.ok()) return out;
-  auto rows = (*conn)->Query("select pay_way as w, memo as m from t_rm_payflow order by flow_id");
+  auto rows = (*conn)->Query(sql, args);
   if (!rows.ok()) return out;
-  for (const auto& r : *rows)
-    out.push_back(db::ValueText(r.at("w")) + " " + db::ValueText(r.at("m")));
+  for (const auto& r : *rows) out.push_back(db::ValueText(r.at("t")));
   return out;
+}
+
+// The rows of sale.db's t_rm_payflow as "pay_way memo" texts.
+std::vector<std::string> savedRows(const std::string& work) {
+  return saleDbTexts(
+      work, "select pay_way || ' ' || ifnull(memo, '') as t from t_rm_payflow order by flow_id");
 }
 
 // A till of the sample store whose aggregated pay channel is the fake gateway.
@@ -682,14 +688,8 @@ TEST(RunningProgram, AMallCouponWrittenOffBeforeTheTillWasKilledIsOnItsBillOnceA
 
 // The states of the money journal's rows of a kind in the till's sale.db, oldest first.
 std::vector<std::string> journalStates(const std::string& work, const std::string& kind) {
-  std::vector<std::string> out;
-  auto conn = db::Database::Open((fs::path(work) / "sale.db").string());
-  if (!conn.ok()) return out;
-  auto rows = (*conn)->Query(
-      "select state as s from t_vip_money_journal where kind = ? order by id", {kind});
-  if (!rows.ok()) return out;
-  for (const auto& r : *rows) out.push_back(db::ValueText(r.at("s")));
-  return out;
+  return saleDbTexts(work, "select state as t from t_vip_money_journal where kind = ? order by id",
+                     {kind});
 }
 
 TEST(RunningProgram, AMallCouponWhoseGiveBackAnswerWasLostNeverPaysTheBillItWentBackFrom) {

@@ -151,6 +151,19 @@ class CouponTest : public ::testing::Test {
     for (const auto& e : mall_.Ledger()) n += e.op == "use" && e.couponCode == code;
     return n;
   }
+  // Certificate G1 (20.00, no type) held at the back office, and its coupon record.
+  OJson heldCertificate() {
+    backOffice_.AddGiftCert({{"giftcert_no", "G1"},
+                             {"gift_type", "0"},
+                             {"gift_money", 20},
+                             {"cert_code", ""},
+                             {"card_id", ""}});
+    OJson cert = EmptyCoupon();
+    cert["coupon_code"] = "G1";
+    cert["Form"] = "线下券";
+    cert["discountmoney"] = 20;
+    return cert;
+  }
   std::vector<MoneyMove> moves(const char* kind) {
     return MovesIn(kind, {kMoveOpen, kMoveApplied, kMoveRefused, kMoveVoid});
   }
@@ -713,15 +726,7 @@ TEST_F(CouponTest, AWriteOffCarriesEachDouyinOrderAndAnUnreadableOneLosesNoWrite
 }
 
 TEST_F(CouponTest, EachCertificateWriteOffIsUsedOnceOrReleasedWhenItsAnswerIsLost) {
-  backOffice_.AddGiftCert({{"giftcert_no", "G1"},
-                           {"gift_type", "0"},
-                           {"gift_money", 20},
-                           {"cert_code", ""},
-                           {"card_id", ""}});
-  OJson cert = EmptyCoupon();
-  cert["coupon_code"] = "G1";
-  cert["Form"] = "线下券";
-  cert["discountmoney"] = 20;
+  OJson cert = heldCertificate();
   const std::string path = "/api/ZavroPos/UpdateGiftInfo";
 
   model::ResultData r = HxCoupon(cert);
@@ -981,15 +986,7 @@ TEST_F(CouponTest, ACertificateGiveBackWhoseAnswerIsLostIsSentAgainAndKeptOnlyWh
   ASSERT_TRUE(db::SaleDb()->Exec(model::CreateTableSql<model::TRmPayflow>()).ok());
   std::vector<std::string> shown;
   pay::NotifyCashier = [&](const std::string& t) { shown.push_back(t); };
-  backOffice_.AddGiftCert({{"giftcert_no", "G1"},
-                           {"gift_type", "0"},
-                           {"gift_money", 20},
-                           {"cert_code", ""},
-                           {"card_id", ""}});
-  OJson cert = EmptyCoupon();
-  cert["coupon_code"] = "G1";
-  cert["Form"] = "线下券";
-  cert["discountmoney"] = 20;
+  OJson cert = heldCertificate();
   const std::string path = "/api/ZavroPos/UpdateGift";
   const struct {
     const char* name;
