@@ -1095,6 +1095,10 @@ TEST_F(CouponTest, ACouponWhoseValueIsNoAmountOrWhoseLookUpNamesAnotherIsRefused
     // Refused before anything is sent, however it reaches the write-off.
     EXPECT_EQ(HxCoupon(c).Msg, why);
     EXPECT_EQ(HxDYCoupon({c}).first.Msg, why);
+    OJson forged = c;  // a page that hands it back as usable
+    forged["IsAvailable"] = true;
+    ClearCouponSelection();
+    EXPECT_EQ(RefreshSAVPay(true, forged).Msg, "此优惠券不可用：" + why);
     EXPECT_EQ(uses(code), 0u);
     EXPECT_FALSE(mall_.Used(code));
   }
