@@ -163,16 +163,19 @@ std::optional<Outcome> mallCouponsGivenBack() {
 // since the bill was opened (another till's, or an earlier one of an online order's bill), before
 // any refund goes out.
 std::optional<Outcome> overReturn() {
-  std::string src;
+  std::string src, own;
   std::vector<model::SaleFlow> lines;
   WithPayment([&](InPayment p) {
     const auto& b = p.Bill;
-    if (b.CurSaleWay != "B" || b.IsWRDSheet || !(b.IsReturnBySheet || b.ReturnALL)) return;
+    if (b.CurSaleWay != "B" || b.IsWRDSheet || !(b.IsReturnBySheet || b.ReturnALL) ||
+        p.Pay.PayFinished)
+      return;
     src = b.ReturnSrcFlowNo;
+    own = p.Pay.FlowNo;
     lines = b.SaleList;
   });
   if (src.empty()) return std::nullopt;
-  std::string over = sale::OverReturned(src, lines);
+  std::string over = sale::OverReturned(src, lines, own);
   if (over.empty()) return std::nullopt;
   logger::Info("单号[%s]%s", src, over);
   return Outcome::Fail(over);

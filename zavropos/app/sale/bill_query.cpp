@@ -125,13 +125,15 @@ int64_t lineKey(float flowId) { return static_cast<int64_t>(flowId + (flowId < 0
 // return bills whose payment lines name this bill (a return refunded in two pay ways counts once),
 // by its flow number or, for the bill of an online order, by the order number its own payment
 // lines carry, as the returns of such a bill do.
-std::map<int64_t, float> returnedQuantities(db::Database& sdb, const std::string& flowNo) {
+// A return bill `except` is left out (the one being weighed, should it be saved already).
+std::map<int64_t, float> returnedQuantities(db::Database& sdb, const std::string& flowNo,
+                                            const std::string& except = "") {
   std::map<int64_t, float> out;
   auto rows = sdb.Select<model::TRmSaleflow>(
       "select item_no, sale_qnty, old_flow_id from t_rm_saleflow where flow_no <> ? and flow_no "
-      "in (select distinct flow_no from t_rm_payflow where voucher_no = ? or voucher_no in "
-      "(select voucher_no from t_rm_payflow where flow_no = ? and voucher_no <> ''))",
-      {flowNo, flowNo, flowNo});
+      "<> ? and flow_no in (select distinct flow_no from t_rm_payflow where voucher_no = ? or "
+      "voucher_no in (select voucher_no from t_rm_payflow where flow_no = ? and voucher_no <> ''))",
+      {flowNo, except, flowNo, flowNo});
   if (!rows.ok()) {
     logger::Error("%s%+v", "查询退货数量出错", WithStack(rows.status()));
     return out;
@@ -194,7 +196,8 @@ std::optional<std::vector<std::string>> newestFlows(const std::string& where, co
 }  // namespace
 
 std::string OverReturned(const std::string& srcFlowNo,
-                         const std::vector<model::SaleFlow>& returnLines) {
+                         const std::vector<model::SaleFlow>& returnLines,
+                         const std::string& returnFlowNo) {
   if (srcFlowNo.empty()) return "";
   auto h = SaleDbHandle();
   if (!h.ok()) return "";
@@ -206,7 +209,8 @@ std::string OverReturned(const std::string& srcFlowNo,
   auto units = [](double q) { return std::llround(q * 1000.0); };
   std::map<int64_t, int64_t> left;
   for (const auto& l : *sold) left[lineKey(l.FlowId)] += units(l.SaleQnty);
-  for (const auto& [line, qty] : returnedQuantities(**h, srcFlowNo)) left[line] -= units(qty);
+  for (const auto& [line, qty] : returnedQuantities(**h, srcFlowNo, returnFlowNo))
+    left[line] -= units(qty);
   for (const auto& l : returnLines) left[lineKey(l.OldFlowId)] -= units(std::fabs(l.SaleQnty));
   for (const auto& [line, rest] : left)
     if (rest < 0) return "退货数量不能大于原单销售数量!";
