@@ -579,16 +579,22 @@ TEST(RunningProgram, TheSaleScreenStartsTheDisplayWhichEndsWithTheTillOrItsExit)
   }
 }
 
-// The rows of sale.db's t_rm_payflow as "pay_way memo" texts.
-std::vector<std::string> savedRows(const std::string& work) {
+// The texts column "t" of a query of the till's sale.db takes, in its order.
+std::vector<std::string> saleDbTexts(const std::string& work, const std::string& sql,
+                                     const db::Args& args = {}) {
   std::vector<std::string> out;
   auto conn = db::Database::Open((fs::path(work) / "sale.db").string());
   if (!conn.ok()) return out;
-  auto rows = (*conn)->Query("select pay_way as w, memo as m from t_rm_payflow order by flow_id");
+  auto rows = (*conn)->Query(sql, args);
   if (!rows.ok()) return out;
-  for (const auto& r : *rows)
-    out.push_back(db::ValueText(r.at("w")) + " " + db::ValueText(r.at("m")));
+  for (const auto& r : *rows) out.push_back(db::ValueText(r.at("t")));
   return out;
+}
+
+// The rows of sale.db's t_rm_payflow as "pay_way memo" texts.
+std::vector<std::string> savedRows(const std::string& work) {
+  return saleDbTexts(
+      work, "select pay_way || ' ' || ifnull(memo, '') as t from t_rm_payflow order by flow_id");
 }
 
 // A till of the sample store whose aggregated pay channel is the fake gateway.
@@ -705,6 +711,52 @@ TEST(RunningProgram, AMallCouponWrittenOffBeforeTheTillWasKilledIsOnItsBillOnceA
   std::this_thread::sleep_for(std::chrono::seconds(2));
   EXPECT_EQ(mall.Ledger().size(), 1u) << "written off once, never given back";
   EXPECT_TRUE(mall.Used("512345678901"));
+}
+
+// The states of the money journal's rows of a kind in the till's sale.db, oldest first.
+std::vector<std::string> journalStates(const std::string& work, const std::string& kind) {
+  return saleDbTexts(work, "select state as t from t_vip_money_journal where kind = ? order by id",
+                     {kind});
+}
+
+TEST(RunningProgram, AMallCouponWhoseGiveBackAnswerWasLostNeverPaysTheBillItWentBackFrom) {
+  SampleBackOffice bo(true);
+  fakes::FakeMall mall;
+  const std::string work = newTill(bo, {{"MallServiceUrl", startSampleMall(mall, bo)}});
+  RunningProgram till(work);
+  ASSERT_NE(till.OpenPage(), nullptr);
+  CallAnswerer answerer(till.page());
+  toPayment(till, bo);
+  ASSERT_EQ(payKey(till, "rmb", "512345678901")["code"], 200);
+  ASSERT_TRUE(mall.Used("512345678901"));
+  // The delete key: the mall gives the coupon back but its answer is lost, and so is the listing
+  // that would tell: the row stays, and the bill takes nothing more while it is not known.
+  const char* refund = "/o2o/open/api/services/app/Coupon/RefundCoupon";
+  const char* list = "/o2o/open/api/services/app/Coupon/GetCouponList";
+  mall.SetFault(refund, fakes::FaultMode{fakes::Fault::LostAfter, 500, {}, 1});
+  mall.SetFault(list, fakes::FaultMode{fakes::Fault::ErrorStatus, 500, {}, 2});
+  Json del = payKey(till, "del", "");
+  EXPECT_NE(del["code"], 200) << del.dump();
+  EXPECT_FALSE(mall.Used("512345678901")) << "the mall did give it back";
+  Json cash = payKey(till, "rmb", "100");
+  EXPECT_NE(cash["code"], 200) << cash.dump();
+  EXPECT_EQ(cash.value("msg", ""), "券号512345678901 退回结果未知,请稍后重试!") << cash.dump();
+  // The mall answers again: the coupon is listed usable, so its row goes and the cashier pays
+  // the whole bill.
+  cash = payKey(till, "rmb", "100");
+  EXPECT_EQ(cash.value("msg", ""), "优惠券已退回商城,其付款已删除,请重新付款!") << cash.dump();
+  ASSERT_EQ(payKey(till, "rmb", "100")["code"], 200);
+  ASSERT_TRUE(eventually([&] { return savedBills(work).size() == 1; }));
+  for (const auto& row : savedRows(work)) EXPECT_NE(row.substr(0, 4), "SHP ") << row;
+  // Written off once and given back once; the journal says so and nothing is left open.
+  ASSERT_TRUE(eventually([&] {
+    return journalStates(work, "mall-use") == std::vector<std::string>{"reversed"};
+  })) << ::testing::PrintToString(journalStates(work, "mall-use"));
+  EXPECT_EQ(journalStates(work, "mall-back"), std::vector<std::string>{"applied"});
+  std::vector<std::string> ops;
+  for (const auto& e : mall.Ledger()) ops.push_back(e.op);
+  EXPECT_EQ(ops, (std::vector<std::string>{"use", "refund"}));
+  EXPECT_FALSE(mall.Used("512345678901"));
 }
 
 // A WeChat code scanned on the payment screen of the till in `work`, which is killed once the

@@ -1,5 +1,4 @@
 // Deleting a payment line and the whole bill's price change and discount.
-#include "tests/fakes/backoffice/fake_backoffice.h"
 #include "zavropos/app/common/gfunc/money.h"
 #include "zavropos/app/pay/pay_test_support.h"
 #include "zavropos/app/sale/lookup.h"
@@ -24,74 +23,72 @@ class DeleteTest : public PayTest {
     r.SellWay = "A";
     gvar::PayPayData->PayList.push_back(r);
   }
-  fakes::FakeBackOffice office_;
 };
 
 TEST_F(DeleteTest, LastLines) {
+  const model::ResultData given{200, "", nullptr};
   struct Row {
     const char* name;
     std::string way, card, memo;
-    std::string officeBody;
-    int officeStatus;
-    bool officeDown;
+    model::ResultData back;  // the coupon role's give-back answer
     std::string msg;
     bool removed;
   } rows[] = {
-      {"cash goes", "RMB", "", "", "", 200, false, "", true},
-      {"a channel row stays", "QPAY", "", "", "", 200, false, "线上支付记录不能删除,请先退款!",
+      {"cash goes", "RMB", "", "", given, "", true},
+      {"a channel row stays", "QPAY", "", "", given, "线上支付记录不能删除,请先退款!", false},
+      {"a bank row stays", "CRD", "", "", given, "线上支付记录不能删除,请先退款!", false},
+      {"a coupon without number", "SHP", "", "", given, "优惠券取消失败:券号为空！", false},
+      {"an online coupon goes back", "SHP", "123", "线上优惠券|123", given, "", true},
+      {"an online coupon not known yet stays",
+       "SHP",
+       "124",
+       "线上优惠券|124",
+       {400, "券号C1 退回结果未知,请稍后重试!", nullptr},
+       "退优惠券失败:券号C1 退回结果未知,请稍后重试!",
        false},
-      {"a bank row stays", "CRD", "", "", "", 200, false, "线上支付记录不能删除,请先退款!", false},
-      {"a coupon without number", "SHP", "", "", "", 200, false, "优惠券取消失败:券号为空！",
-       false},
-      {"an online coupon goes back", "SHP", "123", "线上优惠券|123", "", 200, false, "", true},
-      {"an online coupon of no number", "SHP", "12x", "线上优惠券|12x", "", 200, false,
+      {"an online coupon of no number", "SHP", "12x", "线上优惠券|12x", given,
        "退优惠券失败:券号[12x]错误", false},
-      {"a certificate released", "SHP", "G&1", "", R"({"Success":true,"Message":""})", 200, false,
-       "", true},
-      {"a certificate refused", "SHP", "G1", "", R"({"Success":false,"Message":"已使用"})", 200,
-       false, "退优惠券失败:已使用", false},
-      {"a garbled reply", "SHP", "G1", "", "<html>", 200, false, "退优惠券失败:", false},
-      {"the back office is down", "SHP", "G1", "", "", 200, true, "", false},
-      {"stored value cancelled", "SAV", "", "", "", 200, false, "", true},
+      {"a certificate released", "SHP", "G&1", "", given, "", true},
+      {"a certificate whose release is not known yet goes",
+       "SHP",
+       "G2",
+       "",
+       {200, "券号[G2]退回结果未知,稍后自动重发", nullptr},
+       "券号[G2]退回结果未知,稍后自动重发",
+       true},
+      {"a certificate the back office did not release stays",
+       "SHP",
+       "G1",
+       "",
+       {400, "退优惠券失败:已使用", nullptr},
+       "退优惠券失败:已使用",
+       false},
+      {"stored value cancelled", "SAV", "", "", given, "", true},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     BillOf(50);
     AddRow("RMB", 10);
     AddRow(r.way, 20, r.card, r.memo);
-    gvar::CurServiceUrl.Set(r.officeDown ? "http://127.0.0.1:1/" : office_.BaseUrl());
-    office_.ClearRequests();
-    if (!r.officeBody.empty()) office_.SetGiftAnswer(r.officeBody, r.officeStatus);
+    coupons_->refundAnswer = r.back;
     model::ResultData got = PayKey("del");
-    if (r.officeDown) {
-      EXPECT_EQ(got.Msg.rfind("退优惠券失败:", 0), 0u) << got.Msg;
-    } else {
-      EXPECT_EQ(got.Msg, r.msg);
-    }
+    EXPECT_EQ(got.Msg, r.msg);
     EXPECT_EQ(Payment().PayList.size(), r.removed ? 1u : 2u);
     if (r.removed) {
       EXPECT_EQ(Cents(Payment().PaedAmt), 1000);
     }
   }
-  EXPECT_EQ(coupons_->refunds.size(), 1u);
+  // Each give-back under the bill's own flow number: the mall's by write-off id, the back
+  // office's by certificate number.
+  ASSERT_EQ(coupons_->refunds.size(), 5u);
   EXPECT_EQ(coupons_->refunds[0].id, 123);
+  EXPECT_EQ(coupons_->refunds[0].kind, 1);
+  EXPECT_EQ(coupons_->refunds[1].id, 124);
+  EXPECT_EQ(coupons_->refunds[2].cert, "G&1");
+  EXPECT_EQ(coupons_->refunds[2].kind, 2);
+  for (const auto& f : coupons_->refunds) EXPECT_EQ(f.flowNo, "F&1");
   ASSERT_EQ(vipPay_->calls.size(), 1u);
   EXPECT_EQ(vipPay_->calls[0][4], "取消");
-}
-
-TEST_F(DeleteTest, ACertificateNumberArrivesEscaped) {
-  BillOf(50);
-  AddRow("SHP", 20, "G&1=2");
-  gvar::CurServiceUrl.Set(office_.BaseUrl());
-  gvar::CurBranchNo.Set("0001");
-  EXPECT_EQ(PayKey("del").Code, 200);
-  auto seen = office_.RequestsTo("/api/ZavroPos/UpdateGift");
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].params.at("giftcertNo"), "G&1=2");
-  EXPECT_EQ(seen[0].params.at("flowNo"), "F&1");
-  EXPECT_EQ(seen[0].params.at("isCertUse"), "true");
-  EXPECT_EQ(seen[0].params.at("IsUse"), "false");
-  EXPECT_EQ(seen[0].params.at("branchNo"), "0001");
 }
 
 TEST_F(DeleteTest, RefusedWhileATenderRunsAndNotCounted) {

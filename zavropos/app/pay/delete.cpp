@@ -6,7 +6,6 @@
 #include "platform/webshell/json.h"
 #include "zavropos/app/common/gfunc/funclists.h"
 #include "zavropos/app/common/gfunc/numbers.h"
-#include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/pay/impl.h"
 #include "zavropos/app/sale/internal.h"
@@ -14,22 +13,11 @@
 namespace zavropos::pay {
 namespace {
 
-Outcome releaseGift(const model::TRmPayflow& row) {
-  using sale::UrlEscape;
-  const std::string url = gvar::CurServiceUrl.Get() +
-                          "api/ZavroPos/UpdateGift?branchNo=" + UrlEscape(gvar::CurBranchNo.Get()) +
-                          "&cashierNo=" + UrlEscape(OperId()) +
-                          "&giftcertNo=" + UrlEscape(row.PayCard) +
-                          "&flowNo=" + UrlEscape(row.FlowNo) + "&isCertUse=true&IsUse=false";
-  auto body = http::PostJson(url, http::HttpProxy(), Json(""));
-  if (!body.ok()) return Outcome::Fail(sale::Format("退优惠券失败:%v", body.status().message()));
-  Json reply = Json::parse(*body, nullptr, false);
-  const Json* success = webshell::Member(reply, "Success");
-  const Json* message = webshell::Member(reply, "Message");
-  const std::string text = message && message->is_string() ? message->get<std::string>() : "";
-  if (!success || !success->is_boolean() || !success->get<bool>())
-    return Outcome::Fail("退优惠券失败:" + text);
-  return Outcome::Ok();
+// The bill the row belongs to: its own flow number, else the payment's.
+std::string rowFlowNo(const model::TRmPayflow& row) {
+  if (!row.FlowNo.empty()) return row.FlowNo;
+  std::lock_guard lock(gvar::BillLock);
+  return gvar::PayPayData ? gvar::PayPayData->FlowNo : "";
 }
 
 }  // namespace
@@ -91,11 +79,13 @@ Outcome PayMainImpl::delPay() {
         } else {
           vip::RefundCoupon refund;
           refund.Refcoupon.push_back(id);
-          model::ResultData r = vip::iCoupon->RefundALLCoupon(refund, 1, "", "");
+          model::ResultData r = vip::iCoupon->RefundALLCoupon(refund, 1, rowFlowNo(row), "");
           if (r.Code != 200) result = Outcome::Fail("退优惠券失败:" + r.Msg);
         }
       } else {
-        result = releaseGift(row);
+        // Kept only when the back office said it did not release the certificate.
+        model::ResultData r = vip::iCoupon->RefundALLCoupon({}, 2, rowFlowNo(row), row.PayCard);
+        result = r.Code == 200 ? Outcome::Ok(r.Msg) : Outcome::Fail(r.Msg);
       }
       if (result.ok) {
         std::lock_guard lock(gvar::BillLock);

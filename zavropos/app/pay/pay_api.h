@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "zavropos/app/common/gvar/role.h"
 #include "zavropos/app/common/model/result_data.h"
@@ -147,6 +148,17 @@ inline gvar::Role<IChannels> Channels;
 // Called when the payment screen closes (paid, left or cancelled): membership looks for money
 // movements of the ended payment that have no row. Must return at once.
 inline std::function<void()> PaymentClosed;
+
+// Set by membership: of the mall write-off ids on the bill in payment's coupon rows, those whose
+// give-back went through (`given`: the row goes) and the text that says one is not known yet
+// (`unknown`, empty when none: the bill takes nothing more until it is). A give-back whose
+// answer was lost is asked at the mall first. Asked before every tender.
+struct CouponGiveBacks {
+  std::vector<std::string> given;
+  std::string unknown;
+};
+inline std::function<CouponGiveBacks(const std::vector<std::string>& writeOffIds)>
+    AskCouponGiveBacks;
 
 // Binds new PayMain and PayCommon implementations (both stateless).
 void NewPay();

@@ -85,9 +85,9 @@ class FakeCoupons : public vip::ICoupon {
     batch.push_back(c);
     return {batchAnswer, batchResults};
   }
-  model::ResultData RefundALLCoupon(const vip::RefundCoupon& r, int kind, const std::string&,
+  model::ResultData RefundALLCoupon(const vip::RefundCoupon& r, int kind, const std::string& flowNo,
                                     const std::string& cert) override {
-    refunds.push_back({r.Refcoupon.empty() ? 0 : r.Refcoupon[0], kind, cert});
+    refunds.push_back({r.Refcoupon.empty() ? 0 : r.Refcoupon[0], kind, cert, flowNo});
     return refundAnswer;
   }
   model::ResultData online{200, "", nullptr};
@@ -101,7 +101,7 @@ class FakeCoupons : public vip::ICoupon {
   struct Refund {
     int64_t id;
     int kind;
-    std::string cert;
+    std::string cert, flowNo;
   };
   std::vector<Refund> refunds;
 };

@@ -11,6 +11,7 @@
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/pay/impl.h"
+#include "zavropos/app/sale/bill_query.h"
 #include "zavropos/app/sale/internal.h"
 
 namespace zavropos::pay {
@@ -125,6 +126,59 @@ bool covered() {
     yes = Cents(p.Pay.PaedAmt) - std::llabs(Cents(p.Pay.TotalRemainAmt)) >= 0;
   });
   return yes;
+}
+
+// A mall coupon row whose give-back was sent may already be back at the mall: before anything
+// else moves for the bill, a row given back goes (the cashier pays that part again) and a row
+// whose give-back is not known yet holds the bill.
+std::optional<Outcome> mallCouponsGivenBack() {
+  if (!AskCouponGiveBacks) return std::nullopt;
+  std::vector<std::string> ids;
+  WithPayment([&](InPayment p) {
+    for (const auto& r : p.Pay.PayList)
+      if (r.PayWay == "SHP" && r.Memo.find("线上优惠券") != std::string::npos && !r.PayCard.empty())
+        ids.push_back(r.PayCard);
+  });
+  if (ids.empty()) return std::nullopt;
+  CouponGiveBacks state = AskCouponGiveBacks(ids);
+  if (!state.given.empty()) {
+    WithPayment([&](InPayment p) {
+      std::erase_if(p.Pay.PayList, [&](const model::TRmPayflow& r) {
+        return r.PayWay == "SHP" &&
+               std::find(state.given.begin(), state.given.end(), r.PayCard) != state.given.end();
+      });
+    });
+    if (Completion) Completion->RowsChanged();
+    PayCommon->CalcPayAmt();
+    PayCommon->RefreshPayData();
+    std::string text = "优惠券已退回商城,其付款已删除,请重新付款!";
+    logger::Info("%s", text);
+    return Outcome::Fail(text);
+  }
+  if (!state.unknown.empty()) return Outcome::Fail(state.unknown);
+  return std::nullopt;
+}
+
+// A return by bill gives back no more than its bill sold, weighed against every return saved
+// since the bill was opened (another till's, or an earlier one of an online order's bill), before
+// any refund goes out.
+std::optional<Outcome> overReturn() {
+  std::string src, own;
+  std::vector<model::SaleFlow> lines;
+  WithPayment([&](InPayment p) {
+    const auto& b = p.Bill;
+    if (b.CurSaleWay != "B" || b.IsWRDSheet || !(b.IsReturnBySheet || b.ReturnALL) ||
+        p.Pay.PayFinished)
+      return;
+    src = b.ReturnSrcFlowNo;
+    own = p.Pay.FlowNo;
+    lines = b.SaleList;
+  });
+  if (src.empty()) return std::nullopt;
+  std::string over = sale::OverReturned(src, lines, own);
+  if (over.empty()) return std::nullopt;
+  logger::Info("单号[%s]%s", src, over);
+  return Outcome::Fail(over);
 }
 
 // The coupon tender run ahead of cash or stored value.
@@ -483,6 +537,8 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
     }
     needFlowNo = gvar::PayPayData->FlowNo.empty() && gvar::PayPayData->Caller != 1;
   }
+  if (auto held = mallCouponsGivenBack()) return *held;
+  if (auto over = overReturn()) return *over;
   const std::string fresh = needFlowNo ? gfunc::GetFlowNo("") : "";
   const bool allPayWay = SysParam("allpayway") == "1";
   auto s = gfunc::CurSaleParams.Load();

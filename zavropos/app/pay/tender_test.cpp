@@ -1,8 +1,10 @@
 // The payment's life and its tenders: the start, cash and its rows, stored value, coupons, other
 // pay ways, the whole-bill price and discount, leaving and dropping the bill.
 #include <limits>
+#include <tuple>
 
 #include "zavropos/app/common/gfunc/money.h"
+#include "zavropos/app/common/model/sql_text.h"
 #include "zavropos/app/pay/pay_test_support.h"
 
 namespace zavropos::pay::testing {
@@ -421,6 +423,52 @@ TEST_F(ReturnTest, AStoredValueRefundWithoutItsOrderNumberIsRefusedBeforeAnyCall
   EXPECT_TRUE(Payment().PayList.empty());
   EXPECT_TRUE(vipPay_->calls.empty());
   EXPECT_EQ(pages_->LastNotice(), "储值卡退款失败，退款券号为空！");
+}
+
+TEST_F(ReturnTest, AReturnByBillBeyondWhatItsBillSoldSinceRefundsNothing) {
+  gvar::IsOnline = true;
+  // Order WD1002's bill sold 2 units; a return naming the order took 1 since the bill was opened.
+  auto sale = db::SaleDb();
+  ASSERT_NE(sale, nullptr);
+  for (const std::string& sql :
+       {model::CreateTableSql<model::TRmPayflow>(), model::CreateTableSql<model::TRmSaleflow>()})
+    ASSERT_TRUE(sale->Exec(sql).ok());
+  for (const auto& [flow, way, voucher] :
+       std::vector<std::tuple<std::string, std::string, std::string>>{{"S1", "A", "WD1002"},
+                                                                      {"S1R", "B", "WD1002"}})
+    ASSERT_TRUE(
+        sale->Exec("insert into t_rm_payflow (flow_no, flow_id, branch_no, sell_way, "
+                   "pay_way, pay_amount, oper_id, voucher_no) values (?, 1, '0001', ?, 'SAV', "
+                   "10, '1001', ?)",
+                   {flow, way, voucher})
+            .ok());
+  ASSERT_TRUE(sale->Exec("insert into t_rm_saleflow (flow_no, flow_id, branch_no, item_no, "
+                         "sale_qnty, sell_way, old_flow_id) values ('S1', 1, '0001', 'I1', 2, 'A', "
+                         "0), ('S1R', 1, '0001', 'I1', 1, 'B', 1)")
+                  .ok());
+  BillOf(10, "B");
+  {
+    std::lock_guard lock(gvar::BillLock);
+    gvar::PaySaleData->ReturnALL = true;
+    gvar::PaySaleData->ReturnSrcFlowNo = "S1";
+    model::SaleFlow back;
+    back.ItemNo = "I1";
+    back.OldFlowId = 1;
+    back.SaleQnty = 2;
+    back.SellWay = "B";
+    gvar::PaySaleData->SaleList = {back};
+    model::TRmPayflow card;
+    card.PayWay = "SAV";
+    card.PayAmount = 10;
+    card.CardNo = "C9";
+    card.OperOrderno = "OP7";
+    gvar::PayPayData->ReturnSrcPayList = {card};
+  }
+  (void)PayMain->StartPay();
+  EXPECT_TRUE(Payment().PayList.empty());
+  EXPECT_TRUE(vipPay_->calls.empty()) << "no refund sent";
+  EXPECT_EQ(PayKey("rmb", "10").Msg, "退货数量不能大于原单销售数量!");
+  EXPECT_TRUE(Payment().PayList.empty());
 }
 
 }  // namespace

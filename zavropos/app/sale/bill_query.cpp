@@ -4,6 +4,7 @@
 #include "zavropos/app/sale/bill_query.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -121,13 +122,18 @@ std::string askBackOffice(const std::string& path, const QueryArgs& args) {
 int64_t lineKey(float flowId) { return static_cast<int64_t>(flowId + (flowId < 0 ? -0.5f : 0.5f)); }
 
 // The quantities given back so far per line number of the bill: the sale lines of the distinct
-// return bills whose payment lines name this bill (a return refunded in two pay ways counts once).
-std::map<int64_t, float> returnedQuantities(db::Database& sdb, const std::string& flowNo) {
+// return bills whose payment lines name this bill (a return refunded in two pay ways counts once),
+// by its flow number or, for the bill of an online order, by the order number its own payment
+// lines carry, as the returns of such a bill do.
+// A return bill `except` is left out (the one being weighed, should it be saved already).
+std::map<int64_t, float> returnedQuantities(db::Database& sdb, const std::string& flowNo,
+                                            const std::string& except = "") {
   std::map<int64_t, float> out;
   auto rows = sdb.Select<model::TRmSaleflow>(
-      "select item_no, sale_qnty, old_flow_id from t_rm_saleflow where flow_no in (select "
-      "distinct flow_no from t_rm_payflow where voucher_no = ?)",
-      {flowNo});
+      "select item_no, sale_qnty, old_flow_id from t_rm_saleflow where flow_no <> ? and flow_no "
+      "<> ? and flow_no in (select distinct flow_no from t_rm_payflow where voucher_no = ? or "
+      "voucher_no in (select voucher_no from t_rm_payflow where flow_no = ? and voucher_no <> ''))",
+      {flowNo, except, flowNo, flowNo});
   if (!rows.ok()) {
     logger::Error("%s%+v", "查询退货数量出错", WithStack(rows.status()));
     return out;
@@ -188,6 +194,28 @@ std::optional<std::vector<std::string>> newestFlows(const std::string& where, co
 }
 
 }  // namespace
+
+std::string OverReturned(const std::string& srcFlowNo,
+                         const std::vector<model::SaleFlow>& returnLines,
+                         const std::string& returnFlowNo) {
+  if (srcFlowNo.empty()) return "";
+  auto h = SaleDbHandle();
+  if (!h.ok()) return "";
+  auto sold = (*h)->Select<model::TRmSaleflow>(
+      "select item_no, sale_qnty, flow_id from t_rm_saleflow where flow_no = ? and sell_way = 'A'",
+      {srcFlowNo});
+  if (!sold.ok() || sold->empty()) return "";  // a bill this till does not hold: not its to weigh
+  // In thousandths, the finest step a quantity is entered in.
+  auto units = [](double q) { return std::llround(q * 1000.0); };
+  std::map<int64_t, int64_t> left;
+  for (const auto& l : *sold) left[lineKey(l.FlowId)] += units(l.SaleQnty);
+  for (const auto& [line, qty] : returnedQuantities(**h, srcFlowNo, returnFlowNo))
+    left[line] -= units(qty);
+  for (const auto& l : returnLines) left[lineKey(l.OldFlowId)] -= units(std::fabs(l.SaleQnty));
+  for (const auto& [line, rest] : left)
+    if (rest < 0) return "退货数量不能大于原单销售数量!";
+  return "";
+}
 
 std::vector<BillPayFlowItem> SelectBills(const std::string& where, db::Args args,
                                          const std::string& tail, const std::string& from,

@@ -55,6 +55,14 @@ void SetReprintPrinter(ReprintPrinter printer);
 // the sum of its payments, newest first, followed by `tail` ("limit ? offset ?"); `args` bind
 // `where` and `tail` in order. `from` names the payment lines read (alias pp), with `fromArgs`
 // binding it. A failed read is logged and lists none.
+// Why a return of `returnLines` (each naming its sold line by OldFlowId) against the bill
+// `srcFlowNo` gives back more than that bill sold, counting every other return saved against it
+// (the return's own flow number `returnFlowNo` left out); empty when it does not, or when sale.db
+// does not hold the bill.
+std::string OverReturned(const std::string& srcFlowNo,
+                         const std::vector<model::SaleFlow>& returnLines,
+                         const std::string& returnFlowNo = "");
+
 std::vector<model::BillPayFlowItem> SelectBills(const std::string& where, db::Args args,
                                                 const std::string& tail,
                                                 const std::string& from = "t_rm_payflow pp",

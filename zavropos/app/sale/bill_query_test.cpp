@@ -16,6 +16,7 @@
 #include "zavropos/app/common/model/sql_text.h"
 #include "zavropos/app/sale/account.h"
 #include "zavropos/app/sale/backoffice_query.h"
+#include "zavropos/app/sale/returns.h"
 #include "zavropos/app/sale/sale_test_support.h"
 
 namespace zavropos::sale::testing {
@@ -343,6 +344,45 @@ TEST_F(BillQueryTest, ReturnedQuantitiesCountEachReturnBillOnceWhateverItsPayWay
     auto reprint = CurrentReprintBill();
     EXPECT_FLOAT_EQ(reprint->SaleList[0].SaleQnty, 3) << c.name << ": the reprint shows the sale";
   }
+}
+
+TEST_F(BillQueryTest, AnOnlineOrdersBillCountsTheReturnsNamingItsOrderAndRefusesAnOverReturn) {
+  // The bill of order WD1002, two units; its payment lines carry the order number, and so do the
+  // lines of its returns.
+  Add(Pay{"S1", "WZF", "A", 10, 10, "2024-07-08 10:00:00", "1001", "", "", "WD1002"});
+  Add(Line{"S1", 1, "100001", 2, 10});
+  // Another order's bill and its return count for that bill only.
+  Add(Pay{"S2", "WZF", "A", 10, 10, "2024-07-08 10:00:00", "1001", "", "", "WD1003"});
+  Add(Line{"S2", 1, "100001", 2, 10});
+  Add(Pay{"S2R", "WZF", "B", 10, -10, "2024-07-08 11:00:00", "1001", "", "", "WD1003"});
+  Add(Line{"S2R", 1, "100001", 2, 10, 5, 5, "B", 1});
+  auto returnable = [&](const std::string& flow) {
+    return Details(flow)["bill_sale_flow"][0]["returnable_qty"].get<double>();
+  };
+  EXPECT_EQ(returnable("S1"), 2) << "its own lines are no return";
+  Add(Pay{"S1R1", "WZF", "B", 5, -5, "2024-07-08 11:00:00", "1001", "", "", "WD1002"});
+  Add(Line{"S1R1", 1, "100001", 1, 5, 5, 5, "B", 1});
+  EXPECT_EQ(returnable("S1"), 1);
+  EXPECT_FLOAT_EQ(Bill().ReturnSrcSaleList[0].SaleQnty, 1);
+  EXPECT_EQ(returnable("S2"), 0);
+
+  model::SaleFlow back;
+  back.OldFlowId = 1;
+  back.SaleQnty = 2;
+  EXPECT_EQ(OverReturned("S1", {back}), "退货数量不能大于原单销售数量!");
+  back.SaleQnty = 1;
+  EXPECT_EQ(OverReturned("S1", {back}), "");
+  EXPECT_EQ(OverReturned("NOT-HELD", {back}), "") << "a bill this till does not hold";
+
+  // The page's request is weighed against sale.db as it is now: a return saved since the bill
+  // was opened (by flow number this time) takes the last unit, so nothing more goes back.
+  ASSERT_EQ(returnable("S1"), 1);
+  Add(Pay{"S1R2", "RMB", "B", 5, -5, "2024-07-08 12:00:00", "1001", "", "", "S1"});
+  Add(Line{"S1R2", 1, "100001", 1, 5, 5, 5, "B", 1});
+  ResultData r = RetBySheet(OrderReturn{"", "S1", {{"100001", 1, 1}}});
+  EXPECT_EQ(r.Code, 400);
+  EXPECT_EQ(r.Msg, "退货数量不能大于原单销售数量!");
+  EXPECT_EQ(returnable("S1"), 0);
 }
 
 TEST_F(BillQueryTest, AReturnBillShowsNegativeLinesAndLeavesTheReturnSourceAlone) {

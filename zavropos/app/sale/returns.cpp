@@ -26,6 +26,7 @@
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/sale/amounts.h"
 #include "zavropos/app/sale/backoffice_query.h"
+#include "zavropos/app/sale/bill_query.h"
 #include "zavropos/app/sale/impl.h"
 #include "zavropos/app/sale/internal.h"
 #include "zavropos/app/sale/lookup.h"
@@ -257,6 +258,10 @@ ResultData RetBySheet(const OrderReturn& request) {
     }
   }
   if (lines.empty()) return refuse(kNoLines);
+  // Weighed again against every return saved since the bill was opened.
+  std::vector<SaleFlow> given = lines;
+  for (auto& l : given) l.OldFlowId = l.FlowId;
+  if (std::string over = OverReturned(request.FlowNo, given); !over.empty()) return refuse(over);
 
   const std::shared_ptr<model::SaleData> before = CopyCurrentBill();
   {

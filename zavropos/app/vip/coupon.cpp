@@ -87,6 +87,15 @@ PayingBill payingBill() {
 
 // A journal row of a coupon movement, its number the flow number, the kind and the code (a
 // suffix drawn when the same coupon moves again in one bill). Nullopt when sale.db refuses it.
+std::optional<MoneyMove> openCouponMove(MoneyMove m) {
+  for (int n = 1; n <= 50; ++n) {
+    m.OrderNo = Format("%s-%s-%s", m.FlowNo, m.Kind, m.Memo) + (n > 1 ? Format("-%d", n) : "");
+    if (OpenMove(m).ok()) return m;
+    if (!FindMove(m.OrderNo)) break;  // not a clash: sale.db cannot be written
+  }
+  logger::Error("券[%s]流水记录写入失败", m.Memo);
+  return std::nullopt;
+}
 std::optional<MoneyMove> openCouponMove(const char* kind, const std::string& flowNo,
                                         const std::string& cardNo, const std::string& code,
                                         double amount) {
@@ -96,13 +105,7 @@ std::optional<MoneyMove> openCouponMove(const char* kind, const std::string& flo
   m.CardNo = cardNo;
   m.Fen = gfunc::Cents(amount);
   m.Memo = code;
-  for (int n = 1; n <= 50; ++n) {
-    m.OrderNo = Format("%s-%s-%s", flowNo, kind, code) + (n > 1 ? Format("-%d", n) : "");
-    if (OpenMove(m).ok()) return m;
-    if (!FindMove(m.OrderNo)) break;  // not a clash: sale.db cannot be written
-  }
-  logger::Error("券[%s]流水记录写入失败", code);
-  return std::nullopt;
+  return openCouponMove(std::move(m));
 }
 void closeMove(const std::optional<MoneyMove>& m, const char* state) {
   if (m) (void)SetMoveState(m->OrderNo, state);
@@ -136,8 +139,13 @@ std::string backOffice(const std::string& path) {
   return base + path;
 }
 
-// Releases a certificate at the back office; empty text when released, else the reason.
-std::string releaseCertificate(const std::string& certNo, const std::string& flowNo) {
+// A certificate's release at the back office: released, refused (the back office said no,
+// `text` its message) or unknown (no answer read, `text` why).
+struct Release {
+  enum { Released, Refused, Unknown } how = Unknown;
+  std::string text;
+};
+Release releaseCertificate(const std::string& certNo, const std::string& flowNo) {
   auto posted = http::PostJson(
       backOffice(Format("api/ZavroPos/UpdateGift?branchNo=%s&cashierNo=%s&giftcertNo=%s&flowNo=%s"
                         "&isCertUse=true&IsUse=false",
@@ -145,14 +153,68 @@ std::string releaseCertificate(const std::string& certNo, const std::string& flo
                         gfunc::PercentEncode(gvar::CurOperId.Get()), gfunc::PercentEncode(certNo),
                         gfunc::PercentEncode(flowNo))),
       http::HttpProxy(), Json(""));
-  if (!posted.ok()) return std::string(posted.status().message());
+  if (!posted.ok()) return {Release::Unknown, std::string(posted.status().message())};
   auto dto = decodeDto(*posted);
-  if (dto && dto->success) return "";
-  return dto ? dto->message : *posted;
+  if (!dto) return {Release::Unknown, *posted};
+  if (dto->success) return {Release::Released, ""};
+  return {Release::Refused, dto->message};
+}
+
+// The certificate's give-back for the bill `flowNo`, journalled; a lost answer is sent once more
+// under the same flow number (a release frees the certificate however often it arrives) before
+// the caller hears. An open give-back of the same certificate and bill is that request again.
+// Released: 200; refused: 400 and the back office's text; still unknown: 200 with the text,
+// the row left open for the reconciler to send again.
+ResultData giveBackCertificate(const std::string& certNo, const std::string& flowNo) {
+  std::optional<MoneyMove> move;
+  for (const auto& m : MovesIn(kMoveGiftBack, {kMoveOpen}))
+    if (m.Memo == certNo && m.FlowNo == flowNo) move = m;
+  if (!move) {
+    MoneyMove m;
+    m.Kind = kMoveGiftBack;
+    m.FlowNo = flowNo;
+    m.Memo = certNo;
+    for (const auto& use : MovesIn(kMoveGiftUse, {kMoveApplied, kMoveSettled, kMoveOpen}))
+      if (use.Memo == certNo) m.Reverses = use.OrderNo;
+    move = openCouponMove(std::move(m));
+    if (!move) return refuse("退优惠券失败:流水记录写入失败");
+  }
+  Release r;
+  for (int attempt = 0; attempt < 2 && r.how == Release::Unknown; ++attempt) {
+    if (attempt > 0) logger::Error("券号[%s]退回结果未知:%s,再次发送", certNo, r.text);
+    r = releaseCertificate(certNo, flowNo);
+  }
+  switch (r.how) {
+    case Release::Released:
+      closeMove(move, kMoveApplied);
+      return {200, "", nullptr};
+    case Release::Refused:
+      closeMove(move, kMoveRefused);
+      return refuse("退优惠券失败:" + r.text);
+    case Release::Unknown:
+      break;
+  }
+  const std::string text = Format("券号[%s]退回结果未知,稍后自动重发", certNo);
+  logger::Error("%s:%s", text, r.text);
+  return {200, text, nullptr};
+}
+
+// An open give-back of `certNo` (its answer lost) is sent again before the certificate is written
+// off anew, so a late release never frees a write-off made after it. Empty when none is open.
+std::string certificateBackPending(const std::string& certNo) {
+  for (const auto& m : MovesIn(kMoveGiftBack, {kMoveOpen})) {
+    if (m.Memo != certNo) continue;
+    (void)giveBackCertificate(certNo, m.FlowNo);
+    auto now = FindMove(m.OrderNo);
+    if (now && now->State == kMoveOpen) return Format("券号[%s]退回结果未知,请稍后重试!", certNo);
+  }
+  return "";
 }
 
 ResultData writeOffCertificate(const Json& coupon, const PayingBill& bill) {
   const std::string certNo = CouponCodeOf(coupon);
+  if (std::string pending = certificateBackPending(certNo); !pending.empty())
+    return refuse(pending);
   auto move = openCouponMove(kMoveGiftUse, bill.flowNo, bill.cardNo, certNo,
                              FieldNumber(coupon, "discountmoney"));
   if (!move) return refuse("线下券核销失败：流水记录写入失败");
@@ -180,12 +242,12 @@ ResultData writeOffCertificate(const Json& coupon, const PayingBill& bill) {
   // The back office may have written it off: released under the same flow number before the
   // cashier tries again, so a lost answer never leaves the certificate used by an unpaid bill.
   logger::Error("%s", unknown);
-  const std::string released = releaseCertificate(certNo, bill.flowNo);
-  if (released.empty()) {
+  const Release released = releaseCertificate(certNo, bill.flowNo);
+  if (released.how == Release::Released) {
     closeMove(move, kMoveVoid);
     return refuse(unknown);
   }
-  logger::Error("券号[%s]释放失败:%s", certNo, released);
+  logger::Error("券号[%s]释放失败:%s", certNo, released.text);
   return refuse(unknown + "；券号[" + certNo + "]释放失败，请稍后重试！");
 }
 
@@ -232,6 +294,95 @@ mall::MallAnswer writeOffMall(const std::vector<Json>& coupons, const PayingBill
     }
   }
   return a;
+}
+
+// A coupon whose value is no amount (negative, 0, not a number, not finite) pays nothing and
+// must not be used up: refused before anything is sent.
+std::optional<ResultData> valueRefused(const Json& coupon) {
+  const std::string text = CouponValueRefusal(coupon, "discountmoney", CouponCodeOf(coupon));
+  if (text.empty()) return std::nullopt;
+  logger::Error("%s", text);
+  return refuse(text);
+}
+
+// An answer to the look-up of a code is about that code or it is not believed: the other coupon
+// it names would be written off. The cashier's text when it names another.
+std::optional<std::string> namesAnother(const std::vector<Json>& found, const std::string& code) {
+  for (const auto& c : found) {
+    if (CouponCodeOf(c) == code) continue;
+    const std::string text =
+        Format("查询返回的券号[%s]与录入的券号[%s]不符!", CouponCodeOf(c), code);
+    logger::Error("%s", text);
+    return text;
+  }
+  return std::nullopt;
+}
+
+// The cashier's text for a mall give-back of unknown outcome.
+std::string unknownBackText(const std::string& code, const std::string& id) {
+  return Format("券号%s 退回结果未知,请稍后重试!", code.empty() ? id : code);
+}
+
+// The give-back of mall write-offs for the bill `flowNo`, one journal row each (its Memo the
+// coupon code, its MainOrderNo the write-off id). A give-back of the same write-off sent before
+// is asked first: through, nothing is sent again. A lost answer is asked by listing the coupon:
+// usable, it went through; used, it did not; otherwise it stays open and the bill holds the row.
+ResultData giveBackMall(const std::vector<int64_t>& ids, const std::string& flowNo) {
+  std::vector<int64_t> send;
+  std::vector<MoneyMove> uses;
+  const auto written =
+      MovesIn(kMoveMallUse, {kMoveApplied, kMoveSettled, kMoveReversed, kMoveOpen});
+  for (int64_t id : ids) {
+    const std::string idText = std::to_string(id);
+    MoneyMove use;
+    for (const auto& w : written)
+      if (w.MainOrderNo == idText) use = w;
+    bool given = false;
+    for (const auto& m : MovesIn(kMoveMallBack, {kMoveOpen, kMoveApplied})) {
+      if (m.MainOrderNo != idText) continue;
+      const std::string state = SettleMallBack(m);
+      if (state == kMoveOpen) return refuse(unknownBackText(m.Memo, idText));
+      given = given || state == kMoveApplied;
+    }
+    if (given) continue;
+    send.push_back(id);
+    uses.push_back(use);
+  }
+  if (send.empty()) return {200, "", Json(true)};
+  std::vector<MoneyMove> moves;
+  for (size_t i = 0; i < send.size(); ++i) {
+    MoneyMove m;
+    m.Kind = kMoveMallBack;
+    m.FlowNo = flowNo.empty() ? uses[i].FlowNo : flowNo;
+    m.CardNo = uses[i].CardNo;
+    m.Fen = uses[i].Fen;
+    m.Memo = uses[i].Memo;
+    m.MainOrderNo = std::to_string(send[i]);
+    m.Reverses = uses[i].OrderNo;
+    if (m.Memo.empty()) m.Memo = m.MainOrderNo;  // no write-off row: listed as not known
+    auto opened = openCouponMove(m);
+    if (!opened) {
+      for (const auto& o : moves) (void)SetMoveState(o.OrderNo, kMoveVoid);
+      return refuse("退优惠券异常流水记录写入失败");
+    }
+    moves.push_back(*opened);
+  }
+  mall::MallAnswer a = mall::RefundCoupon(send);
+  if (!a.unknown) {
+    for (const auto& m : moves)
+      (void)SetMoveState(m.OrderNo, a.result.Code == 200 ? kMoveApplied : kMoveRefused);
+    return a.result;
+  }
+  logger::Error("退优惠券结果未知:%s", a.result.Msg);
+  std::string unknown, refused;
+  for (const auto& m : moves) {
+    const std::string state = SettleMallBack(m);
+    if (state == kMoveOpen && unknown.empty()) unknown = unknownBackText(m.Memo, m.MainOrderNo);
+    if (state == kMoveVoid && refused.empty()) refused = a.result.Msg;
+  }
+  if (!unknown.empty()) return refuse(unknown);
+  if (!refused.empty()) return refuse(refused);
+  return {200, "", Json(true)};
 }
 
 }  // namespace
@@ -400,12 +551,16 @@ std::pair<ResultData, std::vector<Json>> OnlineCouponList(const std::string& cod
     logger::Info("%s%s", "获取优惠券返回数据：", a.result.Msg);
     return {refuse(a.result.Msg), {}};
   }
+  if (type == "0")
+    if (auto other = namesAnother(a.coupons, code)) return {refuse(*other), {}};
   const CertBill bill = CurrentCertBill();
   const os::TimePoint now = os::Now();
   Json data = Json::array();
   for (auto& c : a.coupons) {
     c["Form"] = "线上券";
     ResultData check = CheckSHPBy(c, bill, now);
+    if (check.Code == 200)
+      if (auto bad = valueRefused(c)) check = *bad;
     c["IsAvailable"] = check.Code == 200;
     c["IsAvailableMemo"] = check.Code == 200 ? "" : check.Msg;
     data.push_back(c);
@@ -426,6 +581,7 @@ ResultData GetPayCouponList1(const std::string& code, bool certificates) {
     found = std::move(list);
   }
   if (found.empty()) return refuse("未找到优惠券，请确认优惠券在有效期内！");
+  if (auto other = namesAnother(found, code)) return refuse(*other);
   Json data = Json::array();
   for (auto& c : found) data.push_back(std::move(c));
   return {200, "", data};
@@ -474,6 +630,7 @@ std::pair<ResultData, std::vector<Json>> GetVipCouponList(const std::string& car
 }
 
 ResultData HxCoupon(const Json& coupon) {
+  if (auto bad = valueRefused(coupon)) return *bad;
   const PayingBill bill = payingBill();
   if (FieldText(coupon, "Form") != "线上券") return writeOffCertificate(coupon, bill);
   mall::MallAnswer a = writeOffMall({coupon}, bill);
@@ -483,6 +640,8 @@ ResultData HxCoupon(const Json& coupon) {
 }
 
 std::pair<ResultData, std::vector<RetResult2>> HxDYCoupon(const std::vector<Json>& coupons) {
+  for (const auto& c : coupons)
+    if (auto bad = valueRefused(c)) return {*bad, {}};
   const PayingBill bill = payingBill();
   mall::MallAnswer a = writeOffMall(coupons, bill);
   if (a.result.Code != 200) return {a.result, {}};
@@ -492,32 +651,39 @@ std::pair<ResultData, std::vector<RetResult2>> HxDYCoupon(const std::vector<Json
 
 ResultData RefundALLCoupon(const RefundCoupon& coupons, int kind, const std::string& flowNo,
                            const std::string& certNo) {
-  if (kind == 1) {
-    std::vector<std::optional<MoneyMove>> moves;
-    for (int64_t id : coupons.Refcoupon)
-      moves.push_back(openCouponMove(kMoveMallBack, flowNo.empty() ? "back" : flowNo, "",
-                                     std::to_string(id), 0));
-    mall::MallAnswer a = mall::RefundCoupon(coupons.Refcoupon);
-    for (auto& m : moves)
-      if (!a.unknown) closeMove(m, a.result.Code == 200 ? kMoveApplied : kMoveRefused);
-    return a.result;
+  if (kind == 1) return giveBackMall(coupons.Refcoupon, flowNo);
+  return giveBackCertificate(certNo, flowNo);
+}
+
+std::string SettleMallBack(const MoneyMove& back) {
+  if (back.State != kMoveOpen || back.Memo.empty()) return back.State;
+  switch (ListMallCoupon(back.Memo)) {
+    case MallListing::Usable:
+      (void)SetMoveState(back.OrderNo, kMoveApplied);
+      return kMoveApplied;
+    case MallListing::Used:
+      (void)SetMoveState(back.OrderNo, kMoveVoid);
+      return kMoveVoid;
+    case MallListing::Unknown:
+      break;
   }
-  auto move = openCouponMove(kMoveGiftBack, flowNo.empty() ? "back" : flowNo, "", certNo, 0);
-  auto posted = http::PostJson(
-      backOffice(Format("api/ZavroPos/UpdateGift?branchNo=%s&cashierNo=%s&giftcertNo=%s&flowNo=%s"
-                        "&isCertUse=true&IsUse=false",
-                        gfunc::PercentEncode(gvar::CurBranchNo.Get()),
-                        gfunc::PercentEncode(gvar::CurOperId.Get()), gfunc::PercentEncode(certNo),
-                        gfunc::PercentEncode(flowNo))),
-      http::HttpProxy(), Json(""));
-  if (!posted.ok()) return refuse("退优惠券失败:" + std::string(posted.status().message()));
-  auto dto = decodeDto(*posted);
-  if (dto && dto->success) {
-    closeMove(move, kMoveApplied);
-    return {200, "", nullptr};
+  return kMoveOpen;
+}
+
+pay::CouponGiveBacks MallGiveBacks(const std::vector<std::string>& writeOffIds) {
+  pay::CouponGiveBacks out;
+  for (const std::string& id : writeOffIds) {
+    for (const auto& m : MovesIn(kMoveMallBack, {kMoveOpen, kMoveApplied})) {
+      if (m.MainOrderNo != id) continue;
+      const std::string state = SettleMallBack(m);
+      if (state == kMoveApplied) {
+        out.given.push_back(id);
+        break;
+      }
+      if (state == kMoveOpen && out.unknown.empty()) out.unknown = unknownBackText(m.Memo, id);
+    }
   }
-  if (dto) closeMove(move, kMoveRefused);
-  return refuse("退优惠券失败:" + (dto ? dto->message : std::string()));
+  return out;
 }
 
 ResultData CheckLimitUseCertNum(const Json& coupon) {

@@ -10,12 +10,16 @@
 
 #include "platform/os/clock.h"
 #include "zavropos/app/common/model/result_data.h"
+#include "zavropos/app/pay/pay_api.h"
 #include "zavropos/app/vip/gift_cert.h"
+#include "zavropos/app/vip/money_journal.h"
 #include "zavropos/app/vip/vip_api.h"
 
 namespace zavropos::vip {
 
-// Journal kinds of coupon movements; Memo holds the coupon or certificate number.
+// Journal kinds of coupon movements, each under the flow number of the bill it belongs to; Memo
+// holds the coupon or certificate number, MainOrderNo a mall write-off's id (of a write-off, from
+// its answer; of a give-back, the one given back).
 inline constexpr const char* kMoveMallUse = "mall-use";
 inline constexpr const char* kMoveMallBack = "mall-back";
 inline constexpr const char* kMoveGiftUse = "gift-use";
@@ -48,7 +52,12 @@ std::pair<model::ResultData, std::vector<Json>> GetVipCouponList(const std::stri
 model::ResultData HxCoupon(const Json& coupon);
 // Writes several mall coupons off in one request.
 std::pair<model::ResultData, std::vector<RetResult2>> HxDYCoupon(const std::vector<Json>& coupons);
-// Kind 1: the mall coupons of `coupons` by write-off id; any other kind: certificate `certNo`.
+// Kind 1: the mall coupons of `coupons` by write-off id; any other kind: certificate `certNo`;
+// journalled under `flowNo`, the bill's flow number. A give-back sent before whose answer was lost
+// is settled first and never sent twice. Mall: 200 given back; 400 not (a lost answer the coupon
+// still listed used), or not known yet ("退回结果未知"). Certificate: a lost answer is sent
+// again at once; 400 only when the back office said it did not release, else 200 (with a text
+// when still unknown, sent again by the reconciler).
 model::ResultData RefundALLCoupon(const RefundCoupon& coupons, int kind, const std::string& flowNo,
                                   const std::string& certNo);
 
@@ -60,6 +69,12 @@ model::ResultData CheckLimitUseCertNum(const Json& coupon);
 // known (no answer, another refusal, not listed).
 enum class MallListing { Usable, Used, Unknown };
 MallListing ListMallCoupon(const std::string& code);
+
+// An open mall give-back asked by listing its coupon: usable, it went through (applied); used,
+// it did not (void); otherwise it stays open. The row's state after.
+std::string SettleMallBack(const MoneyMove& back);
+// Of the write-off ids on a bill's coupon rows, those given back and the text for one not known.
+pay::CouponGiveBacks MallGiveBacks(const std::vector<std::string>& writeOffIds);
 
 // The reconciler's coupon pass: write-offs ("applied" rows) whose payment ended without their
 // coupon payment row are given back and the cashier told; those whose row is in sale.db are

@@ -2,6 +2,8 @@
 // office send the same field as text or as number, the pages write keys in either case.
 #pragma once
 
+#include <cmath>
+#include <optional>
 #include <string>
 
 #include "platform/webshell/json.h"
@@ -25,6 +27,25 @@ inline double FieldNumber(const webshell::Json& j, const char* key) {
   if (v->is_number()) return v->get<double>();
   if (v->is_string()) return gfunc::ToFloat64(v->get<std::string>());
   return 0;
+}
+
+// A coupon's value read from `key`: a finite amount of at least one fen (a number, or a text
+// that is one), below any sum a till handles. Nullopt for anything else (-10, "NaN", "abc", an
+// object, 0), which must never become a tender.
+inline std::optional<double> CouponValue(const webshell::Json& j, const char* key) {
+  const webshell::Json* v = webshell::Member(j, key);
+  if (!v || !(v->is_number() || v->is_string())) return std::nullopt;
+  const double d = FieldNumber(j, key);
+  if (!std::isfinite(d) || d >= 1e10 || std::llround(d * 100) < 1) return std::nullopt;
+  return d;
+}
+
+// Why a coupon of `code` whose value at `key` is no amount cannot be used; empty when it is one.
+inline std::string CouponValueRefusal(const webshell::Json& j, const char* key,
+                                      const std::string& code) {
+  if (CouponValue(j, key)) return "";
+  const webshell::Json* v = webshell::Member(j, key);
+  return "券号" + code + "面额[" + (v ? v->dump() : "") + "]无效,不能使用!";
 }
 
 inline bool FieldTrue(const webshell::Json& j, const char* key) {

@@ -39,11 +39,20 @@ bool paymentRunning(const std::string& flowNo) {
          (gvar::PaySaleData && gvar::PaySaleData->PosState == "PAY");
 }
 
-// A give-back of the same coupon applied since (the payment line deleted, the bill returned).
-bool givenBack(const char* kind, const std::string& code) {
-  for (const auto& m : MovesIn(kind, {kMoveApplied}))
-    if (m.Memo == code) return true;
-  return false;
+// The give-backs of a write-off: one applied since (the payment line deleted, the bill
+// returned), or one still open (its answer lost, not known yet). A mall write-off is named by
+// its id; a certificate by its number and bill.
+enum class Back { None, Given, Open };
+Back backOf(const MoneyMove& use, bool online, const std::string& card) {
+  Back found = Back::None;
+  for (const auto& m : MovesIn(online ? kMoveMallBack : kMoveGiftBack, {kMoveApplied, kMoveOpen})) {
+    const bool same =
+        online ? m.MainOrderNo == card : m.Memo == card && m.FlowNo == use.FlowNo && m.Id > use.Id;
+    if (!same) continue;
+    if (m.State == kMoveApplied) return Back::Given;
+    found = Back::Open;
+  }
+  return found;
 }
 
 std::mutex reconcileLock;
@@ -67,6 +76,19 @@ void tellOnce(const MoneyMove& mv, const std::string& text) {
 // cannot be given back without the write-off id its answer would have carried: the row stays
 // open and the cashier is told, once a run, to check it at the mall.
 void settleUnanswered(CouponReconcileReport& rep) {
+  // Give-backs whose answer was lost: a mall coupon is listed (usable: it went through; used: it
+  // did not); a certificate's release is sent again under its bill's flow number. Those of the
+  // payment on the screen are the payment's own to ask, before its next tender.
+  for (const auto& mv : MovesIn(kMoveMallBack, {kMoveOpen})) {
+    if (paymentRunning(mv.FlowNo)) continue;
+    if (SettleMallBack(mv) == kMoveOpen) ++rep.stillOpen;
+  }
+  for (const auto& mv : MovesIn(kMoveGiftBack, {kMoveOpen})) {
+    if (mv.Memo.empty() || paymentRunning(mv.FlowNo)) continue;
+    (void)RefundALLCoupon(RefundCoupon{}, 2, mv.FlowNo, mv.Memo);
+    auto now = FindMove(mv.OrderNo);
+    if (now && now->State == kMoveOpen) ++rep.stillOpen;
+  }
   for (const auto& mv : MovesIn(kMoveMallUse, {kMoveOpen})) {
     if (paymentRunning(mv.FlowNo)) continue;
     if (!mv.MainOrderNo.empty()) {  // its answer was read: the id kept, the state not yet
@@ -96,7 +118,7 @@ void settleUnanswered(CouponReconcileReport& rep) {
     }
     if (at != RowAt::None) continue;
     model::ResultData r = RefundALLCoupon(RefundCoupon{}, 2, mv.FlowNo, mv.Memo);
-    if (r.Code == 200) {
+    if (r.Code == 200 && r.Msg.empty()) {
       (void)SetMoveState(mv.OrderNo, kMoveVoid);
       logger::Info("券号%s核销结果未知,已释放", mv.Memo);
     } else {
@@ -111,6 +133,8 @@ void settleUnanswered(CouponReconcileReport& rep) {
 bool CouponRowsOpen() {
   for (const char* kind : {kMoveMallUse, kMoveGiftUse})
     if (!MovesIn(kind, {kMoveApplied, kMoveOpen}).empty()) return true;
+  for (const char* kind : {kMoveMallBack, kMoveGiftBack})
+    if (!MovesIn(kind, {kMoveOpen}).empty()) return true;
   return false;
 }
 
@@ -129,15 +153,20 @@ CouponReconcileReport ReconcileCoupons() {
         continue;
       }
       if (at != RowAt::None || paymentRunning(mv.FlowNo)) continue;
-      if (givenBack(online ? kMoveMallBack : kMoveGiftBack, card)) {
+      const Back back = backOf(mv, online, card);
+      if (back == Back::Given) {
         (void)SetMoveState(mv.OrderNo, kMoveReversed);
+        continue;
+      }
+      if (back == Back::Open) {  // asked above and still not known: never sent a second time
+        ++rep.stillOpen;
         continue;
       }
       RefundCoupon refund;
       auto [id, status] = gfunc::ToInt64(card);
       if (online) refund.Refcoupon.push_back(status.ok() ? id : 0);
       model::ResultData r = RefundALLCoupon(refund, online ? 1 : 2, mv.FlowNo, card);
-      if (r.Code == 200) {
+      if (r.Code == 200 && r.Msg.empty()) {
         (void)SetMoveState(mv.OrderNo, kMoveReversed);
         ++rep.givenBack;
         const std::string t = Format("券号%s已核销但未记入账单,已退回!", mv.Memo);

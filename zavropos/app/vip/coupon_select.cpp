@@ -84,6 +84,10 @@ ResultData selectOne(model::RefreshAmtParam& t, const Json& coupon, bool& counte
   counted = false;
   if (!FieldTrue(coupon, "IsAvailable"))
     return {400, "此优惠券不可用：" + FieldText(coupon, "IsAvailableMemo"), nullptr};
+  // The pages hand the record back: a value that is no amount never reaches the totals.
+  if (std::string bad = CouponValueRefusal(coupon, "discountmoney", CouponCodeOf(coupon));
+      !bad.empty())
+    return {400, "此优惠券不可用：" + bad, nullptr};
   // Nothing left to pay is refused before the count is taken, so a refused coupon never counts.
   if (t.RemainAmt <= 0) return {400, "应付金额为0，不能再使用优惠券", nullptr};
   ResultData check{200, "", nullptr};

@@ -151,6 +151,19 @@ class CouponTest : public ::testing::Test {
     for (const auto& e : mall_.Ledger()) n += e.op == "use" && e.couponCode == code;
     return n;
   }
+  // Certificate G1 (20.00, no type) held at the back office, and its coupon record.
+  OJson heldCertificate() {
+    backOffice_.AddGiftCert({{"giftcert_no", "G1"},
+                             {"gift_type", "0"},
+                             {"gift_money", 20},
+                             {"cert_code", ""},
+                             {"card_id", ""}});
+    OJson cert = EmptyCoupon();
+    cert["coupon_code"] = "G1";
+    cert["Form"] = "线下券";
+    cert["discountmoney"] = 20;
+    return cert;
+  }
   std::vector<MoneyMove> moves(const char* kind) {
     return MovesIn(kind, {kMoveOpen, kMoveApplied, kMoveRefused, kMoveVoid});
   }
@@ -713,15 +726,7 @@ TEST_F(CouponTest, AWriteOffCarriesEachDouyinOrderAndAnUnreadableOneLosesNoWrite
 }
 
 TEST_F(CouponTest, EachCertificateWriteOffIsUsedOnceOrReleasedWhenItsAnswerIsLost) {
-  backOffice_.AddGiftCert({{"giftcert_no", "G1"},
-                           {"gift_type", "0"},
-                           {"gift_money", 20},
-                           {"cert_code", ""},
-                           {"card_id", ""}});
-  OJson cert = EmptyCoupon();
-  cert["coupon_code"] = "G1";
-  cert["Form"] = "线下券";
-  cert["discountmoney"] = 20;
+  OJson cert = heldCertificate();
   const std::string path = "/api/ZavroPos/UpdateGiftInfo";
 
   model::ResultData r = HxCoupon(cert);
@@ -759,6 +764,7 @@ TEST_F(CouponTest, TheReconcilerGivesBackWriteOffsThatNoPaymentRowRecords) {
   OJson cert = EmptyCoupon();
   cert["coupon_code"] = "G1";
   cert["Form"] = "线下券";
+  cert["discountmoney"] = 20;
   model::ResultData c1 = HxCoupon(mallCoupon("C1", 10));
   model::ResultData c2 = HxCoupon(mallCoupon("C2", 10));
   ASSERT_EQ(HxCoupon(cert).Code, 200);
@@ -828,6 +834,7 @@ TEST_F(CouponTest, TheReconcilerSettlesWriteOffsWhoseAnswerWasNeverReadOnceTheir
   OJson cert = EmptyCoupon();
   cert["coupon_code"] = "G1";
   cert["Form"] = "线下券";
+  cert["discountmoney"] = 20;
   ASSERT_NE(HxCoupon(cert).Code, 200);
   ASSERT_TRUE(backOffice_.GiftCertUsed("G1"));
   backOffice_.SetGiftAnswer(R"({"Success":true,"Message":""})");
@@ -870,6 +877,269 @@ TEST_F(CouponTest, TheReconcilerSettlesWriteOffsWhoseAnswerWasNeverReadOnceTheir
   EXPECT_EQ(uses("C1"), 0u);
   EXPECT_EQ(uses("C2"), 1u);
   pay::NotifyCashier = nullptr;
+}
+
+constexpr const char* kRefundPath = "/o2o/open/api/services/app/Coupon/RefundCoupon";
+
+TEST_F(CouponTest, AMallGiveBackWhoseAnswerIsLostIsListedAtTheMallAndNeverSentTwice) {
+  const struct {
+    const char* name;
+    FaultMode refund;   // the give-back's answer
+    int listLost;       // list answers lost after it
+    int code;           // the give-back's answer to the cashier
+    const char* state;  // its journal row after
+    bool used;          // the coupon at the mall after
+  } cases[] = {
+      {"applied, answer lost, listed usable",
+       {Fault::LostAfter, 500, {}, 1},
+       0,
+       200,
+       kMoveApplied,
+       false},
+      {"never arrived, listed used", {Fault::Deferred, 500, {}, 1}, 0, 400, kMoveVoid, true},
+      {"applied, answer lost, listing lost too",
+       {Fault::LostAfter, 500, {}, 1},
+       3,
+       400,
+       kMoveOpen,
+       false},
+  };
+  mall_.AddCoupon(mallCoupon("C1", 10));
+  ASSERT_EQ(mall::Access_token().Code, 200);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    model::ResultData w = HxCoupon(mallCoupon("C1", 10));
+    ASSERT_EQ(w.Code, 200) << w.Msg;
+    const int64_t id = w.Data.get<int64_t>();
+    const std::string idText = std::to_string(id);
+    auto refunds = [&] {
+      size_t n = 0;
+      for (const auto& e : mall_.Ledger()) n += e.op == "refund" && e.id == id;
+      return n;
+    };
+    mall_.SetFault(kRefundPath, c.refund);
+    if (c.listLost) mall_.SetFault(kListPath, FaultMode{Fault::ErrorStatus, 500, {}, c.listLost});
+    model::ResultData r = RefundALLCoupon({{id}}, 1, kFlow, "");
+    mall_.SetFault(kRefundPath, FaultMode{});
+    EXPECT_EQ(r.Code, c.code) << r.Msg;
+    auto back = moves(kMoveMallBack);
+    ASSERT_FALSE(back.empty());
+    EXPECT_EQ(back.back().FlowNo, kFlow) << "journalled under the bill's flow number";
+    EXPECT_EQ(back.back().Memo, "C1");
+    EXPECT_EQ(back.back().MainOrderNo, idText);
+    EXPECT_EQ(back.back().State, c.state);
+    EXPECT_EQ(mall_.Used("C1"), c.used);
+    if (c.code == 400 && std::string(c.state) == kMoveOpen) {
+      EXPECT_EQ(r.Msg, "券号C1 退回结果未知,请稍后重试!");
+      // The bill is held while it is not known, and asked before anything else moves.
+      pay::CouponGiveBacks held = MallGiveBacks({idText});
+      EXPECT_TRUE(held.given.empty());
+      EXPECT_EQ(held.unknown, "券号C1 退回结果未知,请稍后重试!");
+      mall_.SetFault(kListPath, FaultMode{});
+      pay::CouponGiveBacks known = MallGiveBacks({idText});
+      EXPECT_EQ(known.given, std::vector<std::string>{idText});
+      EXPECT_EQ(known.unknown, "");
+    }
+    mall_.SetFault(kListPath, FaultMode{});
+    // The next delete key: given back once whatever happened to the first answer.
+    EXPECT_EQ(RefundALLCoupon({{id}}, 1, kFlow, "").Code, 200);
+    EXPECT_FALSE(mall_.Used("C1"));
+    EXPECT_EQ(refunds(), 1u);
+    EXPECT_TRUE(MallGiveBacks({idText}).given == std::vector<std::string>{idText});
+  }
+}
+
+TEST_F(CouponTest, TheReconcilerSettlesAnOpenMallGiveBackByTheListingAndGivesNothingBackTwice) {
+  ASSERT_TRUE(db::SaleDb()->Exec(model::CreateTableSql<model::TRmPayflow>()).ok());
+  std::vector<std::string> shown;
+  pay::NotifyCashier = [&](const std::string& t) { shown.push_back(t); };
+  mall_.AddCoupon(mallCoupon("C1", 10));
+  ASSERT_EQ(mall::Access_token().Code, 200);
+  model::ResultData w = HxCoupon(mallCoupon("C1", 10));
+  ASSERT_EQ(w.Code, 200);
+  const int64_t id = w.Data.get<int64_t>();
+  mall_.SetFault(kRefundPath, FaultMode{Fault::LostAfter, 500, {}, 1});
+  mall_.SetFault(kListPath, FaultMode{Fault::ErrorStatus, 500, {}, 1});
+  ASSERT_EQ(RefundALLCoupon({{id}}, 1, kFlow, "").Code, 400);
+  EXPECT_TRUE(CouponRowsOpen());
+  // The payment on the screen asks it itself; once it ended, the reconciler does.
+  EXPECT_EQ(ReconcileCoupons().stillOpen, 0);
+  EXPECT_EQ(moves(kMoveMallBack).back().State, kMoveOpen);
+  {
+    std::lock_guard lock(gvar::BillLock);
+    gvar::PaySaleData->PosState = "PLU";
+  }
+  CouponReconcileReport r = ReconcileCoupons();
+  EXPECT_EQ(r.givenBack, 0);
+  EXPECT_EQ(r.stillOpen, 0);
+  EXPECT_EQ(moves(kMoveMallBack).back().State, kMoveApplied);
+  ASSERT_EQ(MovesIn(kMoveMallUse, {kMoveReversed}).size(), 1u);
+  EXPECT_FALSE(CouponRowsOpen());
+  size_t refunds = 0;
+  for (const auto& e : mall_.Ledger()) refunds += e.op == "refund";
+  EXPECT_EQ(refunds, 1u);
+  EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+  pay::NotifyCashier = nullptr;
+}
+
+TEST_F(CouponTest, ACertificateGiveBackWhoseAnswerIsLostIsSentAgainAndKeptOnlyWhenRefused) {
+  ASSERT_TRUE(db::SaleDb()->Exec(model::CreateTableSql<model::TRmPayflow>()).ok());
+  std::vector<std::string> shown;
+  pay::NotifyCashier = [&](const std::string& t) { shown.push_back(t); };
+  OJson cert = heldCertificate();
+  const std::string path = "/api/ZavroPos/UpdateGift";
+  const struct {
+    const char* name;
+    std::function<void(fakes::FakeBackOffice&)> fault;
+    int code;
+    const char* msg;
+    const char* state;  // of the give-back's row
+    bool used;          // the certificate at the back office
+  } cases[] = {
+      {"answered", [](fakes::FakeBackOffice&) {}, 200, "", kMoveApplied, false},
+      {"released, the answer lost once: sent again",
+       [&](fakes::FakeBackOffice& b) {
+         b.SetFault(path, FaultMode{Fault::LostAfter, 500, {}, 1});
+       },
+       200, "", kMoveApplied, false},
+      {"refused by the back office",
+       [](fakes::FakeBackOffice& b) { b.SetGiftAnswer(R"({"Success":false,"Message":"忙"})"); },
+       400, "退优惠券失败:忙", kMoveRefused, true},
+      {"never answered twice",
+       [&](fakes::FakeBackOffice& b) {
+         b.SetFault(path, FaultMode{Fault::Deferred, 500, {}, 2});
+       },
+       200, "券号[G1]退回结果未知,稍后自动重发", kMoveOpen, true},
+  };
+  // The release names the certificate and the bill, escaped.
+  backOffice_.ClearRequests();
+  ASSERT_EQ(RefundALLCoupon({}, 2, "F&1", "G&1=2").Code, 200);
+  auto seen = backOffice_.RequestsTo(path);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].params.at("giftcertNo"), "G&1=2");
+  EXPECT_EQ(seen[0].params.at("flowNo"), "F&1");
+  EXPECT_EQ(seen[0].params.at("isCertUse"), "true");
+  EXPECT_EQ(seen[0].params.at("IsUse"), "false");
+  EXPECT_EQ(seen[0].params.at("branchNo"), "0001");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    backOffice_.SetFault(path, FaultMode{});
+    backOffice_.SetGiftAnswer(R"({"Success":true,"Message":""})");
+    if (backOffice_.GiftCertUsed("G1")) {
+      ASSERT_EQ(RefundALLCoupon({}, 2, kFlow, "G1").Code, 200);
+    }
+    ASSERT_EQ(HxCoupon(cert).Code, 200);
+    c.fault(backOffice_);
+    model::ResultData r = RefundALLCoupon({}, 2, kFlow, "G1");
+    EXPECT_EQ(r.Code, c.code);
+    EXPECT_EQ(r.Msg, c.msg);
+    auto back = moves(kMoveGiftBack);
+    ASSERT_FALSE(back.empty());
+    EXPECT_EQ(back.back().FlowNo, kFlow);
+    EXPECT_EQ(back.back().State, c.state);
+    EXPECT_EQ(backOffice_.GiftCertUsed("G1"), c.used);
+    if (std::string(c.state) == kMoveOpen) {
+      // Written off anew while its release is not known: sent again first, refused while unknown.
+      backOffice_.SetFault(path, FaultMode{Fault::Deferred, 500, {}, 2});
+      const size_t writeOffs = backOffice_.GiftCertWriteOffs().size();
+      EXPECT_EQ(HxCoupon(cert).Msg, "券号[G1]退回结果未知,请稍后重试!");
+      EXPECT_EQ(backOffice_.GiftCertWriteOffs().size(), writeOffs);
+      backOffice_.SetFault(path, FaultMode{});
+    }
+  }
+  // The payment ended with no certificate row: the open release is sent again, and the write-offs
+  // given back are settled without a second release or a word to the cashier.
+  {
+    std::lock_guard lock(gvar::BillLock);
+    gvar::PaySaleData->PosState = "PLU";
+  }
+  ASSERT_TRUE(backOffice_.GiftCertUsed("G1"));
+  const size_t releases = backOffice_.ReleasedGifts().size();
+  CouponReconcileReport rep = ReconcileCoupons();
+  EXPECT_EQ(rep.stillOpen, 0);
+  EXPECT_FALSE(backOffice_.GiftCertUsed("G1"));
+  EXPECT_EQ(backOffice_.ReleasedGifts().size(), releases + 1) << "the open release, once";
+  for (const auto& m : moves(kMoveGiftBack)) EXPECT_NE(m.State, kMoveOpen);
+  EXPECT_EQ(ReconcileCoupons().givenBack, 0);
+  EXPECT_EQ(backOffice_.ReleasedGifts().size(), releases + 1) << "never released again";
+  EXPECT_FALSE(CouponRowsOpen());
+  EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+  EXPECT_TRUE(moves(kMoveGiftUse).empty());
+  EXPECT_EQ(MovesIn(kMoveGiftUse, {kMoveReversed}).size(), 4u);
+  pay::NotifyCashier = nullptr;
+}
+
+TEST_F(CouponTest, ACouponWhoseValueIsNoAmountOrWhoseLookUpNamesAnotherIsRefusedBeforeTheWriteOff) {
+  ASSERT_EQ(mall::Access_token().Code, 200);
+  const struct {
+    const char* name;
+    OJson value;
+  } values[] = {{"negative", -10},          {"zero", 0},         {"below a fen", 0.001},
+                {"text NaN", "NaN"},        {"text abc", "abc"}, {"an object", OJson{{"v", 10}}},
+                {"a list", OJson::array()}, {"null", nullptr},   {"text -5", "-5"},
+                {"beyond any sum", 1e300}};
+  int n = 0;
+  for (const auto& v : values) {
+    SCOPED_TRACE(v.name);
+    const std::string code = "5" + std::to_string(10000000000 + n++);
+    OJson c = mallCoupon(code, 10);
+    c["discountmoney"] = v.value;
+    mall_.AddCoupon(c);
+    // Listed as unusable, with the reason.
+    auto [answer, list] = OnlineCouponList(code, "0");
+    ASSERT_EQ(answer.Code, 200) << answer.Msg;
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_FALSE(FieldTrue(list[0], "IsAvailable"));
+    const std::string why = "券号" + code + "面额[" + v.value.dump() + "]无效,不能使用!";
+    EXPECT_EQ(FieldText(list[0], "IsAvailableMemo"), why);
+    // Refused before anything is sent, however it reaches the write-off.
+    EXPECT_EQ(HxCoupon(c).Msg, why);
+    EXPECT_EQ(HxDYCoupon({c}).first.Msg, why);
+    OJson forged = c;  // a page that hands it back as usable
+    forged["IsAvailable"] = true;
+    ClearCouponSelection();
+    EXPECT_EQ(RefreshSAVPay(true, forged).Msg, "此优惠券不可用：" + why);
+    EXPECT_EQ(uses(code), 0u);
+    EXPECT_FALSE(mall_.Used(code));
+  }
+  EXPECT_TRUE(moves(kMoveMallUse).empty()) << "nothing journalled either";
+  // A certificate too: its value is what the back office sent.
+  OJson cert = EmptyCoupon();
+  cert["coupon_code"] = "G1";
+  cert["Form"] = "线下券";
+  cert["discountmoney"] = -10;
+  EXPECT_EQ(HxCoupon(cert).Msg, "券号G1面额[-10]无效,不能使用!");
+  EXPECT_TRUE(backOffice_.GiftCertWriteOffs().empty());
+  for (const auto& v : values) {
+    SCOPED_TRACE(v.name);
+    GetGift gift;
+    gift.GetGiftInfo.push_back({{"giftcert_no", "G1"},
+                                {"gift_type", "0"},
+                                {"gift_money", v.value},
+                                {"cert_code", ""},
+                                {"card_id", ""}});
+    auto listed = OfflineCouponCheck(gift, "1");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_FALSE(FieldTrue(listed[0], "IsAvailable"));
+    EXPECT_EQ(FieldText(listed[0], "IsAvailableMemo"),
+              "券号G1面额[" + v.value.dump() + "]无效,不能使用!");
+  }
+
+  // The look-up of one code answered with another coupon: not believed, nothing written off.
+  mall_.AddCoupon(mallCoupon("512345678901", 10));
+  mall_.SetCouponBody("list", std::string(R"({"code":1000000,"message":"","data":[)") +
+                                  mallCoupon("512345678901", 10).dump() + "]}");
+  auto [other, none] = OnlineCouponList("512345678999", "0");
+  EXPECT_EQ(other.Code, 400);
+  EXPECT_EQ(other.Msg, "查询返回的券号[512345678901]与录入的券号[512345678999]不符!");
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(uses("512345678901"), 0u);
+  // A valid coupon with a valid value still passes.
+  auto [good, found] = OnlineCouponList("512345678901", "0");
+  ASSERT_EQ(good.Code, 200);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_TRUE(FieldTrue(found[0], "IsAvailable")) << FieldText(found[0], "IsAvailableMemo");
+  EXPECT_EQ(HxCoupon(found[0]).Code, 200);
 }
 
 TEST_F(CouponTest, SelectingCouponsTakesThemOffTheTotalsAndCountsThemOnce) {

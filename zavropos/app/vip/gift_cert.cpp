@@ -353,6 +353,10 @@ std::vector<Json> OfflineCouponCheck(const GetGift& gift, const std::string& kin
     };
     c["starttime"] = noT(FieldText(cert, "begin_date"));
     c["endtime"] = noT(FieldText(cert, "end_date"));
+    if (check.Code == 200)
+      if (std::string bad = CouponValueRefusal(cert, "gift_money", FieldText(cert, "giftcert_no"));
+          !bad.empty())
+        check = {400, bad, nullptr};
     c["IsAvailable"] = check.Code == 200;
     c["IsAvailableMemo"] = check.Code == 200 ? "" : check.Msg;
     out.push_back(std::move(c));

@@ -19,6 +19,7 @@
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/state.h"
 #include "zavropos/app/sale/tasks.h"
+#include "zavropos/app/vip/coupon.h"
 #include "zavropos/app/vip/coupon_select.h"
 #include "zavropos/app/vip/cy_vip.h"
 #include "zavropos/app/vip/member_service.h"
@@ -393,6 +394,7 @@ void BindMembership() {
   sale::Membership.Set(std::make_unique<Membership>());
   pay::BillMembers.Set(std::make_unique<BillMembers>());
   pay::PaymentClosed = [] { WakeStoredValueReconciler(); };
+  pay::AskCouponGiveBacks = [](const std::vector<std::string>& ids) { return MallGiveBacks(ids); };
 }
 
 webshell::Methods VipMethods() {
