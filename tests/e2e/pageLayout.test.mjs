@@ -77,8 +77,8 @@ async function openRoute(page, path) {
 }
 
 pageTest('every page shows its keys inside the screen and a legible selected row in both themes', browser, async (page, t) => {
-  // The goods query (17), the recharge (25).
-  if (!(await saleScreenFor(page, t, till.program, [17, 25]))) return;
+  // The goods query (17), the recharge (25), the bill query (12), the reconciliation (7).
+  if (!(await saleScreenFor(page, t, till.program, [17, 25, 12, 7]))) return;
   await scan(page, '6900000000001', 1);
   await looked(page, 'sales');
 
@@ -117,6 +117,30 @@ pageTest('every page shows its keys inside the screen and a legible selected row
   await page.keyboard.press('Escape');
   await coupon;
   await page.locator('.pay-screen').waitFor({ timeout: limits.navigation });
+
+  // The bill paid in cash, then found by the bill query and in the reconciliation.
+  const paid = await payKey(page, 'rmb', (await page.locator('.pay-total').textContent()).trim());
+  assert.equal(Number(paid.code), 200, JSON.stringify(paid));
+  await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
+  await idle(page);
+  await page.keyboard.press('v');
+  await page.waitForURL(/\/salesInquiry$/, { timeout: limits.navigation });
+  await page.keyboard.press('F8');
+  await page.locator('.inquiry-line').first().waitFor({ timeout: limits.action });
+  await looked(page, 'salesInquiry');
+  await page.keyboard.press('Escape');
+  await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
+  await idle(page);
+  await page.keyboard.press('F8');
+  await page.waitForURL(/\/cashierRecord$/, { timeout: limits.navigation });
+  await page.locator('.detail-link').first().waitFor({ timeout: limits.action });
+  await looked(page, 'cashierRecord');
+  await page.locator('.detail-link').first().click();
+  await page.waitForURL(/\/cashierRecordDetail$/, { timeout: limits.navigation });
+  await page.locator('.detail-bill').first().click();
+  await looked(page, 'cashierRecordDetail');
+  await page.keyboard.press('Escape');
+  await page.waitForURL(/\/cashierRecord$/, { timeout: limits.navigation });
   await page.keyboard.press('Escape');
   await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
 
