@@ -144,10 +144,70 @@ pageTest('every page shows its keys inside the screen and a legible selected row
   await page.keyboard.press('Escape');
   await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
 
+  // A held bill, listed by the hold key on the empty bill.
+  await scan(page, '6900000000002', 1);
+  await idle(page);
+  await page.keyboard.press('p');
+  await page.locator('.bill-line').first().waitFor({ state: 'detached', timeout: limits.action });
+  await idle(page);
+  await page.keyboard.press('p');
+  await page.locator('.held-bill').first().waitFor({ timeout: limits.navigation });
+  await looked(page, 'pendingOrder');
+  await page.keyboard.press('Escape');
+  await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
+
+  // The stock of an item, the serial number of the phone, a new member, the salespersons and
+  // the online orders.
+  await idle(page);
+  await page.keyboard.press('F6');
+  await page.locator('#stock-input').fill('100001');
+  await page.locator('#stock-input').press('Enter');
+  await page.locator('.stock-row').first().waitFor({ timeout: limits.action });
+  await looked(page, 'stock');
+  await page.keyboard.press('Escape');
+  await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
+  await idle(page);
+  await page.locator('.sale-input').fill('300001');
+  await page.locator('.sale-input').press('Enter');
+  await page.locator('.serial-field').waitFor({ timeout: limits.navigation });
+  await looked(page, 'serialnumber');
+  await page.keyboard.press('Escape');
+  await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
+  await idle(page);
+  const memberKey = saleKey(page, 'vip').catch((e) => e);
+  await page.locator('.member-query').waitFor({ timeout: limits.navigation });
+  await page.keyboard.press('F6');
+  await page.locator('.add-member').waitFor({ timeout: limits.navigation });
+  await looked(page, 'addMember');
+  await page.keyboard.press('Escape');
+  await page.locator('.member-query').waitFor({ timeout: limits.navigation });
+  await page.keyboard.press('Escape');
+  await memberKey;
+  await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
+  await idle(page);
+  const salesman = saleKey(page, 'dou').catch((e) => e);
+  await page.locator('.salesman-row').first().waitFor({ timeout: limits.navigation });
+  await looked(page, 'searchSalesman');
+  await page.keyboard.press('Escape');
+  await salesman;
+  await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
+  await idle(page);
+  const orders = saleKey(page, 'wrd').catch((e) => e);
+  await page.locator('.order-row').first().waitFor({ timeout: limits.navigation });
+  await looked(page, 'microOrder');
+  await page.keyboard.press('Escape');
+  await orders;
+  await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
+
   // The pages a menu or the payment core opens, by their route.
-  for (const path of ['/customPay', '/mobilePayHX', '/salesmanAuth', '/integralexchange']) {
+  for (const [path, shown] of [
+    ['/customPay', '.custom-pay'],
+    ['/mobilePayHX', '.mobile-pay-hx'],
+    ['/salesmanAuth', '.salesman-auth'],
+    ['/integralexchange', '.integral-exchange'],
+  ]) {
     await openRoute(page, path);
-    await page.locator('.page-frame').waitFor({ timeout: limits.navigation });
+    await page.locator(shown).waitFor({ timeout: limits.navigation });
     await looked(page, path.slice(1));
   }
 });
