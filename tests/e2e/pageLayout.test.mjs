@@ -199,6 +199,15 @@ pageTest('every page shows its keys inside the screen and a legible selected row
   await orders;
   await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
 
+  // The settings (F10) and their further parameters.
+  await idle(page);
+  await page.keyboard.press('F10');
+  await page.locator('.setting-field').first().waitFor({ timeout: limits.navigation });
+  await looked(page, 'setting');
+  await openRoute(page, '/settingmore');
+  await page.locator('.more-field').first().waitFor({ timeout: limits.navigation });
+  await looked(page, 'settingmore');
+
   // The pages a menu or the payment core opens, by their route.
   for (const [path, shown] of [
     ['/customPay', '.custom-pay'],
