@@ -76,6 +76,18 @@ async function openRoute(page, path) {
   await page.waitForURL((u) => u.pathname === path, { timeout: limits.navigation });
 }
 
+/** Opens the page of the sale screen's key `funcId`, waits for `ready`, looks at it (or runs
+ *  `within` there instead), and leaves it with Esc, which answers the key. */
+async function lookedFromKey(page, funcId, ready, name, within = () => looked(page, name)) {
+  await idle(page);
+  const key = saleKey(page, funcId).catch((e) => e);
+  await page.locator(ready).first().waitFor({ timeout: limits.navigation });
+  await within();
+  await page.keyboard.press('Escape');
+  await key;
+  await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
+}
+
 pageTest('every page shows its keys inside the screen and a legible selected row in both themes', browser, async (page, t) => {
   // The goods query (17), the recharge (25), the bill query (12), the reconciliation (7).
   if (!(await saleScreenFor(page, t, till.program, [17, 25, 12, 7]))) return;
@@ -173,31 +185,15 @@ pageTest('every page shows its keys inside the screen and a legible selected row
   await looked(page, 'serialnumber');
   await page.keyboard.press('Escape');
   await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
-  await idle(page);
-  const memberKey = saleKey(page, 'vip').catch((e) => e);
-  await page.locator('.member-query').waitFor({ timeout: limits.navigation });
-  await page.keyboard.press('F6');
-  await page.locator('.add-member').waitFor({ timeout: limits.navigation });
-  await looked(page, 'addMember');
-  await page.keyboard.press('Escape');
-  await page.locator('.member-query').waitFor({ timeout: limits.navigation });
-  await page.keyboard.press('Escape');
-  await memberKey;
-  await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
-  await idle(page);
-  const salesman = saleKey(page, 'dou').catch((e) => e);
-  await page.locator('.salesman-row').first().waitFor({ timeout: limits.navigation });
-  await looked(page, 'searchSalesman');
-  await page.keyboard.press('Escape');
-  await salesman;
-  await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
-  await idle(page);
-  const orders = saleKey(page, 'wrd').catch((e) => e);
-  await page.locator('.order-row').first().waitFor({ timeout: limits.navigation });
-  await looked(page, 'microOrder');
-  await page.keyboard.press('Escape');
-  await orders;
-  await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
+  await lookedFromKey(page, 'vip', '.member-query', 'addMember', async () => {
+    await page.keyboard.press('F6');
+    await page.locator('.add-member').waitFor({ timeout: limits.navigation });
+    await looked(page, 'addMember');
+    await page.keyboard.press('Escape');
+    await page.locator('.member-query').waitFor({ timeout: limits.navigation });
+  });
+  await lookedFromKey(page, 'dou', '.salesman-row', 'searchSalesman');
+  await lookedFromKey(page, 'wrd', '.order-row', 'microOrder');
 
   // The settings (F10) and their further parameters.
   await idle(page);
