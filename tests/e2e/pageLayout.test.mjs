@@ -200,6 +200,9 @@ pageTest('every page shows its keys inside the screen and a legible selected row
   await page.keyboard.press('F10');
   await page.locator('.setting-field').first().waitFor({ timeout: limits.navigation });
   await looked(page, 'setting');
+  await page.locator('.setting-link', { hasText: '预设商品' }).click();
+  await page.locator('.preset-page').waitFor({ timeout: limits.navigation });
+  await looked(page, 'goodsPreset');
   await openRoute(page, '/settingmore');
   await page.locator('.more-field').first().waitFor({ timeout: limits.navigation });
   await looked(page, 'settingmore');
@@ -209,6 +212,9 @@ pageTest('every page shows its keys inside the screen and a legible selected row
     ['/customPay', '.custom-pay'],
     ['/mobilePayHX', '.mobile-pay-hx'],
     ['/salesmanAuth', '.salesman-auth'],
+    ['/templateAdd', '.template-add-name'],
+    ['/aiStudyData', '.ai-study-data'],
+    // Last: its opening look-up answers with a message box that stays over the page.
     ['/integralexchange', '.integral-exchange'],
   ]) {
     await openRoute(page, path);
