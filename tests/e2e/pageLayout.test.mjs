@@ -195,6 +195,14 @@ pageTest('every page shows its keys inside the screen and a legible selected row
   await lookedFromKey(page, 'dou', '.salesman-row', 'searchSalesman');
   await lookedFromKey(page, 'wrd', '.order-row', 'microOrder');
 
+  // The function menu (j).
+  await idle(page);
+  await page.keyboard.press('j');
+  await page.locator('.menu-key').first().waitFor({ timeout: limits.navigation });
+  await looked(page, 'menus');
+  await page.keyboard.press('Escape');
+  await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
+
   // The settings (F10) and their further parameters.
   await idle(page);
   await page.keyboard.press('F10');
@@ -214,6 +222,10 @@ pageTest('every page shows its keys inside the screen and a legible selected row
     ['/salesmanAuth', '.salesman-auth'],
     ['/templateAdd', '.template-add-name'],
     ['/aiStudyData', '.ai-study-data'],
+    ['/addPic', '.pic-page'],
+    ['/addGood', '.add-good'],
+    ['/AiLearn', '.ai-learn'],
+    ['/AiRectify', '.ai-rectify'],
     // Last: its opening look-up answers with a message box that stays over the page.
     ['/integralexchange', '.integral-exchange'],
   ]) {
