@@ -10,6 +10,7 @@ import 'element-plus/theme-chalk/base.css';
 import 'element-plus/es/components/notification/style/css';
 import 'element-plus/theme-chalk/dark/css-vars.css';
 import './styles/base.css';
+import './styles/page.css';
 import App from './App.vue';
 import { createAppRouter } from './router/index.js';
 import { installStartupGuard } from './router/guard.js';

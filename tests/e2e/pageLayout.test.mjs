@@ -1,0 +1,244 @@
+// How the pages look at the till's 1366 x 768 on a till of the sample store with its member
+// service: each page is opened the way the cashier opens it (or, for the pages a menu opens, by
+// its route), in the light and the dark theme; every key button lies inside the screen, no
+// selected row of a list fails axe-core's colour-contrast rule, and each page is saved as a
+// screenshot under build/e2e/pages/ to be looked at.
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before } from 'node:test';
+import { AxeBuilder } from '@axe-core/playwright';
+import { context } from './context.mjs';
+import { limits, outDir, pageTest } from './harness.mjs';
+import { startMembers, startStoreTill } from './fakes.mjs';
+import { idle, memberOnBill, payKey, saleKey, saleScreenFor, scan, toPayment } from './saleScreen.mjs';
+
+const browser = () => context().browser;
+const shots = join(outDir, 'pages');
+const till = { program: null };
+let members = null;
+
+before(async () => {
+  mkdirSync(shots, { recursive: true });
+  members = await startMembers(context().binary);
+  till.program = await startStoreTill(context().binary, {}, members.settings);
+});
+after(async () => {
+  if (till.program) await till.program.stop();
+  if (members) await members.stop();
+});
+
+const KEYS = '.page-key, .func-key, .pay-key, .shell-button, .el-button';
+const SELECTED_ROWS = '.page-row.selected, .page-row.current, .page-row.chosen, .page-row[aria-selected="true"]';
+
+/** The texts of the visible key buttons that reach outside the screen. */
+function keysOutside(page) {
+  return page.evaluate((selector) => {
+    const out = [];
+    for (const b of document.querySelectorAll(selector)) {
+      const r = b.getBoundingClientRect();
+      if (r.width === 0 && r.height === 0) continue;
+      if (getComputedStyle(b).visibility === 'hidden') continue;
+      if (r.left < 0 || r.top < 0 || r.right > innerWidth + 0.5 || r.bottom > innerHeight + 0.5) {
+        out.push(`${b.textContent.trim()} at ${Math.round(r.left)},${Math.round(r.top)}`);
+      }
+    }
+    return out;
+  }, KEYS);
+}
+
+/** The page as it is now, in both themes: its keys inside the screen, its selected rows legible,
+ *  and a screenshot of each theme. */
+async function looked(page, name) {
+  for (const scheme of ['default', 'dark']) {
+    // The theme as the settings page sets it: the pages' own theme store.
+    await page.evaluate((s) => {
+      const pinia = document.querySelector('#app').__vue_app__.config.globalProperties.$pinia;
+      pinia._s.get('theme').scheme = s;
+    }, scheme);
+    await page.locator(`html.${scheme}`).waitFor({ state: 'attached', timeout: limits.action });
+    assert.deepEqual(await keysOutside(page), [], `${name} (${scheme}): every key inside 1366 x 768`);
+    if (await page.locator(SELECTED_ROWS).count()) {
+      const r = await new AxeBuilder({ page }).include(SELECTED_ROWS).withRules(['color-contrast']).analyze();
+      const failed = r.violations.flatMap((v) => v.nodes.map((n) => `${n.target.join(' ')}: ${n.failureSummary}`));
+      assert.deepEqual(failed, [], `${name} (${scheme}): the selected row legible`);
+    }
+    await page.screenshot({ path: join(shots, `${name}-${scheme}.png`) });
+  }
+}
+
+/** Opens `path` as the router does on the browser's back and forward. */
+async function openRoute(page, path) {
+  await page.evaluate((p) => {
+    history.pushState(history.state, '', p);
+    dispatchEvent(new PopStateEvent('popstate', { state: history.state }));
+  }, path);
+  await page.waitForURL((u) => u.pathname === path, { timeout: limits.navigation });
+}
+
+/** Opens the page of the sale screen's key `funcId`, waits for `ready`, looks at it (or runs
+ *  `within` there instead), and leaves it with Esc, which answers the key. */
+async function lookedFromKey(page, funcId, ready, name, within = () => looked(page, name)) {
+  await idle(page);
+  const key = saleKey(page, funcId).catch((e) => e);
+  await page.locator(ready).first().waitFor({ timeout: limits.navigation });
+  await within();
+  await page.keyboard.press('Escape');
+  await key;
+  await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
+}
+
+pageTest('every page shows its keys inside the screen and a legible selected row in both themes', browser, async (page, t) => {
+  // The goods query (17), the recharge (25), the bill query (12), the reconciliation (7).
+  if (!(await saleScreenFor(page, t, till.program, [17, 25, 12, 7]))) return;
+  await scan(page, '6900000000001', 1);
+  await looked(page, 'sales');
+
+  await idle(page);
+  assert.equal(Number((await saleKey(page, 'itq')).code), 200);
+  await page.locator('.goods-row').nth(1).waitFor({ timeout: limits.action });
+  await page.keyboard.press('ArrowDown');
+  await looked(page, 'search');
+  await page.keyboard.press('Escape');
+  await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
+
+  await memberOnBill(page, '13800000001', { keepPage: true });
+  await looked(page, 'member');
+  await page.keyboard.press('F8');
+  await page.locator('.recharge-offer').first().waitFor({ timeout: limits.navigation });
+  await page.keyboard.press('ArrowRight');
+  await looked(page, 'recharge');
+  await page.keyboard.press('Escape');
+  await page.locator('.member-query').waitFor({ timeout: limits.navigation });
+  await page.keyboard.press('Escape');
+  await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
+
+  await toPayment(page);
+  await looked(page, 'pay');
+  // The bill's member pays: the member key goes to the card payment at once.
+  const paying = payKey(page, 'hyf', '').catch((e) => e);
+  await page.locator('.member-pay').waitFor({ timeout: limits.navigation });
+  await looked(page, 'memberPay');
+  await page.keyboard.press('Escape');
+  await paying;
+  await page.locator('.pay-screen').waitFor({ timeout: limits.navigation });
+
+  const coupon = payKey(page, 'hxq', '').catch((e) => e);
+  await page.locator('.voucher-page').waitFor({ timeout: limits.navigation });
+  await looked(page, 'voucherverification');
+  await page.keyboard.press('Escape');
+  await coupon;
+  await page.locator('.pay-screen').waitFor({ timeout: limits.navigation });
+
+  // The bill paid in cash, then found by the bill query and in the reconciliation.
+  const paid = await payKey(page, 'rmb', (await page.locator('.pay-total').textContent()).trim());
+  assert.equal(Number(paid.code), 200, JSON.stringify(paid));
+  await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
+  await idle(page);
+  await page.keyboard.press('v');
+  await page.waitForURL(/\/salesInquiry$/, { timeout: limits.navigation });
+  await page.keyboard.press('F8');
+  await page.locator('.inquiry-line').first().waitFor({ timeout: limits.action });
+  await looked(page, 'salesInquiry');
+  await page.keyboard.press('Escape');
+  await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
+  await idle(page);
+  await page.keyboard.press('F8');
+  await page.waitForURL(/\/cashierRecord$/, { timeout: limits.navigation });
+  await page.locator('.detail-link').first().waitFor({ timeout: limits.action });
+  await looked(page, 'cashierRecord');
+  await page.locator('.detail-link').first().click();
+  await page.waitForURL(/\/cashierRecordDetail$/, { timeout: limits.navigation });
+  await page.locator('.detail-bill').first().click();
+  await looked(page, 'cashierRecordDetail');
+  await page.keyboard.press('Escape');
+  await page.waitForURL(/\/cashierRecord$/, { timeout: limits.navigation });
+  await page.keyboard.press('Escape');
+  await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
+
+  // A held bill, listed by the hold key on the empty bill.
+  await scan(page, '6900000000002', 1);
+  await idle(page);
+  await page.keyboard.press('p');
+  await page.locator('.bill-line').first().waitFor({ state: 'detached', timeout: limits.action });
+  await idle(page);
+  await page.keyboard.press('p');
+  await page.locator('.held-bill').first().waitFor({ timeout: limits.navigation });
+  await looked(page, 'pendingOrder');
+  await page.keyboard.press('Escape');
+  await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
+
+  // The stock of an item, the serial number of the phone, a new member, the salespersons and
+  // the online orders.
+  await idle(page);
+  await page.keyboard.press('F6');
+  await page.locator('#stock-input').fill('100001');
+  await page.locator('#stock-input').press('Enter');
+  await page.locator('.stock-row').first().waitFor({ timeout: limits.action });
+  await looked(page, 'stock');
+  await page.keyboard.press('Escape');
+  await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
+  await idle(page);
+  await page.locator('.sale-input').fill('300001');
+  await page.locator('.sale-input').press('Enter');
+  await page.locator('.serial-field').waitFor({ timeout: limits.navigation });
+  await looked(page, 'serialnumber');
+  await page.keyboard.press('Escape');
+  await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
+  await lookedFromKey(page, 'vip', '.member-query', 'addMember', async () => {
+    await page.keyboard.press('F6');
+    await page.locator('.add-member').waitFor({ timeout: limits.navigation });
+    await looked(page, 'addMember');
+    await page.keyboard.press('Escape');
+    await page.locator('.member-query').waitFor({ timeout: limits.navigation });
+  });
+  await lookedFromKey(page, 'dou', '.salesman-row', 'searchSalesman');
+  await lookedFromKey(page, 'wrd', '.order-row', 'microOrder');
+
+  // The function menu (j).
+  await idle(page);
+  await page.keyboard.press('j');
+  await page.locator('.menu-key').first().waitFor({ timeout: limits.navigation });
+  await looked(page, 'menus');
+  await page.keyboard.press('Escape');
+  await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
+
+  // The settings (F10) and their further parameters.
+  await idle(page);
+  await page.keyboard.press('F10');
+  await page.locator('.setting-field').first().waitFor({ timeout: limits.navigation });
+  await looked(page, 'setting');
+  await page.locator('.setting-link', { hasText: '预设商品' }).click();
+  await page.locator('.preset-page').waitFor({ timeout: limits.navigation });
+  await looked(page, 'goodsPreset');
+  await openRoute(page, '/settingmore');
+  await page.locator('.more-field').first().waitFor({ timeout: limits.navigation });
+  await looked(page, 'settingmore');
+
+  // The pages a menu or the payment core opens, by their route.
+  for (const [path, shown] of [
+    ['/customPay', '.custom-pay'],
+    ['/mobilePayHX', '.mobile-pay-hx'],
+    ['/salesmanAuth', '.salesman-auth'],
+    ['/templateAdd', '.template-add-name'],
+    ['/aiStudyData', '.ai-study-data'],
+    ['/addPic', '.pic-page'],
+    ['/addGood', '.add-good'],
+    ['/AiLearn', '.ai-learn'],
+    ['/AiRectify', '.ai-rectify'],
+    // Last: its opening look-up answers with a message box that stays over the page.
+    ['/integralexchange', '.integral-exchange'],
+  ]) {
+    await openRoute(page, path);
+    await page.locator(shown).waitFor({ timeout: limits.navigation });
+    await looked(page, path.slice(1));
+  }
+});
+
+pageTest('the pages answer the browser\'s icon request with the till\'s icon', browser, async (page) => {
+  await page.goto(till.program.url);
+  const r = await page.request.get(`${till.program.origin}/favicon.ico`);
+  assert.equal(r.status(), 200);
+  assert.equal(r.headers()['content-type'], 'image/x-icon');
+  assert.ok((await r.body()).length > 0);
+});
