@@ -76,7 +76,11 @@ class SilentLearner : public FakeAi {
 TEST_F(EntryTest, AScanIsAnsweredWhileTheRecognitionProgramHasNotAnsweredItsLearning) {
   Ai.Set(std::make_unique<SilentLearner>());
   auto* ai = static_cast<SilentLearner*>(Ai.Get());
-  ResultData r = Scan("6901234567892");
+  // The key itself, without waiting for the background tasks as Scan does.
+  CallFuncParam call;
+  call.FuncId = "plu";
+  call.Input = "6901234567892";
+  ResultData r = sale_->CallKeyFunc(call);
   EXPECT_EQ(r.Code, 200) << r.Msg;
   ai->WaitMarked();
   {
