@@ -21,6 +21,8 @@
 #include "tests/fakes/backoffice_exchange.h"
 #include "tests/fakes/backoffice_login.h"
 #include "tests/fakes/cloud/fake_cloud.h"
+#include "tests/fakes/cloud/fake_cloud_download.h"
+#include "tests/fakes/cloud/sample_cloud.h"
 #include "tests/fakes/cloud/fake_cloud_data.h"
 #include "tests/fakes/mall.h"
 #include "tests/fakes/memberservice/fake_memberservice.h"
@@ -1336,6 +1338,14 @@ TEST(RunningProgram, ACloudTillSendsACashBillToThePlatformOnceRightAfterItsSave)
   // The same till joins the cloud platform: the cashier's password is stored salted.
   fakes::FakeCloudPlatform platform;
   fakes::FakeCloudData data(platform);
+  // The till is new to the platform: its first login downloads the store, the same cashiers and
+  // items as the back office's, with the platform's salt.
+  fakes::SampleCloudAccount account;
+  account.merchantId = "M42";
+  account.passwordSalt = "s";
+  fakes::FakeCloudBaseData base(bo.store, account);
+  ASSERT_EQ(base.Error(), "");
+  base.Install(platform);
   platform.SetMerchant("M42");
   platform.AddOperator(cashier.id, cashier.password);
   platform.RequireSession(true);
