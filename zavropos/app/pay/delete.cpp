@@ -23,7 +23,7 @@ Outcome releaseGift(const model::TRmPayflow& row) {
                           "&flowNo=" + UrlEscape(row.FlowNo) + "&isCertUse=true&IsUse=false";
   auto body = http::PostJson(url, http::HttpProxy(), Json(""));
   if (!body.ok()) return Outcome::Fail(sale::Format("退优惠券失败:%v", body.status().message()));
-  Json reply = Json::parse(*body, nullptr, false);
+  Json reply = base::ParseJson<Json>(*body);
   const Json* success = webshell::Member(reply, "Success");
   const Json* message = webshell::Member(reply, "Message");
   const std::string text = message && message->is_string() ? message->get<std::string>() : "";

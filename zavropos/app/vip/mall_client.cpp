@@ -61,7 +61,7 @@ struct RetResult {
   bool hasData = false;
 };
 std::optional<RetResult> decodeRet(const std::string& body) {
-  Json j = Json::parse(body, nullptr, false);
+  Json j = base::ParseJson<Json>(body);
   if (!j.is_object()) return std::nullopt;
   RetResult r;
   if (j.contains("code")) {
@@ -142,7 +142,7 @@ ResultData Access_token() {
     logExchange(std::string(r.status().message()), "");
     return refuse("获取token返回异常！");
   }
-  Json j = Json::parse(*r, nullptr, false);
+  Json j = base::ParseJson<Json>(*r);
   if (!j.is_object() || (j.contains("code") && !j["code"].is_number_integer())) {
     logExchange("json1系列化出错", *r);
     return refuse("json1系列化出错");
