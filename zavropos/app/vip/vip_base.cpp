@@ -81,6 +81,7 @@ std::pair<std::optional<ResultData>, model::TRmVipInfo> pointsMember(const std::
   ResultData st = VipInfoHandle(m);
   if (st.Code != 200) return {boxed(st.Code, st.Msg), {}};
   if (m.AccFlag != 1) return {boxed(400, "此会员卡没有积分功能！"), {}};
+  if (!std::isfinite(m.NowAccNum)) return {boxed(400, "会员积分数据异常，请稍后重试！"), {}};
   return {std::nullopt, m};
 }
 
