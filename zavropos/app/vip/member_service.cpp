@@ -157,7 +157,11 @@ std::pair<YunVipDTOBase, model::TRmVipInfo> QueryMemberCompleteInfo(const std::s
     logger::Info("%s%+v", "QueryMemberCompleteInfo返回:",
                  logged.is_discarded() ? std::string("(unreadable)") : MaskedForLog(logged).dump());
   }
-  YunVipDTOBase a = decodeAnswer(*body, "json1系列化出错");
+  return ReadMemberCompleteInfo(*body);
+}
+
+std::pair<YunVipDTOBase, model::TRmVipInfo> ReadMemberCompleteInfo(const std::string& body) {
+  YunVipDTOBase a = decodeAnswer(body, "json1系列化出错");
   if (a.Code != 1000 || a.Data.is_null()) return {a, {}};
   if (!a.Data.is_object()) {
     return {localFailure("json: cannot unmarshal dataInfo into MemberCompleteInfoDTO", true), {}};
