@@ -9,14 +9,17 @@
 #include <functional>
 #include <sstream>
 
+#include "tests/fakes/backoffice/fake_backoffice.h"
 #include "tests/fakes/mall.h"
 #include "tests/fakes/memberservice/fake_memberservice.h"
 #include "zavropos/app/common/gfunc/params.h"
 #include "zavropos/app/common/gfunc/sale_params.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/vip/gift_cert.h"
 #include "zavropos/app/vip/mall_client.h"
 #include "zavropos/app/vip/member_service.h"
+#include "zavropos/app/vip/points.h"
 #include "zavropos/app/vip/vip_pay.h"
 
 namespace zavropos::vip {
@@ -62,6 +65,7 @@ class OutsideAnswersTest : public ::testing::Test {
     logger::SetLogDir((dir_ / "Log").string());
     gvar::CurBranchNo.Set("0001");
     gvar::CurProductType.Set("1");
+    gvar::CurServiceUrl.Set(backOffice_.BaseUrl());
     gfunc::StoreSysParams({});
     mall_.Start();
     mall_.SetShop("5123456", kKey, kIv);
@@ -108,6 +112,7 @@ class OutsideAnswersTest : public ::testing::Test {
   fs::path dir_;
   FakeMemberService service_{kMerchant, kKey, kIv};
   fakes::FakeMall mall_;
+  fakes::FakeBackOffice backOffice_;
 };
 
 TEST_F(OutsideAnswersTest, AHostileMemberLookUpIsRefusedWithAShortTextAndNoMember) {
@@ -228,6 +233,38 @@ TEST_F(OutsideAnswersTest, AHostileMallListOrWriteOffIsRefusedAndWritesNothingOf
   }
   EXPECT_TRUE(mall_.Ledger().empty());
   EXPECT_FALSE(mall_.Used("512345678901"));
+}
+
+TEST_F(OutsideAnswersTest, HostileBackOfficeCertificateAndPointsAnswersGiveNoCouponAndNoPoints) {
+  const auto bare = [](const std::string& v) { return v; };
+  const auto inGifts = [](const std::string& v) { return R"({"GetGiftInfo":)" + v + "}"; };
+  const auto inResult = [](const std::string& v) { return R"({"Result":)" + v + "}"; };
+  for (const auto& h : hostileAnswers()) {
+    SCOPED_TRACE(h.name);
+    const size_t logged = logBytes();
+    for (const std::string& body : {h.body(bare), h.body(inGifts)}) {
+      FaultMode f{Fault::Answer};
+      f.times = 1;
+      f.body = body;
+      backOffice_.SetFault("/api/ZavroPos/GetGiftInfoDataSet", f);
+      auto [found, coupons] = OfflineCouponList("G-1", "0");
+      EXPECT_EQ(found.Code, 400);
+      EXPECT_FALSE(found.Msg.empty());
+      EXPECT_LT(found.Msg.size(), 200u);
+      EXPECT_TRUE(coupons.empty());
+    }
+    FaultMode f{Fault::Answer};
+    f.times = 1;
+    f.body = h.body(inResult);
+    backOffice_.SetFault("/api/ZavroPos/VipaccRebyRate", f);
+    Result<float> points = VipaccRebyRate("S1", "V0001", {10.0});
+    if (points.ok()) {
+      EXPECT_EQ(*points, 0.0f);  // a value of the wrong type counts no points
+    } else {
+      EXPECT_LT(points.status().message().size(), 300u);
+    }
+    EXPECT_LT(logBytes() - logged, kLogLimit);
+  }
 }
 
 }  // namespace
