@@ -102,11 +102,12 @@ class OutsideAnswersTest : public ::testing::Test {
       if (e.is_regular_file()) n += e.file_size();
     return n;
   }
-  void answerNext(const std::string& path, std::string body) {
+  // The next request of `path` at `fake` (the member service's by default) is answered `body`.
+  void answerNext(const std::string& path, std::string body, fakes::RecordingFake* fake = nullptr) {
     FaultMode f{Fault::Answer};
     f.times = 1;
     f.body = std::move(body);
-    service_.SetFault(path, f);
+    (fake ? *fake : service_).SetFault(path, f);
   }
 
   fs::path dir_;
@@ -243,20 +244,14 @@ TEST_F(OutsideAnswersTest, HostileBackOfficeCertificateAndPointsAnswersGiveNoCou
     SCOPED_TRACE(h.name);
     const size_t logged = logBytes();
     for (const std::string& body : {h.body(bare), h.body(inGifts)}) {
-      FaultMode f{Fault::Answer};
-      f.times = 1;
-      f.body = body;
-      backOffice_.SetFault("/api/ZavroPos/GetGiftInfoDataSet", f);
+      answerNext("/api/ZavroPos/GetGiftInfoDataSet", body, &backOffice_);
       auto [found, coupons] = OfflineCouponList("G-1", "0");
       EXPECT_EQ(found.Code, 400);
       EXPECT_FALSE(found.Msg.empty());
       EXPECT_LT(found.Msg.size(), 200u);
       EXPECT_TRUE(coupons.empty());
     }
-    FaultMode f{Fault::Answer};
-    f.times = 1;
-    f.body = h.body(inResult);
-    backOffice_.SetFault("/api/ZavroPos/VipaccRebyRate", f);
+    answerNext("/api/ZavroPos/VipaccRebyRate", h.body(inResult), &backOffice_);
     Result<float> points = VipaccRebyRate("S1", "V0001", {10.0});
     if (points.ok()) {
       EXPECT_EQ(*points, 0.0f);  // a value of the wrong type counts no points
