@@ -134,7 +134,7 @@ Result<std::string> decodeBase64(const std::string& text, std::string& decoded) 
 
 // MainParam from JSON: keys matched regardless of case, unknown keys ignored.
 Status decodeMainParam(const std::string& bytes, model::MainParam& out) {
-  Json j = Json::parse(bytes, nullptr, false);
+  Json j = base::ParseJson<Json>(bytes);
   if (j.is_discarded()) return Status::Error("invalid JSON");
   if (j.is_null()) return Status();
   if (!j.is_object())

@@ -47,6 +47,16 @@ int JsonDepth(std::string_view text, int limit) {
   return deepest;
 }
 
+std::string JsonRefusal(std::string_view text, int limit) {
+  if (limit <= 0) limit = JsonDepthLimit();
+  if (text.size() > kJsonSizeLimit)
+    return "larger than " + std::to_string(kJsonSizeLimit) + " bytes (" +
+           std::to_string(text.size()) + ")";
+  if (JsonDepth(text, limit) > limit)
+    return "nested deeper than " + std::to_string(limit) + " levels";
+  return "";
+}
+
 std::string Excerpt(std::string_view text, size_t max) {
   if (text.size() <= max) return std::string(text);
   size_t cut = max;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/base/json_instances.h"
 
@@ -18,6 +19,10 @@ namespace zavropos::base {
 inline constexpr int kJsonDepthLimit = 512;
 void SetJsonDepthLimit(int levels);
 int JsonDepthLimit();
+
+// Bytes of a text from outside read as JSON, at most: far above any real answer, so a hostile one
+// of tens of megabytes is refused before it is turned into a value many times its size.
+inline constexpr size_t kJsonSizeLimit = size_t{16} << 20;
 
 // Bytes of a value shown in a log line or an error text.
 inline constexpr size_t kExcerptBytes = 200;
@@ -36,13 +41,17 @@ std::string JsonExcerpt(const J& value, size_t max = kExcerptBytes) {
   return Excerpt(value.dump(-1, ' ', false, J::error_handler_t::replace), max);
 }
 
-// The text parsed as JSON, or a discarded value (is_discarded()) when it is no JSON text or nests
-// deeper than `limit` (0: JsonDepthLimit()); `why`, when given, receives the reason.
+// Why the text may not be read as JSON by its size or nesting (empty when it may); `limit` as
+// ParseJson takes it. Readers that walk the text themselves ask this first.
+std::string JsonRefusal(std::string_view text, int limit = 0);
+
+// The text parsed as JSON, or a discarded value (is_discarded()) when it is no JSON text, is larger
+// than kJsonSizeLimit or nests deeper than `limit` (0: JsonDepthLimit()); `why`, when given,
+// receives the reason. Every text from outside (servers, programs, files) is read through this.
 template <class J = nlohmann::ordered_json>
 J ParseJson(std::string_view text, std::string* why = nullptr, int limit = 0) {
-  if (limit <= 0) limit = JsonDepthLimit();
-  if (JsonDepth(text, limit) > limit) {
-    if (why) *why = "nested deeper than " + std::to_string(limit) + " levels";
+  if (std::string refusal = JsonRefusal(text, limit); !refusal.empty()) {
+    if (why) *why = std::move(refusal);
     return J(J::value_t::discarded);
   }
   J j = J::parse(text.begin(), text.end(), nullptr, false);

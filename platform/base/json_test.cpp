@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <vector>
+
 namespace zavropos::base {
 namespace {
 
@@ -44,6 +50,18 @@ TEST(Json, AMillionLevelsAreRefusedWithAReasonAndAReasonableDepthIsRead) {
   EXPECT_TRUE(ParseJson(std::string(2000000, '[')).is_discarded());
 }
 
+TEST(Json, ATextAboveTheSizeLimitIsRefusedUnreadAndOneAtTheLimitIsRead) {
+  std::string atLimit = "\"" + std::string(kJsonSizeLimit - 2, 'x') + "\"";
+  EXPECT_TRUE(ParseJson(atLimit).is_string());
+  std::string fifty = "[" + std::string(50u << 20, ' ') + "]";
+  std::string why;
+  EXPECT_TRUE(ParseJson(fifty, &why).is_discarded());
+  EXPECT_EQ(why, "larger than 16777216 bytes (52428802)");
+  EXPECT_EQ(JsonRefusal(fifty), why);
+  EXPECT_EQ(JsonRefusal("[[1]]"), "");
+  EXPECT_EQ(JsonRefusal("[[1]]", 1), "nested deeper than 1 levels");
+}
+
 TEST(Json, TheLimitIsASettingOfTheProcess) {
   SetJsonDepthLimit(8);
   std::string why;
@@ -72,6 +90,42 @@ TEST(Json, ExcerptsKeepShortTextsAndCutLongOnesOnACharacter) {
   nlohmann::json big = nlohmann::json::array();
   for (int i = 0; i < 10000; ++i) big.push_back(i);
   EXPECT_LE(JsonExcerpt(big).size(), kExcerptBytes + 20);
+}
+
+// Reading outside text with nlohmann's own parse skips both limits, so a reader added later that
+// calls it directly is caught here rather than by the first hostile answer. Re-reading a value's
+// own text (a dump, a record's codec) is no outside text and may use it.
+TEST(Json, NoProgramSourceReadsJsonPastTheLimitedReader) {
+  namespace fs = std::filesystem;
+  const fs::path root = ZAVRO_SOURCE_DIR;
+  const std::regex call(R"(::parse\s*\()");
+  const std::regex ownText(R"(::parse\s*\((\w+\.dump\(|ToJsonText\())");
+  auto isTestSource = [](const std::string& rel) {
+    for (const char* mark : {"_test.", "fixture", "test_support", "/testing/", "/frontend/"})
+      if (rel.find(mark) != std::string::npos) return true;
+    return false;
+  };
+  std::vector<std::string> found;
+  int scanned = 0;
+  for (const char* top : {"zavropos", "oriaview", "UsbPrinter", "platform"}) {
+    for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
+      const std::string ext = entry.path().extension().string();
+      if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h" && ext != ".hpp")) continue;
+      const std::string rel = fs::relative(entry.path(), root).generic_string();
+      if (isTestSource(rel) || rel == "platform/base/json.h") continue;
+      ++scanned;
+      std::ifstream in(entry.path());
+      std::string line;
+      for (int n = 1; std::getline(in, line); ++n) {
+        if (std::regex_search(line, call) && !std::regex_search(line, ownText))
+          found.push_back(rel + ":" + std::to_string(n) + ": " + line);
+      }
+    }
+  }
+  EXPECT_GT(scanned, 100);
+  std::ostringstream list;
+  for (const auto& f : found) list << f << "\n";
+  EXPECT_TRUE(found.empty()) << "read these through base::ParseJson:\n" << list.str();
 }
 
 }  // namespace

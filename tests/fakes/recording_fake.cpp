@@ -107,6 +107,10 @@ void RecordingFake::serve(const Handler& handler, const httplib::Request& req,
         res.status = 200;
         res.set_content("<html>{not json", "text/html");
         return;
+      case Fault::Answer:
+        res.status = 200;
+        res.set_content(fault.body, "application/json");
+        return;
       case Fault::Truncated:
         res.status = 200;
         res.set_content_provider(1000, "application/json",

@@ -46,6 +46,7 @@ enum class Fault {
   Timeout,      // no answer until the delay has passed (or the server stops)
   ErrorStatus,  // the fault's status with a short text body
   Malformed,    // status 200 with a body that is no valid answer
+  Answer,       // status 200 with the fault's body, the request not taken into account
   Truncated,    // status 200 announcing more bytes than it sends, then the connection closes
   // The handler runs (the request takes effect), then its answer is lost: the connection closes
   // mid-body; or it is held back for the delay before it is sent (late for a client's limit).
@@ -62,6 +63,7 @@ struct FaultMode {
   std::chrono::milliseconds delay{3000};  // for Fault::Timeout
   int times = -1;                         // requests it applies to; -1 every one
   int skip = 0;                           // requests answered normally before it applies
+  std::string body{};                     // for Fault::Answer
 };
 
 class RecordingFake {

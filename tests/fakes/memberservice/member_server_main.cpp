@@ -1,6 +1,7 @@
 // The cloud member service fake as a program, for the run command and the end-to-end tests: the
 // sample store's merchant with two members (13800000001 王小明, card 8800000001, password 123456,
-// 500.00 stored value, 1200 points, member type 02; 13800000002 李小红, card 8800000002, type 01);
+// 500.00 stored value, 1200 points, member type 02; 13800000002 李小红, card 8800000002, type 01;
+// 13800000009 赵九, card 8800000009, whose account the service gives as -500.00 and -1e+308 points);
 // its address goes into the till's config.json (MemberServiceUrl, other keys kept) and is printed
 // on the first line of standard output.
 //
@@ -63,6 +64,13 @@ int main(int argc, char** argv) {
   b.mobile = "13800000002";
   b.name = "李小红";
   service.AddMember(b);
+  zavropos::fakes::FakeMemberService::Member c;
+  c.cardNo = "8800000009";
+  c.mobile = "13800000009";
+  c.name = "赵九";
+  c.balanceFen = -50000;
+  c.points = -1e308;
+  service.AddMember(c);
   if (!config.empty() && !writeConfig(config, service.ServiceBase())) {
     std::fprintf(stderr, "cannot write %s\n", config.c_str());
     return 1;

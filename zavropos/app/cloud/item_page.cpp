@@ -160,6 +160,8 @@ sale::CloudReply ReadItemPage(const std::string& body, std::vector<model::TBdIte
   items.clear();
   misfit = Status();
   if (body.empty()) return sale::ReadCloudReply(body);
+  if (std::string refusal = base::JsonRefusal(body); !refusal.empty())
+    return sale::ReadCloudReply(Json(Json::value_t::discarded), refusal);
   const int limit = base::JsonDepthLimit();
   PageSax sax(limit, items, misfit);
   const bool parsed = Json::sax_parse(body.begin(), body.end(), &sax);

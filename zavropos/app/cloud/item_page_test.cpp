@@ -100,6 +100,8 @@ TEST(ItemPageReader, ReadsEveryPageAsTheWholeReplyParsedAndDecodedWouldBe) {
       {"Code that is no number", R"({"Code":"0","Data":{"Data":[]}})", 0, false},
       {"no JSON text", page(R"({"item_no":"K1"})").substr(0, 80), 0, false},
       {"nested too deep", R"({"Code":0,"Data":{"Data":[)" + deep + "]}}", 0, false},
+      {"a 50 MB page",
+       page(R"({"item_no":"L1","item_name":")" + std::string(50u << 20, 'x') + "\"}"), 0, false},
       {"an empty body", "", 0, false},
   };
   for (const auto& c : cases) {

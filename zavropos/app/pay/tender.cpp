@@ -324,7 +324,7 @@ void couponTender(Tender& t, const CallFuncParam& c) {
     if (!row) return t.fail("付款方式数据不完整!");
     if (gfunc::CurSaleParams.Load()->studydisplay)
       return t.fail("培训状态下,核销券功能键无效!", true);
-    Json coupon = Json::parse(c.TData, nullptr, false);
+    Json coupon = base::ParseJson<Json>(c.TData);
     model::ResultData r = vip::iCoupon->HxCoupon(coupon);
     if (r.Code != 200)
       return t.fail(Format("券号%s 核销失败！%s", CouponText(coupon, "CouponCode"), r.Msg), true);
@@ -593,7 +593,7 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
   }
   if (t.payWay == "SAV" && !t.returnBill && !c.TData.empty()) {
     model::SelectSAVReq req;
-    Json j = Json::parse(c.TData, nullptr, false);
+    Json j = base::ParseJson<Json>(c.TData);
     if (j.is_object()) (void)model::FromJson(j, req);
     t.sav = req.SavTempDTO;
     t.savCharged = Cents(t.sav.PayAmt) > 0;

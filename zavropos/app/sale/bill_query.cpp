@@ -339,6 +339,8 @@ model::SaleFlow ToSaleLine(const BillSaleFlowItem& it) {
 
 void ReprintJob(const std::string& type, com::PrintCommonReQ& job) { printJob(type, job); }
 
+std::string BillQueryText(const std::string& typed) { return typed.substr(0, typed.find('\0')); }
+
 std::string LikeLiteral(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -449,7 +451,7 @@ ResultData SaleBillQueryImpl::GetBillPager(const model::BillPagerReq& req) {
   const int pageSize = req.PageSize > 0 ? req.PageSize : 20;
   const int pageIndex = req.PageIndex > 0 ? req.PageIndex : 1;
   const std::string branchNo = gvar::CurBranchNo.Get();
-  const std::string& key = req.KeyQuery;
+  const std::string key = BillQueryText(req.KeyQuery);
   const BillDays days = BillDateRange(req.DateRange, os::Now());
 
   std::string memberCard;

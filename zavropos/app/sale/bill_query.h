@@ -34,6 +34,10 @@ std::vector<model::TRmPayflow> MergedByPayWay(const std::vector<model::TRmPayflo
 // the statements say "escape '\'").
 std::string LikeLiteral(const std::string& text);
 
+// The bill query's text as far as its first NUL: SQLite stops matching a LIKE pattern at a NUL,
+// so what follows one would widen the search to every bill of the period.
+std::string BillQueryText(const std::string& typed);
+
 // The reprint record of the bill last opened (none at start), read and replaced under BillLock.
 // A copy; nullptr when no bill was opened in the run.
 std::shared_ptr<model::BillPrint> CurrentReprintBill();

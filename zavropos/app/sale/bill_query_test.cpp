@@ -200,6 +200,12 @@ TEST_F(BillQueryTest, TheSearchTextFindsBillsByFlowNumberItemOrMemberAndMatchesW
       {"0_01", {"0001011234500004"}},         // the underscore is no wildcard
   };
   for (const auto& c : cases) EXPECT_THAT(Flows(Page(c.key)), ElementsAreArray(c.flows)) << c.key;
+  // A NUL ends the text: what follows it neither widens nor narrows the search.
+  using namespace std::string_literals;
+  EXPECT_THAT(Flows(Page("00002\0"s)), ElementsAre("0001011234500002"));
+  EXPECT_THAT(Flows(Page("00002\0zzz"s)), ElementsAre("0001011234500002"));
+  EXPECT_THAT(Flows(Page("0_01\0%"s)), ElementsAre("0001011234500004"));
+  EXPECT_THAT(Flows(Page("13800000000\0x"s)), ElementsAre("0001011234500005"));
 }
 
 TEST_F(BillQueryTest, InReceiptNumberModeTheSearchMatchesTheReceiptNumbersTail) {

@@ -443,8 +443,10 @@ std::string SaleBillQueryCyImpl::shownCardNo(const std::string& cardNo) const {
   return cardNo.size() > 10 ? gfunc::HideMobileNum(cardNo) : cardNo;
 }
 
-ResultData SaleBillQueryCyImpl::GetBillPager(const model::BillPagerReq& req) {
+ResultData SaleBillQueryCyImpl::GetBillPager(const model::BillPagerReq& typed) {
   logger::Info("%s", "交易查询开始");
+  model::BillPagerReq req = typed;
+  req.KeyQuery = BillQueryText(typed.KeyQuery);
   ResultData r = SaleBillQueryImpl::GetBillPager(req);
   if (!req.KeyQuery.empty() && (!r.Data.is_array() || r.Data.empty())) {
     std::vector<CloudBill> found;

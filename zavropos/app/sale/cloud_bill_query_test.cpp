@@ -452,6 +452,13 @@ TEST_F(CloudBillQueryTest, APageThatFindsNothingAtTheTillListsThePlatformsBillsC
   }
   // Nothing at the till and nothing on the platform: an empty list.
   EXPECT_TRUE(query_->GetBillPager({"nothing", "today", 0, 0}).Data.empty());
+  // A NUL ends the text, at the till and in what the platform is asked.
+  using namespace std::string_literals;
+  EXPECT_THAT(flows(query_->GetBillPager({"5678\0%"s, "today", 0, 0})),
+              ::testing::ElementsAre("0001100112345678"));
+  EXPECT_THAT(flows(query_->GetBillPager({"234B\0zz"s, "today", 0, 0})),
+              ::testing::ElementsAre("P1234B"));
+  EXPECT_EQ(platform_.OpenedOf("bill/query").back().body["Query"], "234B");
 }
 
 TEST_F(CloudBillQueryTest, ABillOpensFromThePlatformOnlineAndFromSaleDbOtherwise) {

@@ -159,7 +159,7 @@ Json itemPage(const std::vector<ItemBtn>& items, int count) {
 // The goods the AI recognised, as its answer's data lists them (a JSON text, or the list).
 std::vector<ItemBtn> recognisedItems(const Json& data) {
   Json list = data;
-  if (data.is_string()) list = Json::parse(data.get<std::string>(), nullptr, false);
+  if (data.is_string()) list = base::ParseJson<Json>(data.get<std::string>());
   std::vector<ItemBtn> out;
   if (!list.is_array()) return out;
   for (const auto& j : list) {

@@ -126,7 +126,7 @@ struct Dto {
   std::string message;
 };
 std::optional<Dto> decodeDto(const std::string& body) {
-  Json j = Json::parse(body, nullptr, false);
+  Json j = base::ParseJson<Json>(body);
   if (!j.is_object()) return std::nullopt;
   const Json* s = webshell::Member(j, "success");
   if (s && !s->is_boolean()) return std::nullopt;

@@ -130,7 +130,7 @@ LineKeys& CertBill::Keys(char kind) const {
 
 GetGift DecodeGetGift(const std::string& body) {
   GetGift g;
-  Json j = Json::parse(cleanAnswer(body), nullptr, false);
+  Json j = base::ParseJson<Json>(cleanAnswer(body));
   if (!j.is_object()) return g;
   auto take = [&](const char* key, std::vector<Json>& out) {
     if (!j.contains(key) || !j[key].is_array()) return;

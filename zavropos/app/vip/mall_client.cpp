@@ -54,14 +54,12 @@ bool noAnswer(const std::string& body) {
   return std::find(kBodies.begin(), kBodies.end(), body) != kBodies.end();
 }
 
-struct RetResult {
-  int code = 0;
-  std::string message;
-  Json data;
-  bool hasData = false;
-};
-std::optional<RetResult> decodeRet(const std::string& body) {
-  Json j = Json::parse(body, nullptr, false);
+using RetResult = MallEnvelope;
+
+}  // namespace
+
+std::optional<MallEnvelope> ReadMallEnvelope(const std::string& body) {
+  Json j = base::ParseJson<Json>(body);
   if (!j.is_object()) return std::nullopt;
   RetResult r;
   if (j.contains("code")) {
@@ -80,6 +78,8 @@ std::optional<RetResult> decodeRet(const std::string& body) {
   }
   return r;
 }
+
+namespace {
 
 // One exchange of a list, write-off or give-back: the body, or the transport failure's text.
 struct Exchange {
@@ -142,9 +142,9 @@ ResultData Access_token() {
     logExchange(std::string(r.status().message()), "");
     return refuse("获取token返回异常！");
   }
-  Json j = Json::parse(*r, nullptr, false);
+  Json j = base::ParseJson<Json>(*r);
   if (!j.is_object() || (j.contains("code") && !j["code"].is_number_integer())) {
-    logExchange("json1系列化出错", *r);
+    logExchange("json1系列化出错", base::Excerpt(*r));
     return refuse("json1系列化出错");
   }
   const int code = j.value("code", 0);
@@ -187,15 +187,15 @@ MallAnswer exchange(const std::function<Exchange()>& send, const Texts& t,
       a.unknown = true;
       return a;
     }
-    if (t.logAnswer) logger::Info("%s%s %s", t.logAnswer, x.body, url);
+    if (t.logAnswer) logger::Info("%s%s %s", t.logAnswer, base::Excerpt(x.body, 4096), url);
     if (noAnswer(x.body)) {
       a.result = refuse(t.noAnswer);
       a.unknown = true;
       return a;
     }
-    auto r = decodeRet(x.body);
+    auto r = ReadMallEnvelope(x.body);
     if (!r) {
-      logger::Error("json1系列化出错:%s", x.body);
+      logger::Error("json1系列化出错:%s", base::Excerpt(x.body));
       a.result = refuse("json1系列化出错");
       a.unknown = true;
       return a;

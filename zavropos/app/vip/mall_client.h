@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,17 @@ struct MallAnswer {
   bool unknown = false;
   bool used = false;  // the list's answer: the coupon was used already
 };
+
+// Every mall answer's envelope: its code, message and data (hasData: a data that is not null);
+// none when the body is no such answer (no JSON object within the reader's limits, a code that
+// is no whole number, a message that is no text).
+struct MallEnvelope {
+  int code = 0;
+  std::string message;
+  Json data;
+  bool hasData = false;
+};
+std::optional<MallEnvelope> ReadMallEnvelope(const std::string& body);
 
 // The token sign of a shop: MD5 (upper case) of "shopid=" + AES(base64(shop)).
 std::string TokenSign(const MallValues& v, std::string* shopText = nullptr);

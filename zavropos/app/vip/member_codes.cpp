@@ -2,6 +2,8 @@
 #include "zavropos/app/vip/member_codes.h"
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <random>
 
 #include "platform/os/clock.h"
@@ -42,15 +44,11 @@ std::string anyText(const Json& obj, const char* key) {
 int64_t whole(const Json& obj, const char* key) {
   const Json& v = member(obj, key);
   if (v.is_number_integer()) return v.get<int64_t>();
-  if (v.is_number()) return static_cast<int64_t>(v.get<double>());
+  if (v.is_number()) {
+    const double d = v.get<double>();  // past int64's range (or NaN) no whole number is meant
+    return std::fabs(d) < 9.2e18 ? static_cast<int64_t>(d) : 0;
+  }
   if (v.is_string()) return gfunc::ToInt64(v.get<std::string>()).first;
-  return 0;
-}
-
-double number(const Json& obj, const char* key) {
-  const Json& v = member(obj, key);
-  if (v.is_number()) return v.get<double>();
-  if (v.is_string()) return gfunc::ToFloat64(v.get<std::string>());
   return 0;
 }
 
@@ -60,6 +58,47 @@ double yuan(const Json& obj, const char* key) {
   if (v.is_string()) return gfunc::Amountfloat64(v.get<std::string>());
   if (v.is_number()) return gfunc::Amountfloat64(whole(obj, key));
   return 0;
+}
+
+// Balance and points figures. One below zero, not finite, or given as something that is no number
+// cannot be the member's: it reads as unknown (NaN, which the pages show as unknown and every
+// check counts as nothing to spend) rather than as a figure.
+double figure(double v) { return std::isfinite(v) && v >= 0 ? v : std::nan(""); }
+
+// Whether the answer gives the figure at all (absent, null and "" do not).
+bool present(const Json& obj, const char* key) {
+  const Json& v = member(obj, key);
+  return !v.is_null() && !(v.is_string() && v.get_ref<const std::string&>().empty());
+}
+
+// Yuan of a balance the answer gives in fen.
+double balanceFigure(const Json& obj, const char* key) {
+  const Json& v = member(obj, key);
+  if (v.is_string()) {
+    auto [fen, err] = gfunc::ToInt64(v.get<std::string>());
+    return err.ok() ? figure(static_cast<double>(fen) / 100) : std::nan("");
+  }
+  if (v.is_number()) {
+    const double d = v.get<double>();
+    return d >= 0 && d < 9.2e18 ? yuan(obj, key) : std::nan("");
+  }
+  return std::nan("");
+}
+
+// A points figure, to the hundredth; 0 when the answer gives none.
+double pointsFigure(const Json& obj, const char* key) {
+  if (!present(obj, key)) return 0;
+  const Json& v = member(obj, key);
+  double d = std::nan("");
+  if (v.is_number()) {
+    d = v.get<double>();
+  } else if (v.is_string()) {
+    const std::string& t = v.get_ref<const std::string&>();
+    char* end = nullptr;
+    d = std::strtod(t.c_str(), &end);
+    if (end != t.c_str() + t.size()) d = std::nan("");
+  }
+  return std::isfinite(d) && d >= 0 ? gfunc::Round64(d, 2) : std::nan("");
 }
 
 bool given(const Json& obj, const char* key) { return !text(obj, key).empty(); }
@@ -115,11 +154,12 @@ model::TRmVipInfo ConvertDataVip(const Json& complete) {
   v.UseNum = static_cast<int32_t>(whole(card, "limitQuantity"));
   if (given(finance, "rechargeAmount")) v.SaveAmt = yuan(finance, "rechargeAmount");
   if (given(finance, "rebateAmount")) v.RebateAmount = yuan(finance, "rebateAmount");
-  if (given(finance, "rebateBalance")) v.RebateBalance = yuan(finance, "rebateBalance");
+  if (present(finance, "rebateBalance")) v.RebateBalance = balanceFigure(finance, "rebateBalance");
   if (given(finance, "rechargeAmount")) v.RechargeAmount = yuan(finance, "rechargeAmount");
-  if (given(finance, "rechargeBalance")) v.RechargeBalance = yuan(finance, "rechargeBalance");
-  if (given(finance, "pettyBalance")) v.PettyBalance = yuan(finance, "pettyBalance");
-  if (given(finance, "balance")) v.ResidualAmt = yuan(finance, "balance");
+  if (present(finance, "rechargeBalance"))
+    v.RechargeBalance = balanceFigure(finance, "rechargeBalance");
+  if (present(finance, "pettyBalance")) v.PettyBalance = balanceFigure(finance, "pettyBalance");
+  if (present(finance, "balance")) v.ResidualAmt = balanceFigure(finance, "balance");
   const int64_t rebateEnd = whole(finance, "rebateEndDate");
   if (rebateEnd != 0 && rebateEnd < nowMillis()) v.ResidualAmt = v.RechargeBalance + v.PettyBalance;
   if (rebateEnd != 0) v.RebateEndDate = gfunc::VipDateTimeStr(rebateEnd);
@@ -127,9 +167,9 @@ model::TRmVipInfo ConvertDataVip(const Json& complete) {
   v.ConsumCount = static_cast<int32_t>(whole(finance, "consumeQuantity"));
   v.IsValidity = CardValid(end);
   v.CardStatus = v.IsValidity ? std::to_string(whole(card, "status")) : "4";
-  v.NowAccNum = gfunc::Round64(number(scored, "surplusScore"), 2);
-  v.AccNum = gfunc::Round64(number(scored, "accruedScore"), 2);
-  v.DecNum = gfunc::Round64(number(scored, "haveUsedScore"), 2);
+  v.NowAccNum = pointsFigure(scored, "surplusScore");
+  v.AccNum = pointsFigure(scored, "accruedScore");
+  v.DecNum = pointsFigure(scored, "haveUsedScore");
   v.BranchNo = text(card, "branchNo");
   v.BranchName = text(card, "branchName");
   v.OperDate = gfunc::VipDateTimeStr(whole(card, "issuedDate"));

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ctime>
 
+#include "platform/base/json.h"
 #include "platform/os/clock.h"
 #include "zavropos/app/common/gvar/gvar.h"
 
@@ -79,6 +81,53 @@ TEST(MemberRecord, ConvertsTheServicesMemberAsTheTableSays) {
       EXPECT_EQ(check.Msg, std::string("会员卡号：C1 状态为：") + c.statusName +
                                " 不是有效的会员卡,请重新输入！");
     }
+  }
+}
+
+TEST(MemberRecord, ABalanceOrPointsFigureBelowZeroOrNotFiniteReadsAsUnknown) {
+  struct Case {
+    const char* balance;  // the answer's fen, as JSON
+    const char* points;
+    bool balanceKnown, pointsKnown;
+  } cases[] = {
+      {R"("-50000")", "10", false, true},      // -500.00
+      {R"("-1")", "10", false, true},          // -0.01
+      {R"("100")", "-1e+308", true, false},    // points far below zero
+      {R"("NaN")", R"("NaN")", false, false},  // no numbers
+      {"1e+300", R"("inf")", false, false},    // past any amount, infinite
+      {"-1e+308", "-0.01", false, false},      // below zero as numbers
+      {R"({"a":1})", "[1]", false, false},     // wrong types
+      {R"("0")", "0", true, true},             // nothing left
+      {R"("12345")", "12.5", true, true},      // as the service writes them
+      {"12345", R"("12.5")", true, true},      // the other way round
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.balance) + " / " + c.points);
+    Json j = base::ParseJson<Json>(
+        std::string(R"({"financeAccount":{"balance":)") + c.balance + R"(,"rechargeBalance":)" +
+        c.balance + R"(,"pettyBalance":)" + c.balance + R"(},"scoredAccount":{"surplusScore":)" +
+        c.points + R"(,"accruedScore":)" + c.points + R"(,"haveUsedScore":)" + c.points + "}}");
+    if (j.is_discarded()) {
+      ADD_FAILURE() << "not JSON";
+      continue;
+    }
+    model::TRmVipInfo v = ConvertDataVip(j);
+    for (double figure : {v.ResidualAmt, v.RechargeBalance, v.PettyBalance}) {
+      EXPECT_EQ(std::isnan(figure), !c.balanceKnown);
+      if (c.balanceKnown) {
+        EXPECT_GE(figure, 0);
+      }
+    }
+    for (double figure : {v.NowAccNum, v.AccNum, v.DecNum}) {
+      EXPECT_EQ(std::isnan(figure), !c.pointsKnown);
+      if (c.pointsKnown) {
+        EXPECT_GE(figure, 0);
+      }
+    }
+    // The page is sent no figure for an unknown one.
+    const Json shown = model::ToJson(v);
+    EXPECT_EQ(shown["residual_amt"].dump() == "null", !c.balanceKnown);
+    EXPECT_EQ(shown["now_acc_num"].dump() == "null", !c.pointsKnown);
   }
 }
 

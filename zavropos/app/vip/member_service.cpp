@@ -38,7 +38,7 @@ YunVipDTOBase localFailure(const std::string& msg, bool unknown = false) {
 
 // The body as the service's answer; 1001 "json系列化出错" (outcome unknown) when it is not one.
 YunVipDTOBase decodeAnswer(const std::string& body, const char* failText = "json系列化出错") {
-  Json j = Json::parse(body, nullptr, false);
+  Json j = base::ParseJson<Json>(body);
   if (j.is_discarded() || !j.is_object() ||
       (j.contains("returnCode") && !j["returnCode"].is_number_integer())) {
     logger::Error("%s%+v", failText, std::string("invalid answer: ") + body.substr(0, 200));
@@ -153,11 +153,15 @@ std::pair<YunVipDTOBase, model::TRmVipInfo> QueryMemberCompleteInfo(const std::s
                                 "/app/user/member/queryMemberCompleteInfo", &unknown, true);
   if (!body.ok()) return {localFailure(body.status().message(), unknown), {}};
   if (logAnswer) {
-    Json logged = Json::parse(*body, nullptr, false);
+    Json logged = base::ParseJson<Json>(*body);
     logger::Info("%s%+v", "QueryMemberCompleteInfo返回:",
                  logged.is_discarded() ? std::string("(unreadable)") : MaskedForLog(logged).dump());
   }
-  YunVipDTOBase a = decodeAnswer(*body, "json1系列化出错");
+  return ReadMemberCompleteInfo(*body);
+}
+
+std::pair<YunVipDTOBase, model::TRmVipInfo> ReadMemberCompleteInfo(const std::string& body) {
+  YunVipDTOBase a = decodeAnswer(body, "json1系列化出错");
   if (a.Code != 1000 || a.Data.is_null()) return {a, {}};
   if (!a.Data.is_object()) {
     return {localFailure("json: cannot unmarshal dataInfo into MemberCompleteInfoDTO", true), {}};
@@ -189,7 +193,7 @@ MemberList QueryPageMemberBase(const std::string& keyword) {
   auto body = AuthenticationAES(req, "/basic-program/user-service",
                                 "/app/memberinfo/pageMemberBase", &unknown, true);
   if (!body.ok()) return {1001, body.status().message(), nullptr, {}, unknown};
-  Json j = Json::parse(*body, nullptr, false);
+  Json j = base::ParseJson<Json>(*body);
   if (j.is_discarded() || !j.is_object()) {
     logger::Error("%s%+v", "json1系列化出错", "unreadable answer");
     return {1001, "json1系列化出错", nullptr, {}, true};

@@ -42,6 +42,9 @@ Result<std::string> AuthenticationAES(const Json& request, const std::string& se
 // answer goes to the information log (masked) unless `logAnswer` is false (the receipts).
 std::pair<YunVipDTOBase, model::TRmVipInfo> QueryMemberCompleteInfo(const std::string& key,
                                                                     bool logAnswer = true);
+// The look-up's answer read: 1000 with the converted member, or the failure (unknown when the
+// body is no readable answer); the answer's own copy keeps no password.
+std::pair<YunVipDTOBase, model::TRmVipInfo> ReadMemberCompleteInfo(const std::string& body);
 
 struct MemberList {
   int Code = 0;

@@ -210,7 +210,7 @@ Result<Json> askBackOffice(const std::string& path, const std::string& sourceBil
   // The array travels as the text of a JSON string.
   auto body = http::PostJson(url, gfunc::CurSaleParams.Load()->HttpProxy, Json(list.dump()));
   if (!body.ok()) return body.status();
-  Json answer = Json::parse(*body, nullptr, false);
+  Json answer = base::ParseJson<Json>(*body);
   if (!answer.is_object()) return Status::Error("返回不是JSON:" + body->substr(0, 200));
   return answer;
 }
@@ -235,7 +235,7 @@ Result<float> VipaccRebyRate(const std::string& sourceBill, const std::string& c
 Result<std::pair<float, bool>> VipaccRebyOrder(const std::string& sourceBill,
                                                const std::string& cardId,
                                                const std::string& linesJson) {
-  Json lines = Json::parse(linesJson, nullptr, false);
+  Json lines = base::ParseJson<Json>(linesJson);
   if (!lines.is_array()) return Status::Error("退货明细不是列表");
   auto answer = askBackOffice("api/ZavroPos/VipaccRebyOrder", sourceBill, cardId, lines);
   if (!answer.ok()) return answer.status();

@@ -82,6 +82,7 @@ std::pair<std::optional<ResultData>, model::TRmVipInfo> pointsMember(const std::
   ResultData st = VipInfoHandle(m);
   if (st.Code != 200) return {boxed(st.Code, st.Msg), {}};
   if (m.AccFlag != 1) return {boxed(400, "此会员卡没有积分功能！"), {}};
+  if (!std::isfinite(m.NowAccNum)) return {boxed(400, "会员积分数据异常，请稍后重试！"), {}};
   return {std::nullopt, m};
 }
 
@@ -357,7 +358,7 @@ ResultData VipBaseImpl::GetVipIntegralList(const std::string& cardNo) {
     logger::Error("%s%+v", "获取兑换礼品信息失败：", body.status().message());
     return boxed(400, text);
   }
-  Json list = Json::parse(cleanedAnswer(*body), nullptr, false);
+  Json list = base::ParseJson<Json>(cleanedAnswer(*body));
   if (list.is_discarded() || !(list.is_array() || list.is_null())) {
     logger::Error("%s%+v", "json系列化出错", "goods answer unreadable");
     return boxed(400, "json列化出错");
@@ -421,7 +422,7 @@ ResultData VipBaseImpl::VipIntegralExchange(const std::string& cardNo, const std
                    "&itemNo=" + sale::UrlEscape(item) + "&itemBarcode=" + sale::UrlEscape(barcode)),
         http::HttpProxy(), Json(""));
     if (!answer.ok()) return {400, "查询礼品库存失败：" + answer.status().message(), nullptr};
-    Json dto = Json::parse(*answer, nullptr, false);
+    Json dto = base::ParseJson<Json>(*answer);
     if (dto.is_discarded() || !dto.is_object()) {
       logger::Error("%s%+v", "json系列化出错", "stock answer unreadable");
       return boxed(400, "json列化出错");

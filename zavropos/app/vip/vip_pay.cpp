@@ -65,7 +65,7 @@ struct BackAnswer {
   Json result;
 };
 std::optional<BackAnswer> decodeBack(const std::string& body) {
-  Json j = Json::parse(body, nullptr, false);
+  Json j = base::ParseJson<Json>(body);
   if (!j.is_object()) return std::nullopt;
   BackAnswer a;
   if (j.contains("success") && !j["success"].is_boolean()) return std::nullopt;

@@ -40,6 +40,10 @@ PointsInit PayScoreInit(const std::string& key) {
     return out;
   }
   out.member = m;
+  if (!std::isfinite(m.NowAccNum) || !std::isfinite(m.AccNum) || !std::isfinite(m.DecNum)) {
+    out.answer = {400, "会员积分数据异常，请稍后重试！", nullptr};
+    return out;
+  }
   if (m.AccFlag != 1) {
     box("此会员卡没有积分功能！");
     out.answer = {400, "此会员卡没有积分功能！", nullptr};

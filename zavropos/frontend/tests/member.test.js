@@ -4,11 +4,13 @@ import {
   maskCard,
   maskMobile,
   maskName,
+  memberDetails,
   memberPanelText,
   memberRows,
   refusedCard,
   refusedMobile,
   SEARCH_TIMEOUT_MSG,
+  shownMember,
   withSearchLimit,
 } from '@/shell/member.js';
 import { createSaleCalls } from '@/shell/saleCalls.js';
@@ -43,6 +45,20 @@ describe('what the member screens show', () => {
     ['V001', 'V001'],
     ['V00123', 'V0****'],
   ])('masks the card %j as %j', (c, shown) => expect(maskCard(c)).toBe(shown));
+
+  it.each([
+    ['a balance below zero', { residual_amt: -500, now_acc_num: 10 }, '未知', '10'],
+    ['a cent below zero', { residual_amt: -0.01, now_acc_num: 10 }, '未知', '10'],
+    ['points of -1e+308', { residual_amt: 5, now_acc_num: -1e308 }, '5.00', '未知'],
+    ['figures the till read as unknown (null)', { residual_amt: null, now_acc_num: null }, '未知', '未知'],
+    ['figures that are no numbers', { residual_amt: 'NaN', now_acc_num: {} }, '未知', '未知'],
+    ['real figures', { residual_amt: 500, now_acc_num: 1200 }, '500.00', '1200'],
+  ])('shows %s as balance %j and points %j', (_, figures, balance, points) => {
+    const m = { ...found, ...figures };
+    expect(shownMember(m)).toMatchObject({ balance, points });
+    const d = Object.fromEntries(memberDetails(m));
+    expect([d['余额'], d['当前积分']]).toEqual([balance, points]);
+  });
 
   it('shows the bill member masked on the sale screen and nothing without a card', () => {
     expect(memberPanelText(found)).toBe('王**明 8800**0001');

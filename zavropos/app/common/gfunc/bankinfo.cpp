@@ -76,7 +76,7 @@ using replies::BankAesData;
 // Reads the reply text into the record; a text that is no JSON object is an error.
 template <class R>
 Status readReply(const std::string& text, R& out) {
-  Json j = Json::parse(text, nullptr, false);
+  Json j = base::ParseJson<Json>(text);
   if (j.is_discarded() || !j.is_object()) {
     return Status::Error("invalid character in answer: not a JSON object");
   }

@@ -270,7 +270,7 @@ std::string MaskedJson(const nlohmann::ordered_json& value) {
 }
 
 std::string MaskedText(std::string text) {
-  OJson parsed = OJson::parse(text, nullptr, /*allow_exceptions=*/false);
+  OJson parsed = base::ParseJson<OJson>(text);
   if (parsed.is_discarded() || !parsed.is_structured()) return text;
   return MaskedJson(parsed);
 }

@@ -61,7 +61,7 @@ std::string QueryEscape(std::string_view value) { return gfunc::PercentEncode(va
 
 Result<Json> DecodeStudyList(const std::string& reply) {
   if (reply.empty()) return Json::array();
-  Json j = Json::parse(reply, nullptr, false);
+  Json j = base::ParseJson<Json>(reply);
   // A list whose quotes alone are escaped, without the enclosing ones.
   if (j.is_discarded() && !reply.empty() && reply[0] != '"') {
     std::string plain;
@@ -69,12 +69,12 @@ Result<Json> DecodeStudyList(const std::string& reply) {
       if (reply[i] == '\\' && i + 1 < reply.size() && reply[i + 1] == '"') continue;
       plain += reply[i];
     }
-    j = Json::parse(plain, nullptr, false);
+    j = base::ParseJson<Json>(plain);
   }
   // The list may come as a JSON text inside a JSON string.
   if (j.is_string()) {
     const std::string inner = j.get<std::string>();
-    j = inner.empty() ? Json::array() : Json::parse(inner, nullptr, false);
+    j = inner.empty() ? Json::array() : base::ParseJson<Json>(inner);
   }
   if (!j.is_array()) return Status::Error("json序列化出错");
   for (const auto& e : j)
@@ -189,7 +189,7 @@ ResultData AiUpStudyData() {
   bytes << in.rdbuf();
   auto reply = http::Post(address, "\"" + crypto::Base64Encode(bytes.str()) + "\"");
   if (!reply.ok()) return ResultData::Fail(400, "上传失败," + reply.status().message());
-  Json dto = Json::parse(*reply, nullptr, false);
+  Json dto = base::ParseJson<Json>(*reply);
   if (!dto.is_object()) return ResultData::Fail(400, "json序列化出错");
   if (dto.value("success", false) == true) return ResultData::Ok(nullptr, "上传完成!");
   return ResultData::Fail(400, text(dto, "message"));

@@ -23,7 +23,7 @@ Json ToJson(const PluInfo& p) { return Json{{"code", p.Code}, {"name", p.Name}};
 
 std::vector<PluInfo> PluListFrom(const Json& value) {
   Json list = value;
-  if (value.is_string()) list = Json::parse(value.get<std::string>(), nullptr, false);
+  if (value.is_string()) list = base::ParseJson<Json>(value.get<std::string>());
   std::vector<PluInfo> out;
   if (!list.is_array()) return out;
   for (const auto& j : list) {

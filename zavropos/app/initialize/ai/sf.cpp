@@ -113,7 +113,7 @@ class SfLink {
     char buf[65536];
     while (true) {
       while (auto text = frames_.Next()) {
-        PlainJson reply = PlainJson::parse(*text, nullptr, false);
+        PlainJson reply = base::ParseJson<PlainJson>(*text);
         int got = 0;
         if (reply.is_object() && reply.contains("cmd") && reply["cmd"].is_number_integer())
           got = reply["cmd"].get<int>();

@@ -32,6 +32,33 @@ TEST_F(SfLink, AReplySplitOverManyWritesBehindAnotherCommandsFrameIsTaken) {
   EXPECT_EQ(Received("200"), std::vector<std::string>{R"({"cmd":200,"topK":10})"});
 }
 
+TEST_F(SfLink, AHostileRecognitionReplyNamesNoGoodsAndFreesTheProgram) {
+  auto sf = Started();
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const struct {
+    const char* name;
+    json reply;
+  } cases[] = {
+      {"goods nested 100,000 deep in the text", {{"status", 0}, {"requestId", 78}, {"data", deep}}},
+      // Deeper than the till reads, as deep as the stand-in program can write.
+      {"a reply nested 600 deep",
+       {{"status", 0}, {"data", json::parse(std::string(600, '[') + std::string(600, ']'))}}},
+      {"goods of the wrong type", {{"status", 0}, {"requestId", 79}, {"data", R"([1,"x",[]])"}}},
+      {"a text for the goods", {{"status", 0}, {"requestId", 80}, {"data", R"("abc")"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Script({{"replies", {{"200", c.reply}}}});
+    ResultData r = sf->AiMatching();
+    if (r.Code == 200) {
+      EXPECT_TRUE(r.Data.empty()) << r.Data.dump().substr(0, 200);
+    } else {
+      EXPECT_LT(r.Msg.size(), 200u);
+    }
+    EXPECT_FALSE(State().busy);
+  }
+}
+
 TEST_F(SfLink, ALargeStudyPhotoArrivesWhole) {
   auto sf = Started();
   const std::string photo(200 * 1024, 'A');

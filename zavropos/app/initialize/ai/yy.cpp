@@ -63,7 +63,7 @@ Reply exchange(const char* method, const std::string& path, const Json& body,
   Reply out;
   const std::string text = r.ok() ? *r : std::string();
   AiLogLine(okLine + logged(text));
-  Json j = Json::parse(text, nullptr, false);
+  Json j = base::ParseJson<Json>(text);
   if (!j.is_object()) {
     AiLogLine(badLine + (r.ok() ? "回复不是JSON" : r.status().message()));
     return out;

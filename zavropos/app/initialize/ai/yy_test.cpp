@@ -170,6 +170,32 @@ TEST_F(YyLink, ARestartedProgramIsInitialisedAgainAndTheCloseStopsIt) {
   EXPECT_EQ(after.Msg, "识别错误，Ai识别服务未启动");
 }
 
+TEST_F(YyLink, AHostileRecognitionReplyIsAnErrorThatNamesNoGoodsAndFreesTheProgram) {
+  auto yy = Started();
+  SetRequestId("KEEP");
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const struct {
+    const char* name;
+    std::string reply;
+  } cases[] = {
+      {"nested 100,000 deep", deep},
+      {"goods nested 100,000 deep", R"({"code":0,"msg":"","data":)" + deep + "}"},
+      {"50 MB", R"({"code":0,"data":")" + std::string(50u << 20, 'x') + R"("})"},
+      {"a NaN literal", R"({"code":0,"data":NaN})"},
+      {"a list for the reply", "[1,2]"},
+      {"a text for the reply", R"("abc")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Script({{"replies", {{"/grpc/ai/matching", c.reply}}}});
+    ResultData r = yy->AiMatching();
+    EXPECT_EQ(r.Code, 400);
+    EXPECT_EQ(r.Msg, "Ai识别错误");
+    EXPECT_EQ(RequestId(), "KEEP");
+    EXPECT_FALSE(State().busy);
+  }
+}
+
 TEST_F(YyLink, AMissingProgramAsksForItsDownload) {
   std::filesystem::remove(program_);
   ResultData r = AiTypeSelected("YY:由图智能识别");

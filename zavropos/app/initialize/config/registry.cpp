@@ -170,7 +170,7 @@ Result<std::shared_ptr<Registry>> Registry::Open(const std::string& path) {
   if (!in) return Status::Error("open " + path + ": " + std::strerror(errno));
   std::stringstream ss;
   ss << in.rdbuf();
-  Json doc = Json::parse(ss.str(), nullptr, false);
+  Json doc = base::ParseJson<Json>(ss.str());
   if (doc.is_discarded()) return Status::Error("While parsing config: invalid JSON in " + path);
   if (!doc.is_object()) return Status::Error("While parsing config: " + path + " is not a JSON object");
   auto reg = std::shared_ptr<Registry>(new Registry(path));

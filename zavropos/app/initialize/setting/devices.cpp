@@ -67,7 +67,7 @@ Json GetPortList() {
     return out;
   }
   if (rows->empty()) return out;
-  Json list = Json::parse(rows->front().SysVarValue, nullptr, false);
+  Json list = base::ParseJson<Json>(rows->front().SysVarValue);
   bool texts = list.is_array();
   if (texts) {
     for (const auto& v : list) texts = texts && v.is_string();

@@ -152,7 +152,7 @@ model::ResultData DownloadQr() {
     logger::Error("下载会员二维码post请求错误:%s", reply.status().message());
     return model::ResultData::Fail(400, kQrFailed);
   }
-  Json j = Json::parse(*reply, nullptr, false);
+  Json j = base::ParseJson<Json>(*reply);
   const Json* result = j.is_object() && j.contains("result") ? &j["result"] : nullptr;
   if (!j.is_object() || !j.contains("success") || !j["success"].is_boolean() || !result ||
       !result->is_object()) {

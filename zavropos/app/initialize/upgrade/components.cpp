@@ -234,7 +234,7 @@ Result<std::vector<ReleaseFile>> releaseList(const Json& data) {
     if (!text.empty() && text.front() == '"')
       text = text.size() >= 2 ? text.substr(1, text.size() - 2) : "";
     if (text.empty()) return files;
-    list = Json::parse(text, nullptr, false);
+    list = base::ParseJson<Json>(text);
   }
   if (list.is_discarded() || !list.is_array())
     return Status::Error("not a list: " + data.dump().substr(0, 200));

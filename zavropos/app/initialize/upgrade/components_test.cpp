@@ -199,6 +199,43 @@ TEST_F(ComponentTest, AnUpToDateDriverEndsWithItsOwnFinalRecord) {
   EXPECT_EQ(fake_->FileRequests(), 0u);
 }
 
+TEST_F(ComponentTest, AHostileListAnswerInstallsNothingAndEndsWithAShortText) {
+  AnswerCommon("ShowDialog", 200, "", "Yes");
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  auto sealed = [](Json data) {
+    return Json{{"Code", "0"}, {"Msg", ""}, {"Data", std::move(data)}}.dump();
+  };
+  struct Case {
+    const char* name;
+    std::string body;
+    bool raw;  // as it stands, not sealed
+  };
+  const Case cases[] = {
+      {"a list nested 100,000 deep in the data's text", sealed(deep), false},
+      {"a 50 MB data text", sealed(std::string(50u << 20, 'x')), false},
+      {"a data of the wrong type", sealed(Json{{"FileName", 5}}), false},
+      {"a list of numbers", sealed("[1,2,3]"), false},
+      {"a code of the wrong type", R"({"Code":[1],"Data":"[]"})", false},
+      {"a NaN literal", R"({"Code":"0","Data":NaN})", false},
+      {"an unsealed deep answer", deep, true},
+      {"an unsealed 50 MB answer", std::string(50u << 20, '{'), true},
+      {"no JSON at all", "<html>busy</html>", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.raw) {
+      fake_->SetRawReply("api/GetP", c.body);
+    } else {
+      fake_->SetReply("api/GetP", c.body);
+    }
+    model::ResultData out = BalDownloadDll("维拓PC秤15T", "0");
+    EXPECT_LT(out.Msg.size(), 300u);
+    EXPECT_FALSE(fs::exists(dir_ / "Posdll" / "SensorDll.dll"));
+  }
+  EXPECT_EQ(fake_->FileRequests(), 0u);
+  EXPECT_LT(Log("Error").size(), size_t{256} << 10);
+}
+
 TEST_F(ComponentTest, AFileUnlikeTheSignedListOrOutsideTheFolderIsNeverInstalled) {
   AnswerCommon("ShowDialog", 200, "", "Yes");
   writeAll(dir_ / "Posdll" / "SensorDll.dll", "old driver");

@@ -78,7 +78,7 @@ std::string InnerRecordFailure(const FailureTable& texts, const Status& err) {
 }
 
 Result<ServiceRecord> ReadServiceRecord(std::string_view text) {
-  Json j = Json::parse(text, nullptr, false);
+  Json j = base::ParseJson<Json>(text);
   if (j.is_discarded() || !j.is_object()) return Status::Error("返回值不是JSON对象");
   ServiceRecord r;
   if (const Json* v = webshell::Member(j, "Code")) r.Code = scalarText(*v);
@@ -86,7 +86,7 @@ Result<ServiceRecord> ReadServiceRecord(std::string_view text) {
   if (const Json* v = webshell::Member(j, "Data")) {
     r.Data = *v;
     if (v->is_string()) {
-      Json inner = Json::parse(v->get<std::string>(), nullptr, false);
+      Json inner = base::ParseJson<Json>(v->get<std::string>());
       if (!inner.is_discarded() && (inner.is_object() || inner.is_array())) r.Data = inner;
     }
   }

@@ -301,7 +301,7 @@ class GatewayChannel final : public Protocol<ZvpRetInfo> {
       logger::Error("%s退货,通讯出错:%+v", t_.label, body.status());
       return RefundResult::Unknown;
     }
-    Json j = Json::parse(*body, nullptr, false);
+    Json j = base::ParseJson<Json>(*body);
     ZvpRetInfo r;
     if (!j.is_object() || !model::FromJson(j, r).ok()) {
       text = "数据解析出错!";

@@ -33,6 +33,17 @@ export function memberRows(data) {
   return data.filter((r) => !!r && typeof r === 'object' && !Array.isArray(r) && text(r.card_no) !== '');
 }
 
+/** What a member's balance or points figure shows: '未知' for one the till read as unknown (a
+ *  negative or non-finite figure arrives as null) or that is no figure at all; `digits` decimals,
+ *  or the number as it is without. A missing figure (no member yet) shows as 0. */
+export const UNKNOWN_FIGURE = '未知';
+export function memberFigure(v, digits) {
+  if (v === undefined || v === '') v = 0;
+  const n = v === null || typeof v === 'object' || typeof v === 'boolean' ? NaN : Number(v);
+  if (!Number.isFinite(n) || n < 0) return UNKNOWN_FIGURE;
+  return digits === undefined ? String(n) : n.toFixed(digits);
+}
+
 /** What a row shows: masked name, card and mobile, the member type, points and stored value. */
 export function shownMember(m) {
   if (!m || typeof m !== 'object') return null;
@@ -41,8 +52,8 @@ export function shownMember(m) {
     name: maskName(m.vip_name),
     mobile: maskMobile(m.mobile),
     type: text(m.CardTypeName || m.card_type),
-    points: Number(m.now_acc_num) || 0,
-    balance: Number(m.residual_amt) || 0,
+    points: memberFigure(m.now_acc_num),
+    balance: memberFigure(m.residual_amt, 2),
     status: text(m.CardStatusName),
   };
 }
@@ -96,8 +107,8 @@ export function rechargeTarget(m, training) {
 /** The member's details as the query shows them: balances, points, card state, expiry, store. */
 export function memberDetails(m) {
   if (!m || typeof m !== 'object') return [];
-  const money = (v) => (Number(v) || 0).toFixed(2);
-  const points = (v) => String(Number(v) || 0);
+  const money = (v) => memberFigure(v, 2);
+  const points = (v) => memberFigure(v);
   const valid = text(m.card_status) === '1';
   return [
     ['会员卡号', maskCard(m.card_no)],

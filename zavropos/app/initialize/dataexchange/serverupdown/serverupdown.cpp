@@ -249,7 +249,7 @@ model::ResultData GetProgrammes(const model::ServerUDReq& req) {
   ret.IsChange = search ? "0" : "1";
   std::string text = dataText(out.record.Data);
   if (!text.empty()) {
-    Json list = Json::parse(text, nullptr, false);
+    Json list = base::ParseJson<Json>(text);
     Status st = list.is_discarded() || !list.is_array()
                     ? Status::Error("not a list: " + text.substr(0, 200))
                     : model::FromJson(list, ret.ProgrammeList);
@@ -274,7 +274,7 @@ model::ResultData GetSettings(const model::ServerUDReq& req) {
 
   std::string text = dataText(out.record.Data);
   if (!text.empty()) {
-    Json parsed = Json::parse(text, nullptr, false);
+    Json parsed = base::ParseJson<Json>(text);
     model::SettingsTemplate tpl;
     Status st = parsed.is_discarded() || !parsed.is_object() ? Status::Error("not an object")
                                                               : model::FromJson(parsed, tpl);
