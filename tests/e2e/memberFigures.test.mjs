@@ -41,8 +41,8 @@ pageTest('a member with a balance below zero and impossible points shows both as
   const current = page.locator('.member-current');
   await current.waitFor({ timeout: limits.action });
   await page.locator('.member-balance').waitFor({ timeout: limits.action });
-  assert.equal((await page.locator('.member-balance').innerText()).trim(), '余额 未知');
-  assert.equal((await page.locator('.member-points').innerText()).trim(), '积分 未知');
+  assert.equal((await page.locator('.member-balance').innerText()).trim(), '未知');
+  assert.equal((await page.locator('.member-points').innerText()).trim(), '未知');
   assert.doesNotMatch(await current.innerText(), /-500|e\+308|NaN/);
   mkdirSync(screenshotDir, { recursive: true });
   for (const scheme of ['default', 'dark']) {
