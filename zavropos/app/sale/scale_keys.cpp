@@ -26,6 +26,10 @@ namespace zavropos::sale {
 namespace {
 
 constexpr auto kMatchInterval = std::chrono::milliseconds(150);
+// After a failed recognition (the program absent, hung or answering garbage) the next one waits
+// this long: asked every tick, a broken program would be asked, and logged, several times a second
+// for as long as goods lie on the scale.
+constexpr auto kMatchAfterFailure = std::chrono::seconds(2);
 // A reading of a missing device returns at once: the polling never runs faster than this, also
 // with an interval of 0.
 constexpr auto kLeastInterval = std::chrono::milliseconds(20);
@@ -134,13 +138,20 @@ void poll(PolledScale started, std::chrono::milliseconds interval) {
 void match() {
   float remembered = 0;
   while (true) {
-    if (!MatchTick(remembered)) {
+    bool failed = false;
+    if (!MatchTick(remembered, &failed)) {
       endTask(matching);
       return;
     }
-    if (sleepOrStop(kMatchInterval) && endsOnStop(matching)) return;
+    const std::chrono::milliseconds wait =
+        failed ? std::chrono::milliseconds(kMatchAfterFailure) : kMatchInterval;
+    if (sleepOrStop(wait) && endsOnStop(matching)) return;
   }
 }
+
+// The last recognition failure logged: a repeated one is logged once until it changes.
+std::mutex failureMu;
+std::string lastFailure;
 
 bool pcScaleInUse() {
   return ScaleConfigured && gfunc::CurPrintParams.Load()->pc_scalestype.size() > 4;
@@ -186,7 +197,8 @@ bool ScaleSettingUnchanged(const PolledScale& started) {
   return false;
 }
 
-bool MatchTick(float& remembered) {
+bool MatchTick(float& remembered, bool* failed) {
+  if (failed) *failed = false;
   bool selling = false;
   {
     std::lock_guard lock(gvar::BillLock);
@@ -212,9 +224,15 @@ bool MatchTick(float& remembered) {
     return true;
   }
   auto [ok, page] = iSaleCommon->loadItemsByClsNo("aimatch", 10, 1);
-  if (!ok.ok) {
-    logger::Info("AiLog:识别结果:%s", ok.msg);
-    return true;
+  {
+    std::lock_guard lock(failureMu);
+    if (!ok.ok) {
+      if (failed) *failed = true;
+      if (ok.msg != lastFailure) logger::Info("AiLog:识别结果:%s", ok.msg);
+      lastFailure = ok.msg;
+      return true;
+    }
+    lastFailure.clear();
   }
   Json items = page.is_object() ? page.value("ItemList", Json::array()) : Json::array();
   PageAnswer a = Pages->CallUIFunc("AiMatching", "CallFunc", items, false);

@@ -44,7 +44,8 @@ struct PolledScale {
 bool ScaleSettingUnchanged(const PolledScale& started);
 
 // One tick of the matching task with the weight remembered at the tick before: whether the task
-// goes on.
-bool MatchTick(float& remembered);
+// goes on. `failed` (when given) tells whether the recognition failed, after which the task waits
+// longer; a failure is logged once until it changes.
+bool MatchTick(float& remembered, bool* failed = nullptr);
 
 }  // namespace zavropos::sale

@@ -5,6 +5,9 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <chrono>
 #include <limits>
 #include <thread>
@@ -384,12 +387,27 @@ TEST_F(ScaleTest, MatchingTicks) {
       EXPECT_EQ(sent[0].data, row.asked ? seen->items : Json::array());
     }
   }
-  // A failed recognition keeps the remembered weight, so the next tick asks again.
+  // A failed recognition keeps the remembered weight, so the next tick asks again, after the
+  // longer wait; the same failure again is not logged again.
   seen->failure = "识别失败";
   ScaleWeight = 0.6f;
   float remembered = 0.5f;
-  EXPECT_TRUE(MatchTick(remembered));
-  EXPECT_FLOAT_EQ(remembered, 0.5f);
+  for (int i = 0; i < 3; ++i) {
+    bool failed = false;
+    EXPECT_TRUE(MatchTick(remembered, &failed));
+    EXPECT_TRUE(failed);
+    EXPECT_FLOAT_EQ(remembered, 0.5f);
+  }
+  std::string info;
+  for (const auto& f : std::filesystem::directory_iterator(dir_ / "Log")) {
+    std::ifstream in(f.path());
+    info.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  size_t logged = 0;
+  for (size_t at = info.find("识别结果:识别失败"); at != std::string::npos;
+       at = info.find("识别结果:识别失败", at + 1))
+    ++logged;
+  EXPECT_EQ(logged, 1u) << info;
   // A page refusing the goods ends the task.
   seen->failure.clear();
   pages_->Answer("AiMatching", nullptr, 400);

@@ -225,10 +225,16 @@ describe('the transaction query page', () => {
   });
   afterEach(() => shell.wrapper.unmount());
 
-  it('searches the period and returns the whole bill', async () => {
+  it('lists the period when it opens, searches it again and returns the whole bill', async () => {
+    expect(bridge.callsOf('sale.Sale.GetBillPager')[0].args[0]).toEqual({
+      keyQuery: '',
+      dateRange: 'today',
+      pageIndex: 1,
+      pageSize: 20,
+    });
     pressKey('F8');
     await flushPromises();
-    expect(bridge.callsOf('sale.Sale.GetBillPager')[0].args[0]).toEqual({ keyQuery: '', dateRange: 'today' });
+    expect(bridge.callsOf('sale.Sale.GetBillPager')).toHaveLength(2);
     expect(bridge.callsOf('sale.Sale.GetBillDetails')[0].args[0]).toEqual({ flowNo: 'B1' });
     expect(shell.wrapper.findAll('.inquiry-line').length).toBe(1);
     expect(shell.wrapper.find('.inquiry-payment').text()).toContain('人民币');
@@ -240,6 +246,56 @@ describe('the transaction query page', () => {
       goods_list: [{ item_no: '100001', flow_id: 1, num: 2 }],
     });
     expect(shell.router.currentRoute.value.path).toBe('/salesInquiry');
+  });
+});
+
+describe('the transaction query over many bills', () => {
+  let bridge;
+  let shell;
+  // 25 bills of the day: twenty on the first page, five on the second.
+  const bill = (n) => ({
+    flow_no: `B${String(n).padStart(2, '0')}`,
+    flow_label: 'sale',
+    sale_amount: n,
+    oper_date_string: `2026-12-28 10:${String(n).padStart(2, '0')}:00`,
+    oper_id: '1001',
+    oper_name: '张三',
+    bill_sale_flow: [],
+    pay_info: [],
+  });
+  beforeEach(async () => {
+    bridge = installFakeBridge(
+      readyTill({
+        'sale.Sale.GetBillPager': ({ pageIndex, pageSize }) => {
+          const all = Array.from({ length: 25 }, (_, i) => bill(i + 1));
+          return { code: 200, msg: '', data: all.slice((pageIndex - 1) * pageSize, pageIndex * pageSize) };
+        },
+        'sale.Sale.GetBillDetails': () => ({ code: 200, msg: '', data: null }),
+      }),
+    );
+    shell = await mountShell('/help');
+    await shell.router.push('/salesInquiry');
+    await flushPromises();
+  });
+  afterEach(() => shell.wrapper.unmount());
+
+  it('shows them over two pages, each with its time, amount and cashier', async () => {
+    const rows = () => shell.wrapper.findAll('.inquiry-bill');
+    expect(rows()).toHaveLength(20);
+    expect(rows()[0].find('.bill-time').text()).toBe('2026-12-28 10:01:00');
+    expect(rows()[0].find('.bill-amount').text()).toContain('1.00');
+    expect(rows()[0].find('.bill-cashier').text()).toBe('张三');
+    pressKey('PageDown');
+    await flushPromises();
+    expect(rows()).toHaveLength(5);
+    expect(rows()[4].attributes('data-flow')).toBe('B25');
+    pressKey('PageDown');
+    await flushPromises();
+    expect(bridge.callsOf('sale.Sale.GetBillPager')).toHaveLength(2);
+    pressKey('PageUp');
+    await flushPromises();
+    expect(rows()).toHaveLength(20);
+    expect(bridge.callsOf('sale.Sale.GetBillPager')[2].args[0].pageIndex).toBe(1);
   });
 });
 

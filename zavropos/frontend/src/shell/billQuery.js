@@ -51,6 +51,7 @@ export function billOf(b) {
     label: text(b.flow_label),
     amount: num(b.sale_amount),
     operDate: text(b.oper_date_string) || text(b.oper_date),
+    cashier: text(b.oper_name) || text(b.oper_id),
     lines: linesOf(b.bill_sale_flow),
     payments: paymentsOf(b.pay_info),
     recharge: {
@@ -65,6 +66,9 @@ export function billOf(b) {
 }
 
 /** The bills of a GetBillPager answer; rows without a flow number are dropped. */
+/** How many bills one page of the query lists. */
+export const BILL_PAGE_SIZE = 20;
+
 export function billsOf(data) {
   return rowsOf(data).map(billOf).filter((b) => b !== null);
 }
