@@ -9,8 +9,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -211,19 +213,27 @@ TEST_F(LinkTest, AConnectionTheDisplayClosedWhileIdleIsReplacedWithoutLosingTheC
 }
 
 TEST_F(LinkTest, AnErrorAnswerOrASilentDisplayDropsTheConnectionWithoutCounting) {
-  StartServer(60s, [](const std::string& method) -> std::string {
+  // The display holds the call to read its settings until the test lets it answer.
+  std::promise<void> letAnswer;
+  std::shared_future<void> answerLet = letAnswer.get_future().share();
+  std::atomic<bool> answered{false};
+  StartServer(60s, [answerLet, &answered](const std::string& method) -> std::string {
     if (method == "Sub.SendPayData") return "解释付款数据错误";
-    if (method == "Sub.ReadConfig") std::this_thread::sleep_for(1500ms);
+    if (method == "Sub.ReadConfig") {
+      answerLet.wait();
+      answered = true;
+    }
     return "";
   });
   SendPayData(10, 10, 0, 10, 0);
   EXPECT_FALSE(CurrentLinkState().connected);
   EXPECT_NE(Log("Error").find("副屏发送付款数据失败:解释付款数据错误"), std::string::npos);
-  auto start = std::chrono::steady_clock::now();
-  ReadConfig();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1200ms) << "held no longer than the time-out";
+  ReadConfig();  // returns by its time-out: the display has not answered
+  EXPECT_FALSE(answered.load()) << "the call waited for the silent display";
   EXPECT_NE(Log("Error").find("副屏发送读取参数失败:"), std::string::npos);
-  std::this_thread::sleep_for(1200ms);  // the display finishes the slow call
+  letAnswer.set_value();
+  for (int i = 0; i < 3000 && !answered.load(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(answered.load()) << "the display finished the held call";
   EndSell();
   EXPECT_TRUE(CurrentLinkState().connected);
   EXPECT_EQ(CurrentLinkState().failures, 0);
