@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
   gvar::CurOperId.Set("1001");
   gvar::CurBranchNo.Set("0001");
   gvar::CurPosNo.Set("01");
-  sale::BindUnbuiltNeighbours();
+  sale::BindOwnNeighboursAndTestStandIns();
 
   const int rc = bench::RunBenchmarks();
 

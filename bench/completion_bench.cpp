@@ -1,12 +1,14 @@
 // The save of one finished bill of 20 lines and two payment rows into a sale.db that already holds
 // 1,000,000 sale lines (synchronous=FULL, WAL), beside one bare synced transaction of one row on
-// the same disk: the floor any durable save pays. Repetitions give the median and the p99.
+// the same disk: the floor any durable save pays. Repetitions give the median and the p99; the
+// program ends with the bill's save with its journal as a multiple of that floor.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,9 +32,7 @@ struct Fixture {
 
   Fixture() {
     dir = fs::temp_directory_path() / ("zavro_completion_bench_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    gvar::InitGlobals(dir.string());
+    bench::StartIn(dir);
     db = *db::Database::Open((dir / "sale.db").string(), db::Options{true, 1});
     Status st = db->With([](db::Conn& c) {
       for (const auto& s : dataexchange::SaleDbCreateStatements())
@@ -168,6 +168,43 @@ BENCHMARK(BM_BareSyncedTransaction)
     ->ComputeStatistics("p99", p99)
     ->DisplayAggregatesOnly(true);
 
+// Keeps the median and the p99 of each benchmark's real time (milliseconds), and at the end says
+// what the bill's save with its journal costs against the bare synced transaction.
+class RatioReporter : public bench::CheckedReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    CheckedReporter::ReportRuns(runs);
+    for (const auto& r : runs)
+      if (r.run_type == Run::RT_Aggregate && !r.error_occurred)
+        times_[r.run_name.function_name][r.aggregate_name] = r.GetAdjustedRealTime();
+  }
+  void Finalize() override {
+    CheckedReporter::Finalize();
+    auto find = [&](const char* name, const char* stat) {
+      auto b = times_.find(name);
+      if (b == times_.end()) return 0.0;
+      auto s = b->second.find(stat);
+      return s == b->second.end() ? 0.0 : s->second;
+    };
+    const double bare = find("BM_BareSyncedTransaction", "median");
+    const double bareP99 = find("BM_BareSyncedTransaction", "p99");
+    const double bill = find("BM_SaveBillWithItsJournal", "median");
+    const double billP99 = find("BM_SaveBillWithItsJournal", "p99");
+    if (bare <= 0 || bareP99 <= 0 || bill <= 0) return;
+    std::printf(
+        "the bill with its journal against the bare synced transaction: median %.2f ms, %.1f "
+        "times %.3f ms; p99 %.2f ms, %.1f times %.3f ms\n",
+        bill, bill / bare, bare, billP99, billP99 / bareP99, bareP99);
+  }
+
+ private:
+  std::map<std::string, std::map<std::string, double>> times_;
+};
+
 }  // namespace
 
-ZAVRO_BENCH_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  return zavropos::bench::RunBenchmarks(reporter);
+}

@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
   sale::SharedFuncs.Set(std::make_unique<Granting>());
   sale::iSaleCommon.Set(std::make_unique<NextBill>());
   sale::iSaleHungBill.Set(std::make_unique<sale::SaleHungBillImpl>());
-  sale::BindUnbuiltNeighbours();
+  sale::BindOwnNeighboursAndTestStandIns();
 
   const int rc = zavropos::bench::RunBenchmarks();
 

@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     (void)gfunc::LoadSaleParams("0");
   }
   sale::iSaleCommon.Set(std::make_unique<sale::SaleCommonImpl>());
-  sale::BindUnbuiltNeighbours();
+  sale::BindOwnNeighboursAndTestStandIns();
 
   const int rc = zavropos::bench::RunBenchmarks();
 

@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
   gvar::CurOperator.Set(oper);
   gvar::CurOperId.Set("1001");
   gvar::CurPosNo.Set("01");
-  sale::BindUnbuiltNeighbours();
+  sale::BindOwnNeighboursAndTestStandIns();
 
   const int rc = bench::RunBenchmarks();
 

@@ -181,12 +181,19 @@ TEST_F(ItemDbMergeTest, EachTableIsReplacedWholeOrOnlyTakesTheRunsRowsByKindSoun
 }
 
 TEST_F(ItemDbMergeTest, ATableLockedPastTheBusyTimeOutKeepsItsRowsAndTheTablesAfterItAreMerged) {
-  // Another writer holds item.db's write lock a little longer than the merge waits for it, so the
-  // first table's transaction cannot begin; the lock is gone before the second one gives up.
+  // Another writer holds item.db's write lock until the merge has given up on its first table
+  // (past its busy time-out), and lets it go while the second one still waits for it.
   SQLite::Database other(db::ItemDb()->Path(), SQLite::OPEN_READWRITE);
   other.exec("BEGIN IMMEDIATE");
   std::thread release([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(6500));
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto gaveUp = [&] {
+      std::error_code ec;
+      return std::filesystem::exists(dir_ / "Log", ec) &&
+             logText().find("更新[t_sys_system]的数据时出错!") != std::string::npos;
+    };
+    while (!gaveUp() && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     other.exec("COMMIT");
   });
   merge(2, dataexchange::kResultGood, "1");

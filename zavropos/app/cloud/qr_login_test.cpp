@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "platform/webshell/testing/fake_page.h"
@@ -91,15 +92,19 @@ class CloudQrLoginTest : public testing::CloudTest {
       if (n == name) out.push_back(args);
     return out;
   }
-  // Waits up to `limit` for the first event `name`.
-  std::optional<Json> waitFor(const std::string& name, milliseconds limit = milliseconds(5000)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      auto got = events(name);
-      if (!got.empty()) return got.front();
+  // Waits until `done` holds, up to a limit only a hung program reaches; whether it holds.
+  static bool waitUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= end) return false;
       std::this_thread::sleep_for(milliseconds(10));
     }
-    return std::nullopt;
+    return true;
+  }
+  // Waits for the first event `name`.
+  std::optional<Json> waitFor(const std::string& name) {
+    if (!waitUntil([&] { return !events(name).empty(); })) return std::nullopt;
+    return events(name).front();
   }
   // The code shown: the picture fetched, its fingerprint.
   std::string showCode() {
@@ -158,8 +163,7 @@ TEST_F(CloudQrLoginTest, ARefusedScanLoginIsSilentAndTriedAgainOnEveryPoll) {
   const std::string fp = showCode();
   scan_->ScanAs("1003", 1);  // disabled at the till
   login::loginApi->setStatus(true);
-  std::this_thread::sleep_for(milliseconds(400));
-  EXPECT_GE(scan_->Polls(fp), 3);
+  EXPECT_TRUE(waitUntil([&] { return scan_->Polls(fp) >= 3; }));
   EXPECT_TRUE(events("LoginSuccess").empty());
   EXPECT_EQ(login::QrPollState.load(), 0);
 }
@@ -251,10 +255,12 @@ TEST_F(CloudQrLoginTest, TheTimerOfAnOldCodeSparesTheNewOne) {
   scan_->SetExpiration(600);
   const std::string fresh = showCode();
   login::loginApi->setStatus(true);
-  std::this_thread::sleep_for(milliseconds(700));
+  // The old code's timer is due after 300 ms: by 700 ms and four polls of the new one it has run.
+  const auto due = std::chrono::steady_clock::now() + milliseconds(700);
+  EXPECT_TRUE(waitUntil(
+      [&] { return std::chrono::steady_clock::now() >= due && scan_->Polls(fresh) > 3; }));
   EXPECT_TRUE(events("CoverQrImage").empty());
   EXPECT_EQ(login::QrPollState.load(), 0);
-  EXPECT_GT(scan_->Polls(fresh), 3);
 }
 
 TEST_F(CloudQrLoginTest, OnlyTheOperatorWhoLockedUnlocksByScan) {

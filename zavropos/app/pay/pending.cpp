@@ -196,9 +196,15 @@ Status WritePending(const PendingBill& record) {
   if (made) {
     if (Status st = syncFolder(gvar::AppDir()); !st.ok()) return st;
   }
-  Json j{{"flow_no", record.FlowNo},         {"finished", record.Finished},
-         {"marks", marksJson(record.Marks)}, {"bill", model::ToJson(record.Bill)},
-         {"pay", model::ToJson(record.Pay)}, {"work", workJson(record)}};
+  // Built key by key: a braced list copies each value it holds, and the bill's is most of the
+  // record's text.
+  Json j = Json::object();
+  j["flow_no"] = record.FlowNo;
+  j["finished"] = record.Finished;
+  j["marks"] = marksJson(record.Marks);
+  j["bill"] = model::ToJson(record.Bill);
+  j["pay"] = model::ToJson(record.Pay);
+  j["work"] = workJson(record);
   const std::string text = j.dump();
   const std::string path = pathOf(record.FlowNo);
   const std::string tmp = path + ".tmp";

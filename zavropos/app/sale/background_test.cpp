@@ -43,7 +43,7 @@ class OpenBackgroundTest : public SaleTest {
  protected:
   void TearDown() override {
     Cloud.ResetForTest();
-    BindUnbuiltNeighbours();
+    BindOwnNeighboursAndTestStandIns();
     SaleTest::TearDown();
   }
   ResultData Open(const std::string& body) {
@@ -73,7 +73,7 @@ class SharedFunctionsTest : public SaleTest {
   void SetUp() override {
     SaleTest::SetUp();
     SharedFuncs.ResetForTest();
-    BindUnbuiltNeighbours();
+    BindOwnNeighboursAndTestStandIns();
   }
   void TearDown() override {
     {

@@ -34,7 +34,7 @@ class CloudPasswordTest : public SaleTest {
     gvar::IsOnline = false;
     gvar::CurProductType.Set("1");
     Cloud.ResetForTest();
-    BindUnbuiltNeighbours();
+    BindOwnNeighboursAndTestStandIns();
     SaleTest::TearDown();
   }
   static std::string Stored(const std::string& p) { return Upper(gfunc::Md5Utf8(p + "salt")); }

@@ -2,8 +2,9 @@
 // pages (calls into the sale screen and its dialogs), the shared functions (rights, flow numbers,
 // usage counts), configuration, payment, promotions, membership, the display link and voice, the
 // data exchange and the update, the cloud platform, the query and settlement roles, the scale and
-// the AI recognition. Each is a process-wide role; the entry point binds the real ones as their
-// packages join the program, and NewSale binds what is still missing with BindUnbuiltNeighbours.
+// the AI recognition. Each is a process-wide role; the entry point binds the real ones, and
+// NewSale binds the sale core's own with BindOwnNeighboursAndTestStandIns, which gives a test
+// program's unbound roles a stand-in.
 #pragma once
 
 #include <functional>
@@ -349,11 +350,11 @@ inline gvar::Role<IAi> Ai;
 std::string NotBuilt(const std::string& name);
 
 // Binds, for every neighbour role still unbound, the program's own pages, rights, usage counts,
-// flow numbers and function lists, and for the subsystems still missing the implementation that
-// does only what is true without them: no member, the display link off, no scale, no AI. The
-// payment core is the payment package's, bound by the entry point.
-// None of them reports a success it did not have.
-void BindUnbuiltNeighbours();
+// flow numbers and function lists; then, for the roles that only a test program leaves unbound
+// (membership, the display link, the exchange, the cloud platform, the scale, the AI; the program
+// binds each for real before), a stand-in that does only what is true without it: no member, the
+// display link off, no scale, no AI. None of them reports a success it did not have.
+void BindOwnNeighboursAndTestStandIns();
 // The sale screen's query and settlement methods, handed to iSaleAccount, BillQueries and
 // OrderQueries.
 std::unique_ptr<IQueries> NewQueries();

@@ -52,7 +52,7 @@ class NewItemTest : public SaleTest {
   }
   void TearDown() override {
     Cloud.ResetForTest();
-    BindUnbuiltNeighbours();
+    BindOwnNeighboursAndTestStandIns();
     SaleTest::TearDown();
   }
   // The platform accepts the next creation.
@@ -115,7 +115,7 @@ TEST_F(NewItemTest, TheOfferNeedsItsParameterAndASession) {
     Settings({}, row.system);
     Cloud.ResetForTest();
     if (row.session) Cloud.Set(std::make_unique<CloudOnFake>(platform_));
-    BindUnbuiltNeighbours();
+    BindOwnNeighboursAndTestStandIns();
     pages_->boxes.clear();
     pages_->notices.clear();
     ResultData r = Scan(row.code);

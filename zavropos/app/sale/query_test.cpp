@@ -298,7 +298,7 @@ class CloudQueryTest : public QueryTest {
     iSaleStockQuery.Set(NewStockQuery());
     gvar::CurProductType.Set("1");
     Cloud.ResetForTest();
-    BindUnbuiltNeighbours();
+    BindOwnNeighboursAndTestStandIns();
     QueryTest::TearDown();
   }
   static std::string Reply(const std::string& stocks, int code = 0) {

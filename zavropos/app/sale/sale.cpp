@@ -548,7 +548,7 @@ std::shared_ptr<Sale> NewSale() {
     OrderQueries.SetIfUnset(NewOrderQueries());
     iSaleBillQuery.SetIfUnset(NewSaleBillQuery(gvar::CurProductType.Get()));
     BillQueries.SetIfUnset(NewBillQueries());
-    BindUnbuiltNeighbours();
+    BindOwnNeighboursAndTestStandIns();
     sale = std::make_shared<Sale>();
   });
   return sale;

@@ -46,8 +46,9 @@ class Sale {
 };
 
 // Fills the role variables (the two flavoured query roles by ProductType as read now), binds the
-// neighbours still missing (BindUnbuiltNeighbours) and returns the bound object. Called once by
-// the entry point before the window opens; later calls give the same object.
+// sale core's own neighbours and a test program's missing ones (BindOwnNeighboursAndTestStandIns)
+// and returns the bound object. Called once by the entry point before the window opens; later
+// calls give the same object.
 std::shared_ptr<Sale> NewSale();
 
 // The methods of "sale.Sale" for the web-view registry. While the screen is locked the methods

@@ -91,6 +91,10 @@ void SaleTest::SetUp() {
   // of one program, which run side by side in one folder, need names of their own.
   dir_ = fs::current_path() /
          ("sale_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  // A task of the case before (a test that runs several cases resets between them) may still
+  // write a log line: the log leaves the folder before the folder is removed, or the line would
+  // make a file in it while it goes.
+  logger::SetLogDir((fs::current_path() / "sale_log_between_tests").string());
   fs::remove_all(dir_);
   fs::create_directories(dir_);
   logger::SetLogDir((dir_ / "Log").string());

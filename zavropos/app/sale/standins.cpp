@@ -1,8 +1,10 @@
-// The stand-ins of the neighbours whose subsystems are missing from the program (the real ones
-// the program always has are in program_neighbours.cpp). Each does only what is true without its
-// subsystem: no member is found, the display link is off, no payment starts, no scale or AI
-// answers. Where an operation is asked for and cannot be done it says so; none reports a success
-// it did not have.
+// The stand-ins that fill the neighbour roles a test program leaves unbound. The program binds
+// every role for real (the entry point and the packages' own binders before the sale core starts,
+// the sale core's own ones of program_neighbours.cpp through NewSale), so there none of these is
+// ever used; a test program that links the sale core without, say, the membership or the display
+// link gets one that does only what is true without it: no member is found, the display link is
+// off, no scale or AI answers. Where an operation is asked for and cannot be done it says so; none
+// reports a success it did not have.
 #include <cstdlib>
 #include <mutex>
 #include <utility>
@@ -121,7 +123,7 @@ class NoAi final : public IAi {
 
 }  // namespace
 
-void BindUnbuiltNeighbours() {
+void BindOwnNeighboursAndTestStandIns() {
   BindProgramNeighbours();
   Membership.SetIfUnset(std::make_unique<NoMembers>());
   Display.SetIfUnset(std::make_unique<DisplayOff>());

@@ -64,6 +64,10 @@ void appendKey(Json& obj, std::string_view key, Json&& value) {
   static_cast<Json::object_t::Container&>(map).emplace_back(std::string(key), std::move(value));
 }
 
+void reserveKeys(Json& obj, size_t n) {
+  static_cast<Json::object_t::Container&>(obj.get_ref<Json::object_t&>()).reserve(n);
+}
+
 const Json* findKey(const Json& obj, size_t& hint, std::string_view key) {
   const auto& items =
       static_cast<const Json::object_t::Container&>(obj.get_ref<const Json::object_t&>());

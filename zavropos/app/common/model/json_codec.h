@@ -40,6 +40,10 @@ Json scalar(const Uuid& v);
 
 // Appends a key without the ordered map's linear search: keys of a descriptor are unique.
 void appendKey(Json& obj, std::string_view key, Json&& value);
+// Makes room for `n` keys at once. The ordered map's items hold a const key, so a growing map
+// copies every item (with all it holds) instead of moving it: a record's object is sized before
+// its first key.
+void reserveKeys(Json& obj, size_t n);
 
 // The value of `key` in object `obj`: the next item first (our own texts come in declaration
 // order), then any item of exactly that key, then one equal regardless of case (the one member
@@ -92,10 +96,16 @@ Json encode(const T& v) {
     return arr;
   } else if constexpr (IsTextMap<T>) {
     Json obj = Json::object();
+    reserveKeys(obj, v.size());
     for (const auto& [k, e] : v) appendKey(obj, k, encode(e));
     return obj;
   } else if constexpr (Described<T>) {
     Json obj = Json::object();
+    size_t keys = 0;
+    VisitFlat<T>(v, [&](auto tag, const auto&) {
+      if constexpr (!decltype(tag)::json.empty()) ++keys;
+    });
+    reserveKeys(obj, keys);
     VisitFlat<T>(v, [&](auto tag, const auto& value) {
       if constexpr (!decltype(tag)::json.empty())
         appendKey(obj, decltype(tag)::json, encode(value));
