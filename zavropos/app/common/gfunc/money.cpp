@@ -73,6 +73,8 @@ TypedLineAmount LineAmountAsTyped(double sourcePrice, double qty, int64_t amount
 
 double Widen(double v) { return model::FloatAsDecimal(v); }
 
+double DecimalProduct(double a, double b) { return Widen(a) * Widen(b); }
+
 double Widen(float v) {
   if (!std::isfinite(v)) return v;
   return std::strtod(FloatText(v).c_str(), nullptr);

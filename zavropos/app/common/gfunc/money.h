@@ -60,5 +60,8 @@ double Widen(float v);
 // A double (a line's quantity, price or amount) as the decimal it stands for: a double widened
 // from a float as the float's decimal, any other double itself (model::FloatAsDecimal).
 double Widen(double v);
+// a x b as the product of the decimals they stand for (each widened first), so a rate of 0.05f
+// on 9.9f is 0.495 up to a double's noise, which RoundMoney clears.
+double DecimalProduct(double a, double b);
 
 }  // namespace zavropos::gfunc
