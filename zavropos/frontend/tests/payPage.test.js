@@ -349,6 +349,27 @@ describe('payment dialog pages', () => {
     ]);
   });
 
+  it.each([
+    [10, 0.92, '10.87'],
+    [9.2, 0.92, '10.00'],
+    [10, 7.1, '1.41'],
+    [16.8, 1, '16.8'],
+  ])('other tender: %j yuan due at a rate of %j is offered as %j, and Enter pays it', async (due, rate, offered) => {
+    await start();
+    await openPay();
+    const rec = await openDialog('OtherPay', {
+      payment_info_no_list: [{ pay_way: 'USD', pay_name: '美元', rate }],
+      func_id: 'usd',
+      amount: due,
+    }, '/customPay');
+    expect($('.custom-field').value).toBe(offered);
+    pressKey('Enter');
+    await flushPromises();
+    expect(bridge.answers(rec.CallBackName)).toEqual([
+      { Code: 200, Msg: '美元付款', Data: { pay_way: 'USD', amount: offered, dialog_result: 'OK' } },
+    ]);
+  });
+
   it('stored value: "SAV" opens the member payment for the member of the bill and answers its tender', async () => {
     const tendered = { cardNo: '8800000001', payAmt: 5, operOrderNo: '00011001202601011200001234' };
     await start({ 'vip.Vip.PaySavCard': () => ok(tendered) });

@@ -54,6 +54,11 @@ struct TypedLineAmount {
 TypedLineAmount LineAmountAsTyped(double sourcePrice, double qty, int64_t amountCents,
                                   int priceDecimals);
 
+// The amount in a foreign currency that pays `yuanCents` at `rate` (yuan for one unit, held to
+// four decimals), in its cents rounded up so that it covers the yuan: 10.00 at 0.92 is 10.87. A
+// rate of 0 or less gives the yuan cents unchanged.
+int64_t ForeignCents(int64_t yuanCents, double rate);
+
 // A float's value as the decimal it stands for (its shortest decimal text read as a double:
 // 0.92f -> 0.92, not 0.920000016...), for arithmetic in double on values kept as floats.
 double Widen(float v);

@@ -159,6 +159,22 @@ export function otherPayWay(data) {
 }
 
 /**
+ * What a pay way is offered for the yuan due: the due itself at a rate of 1 (or none), otherwise
+ * the due in the way's currency (due ÷ rate, rounded up to its cents, so the tender covers the
+ * bill), as text with two decimals. The rate is held to four decimals, as the till stores it.
+ */
+export function foreignDue(due, way) {
+  const rate = way ? Number(way.rate ?? way.Rate) : NaN;
+  const r = Math.round(rate * 10000);
+  const cents = Math.round(Number(due) * 100);
+  if (!Number.isFinite(cents)) return String(due ?? '');
+  if (!Number.isFinite(r) || r <= 0 || r === 10000) return String(due ?? '');
+  const sign = cents < 0 ? -1 : 1;
+  const foreign = Math.ceil((Math.abs(cents) * 10000) / r);
+  return ((sign * foreign) / 100).toFixed(2);
+}
+
+/**
  * The last bill's payment as the sale screen shows it after the bill was paid ("ClosePayUI" with
  * PayFinished): its amount, what was received and the change; null for anything else.
  */
