@@ -668,12 +668,19 @@ ResultData SaleHungBillImpl::SelectHungBillInfo(const std::string& flowNo) {
     for (auto& l : lines) l.SaleMan = billSaleMan;
   }
 
+  // The lines carry the member's prices: while the member cannot be read the bill stays held;
+  // a member the service no longer knows leaves the bill without them.
   std::optional<model::TRmVipInfo> member;
+  bool memberGone = false;
   if (!head.VipCardid.empty()) {
     VipLookup found = Membership->GetVipInfo(head.VipCardid);
     if (found.Code == 200) {
       member = found.Member;
       member->Discount = head.VipDiscount;
+    } else if (found.Unreached) {
+      return refuse("会员信息读取失败,请稍后取单");
+    } else {
+      memberGone = true;
     }
   }
   if (s->pos_chk_stock_qty) {
@@ -733,6 +740,10 @@ ResultData SaleHungBillImpl::SelectHungBillInfo(const std::string& flowNo) {
     bill.HungInfoList.clear();
   }
   if (!keepCurrent) iSaleCommon->setSaleMan();
+  if (memberGone) {
+    iSaleCommon->VipPriceShow(SaleFlow{}, false);
+    Pages->ShowMessage(Format("会员[%s]已不存在,本单按非会员价格取单", head.VipCardid));
+  }
   if (member) {
     Membership->InputVip(*member);
     // The member's coupons are read again; the page is told once they are known.

@@ -685,6 +685,19 @@ TEST_F(RechargeTest, TheSlipOfAPaidRechargePrintsTheBalanceTheMemberServiceHolds
   EXPECT_FLOAT_EQ(printer_->printed[0].second.GiveAmt, 20);
 }
 
+TEST_F(RechargeTest, AMemberLookupTellsAMemberTheServiceDoesNotKnowFromAServiceThatGaveNoAnswer) {
+  sale::VipLookup known = sale::Membership->GetVipInfo(kCard);
+  EXPECT_EQ(known.Code, 200);
+  EXPECT_FALSE(known.Unreached);
+  sale::VipLookup unknown = sale::Membership->GetVipInfo("V9999");
+  EXPECT_NE(unknown.Code, 200);
+  EXPECT_FALSE(unknown.Unreached) << unknown.Msg;
+  service_->SetFault(FakeMemberService::kQueryMember, FaultMode{Fault::ErrorStatus, 502, {}, -1});
+  sale::VipLookup down = sale::Membership->GetVipInfo(kCard);
+  EXPECT_NE(down.Code, 200);
+  EXPECT_TRUE(down.Unreached) << down.Msg;
+}
+
 TEST_F(RechargeTest, TheOffersAreThoseOfTheMembersTypeAtThisBranchValidNow) {
   {
     std::lock_guard lock(gvar::BillLock);

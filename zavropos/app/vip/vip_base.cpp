@@ -148,7 +148,8 @@ double numberOf(const Json& o, const char* k) {
 std::pair<YunVipDTOBase, model::TRmVipInfo> VipBaseImpl::GetVipInfo(const std::string& code) {
   auto [a, m] = QueryMemberCompleteInfo(code);
   if (a.Code == 1000) return {{200, "", a.Data}, m};
-  return {{400, a.Msg, nullptr, a.Unknown}, {}};
+  // 1001 is the client's own failure: the service said nothing about the member.
+  return {{400, a.Msg, nullptr, a.Unknown || a.Code == 1001}, {}};
 }
 
 ResultData VipBaseImpl::GetVipList(const std::string& key) {

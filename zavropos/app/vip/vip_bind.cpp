@@ -126,7 +126,7 @@ class Membership final : public sale::IMembership {
   }
   sale::VipLookup GetVipInfo(const std::string& code) override {
     auto [a, m] = iVipBase->GetVipInfo(code);
-    return {a.Code, a.Msg, WithoutPassword(m)};
+    return {a.Code, a.Msg, WithoutPassword(m), a.Code != 200 && a.Unknown};
   }
   void GetVipReferParm(const std::string& cardType, bool flag) override {
     if (iVipBase) iVipBase->GetVipReferParm(cardType, flag);
