@@ -108,6 +108,11 @@ describe('payment screen rules', () => {
       .toEqual({ kind: '满100减20元', limits: '限门店,限类别', end: '' });
     expect(couponCaption({ type: 2, limit_brand: 1, limit_item: 1, limit_cls: 1, item_select: 0 }).limits).toBe('限品牌,限商品,');
     expect(couponCaption({ type: 5 }).kind).toBe('可换购指定商品');
+    // The records as the till hands them over: the mall's and the certificates' own keys.
+    expect(couponCaption({ type: '1', fullmoney: 100, discountmoney: 20, endtime: '2026-12-31 23:59:59' }))
+      .toEqual({ kind: '满100减20元', limits: '', end: '有效期至2026-12-31' });
+    expect(couponCaption({ type: '代金券', fullmoney: 0, discountmoney: 20 }).kind).toBe('代金券20元');
+    expect(couponCaption({ type: '代金券', fullmoney: 50, discountmoney: 20.5 }).kind).toBe('代金券20.5元，满50元可用');
     expect(couponHeading(2)).toBe('已帮您自动使用2张优惠券');
     expect(couponHeading(0)).toBe('请选择优惠券');
   });
@@ -160,6 +165,20 @@ describe('payment screen', () => {
     expect(c[0].Input).toBe('5');
     expect(c[0].InputSpace).toMatch(/^\d+,$/);
     expect($('.pay-input').value).toBe('');
+  });
+
+  it.each([
+    ['51234567890130', ''],
+    ['99999', '99999'],
+    ['12.5', '12.5'],
+  ])('a refused %j leaves the field as %j', async (typed, left) => {
+    await start({ 'pay.Pay.CallKeyFunc': () => ({ code: 400, msg: '券号不存在', data: null }) });
+    await openPay();
+    await typeInto($('.pay-input'), typed);
+    pressKey('Enter');
+    await flushPromises();
+    expect(payCalls()[0].Input).toBe(typed);
+    expect($('.pay-input').value).toBe(left);
   });
 
   it('replaces the figures on RefreshAmt and goes back on ClosePayUI and WRDSheet', async () => {
@@ -296,6 +315,23 @@ describe('payment dialog pages', () => {
     await reach(path);
     return rec;
   }
+
+  it('voucher: one found certificate is shown with its value and rule before Enter takes it', async () => {
+    const cert = { coupon_code: '51234567890130', type: '代金券', discountmoney: 20, fullmoney: 0, vouchername: '二十元代金券', IsAvailable: true };
+    await start({ 'vip.Vip.GetPayCouponList': () => ok([cert]) });
+    await openPay();
+    const rec = await openDialog('hxq', '', '/voucherverification');
+    await typeInto($('.voucher-code'), '51234567890130');
+    $('.voucher-code').focus();
+    $('.voucher-code').dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+    await flushPromises();
+    expect(bridge.answers(rec.CallBackName)).toEqual([]);
+    expect($('.voucher-taken .coupon-kind').textContent).toBe('代金券20元');
+    expect($('.voucher-taken .coupon-name').textContent).toBe('二十元代金券');
+    pressKey('Enter');
+    await flushPromises();
+    expect(bridge.answers(rec.CallBackName)).toEqual([{ Code: 200, Msg: '券核销', Data: { DialogResult: 'OK', DvrList: [cert] } }]);
+  });
 
   it('voucher: one unavailable coupon shows its reason and answers nothing', async () => {
     await start({
