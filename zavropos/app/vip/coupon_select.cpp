@@ -82,8 +82,14 @@ bool selected(const std::string& code) {
 // and message of the check. `counted` tells whether its count was taken.
 ResultData selectOne(model::RefreshAmtParam& t, const Json& coupon, bool& counted) {
   counted = false;
-  if (!FieldTrue(coupon, "IsAvailable"))
+  // A mall coupon is judged against the bill as it is now, not as it was when the member came;
+  // a certificate keeps the judgement of its look-up on this page.
+  if (FieldText(coupon, "Form") == "线上券") {
+    ResultData now = CheckSHPBy(coupon);
+    if (now.Code != 200) return {400, "此优惠券不可用：" + now.Msg, nullptr};
+  } else if (!FieldTrue(coupon, "IsAvailable")) {
     return {400, "此优惠券不可用：" + FieldText(coupon, "IsAvailableMemo"), nullptr};
+  }
   // Nothing left to pay is refused before the count is taken, so a refused coupon never counts.
   if (t.RemainAmt <= 0) return {400, "应付金额为0，不能再使用优惠券", nullptr};
   ResultData check{200, "", nullptr};

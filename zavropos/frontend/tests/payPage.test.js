@@ -406,6 +406,35 @@ describe('payment dialog pages', () => {
     ]);
   });
 
+  it('stored value: the member\'s coupons are shown with their amounts and a chosen one lowers the amount', async () => {
+    const tendered = { cardNo: '8800000001', payAmt: 6.8, operOrderNo: '00011001202601011200001234' };
+    const coupon = { coupon_code: 'C1', type: '1', fullmoney: 15, discountmoney: 10, Form: '线上券', endtime: '2026-12-31' };
+    await start({
+      'vip.Vip.RefreshSAVPayData': () => ok({ RemainAmt: 6.8, TotalRemainAmt: 16.8, DctAmt: 10 }),
+      'vip.Vip.PaySavCard': () => ok(tendered),
+    });
+    await openPay();
+    const rec = waitingCall('SAV', {
+      trmvipInfo: { card_no: '8800000001', vip_name: '王**明', residual_amt: 500, pass: '', vipCouponList: [coupon] },
+      refreshAmtParam: { RemainAmt: 16.8, TotalRemainAmt: 16.8, DctAmt: 0 },
+    });
+    await send(rec, 'CallPayFunc');
+    await reach('/memberPay');
+    expect($('.member-pay-coupons .coupon-kind').textContent).toBe('满15减10元');
+    expect($('.member-pay-coupons .coupon-end').textContent).toBe('有效期至2026-12-31');
+    $('.member-pay-coupons .coupon').click();
+    await flushPromises();
+    expect(bridge.callsOf('vip.Vip.RefreshSAVPayData')[0].args).toEqual([true, coupon]);
+    expect($('.member-pay-amount').value).toBe('6.80');
+    expect($('.member-pay-dct').textContent).toBe('10.00');
+    pressKey('Enter');
+    await flushPromises();
+    expect(bridge.callsOf('vip.Vip.PaySavCard')[0].args).toEqual(['8800000001', 6.8, 6.8, '', '', false]);
+    expect(bridge.answers(rec.CallBackName)).toEqual([
+      { Code: 200, Msg: '确定', Data: { DialogResult: 'OK', SavTempDTO: tendered } },
+    ]);
+  });
+
   it('stored value: "SAV" opens the member payment for the member of the bill and answers its tender', async () => {
     const tendered = { cardNo: '8800000001', payAmt: 5, operOrderNo: '00011001202601011200001234' };
     await start({ 'vip.Vip.PaySavCard': () => ok(tendered) });
