@@ -225,13 +225,16 @@ ResultData FunKeyVip() {
     if (sale::Pages) sale::Pages->ShowMessage("断网状态，操作取消！");
     return {400, "", nullptr};
   }
+  // The bill's member is shown first, so that the cashier sees whom the bill has.
+  TRmVipInfo onBill;
   {
     std::lock_guard lock(gvar::BillLock);
     const bool had = gvar::CurSaleData && gvar::CurSaleData->VipSaleState &&
                      !gvar::CurSaleData->CurVipData.CardNo.empty();
     pay::ShowCurrentVip = had;
+    if (had) onBill = gvar::CurSaleData->CurVipData;
   }
-  Json record = dialogRecord(TRmVipInfo{});
+  Json record = dialogRecord(onBill);
   Json sent = {
       {"FuncId", "vip"}, {"EventName", "CallFunc"}, {"Data", record}, {"WaitCallBack", true}};
   sale::PageAnswer a = sale::Pages->CallUIFunc("vip", "CallFunc", record, true);

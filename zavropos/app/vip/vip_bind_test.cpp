@@ -215,6 +215,12 @@ TEST_F(VipTest, TheDialogAnswersTheBillsOwnMemberOnceWithoutAskingTheService) {
   const size_t asked = service_.Opened(FakeMemberService::kQueryMember).size();
   pages_->Answer("vip", {{"dialogResult", "Cancel"}});
   ASSERT_EQ(FunKeyVip().Code, 200);  // the key with the member on the bill
+  // The dialog opened with the bill's member to show first; the first opening had none.
+  auto dialogs = pages_->CallsOf("vip");
+  ASSERT_EQ(dialogs.size(), 2u);
+  EXPECT_EQ(dialogs[0].data["trmvipInfo"].value("card_no", ""), "");
+  EXPECT_EQ(dialogs[1].data["trmvipInfo"].value("card_no", ""), "V0001");
+  EXPECT_EQ(dialogs[1].data["trmvipInfo"].value("pass", ""), "");
   model::ResultData first = GetVipList("  V0001 ");
   EXPECT_EQ(first.Code, 200);
   EXPECT_EQ(first.Data[0]["card_no"], "V0001");
