@@ -576,7 +576,8 @@ std::tuple<std::vector<model::GetHungBillRet>, int, bool> SaleHungBillImpl::GetH
       d.FlowNo = l.FlowNo;
       d.ItemNo = l.ItemNo;
       d.ItemName = l.ItemName;
-      d.SaleQnty = gfunc::Round(l.SaleQnty, qtyDec);
+      d.PosSaleNumPoint = LineQtyDecimals(l.MeasureType, qtyDec);
+      d.SaleQnty = gfunc::Round(l.SaleQnty, d.PosSaleNumPoint);
       d.SalePrice = gfunc::Round(l.SalePrice, kPriceDecimals);
       d.SourcePrice = gfunc::Round(l.SourcePrice, kPriceDecimals);
       d.SaleMoney = gfunc::Round(Times(d.SaleQnty, d.SalePrice), amountDec);

@@ -313,6 +313,27 @@ TEST_F(HungBillTest, ADetailShowsItsDiscountAndSaving) {
   EXPECT_EQ(list[0].Master.OperId, "1001");
 }
 
+TEST_F(HungBillTest, ADetailShowsAWeighedQuantityWithTheWeightsDecimals) {
+  ASSERT_EQ(Scan("6901234567892").Code, 200);
+  ASSERT_EQ(Scan("6901234567892").Code, 200);
+  {
+    std::lock_guard lock(gvar::BillLock);
+    auto& l = gvar::CurSaleData->SaleList[1];
+    l.MeasureType = "1";
+    l.SaleQnty = 1.235;
+  }
+  ASSERT_EQ(Key("gdj").Code, 200);
+  auto [list, n, ok] = iSaleHungBill->GetHungBillInfo();
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(list.size(), 1u);
+  ASSERT_EQ(list[0].DetailList.size(), 2u);
+  const auto& counted = list[0].DetailList[0];
+  const auto& weighed = list[0].DetailList[1];
+  EXPECT_EQ(counted.PosSaleNumPoint, gfunc::CurSaleParams.Load()->QtyDecimals);
+  EXPECT_EQ(weighed.PosSaleNumPoint, 3);
+  EXPECT_FLOAT_EQ(weighed.SaleQnty, 1.235f) << "a weight keeps its grams";
+}
+
 TEST_F(HungBillTest, OneHeldBillIsRecalledOnce) {
   ASSERT_EQ(Hold({"6901234567892", "EXTRA001"}).Code, 200);
   struct Row {
