@@ -357,9 +357,12 @@ ResultData VipBaseImpl::GetVipIntegralList(const std::string& cardNo) {
     logger::Error("%s%+v", "获取兑换礼品信息失败：", body.status().message());
     return boxed(400, text);
   }
-  Json list = Json::parse(cleanedAnswer(*body), nullptr, false);
+  // The back office answers an empty text when it has no goods for the points.
+  const std::string text = cleanedAnswer(*body);
+  const bool blank = text.find_first_not_of(" \t\r\n") == std::string::npos;
+  Json list = blank ? Json::array() : Json::parse(text, nullptr, false);
   if (list.is_discarded() || !(list.is_array() || list.is_null())) {
-    logger::Error("%s%+v", "json系列化出错", "goods answer unreadable");
+    logger::Error("%s%+v", "json系列化出错", "goods answer unreadable: " + body->substr(0, 120));
     return boxed(400, "json列化出错");
   }
   if (list.is_null()) list = Json::array();

@@ -386,6 +386,13 @@ TEST_F(VipTest, TheGiftListNamesItsKindsAndStock) {
   EXPECT_EQ(r.Data[0]["item_stock"], "是");
   EXPECT_EQ(r.Data[1]["combine_sta"], "Z");
   EXPECT_EQ(r.Data[1]["item_stock"], "否");
+  // No goods: the back office answers an empty text, which is an empty list and no box.
+  office_.SetGoodsByVip("");
+  r = iVipBase->GetVipIntegralList("0000");
+  ASSERT_EQ(r.Code, 200) << r.Msg;
+  EXPECT_TRUE(r.Data.is_array() && r.Data.empty()) << r.Data.dump();
+  office_.SetGoodsByVip("{}");
+  EXPECT_EQ(iVipBase->GetVipIntegralList("0000").Msg, "json列化出错");
 }
 
 TEST_F(VipTest, APasswordChangeNeedsTheGatesRightAndTheGrantServesOneChange) {
