@@ -60,7 +60,7 @@ pageTest('a member pays part of the bill from the card on the member payment pag
   assert.equal((await ledger()).ledger.length, before.ledger.length + 1);
 });
 
-pageTest('the member key with a member on the bill shows that member first and Enter keeps it', browser, async (page, t) => {
+pageTest('the member key with a member on the bill shows that member first, Enter keeps it and a reload shows it again', browser, async (page, t) => {
   if (!(await saleScreenFor(page, t, second.program, []))) return;
   await scan(page, '6900000000001', 1);
   bridgeCall(page, 'sale.Sale.CallKeyFunc', { FuncId: 'vip', Input: '' });
@@ -78,6 +78,11 @@ pageTest('the member key with a member on the bill shows that member first and E
   const answered = await key;
   assert.equal(Number(answered.code), 200, JSON.stringify(answered));
   assert.match(await page.locator('.member-info').textContent(), /8800|\*/);
+  // A reload of the pages keeps the bill, and the sale screen shows its member again.
+  await page.reload();
+  await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
+  await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
+  await page.locator('.member-info').waitFor({ timeout: limits.navigation });
   // The bill is paid in cash and leaves no member behind for the next test.
   await toPayment(page);
   const paid = await payKey(page, 'rmb', '1.9');
