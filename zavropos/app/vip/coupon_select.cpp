@@ -82,9 +82,9 @@ bool selected(const std::string& code) {
 // and message of the check. `counted` tells whether its count was taken.
 ResultData selectOne(model::RefreshAmtParam& t, const Json& coupon, bool& counted) {
   counted = false;
-  // A mall coupon is judged against the bill as it is now, not as it was when the member came;
-  // a certificate keeps the judgement of its look-up on this page.
-  if (FieldText(coupon, "Form") == "线上券") {
+  // A mall coupon (a member's list names no form) is judged against the bill as it is now, not
+  // as it was when the member came; a certificate keeps the judgement of its look-up.
+  if (FieldText(coupon, "Form") != "线下券") {
     ResultData now = CheckSHPBy(coupon);
     if (now.Code != 200) return {400, "此优惠券不可用：" + now.Msg, nullptr};
   } else if (!FieldTrue(coupon, "IsAvailable")) {

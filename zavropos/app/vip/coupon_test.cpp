@@ -960,6 +960,7 @@ TEST_F(CouponTest, AMallCouponIsJudgedAgainstTheBillAsItIsWhenItIsChosen) {
   }
   // Judged unusable when the member came to a smaller bill; the bill now reaches its 50.
   OJson grown = mallCoupon("M50", 10);
+  grown.erase("Form");  // as a member's coupon list hands it over
   grown["fullmoney"] = 50;
   grown["IsAvailable"] = false;
   grown["IsAvailableMemo"] = "";
