@@ -8,7 +8,7 @@ import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { startMembers, startStoreTill } from './fakes.mjs';
 import { startMall } from './mall.mjs';
-import { bridgeCall, money, payKey, saleScreenFor, scan, toPayment, until } from './saleScreen.mjs';
+import { memberOnBill, money, payKey, saleScreenFor, scan, toPayment, until } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const till = { program: null };
@@ -31,11 +31,7 @@ const ledger = async () => (await fetch(`${members.url}fake/ledger?card=88000000
 pageTest('a member coupon chosen on the stored-value payment lowers what the card pays', browser, async (page, t) => {
   if (!(await saleScreenFor(page, t, till.program, []))) return;
   await scan(page, '100030', 1);
-  bridgeCall(page, 'sale.Sale.CallKeyFunc', { FuncId: 'vip', Input: '' });
-  await page.locator('.member-query').waitFor({ timeout: limits.action });
-  await page.locator('.member-input input').fill('13800000001');
-  await page.keyboard.press('Enter');
-  await page.locator('.member-info').waitFor({ timeout: limits.action });
+  await memberOnBill(page, '13800000001');
   await toPayment(page);
   const due = money(await page.locator('.pay-remain').textContent());
   assert.ok(due > 5, `a bill above the coupon's 5.00: ${due}`);

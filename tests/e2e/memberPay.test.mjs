@@ -7,7 +7,7 @@ import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { startMembers, startStoreTill } from './fakes.mjs';
-import { bridgeCall, payKey, saleDbQuery, saleScreenFor, scan, toPayment, until } from './saleScreen.mjs';
+import { bridgeCall, memberOnBill, payKey, saleDbQuery, saleScreenFor, scan, toPayment, until } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const till = { program: null };
@@ -63,11 +63,7 @@ pageTest('a member pays part of the bill from the card on the member payment pag
 pageTest('the member key with a member on the bill shows that member first, Enter keeps it and a reload shows it again', browser, async (page, t) => {
   if (!(await saleScreenFor(page, t, second.program, []))) return;
   await scan(page, '6900000000001', 1);
-  bridgeCall(page, 'sale.Sale.CallKeyFunc', { FuncId: 'vip', Input: '' });
-  await page.locator('.member-query').waitFor({ timeout: limits.action });
-  await page.locator('.member-input input').fill('13800000001');
-  await page.keyboard.press('Enter');
-  await page.locator('.member-info').waitFor({ timeout: limits.action });
+  await memberOnBill(page, '13800000001');
 
   // The key again: the query page opens on the bill's member, without a search.
   const key = bridgeCall(page, 'sale.Sale.CallKeyFunc', { FuncId: 'vip', Input: '' });
