@@ -2,7 +2,8 @@
 // fake: a coupon code typed into the payment input is written off once at the mall and pays its
 // value, the rest is paid in cash and the bill keeps its "SHP" row with the write-off id; the
 // same code on the next bill is refused and written off no more. A gift certificate looked up on
-// the coupon page ("/voucherverification") pays its value and the bill keeps its "SHP" row.
+// the coupon page ("/voucherverification") is shown with its value before Enter pays it, and the
+// bill keeps its "SHP" row.
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 import { context } from './context.mjs';
@@ -63,6 +64,10 @@ pageTest('a typed mall coupon pays its value once and its code is refused on the
   assert.notEqual(Number(again.code), 200, JSON.stringify(again));
   assert.match(again.msg, /已被使用/);
   assert.equal(money(await page.locator('.pay-paid').textContent()), 0);
+  // Typed into the payment field, the refused code leaves the field empty for the next amount.
+  await typeOnPayScreen(page, '512345678901');
+  await until('the refused code cleared', async () => ((await page.locator('.pay-input').inputValue()) === '' ? true : null));
+  assert.equal(money(await page.locator('.pay-paid').textContent()), 0);
   assert.equal((await uses('512345678901')).length, 1);
   assert.equal((await mall.ledger()).filter((e) => e.op === 'refund').length, 0);
 });
@@ -79,8 +84,10 @@ pageTest('a gift certificate found on the coupon page pays its value and the bil
   await page.locator('.voucher-page').waitFor({ timeout: limits.navigation });
   await page.locator('.voucher-code').fill('GC0001');
   await page.locator('.voucher-code').press('Enter');
-  // The one usable certificate is chosen at once; Enter off the code field confirms it.
-  await until('the certificate chosen', async () => ((await page.locator('.voucher-code').inputValue()) === '' ? true : null));
+  // The one usable certificate is chosen at once and shown with its value; nothing is paid until
+  // Enter off the code field confirms it.
+  await page.locator('.voucher-taken .coupon-kind', { hasText: '20元' }).waitFor({ timeout: limits.navigation });
+  assert.equal(await page.locator('.voucher-code').inputValue(), '');
   await page.locator('.page-title').click();
   await page.keyboard.press('Enter');
   await page.locator('.pay-screen').waitFor({ timeout: limits.navigation });

@@ -1,24 +1,27 @@
 // A member's bill paid in part from the card on "/memberPay" on a till of the sample store against
 // the cloud member service's fake: the payment screen's member key opens the page, the typed
 // amount takes 1.00 from the card once, the rest is paid in cash and the bill keeps
-// its "SAV" row.
+// its "SAV" row. With a member on the bill the member key opens on that member.
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { startMembers, startStoreTill } from './fakes.mjs';
-import { bridgeCall, payKey, saleDbQuery, saleScreenFor, scan, toPayment, until } from './saleScreen.mjs';
+import { bridgeCall, memberOnBill, payKey, saleDbQuery, saleScreenFor, scan, toPayment, until } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const till = { program: null };
+const second = { program: null }; // a till of its own, so that its cashier logs in anew
 let members = null;
 
 before(async () => {
   members = await startMembers(context().binary);
   till.program = await startStoreTill(context().binary, {}, members.settings);
+  second.program = await startStoreTill(context().binary, {}, members.settings);
 });
 after(async () => {
   if (till.program) await till.program.stop();
+  if (second.program) await second.program.stop();
   if (members) await members.stop();
 });
 
@@ -55,4 +58,29 @@ pageTest('a member pays part of the bill from the card on the member payment pag
   });
   assert.equal(Number(rows[0].pay_amount), 1);
   assert.equal((await ledger()).ledger.length, before.ledger.length + 1);
+});
+
+pageTest('the member key with a member on the bill shows that member first, Enter keeps it and a reload shows it again', browser, async (page, t) => {
+  if (!(await saleScreenFor(page, t, second.program, []))) return;
+  await scan(page, '6900000000001', 1);
+  await memberOnBill(page, '13800000001');
+
+  // The key again: the query page opens on the bill's member, without a search.
+  const key = bridgeCall(page, 'sale.Sale.CallKeyFunc', { FuncId: 'vip', Input: '' });
+  await page.locator('.member-query .member-current[data-card="8800000001"]').waitFor({ timeout: limits.action });
+  assert.equal(await page.locator('.member-input input').inputValue(), '');
+  await page.keyboard.press('Enter');
+  await page.locator('.member-info').waitFor({ timeout: limits.action });
+  const answered = await key;
+  assert.equal(Number(answered.code), 200, JSON.stringify(answered));
+  assert.match(await page.locator('.member-info').textContent(), /8800|\*/);
+  // A reload of the pages keeps the bill, and the sale screen shows its member again.
+  await page.reload();
+  await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
+  await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
+  await page.locator('.member-info').waitFor({ timeout: limits.navigation });
+  // The bill is paid in cash and leaves no member behind for the next test.
+  await toPayment(page);
+  const paid = await payKey(page, 'rmb', '1.9');
+  assert.equal(Number(paid.code), 200, JSON.stringify(paid));
 });

@@ -650,7 +650,8 @@ void PrintOrder(model::SaleData bill, model::PayData pay) {
       it.VipName = r.CardName;
       it.Mobile = r.Mobile;
       it.GiveAmt = static_cast<float>(r.SendAmt);
-      it.RemainAmt = static_cast<float>(r.RemainAmt + r.AddAmt);
+      // The record already holds the balance after its credit.
+      it.RemainAmt = static_cast<float>(r.RemainAmt);
       it.AccNum = static_cast<float>(r.AddAcc);
       it.SaleMan = r.SaleId;
       job->recharge = std::move(it);

@@ -474,9 +474,11 @@ void otherTender(Tender& t, const CallFuncParam& c) {
     return t.fail("支付金额错误!");
   }
   const double amount = FromCents(*cents);
-  // A foreign currency pays its converted amount: that is what must not pass what is due.
+  // A foreign currency pays its converted amount; it may pass what is due by less than one of its
+  // cents (the due in that currency rounded up, as the dialog offers it), never by more.
   const int64_t converted = Cents(amount * gfunc::Widen(row->Rate));
-  if (converted > gfunc::Cents(req.Amount) - gfunc::Cents(coupons)) {
+  const int64_t due = gfunc::Cents(req.Amount) - gfunc::Cents(coupons);
+  if (converted > due && *cents > gfunc::ForeignCents(due, row->Rate)) {
     sale::Pages->ShowMessage("付款金额不能大于应收金额!");
     return t.fail("");
   }

@@ -201,7 +201,11 @@ TEST_F(TenderTest, OnlyAPositiveWholeNumberOfCentsPaysAndTheRowsAlwaysAgreeWithT
   eur.PayWay = "EUR";
   eur.PayName = "欧元";
   eur.Rate = 0.92f;
-  gfunc::OtherPayWayList.Set({kmk, eur});
+  model::TBdPaymentInfo gbp = eur;
+  gbp.PayWay = "GBP";
+  gbp.PayName = "英镑";
+  gbp.Rate = 7.1f;
+  gfunc::OtherPayWayList.Set({kmk, eur, gbp});
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Row {
     const char* name;
@@ -235,6 +239,12 @@ TEST_F(TenderTest, OnlyAPositiveWholeNumberOfCentsPaysAndTheRowsAlwaysAgreeWithT
       {"other 10", "KMK", 10, 20, "", 1000},
       {"100 of a currency at 0.92 pays 92.00 due", "EUR", "100", 92, "completed", 9200},
       {"101 of it is more than 92.00 due", "EUR", "101", 92, "", 0},
+      // The dialog offers 10.00 due at 0.92 as 10.87, rounded up so that it covers the bill.
+      {"10.87 of it, the due rounded up, pays 10.00 due", "EUR", "10.87", 10, "completed", 1000},
+      {"10.88 of it is more than 10.00 due", "EUR", "10.88", 10, "", 0},
+      {"1.41 of a currency at 7.10, the due rounded up, pays 10.00 due and a cent back", "GBP",
+       "1.41", 10, "completed", 1001},
+      {"1.42 of it is more than 10.00 due", "GBP", "1.42", 10, "", 0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

@@ -164,8 +164,8 @@ Lines Cashier(const Paper& p, const Lines& payLines = kPayLines,
   l.push_back(p.rule);
   l.push_back(" 其他业务说明：");
   l.insert(l.end(), specials.begin(), specials.end());
-  l.insert(l.end(), {p.rule, " 商品销售:4单 125.30元", " 商品退货:1单 -20.00元",
-                     " 商品赠送:2单 15.00元", p.rule, " 商品总量:7单 105.30元", p.rule, p.footer});
+  l.insert(l.end(), {p.rule, " 商品销售:4单 105.30元", " 商品退货:1单 -20.00元",
+                     " 商品赠送:2单 15.00元", p.rule, " 商品总量:7单 85.30元", p.rule, p.footer});
   return l;
 }
 
@@ -216,11 +216,11 @@ Lines PayWays(const Paper& p) {
                      "  销售:9笔 1048.00元",
                      "  退货:3笔 66.00元",
                      p.rule,
-                     "  商品销售:4单 125.30元",
+                     "  商品销售:4单 105.30元",
                      "  商品退货:1单 20.00元",
                      "  商品赠送:2单 15.00元",
                      p.rule,
-                     "  商品总量:7单 105.30元",
+                     "  商品总量:7单 85.30元",
                      p.rule,
                      p.footer});
   return l;
@@ -323,13 +323,13 @@ TEST_F(GoldenTest, TheCashierStatementsFiguresAndListsAreThoseOfItsLines) {
                                              {"SaleQty", ret.SaleQty, 32},
                                              {"SaleRMB", ret.SaleRMB, 990},
                                              {"SaleRMBCount", ret.SaleRMBCount, 15},
-                                             {"ItemAmt", ret.ItemAmt, 125.3f},
+                                             {"ItemAmt", ret.ItemAmt, 105.3f},
                                              {"ItemQty", ret.ItemQty, 4},
                                              {"ItemAmtRet", ret.ItemAmtRet, -20},
                                              {"ItemQtyRet", ret.ItemQtyRet, 1},
                                              {"ItemAmtSend", ret.ItemAmtSend, 15},
                                              {"ItemQtySend", ret.ItemQtySend, 2},
-                                             {"ItemMoney", ret.ItemMoney, 105.3f},
+                                             {"ItemMoney", ret.ItemMoney, 85.3f},
                                              {"ItemCount", ret.ItemCount, 7},
                                              {"SAVAmt", ret.SAVAmt, 200},
                                              {"SAVQty", ret.SAVQty, 1},

@@ -150,10 +150,12 @@ constexpr const char* kRepaymentSql =
 constexpr const char* kRepaymentByWaySql =
     "select pay_way, sum(pay_amount) as amount from t_rm_payflow where" ZAVRO_STATEMENT_FILTER
     "and pay_way is not 'DJF' and memo like '%挂账回款' group by pay_way order by pay_way";
-#define ZAVRO_BILLS_OF_PAYS(SELL_WAY)                                                           \
-  "select count(*) as bills, sum(s) as amount from (select flow_no, sum(pay_amount) as s from " \
-  "t_rm_payflow p where" ZAVRO_STATEMENT_FILTER "and sell_way = '" SELL_WAY                     \
-  "' and pay_way is not 'LEV' and exists (select 1 from t_rm_saleflow l where l.flow_no = "     \
+// A foreign tender counts at its yuan value, as the pay lines and the settlement count it.
+#define ZAVRO_BILLS_OF_PAYS(SELL_WAY)                                                       \
+  "select count(*) as bills, sum(s) as amount from (select flow_no, sum(pay_amount * "      \
+  "ifnull(coin_rate, 1)) as s from "                                                        \
+  "t_rm_payflow p where" ZAVRO_STATEMENT_FILTER "and sell_way = '" SELL_WAY                 \
+  "' and pay_way is not 'LEV' and exists (select 1 from t_rm_saleflow l where l.flow_no = " \
   "p.flow_no) group by flow_no, sell_way)"
 constexpr const char* kSalesSql = ZAVRO_BILLS_OF_PAYS("A");
 constexpr const char* kReturnsSql = ZAVRO_BILLS_OF_PAYS("B");

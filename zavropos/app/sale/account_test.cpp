@@ -478,6 +478,18 @@ TEST_F(StatementTest, RatesSwitchesAndTheFlavoursPaymentListChangeTheCashierStat
        },
        {" 人民币:5笔 117.00元", " 收支合计笔数：8", " 收支合计金额：140.00"},
        {" 人民币:3笔 118.00元"}},
+      // 10 dollars at 0.92 with 3.80 in cash pay a bill of 13.00; a return gives 10 dollars back.
+      {"a foreign tender counts at its yuan value in the goods figures",
+       [&] {
+         PayWay("USD", "美元", 0.92);
+         Add(Pay{"0101202403180015", 1, "USD", "A", 10, "2024-03-18 11:40:00", "", 0.92});
+         Add(Pay{"0101202403180015", 2, "RMB", "A", 3.8, "2024-03-18 11:40:00"});
+         Add(Line{"0101202403180015", "100001", 1, 13, 13, "A", "2024-03-18 11:40:00"});
+         Add(Pay{"0101202403180002", 2, "USD", "B", 10, "2024-03-18 10:10:00", "", 0.92});
+       },
+       {" 美元:2笔 0.00元", " 商品销售:5单 76.00元", " 商品退货:1单 -21.20元",
+        " 商品总量:7单 54.80元"},
+       {}},
       {"an on-account line outside the payment list prints under its code",
        [&] {
          Add(Pay{"0101202403180014", 1, "GZH", "A", 6, "2024-03-18 11:30:00"});

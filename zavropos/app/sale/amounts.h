@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 #include "zavropos/app/common/gfunc/money.h"
@@ -20,6 +21,12 @@ namespace zavropos::sale {
 inline constexpr int kPriceDecimals = 4;
 inline constexpr int kShowDecimals = 2;
 inline constexpr int kWeightDecimals = 3;
+
+// The decimals a line's quantity is shown with: a weighed line's weight decimals, any other the
+// sale settings' quantity decimals (every screen and list shows a line so).
+inline int LineQtyDecimals(const std::string& measureType, int qtyDecimals) {
+  return measureType == "1" ? kWeightDecimals : qtyDecimals;
+}
 
 // The decimal a line value or a float stands for, as a double (a float, or a float widened into
 // a double, as the float's shortest decimal: model::FloatAsDecimal).

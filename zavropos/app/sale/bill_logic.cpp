@@ -53,7 +53,7 @@ void ComputeTotals(model::SaleData& bill) {
 namespace {
 
 int rowQtyDecimals(const model::SaleFlow& line, int qtyDecimals) {
-  return line.MeasureType == "1" ? kWeightDecimals : qtyDecimals;
+  return LineQtyDecimals(line.MeasureType, qtyDecimals);
 }
 
 void fillRow(SaleRow& row, const model::SaleFlow& line, int qtyDecimals) {

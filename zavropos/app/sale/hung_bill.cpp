@@ -576,7 +576,8 @@ std::tuple<std::vector<model::GetHungBillRet>, int, bool> SaleHungBillImpl::GetH
       d.FlowNo = l.FlowNo;
       d.ItemNo = l.ItemNo;
       d.ItemName = l.ItemName;
-      d.SaleQnty = gfunc::Round(l.SaleQnty, qtyDec);
+      d.PosSaleNumPoint = LineQtyDecimals(l.MeasureType, qtyDec);
+      d.SaleQnty = gfunc::Round(l.SaleQnty, d.PosSaleNumPoint);
       d.SalePrice = gfunc::Round(l.SalePrice, kPriceDecimals);
       d.SourcePrice = gfunc::Round(l.SourcePrice, kPriceDecimals);
       d.SaleMoney = gfunc::Round(Times(d.SaleQnty, d.SalePrice), amountDec);
@@ -668,12 +669,19 @@ ResultData SaleHungBillImpl::SelectHungBillInfo(const std::string& flowNo) {
     for (auto& l : lines) l.SaleMan = billSaleMan;
   }
 
+  // The lines carry the member's prices: while the member cannot be read the bill stays held;
+  // a member the service no longer knows leaves the bill without them.
   std::optional<model::TRmVipInfo> member;
+  bool memberGone = false;
   if (!head.VipCardid.empty()) {
     VipLookup found = Membership->GetVipInfo(head.VipCardid);
     if (found.Code == 200) {
       member = found.Member;
       member->Discount = head.VipDiscount;
+    } else if (found.Unreached) {
+      return refuse("会员信息读取失败,请稍后取单");
+    } else {
+      memberGone = true;
     }
   }
   if (s->pos_chk_stock_qty) {
@@ -733,6 +741,10 @@ ResultData SaleHungBillImpl::SelectHungBillInfo(const std::string& flowNo) {
     bill.HungInfoList.clear();
   }
   if (!keepCurrent) iSaleCommon->setSaleMan();
+  if (memberGone) {
+    iSaleCommon->VipPriceShow(SaleFlow{}, false);
+    Pages->ShowMessage(Format("会员[%s]已不存在,本单按非会员价格取单", head.VipCardid));
+  }
   if (member) {
     Membership->InputVip(*member);
     // The member's coupons are read again; the page is told once they are known.

@@ -226,6 +226,72 @@ TEST_F(HungBillTest, RecallBringsTheLinesBackAndDeletesTheStoredBill) {
   EXPECT_EQ(dialog[0].data["hungInfoList"].size(), 2u);
 }
 
+// A member bill held at member prices: recalled only while its member can be read, and without
+// the member's prices once the member service knows the member no more.
+TEST_F(HungBillTest, AMemberBillIsRecalledWithItsMemberOrWithoutItsPricesButNeverHalfway) {
+  struct Case {
+    const char* name;
+    bool known, unreached;
+    int code;
+    std::string msg;
+    size_t lines;
+    float price;
+    bool member;
+  } cases[] = {
+      {"the member service cannot be reached", false, true, 400, "会员信息读取失败,请稍后取单", 0,
+       0, false},
+      {"the member service knows the member no more", false, false, 200, "", 1, 2.5f, false},
+      {"the member is read", true, false, 200, "", 1, 2.0f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    model::TRmVipInfo m;
+    m.CardId = "V1";
+    m.CardNo = "M1";
+    m.SaleWay = "1";
+    ASSERT_EQ(Scan("6901234567892").Code, 200);
+    {
+      std::lock_guard lock(gvar::BillLock);
+      auto& bill = *gvar::CurSaleData;
+      bill.VipSaleState = true;
+      bill.CurVipData = m;
+      auto& l = bill.SaleList[0];
+      l.SalePrice = 2.0f;
+      l.SaleMoney = 2.0f;
+      l.SpecFlag = "pv";
+      l.CardId = "V1";
+      l.CardNo = "M1";
+    }
+    ASSERT_EQ(Key("gdj").Code, 200);
+    {
+      std::lock_guard lock(members_->mu);
+      if (c.known) members_->members["M1"] = m;
+      members_->unreached = c.unreached;
+    }
+    Pick("0001");
+    ResultData r = Key("gdj");
+    EXPECT_EQ(r.Code, c.code);
+    EXPECT_EQ(r.Msg, c.msg);
+    auto bill = Bill();
+    ASSERT_EQ(bill.SaleList.size(), c.lines);
+    EXPECT_EQ(bill.VipSaleState, c.member);
+    if (c.lines == 0) {
+      EXPECT_EQ(StoredNumbers(), (std::vector<std::string>{"0001"})) << "the bill stays held";
+      EXPECT_EQ(StoredLines("0001"), 1);
+      continue;
+    }
+    EXPECT_TRUE(StoredNumbers().empty());
+    EXPECT_FLOAT_EQ(bill.SaleList[0].SalePrice, c.price);
+    EXPECT_FLOAT_EQ(bill.SaleList[0].SaleMoney, c.price);
+    if (!c.member) {
+      EXPECT_EQ(pages_->LastNotice(), "会员[M1]已不存在,本单按非会员价格取单");
+      EXPECT_EQ(bill.SaleList[0].CardNo, "");
+    }
+  }
+}
+
 TEST_F(HungBillTest, ADetailShowsItsDiscountAndSaving) {
   ASSERT_EQ(Scan("6901234567892").Code, 200);
   {
@@ -245,6 +311,27 @@ TEST_F(HungBillTest, ADetailShowsItsDiscountAndSaving) {
   EXPECT_FLOAT_EQ(d.SaleMoney, 17);
   EXPECT_FLOAT_EQ(list[0].Master.SaleMoney, 17);
   EXPECT_EQ(list[0].Master.OperId, "1001");
+}
+
+TEST_F(HungBillTest, ADetailShowsAWeighedQuantityWithTheWeightsDecimals) {
+  ASSERT_EQ(Scan("6901234567892").Code, 200);
+  ASSERT_EQ(Scan("6901234567892").Code, 200);
+  {
+    std::lock_guard lock(gvar::BillLock);
+    auto& l = gvar::CurSaleData->SaleList[1];
+    l.MeasureType = "1";
+    l.SaleQnty = 1.235;
+  }
+  ASSERT_EQ(Key("gdj").Code, 200);
+  auto [list, n, ok] = iSaleHungBill->GetHungBillInfo();
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(list.size(), 1u);
+  ASSERT_EQ(list[0].DetailList.size(), 2u);
+  const auto& counted = list[0].DetailList[0];
+  const auto& weighed = list[0].DetailList[1];
+  EXPECT_EQ(counted.PosSaleNumPoint, gfunc::CurSaleParams.Load()->QtyDecimals);
+  EXPECT_EQ(weighed.PosSaleNumPoint, 3);
+  EXPECT_FLOAT_EQ(weighed.SaleQnty, 1.235f) << "a weight keeps its grams";
 }
 
 TEST_F(HungBillTest, OneHeldBillIsRecalledOnce) {

@@ -50,6 +50,21 @@ TEST_F(InitTest, PreparesTheScreenAndHandsOverTheCallbacks) {
   ASSERT_TRUE(payment_->callbacks.RefreshSaleAmt().ok);
 }
 
+TEST_F(InitTest, AReloadOfThePagesShowsTheKeptBillsMemberAgain) {
+  ASSERT_EQ(Scan("6901234567892").Code, 200);
+  {
+    std::lock_guard lock(gvar::BillLock);
+    gvar::CurSaleData->VipSaleState = true;
+    gvar::CurSaleData->CurVipData.CardId = "V1";
+    gvar::CurSaleData->CurVipData.CardNo = "M1";
+  }
+  ASSERT_EQ(sale_->InitSale(InitSaleParam{20}).Code, 200);
+  WaitBackgroundForTest();
+  EXPECT_EQ(Bill().SaleList.size(), 1u) << "the bill is kept";
+  std::lock_guard lock(members_->mu);
+  EXPECT_EQ(members_->shown, std::vector<std::string>{"M1"});
+}
+
 TEST_F(InitTest, AFailingListStillStartsTheLoops) {
   config_->payListFails = true;
   ResultData r = sale_->InitSale(InitSaleParam{20});

@@ -159,6 +159,9 @@ struct VipLookup {
   int Code = 0;
   std::string Msg;
   model::TRmVipInfo Member;
+  // Not found because the member service gave no answer (not reached, its answer lost or
+  // unreadable), not because it knows no such member.
+  bool Unreached = false;
 };
 
 // Membership.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iterator>
 #include <mutex>
+#include <optional>
 
 #include "platform/base/json.h"
 #include "zavropos/app/common/gfunc/params.h"
@@ -420,6 +421,15 @@ ResultData Sale::InitSale(const InitSaleParam& param) {
     if (s->double_module) Display->OriaviewAction(true);
     // The bill the screen starts with (sent before the answer, which the screen waits for).
     if (answer.Code == 200) iSaleCommon->refreshSaleData();
+    // After a reload of the pages a bill kept with its member shows that member again.
+    std::optional<model::TRmVipInfo> kept;
+    if (answer.Code == 200) {
+      std::lock_guard lock(gvar::BillLock);
+      if (gvar::CurSaleData && gvar::CurSaleData->VipSaleState &&
+          !gvar::CurSaleData->CurVipData.CardNo.empty())
+        kept = gvar::CurSaleData->CurVipData;
+    }
+    if (kept) Membership->InputVip(*kept);
 
     Exchange->AutoExchangeData();
     Exchange->AutoUpgrade();

@@ -265,6 +265,7 @@ class FakeMembership : public IMembership {
     std::lock_guard lock(mu);
     lookedUp.push_back(code);
     if (auto it = members.find(code); it != members.end()) return {200, "", it->second};
+    if (unreached) return {400, "连接会员服务失败", {}, true};
     return {400, "会员不存在", {}};
   }
   void GetVipReferParm(const std::string& cardType, bool) override {
@@ -294,6 +295,7 @@ class FakeMembership : public IMembership {
 
   std::mutex mu;
   std::map<std::string, model::TRmVipInfo> members;
+  bool unreached = false;  // every lookup of an unknown code finds the service unreachable
   std::vector<std::string> lookedUp, shown, referParms;
   std::atomic<int> flavoured{0}, vipKeys{0};
 };

@@ -82,8 +82,14 @@ bool selected(const std::string& code) {
 // and message of the check. `counted` tells whether its count was taken.
 ResultData selectOne(model::RefreshAmtParam& t, const Json& coupon, bool& counted) {
   counted = false;
-  if (!FieldTrue(coupon, "IsAvailable"))
+  // A mall coupon (a member's list names no form) is judged against the bill as it is now, not
+  // as it was when the member came; a certificate keeps the judgement of its look-up.
+  if (FieldText(coupon, "Form") != "线下券") {
+    ResultData now = CheckSHPBy(coupon);
+    if (now.Code != 200) return {400, "此优惠券不可用：" + now.Msg, nullptr};
+  } else if (!FieldTrue(coupon, "IsAvailable")) {
     return {400, "此优惠券不可用：" + FieldText(coupon, "IsAvailableMemo"), nullptr};
+  }
   // The pages hand the record back: a value that is no amount never reaches the totals.
   if (std::string bad = CouponValueRefusal(coupon, "discountmoney", CouponCodeOf(coupon));
       !bad.empty())

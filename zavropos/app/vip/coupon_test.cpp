@@ -1213,6 +1213,39 @@ TEST_F(CouponTest, SelectingCouponsTakesThemOffTheTotalsAndCountsThemOnce) {
   EXPECT_EQ(RefreshSAVPayList(false, {}).Code, 400);
 }
 
+TEST_F(CouponTest, AMallCouponIsJudgedAgainstTheBillAsItIsWhenItIsChosen) {
+  ClearCouponSelection();
+  {
+    std::lock_guard lock(gvar::BillLock);
+    gvar::PayPayData->TotalRemainAmt = 100;
+    gvar::PayPayData->RemainAmt = 100;
+    model::SaleFlow l;
+    l.ItemNo = "100001";
+    l.SaleQnty = 1;
+    l.SalePrice = l.SourcePrice = 100;
+    l.SaleMoney = l.SourceMoney = 100;
+    l.SellWay = "A";
+    for (auto* bill : {&gvar::CurSaleData, &gvar::PaySaleData})
+      if (*bill) (*bill)->SaleList = {l};
+  }
+  // Judged unusable when the member came to a smaller bill; the bill now reaches its 50.
+  OJson grown = mallCoupon("M50", 10);
+  grown.erase("Form");  // as a member's coupon list hands it over
+  grown["fullmoney"] = 50;
+  grown["IsAvailable"] = false;
+  grown["IsAvailableMemo"] = "";
+  model::ResultData r = RefreshSAVPay(true, grown);
+  EXPECT_EQ(r.Code, 200) << r.Msg;
+  // Judged usable then; the bill does not reach its 500: refused with the reason.
+  OJson beyond = mallCoupon("M500", 10);
+  beyond["fullmoney"] = 500;
+  beyond["IsAvailable"] = true;
+  r = RefreshSAVPay(true, beyond);
+  EXPECT_EQ(r.Code, 400);
+  EXPECT_EQ(r.Msg.rfind("此优惠券不可用：消费满500", 0), 0u) << r.Msg;
+  ClearCouponSelection();
+}
+
 TEST_F(CouponTest, ThePagesReachTheLookUpAndTheSelectionThroughTheBoundMethods) {
   ClearCouponSelection();
   iCoupon.Set(std::make_unique<CouponImpl>());

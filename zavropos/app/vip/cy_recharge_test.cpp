@@ -409,6 +409,18 @@ TEST_F(CyRechargeTest, APaidRechargeWithAnOfferIsCreditedOnceAndTheBillGoesBackW
     EXPECT_DOUBLE_EQ(onScreen->CurVipData.NowAccNum, 12 + 5);
   }
   EXPECT_EQ(pages_->CallsOf("Recharge").size(), 2u);
+
+  // The slip of the paid recharge carries the balance the platform now holds.
+  model::PayData payment;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    payment = *gvar::PayPayData;
+  }
+  payment.PayList = done.PayInfo;
+  slips_->printed.clear();
+  pay::PrintOrder(model::SaleData{}, payment);
+  ASSERT_EQ(slips_->printed.size(), 1u);
+  EXPECT_FLOAT_EQ(slips_->printed[0].second.RemainAmt, 150);
 }
 
 TEST_F(CyRechargeTest, TheLastRechargesSlipIsReprintedWithThePlatformsBalance) {

@@ -283,6 +283,7 @@ model::ResultData CySaveCardAmt(const std::string& cardNo, double amount, double
   rec.CardId = m.CardId;
   rec.CardNo = cardNo;
   rec.AddAmt = credit;
+  rec.RemainAmt = gfunc::Round64(m.ResidualAmt + credit, 2);
   rec.AddAcc = offer.SendAcc > 0 && m.AccFlag != 1 ? 0 : offer.SendAcc;
   rec.PayAmt = gfunc::FromCents(pd);
   rec.SendAmt = offer.SendAmt;

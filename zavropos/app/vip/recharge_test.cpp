@@ -665,6 +665,39 @@ TEST_F(RechargeTest, TheLastRechargesSlipIsReprintedAsOftenAsAsked) {
   }
 }
 
+TEST_F(RechargeTest, TheSlipOfAPaidRechargePrintsTheBalanceTheMemberServiceHolds) {
+  // 100.00 paid with a 20.00 bonus on a card of 50.00.
+  ASSERT_EQ(SaveCardAmt(kCard, 100, 100, "", offer(20)).Code, 200);
+  model::SavCardAddAmtDTO r = paid();
+  ASSERT_TRUE(SetSavCardAddAmtFlow(r).first);
+  ASSERT_EQ(cardFen(), 17000);
+  model::PayData payment;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    payment = *gvar::PayPayData;
+  }
+  payment.PayList = r.PayInfo;
+  printer_->printed.clear();
+  pay::PrintOrder(model::SaleData{}, payment);
+  ASSERT_EQ(printer_->printed.size(), 1u);
+  EXPECT_EQ(printer_->printed[0].first, "2");
+  EXPECT_FLOAT_EQ(printer_->printed[0].second.RemainAmt, 170);
+  EXPECT_FLOAT_EQ(printer_->printed[0].second.GiveAmt, 20);
+}
+
+TEST_F(RechargeTest, AMemberLookupTellsAMemberTheServiceDoesNotKnowFromAServiceThatGaveNoAnswer) {
+  sale::VipLookup known = sale::Membership->GetVipInfo(kCard);
+  EXPECT_EQ(known.Code, 200);
+  EXPECT_FALSE(known.Unreached);
+  sale::VipLookup unknown = sale::Membership->GetVipInfo("V9999");
+  EXPECT_NE(unknown.Code, 200);
+  EXPECT_FALSE(unknown.Unreached) << unknown.Msg;
+  service_->SetFault(FakeMemberService::kQueryMember, FaultMode{Fault::ErrorStatus, 502, {}, -1});
+  sale::VipLookup down = sale::Membership->GetVipInfo(kCard);
+  EXPECT_NE(down.Code, 200);
+  EXPECT_TRUE(down.Unreached) << down.Msg;
+}
+
 TEST_F(RechargeTest, TheOffersAreThoseOfTheMembersTypeAtThisBranchValidNow) {
   {
     std::lock_guard lock(gvar::BillLock);

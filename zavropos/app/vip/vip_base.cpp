@@ -150,7 +150,8 @@ double numberOf(const Json& o, const char* k) {
 std::pair<YunVipDTOBase, model::TRmVipInfo> VipBaseImpl::GetVipInfo(const std::string& code) {
   auto [a, m] = QueryMemberCompleteInfo(code);
   if (a.Code == 1000) return {{200, "", a.Data}, m};
-  return {{400, a.Msg, nullptr, a.Unknown}, {}};
+  // 1001 is the client's own failure: the service said nothing about the member.
+  return {{400, a.Msg, nullptr, a.Unknown || a.Code == 1001}, {}};
 }
 
 ResultData VipBaseImpl::GetVipList(const std::string& key) {
@@ -358,9 +359,12 @@ ResultData VipBaseImpl::GetVipIntegralList(const std::string& cardNo) {
     logger::Error("%s%+v", "获取兑换礼品信息失败：", body.status().message());
     return boxed(400, text);
   }
-  Json list = base::ParseJson<Json>(cleanedAnswer(*body));
+  // The back office answers an empty text when it has no goods for the points.
+  const std::string text = cleanedAnswer(*body);
+  const bool blank = text.find_first_not_of(" \t\r\n") == std::string::npos;
+  Json list = blank ? Json::array() : base::ParseJson<Json>(text);
   if (list.is_discarded() || !(list.is_array() || list.is_null())) {
-    logger::Error("%s%+v", "json系列化出错", "goods answer unreadable");
+    logger::Error("%s%+v", "json系列化出错", "goods answer unreadable: " + body->substr(0, 120));
     return boxed(400, "json列化出错");
   }
   if (list.is_null()) list = Json::array();

@@ -127,7 +127,7 @@ class Membership final : public sale::IMembership {
   }
   sale::VipLookup GetVipInfo(const std::string& code) override {
     auto [a, m] = iVipBase->GetVipInfo(code);
-    return {a.Code, a.Msg, WithoutPassword(m)};
+    return {a.Code, a.Msg, WithoutPassword(m), a.Code != 200 && a.Unknown};
   }
   void GetVipReferParm(const std::string& cardType, bool flag) override {
     if (iVipBase) iVipBase->GetVipReferParm(cardType, flag);
@@ -233,13 +233,16 @@ ResultData FunKeyVip() {
     if (sale::Pages) sale::Pages->ShowMessage("断网状态，操作取消！");
     return {400, "", nullptr};
   }
+  // The bill's member is shown first, so that the cashier sees whom the bill has.
+  TRmVipInfo onBill;
   {
     std::lock_guard lock(gvar::BillLock);
     const bool had = gvar::CurSaleData && gvar::CurSaleData->VipSaleState &&
                      !gvar::CurSaleData->CurVipData.CardNo.empty();
     pay::ShowCurrentVip = had;
+    if (had) onBill = gvar::CurSaleData->CurVipData;
   }
-  Json record = dialogRecord(TRmVipInfo{});
+  Json record = dialogRecord(onBill);
   Json sent = {
       {"FuncId", "vip"}, {"EventName", "CallFunc"}, {"Data", record}, {"WaitCallBack", true}};
   sale::PageAnswer a = sale::Pages->CallUIFunc("vip", "CallFunc", record, true);

@@ -215,6 +215,12 @@ TEST_F(VipTest, TheDialogAnswersTheBillsOwnMemberOnceWithoutAskingTheService) {
   const size_t asked = service_.Opened(FakeMemberService::kQueryMember).size();
   pages_->Answer("vip", {{"dialogResult", "Cancel"}});
   ASSERT_EQ(FunKeyVip().Code, 200);  // the key with the member on the bill
+  // The dialog opened with the bill's member to show first; the first opening had none.
+  auto dialogs = pages_->CallsOf("vip");
+  ASSERT_EQ(dialogs.size(), 2u);
+  EXPECT_EQ(dialogs[0].data["trmvipInfo"].value("card_no", ""), "");
+  EXPECT_EQ(dialogs[1].data["trmvipInfo"].value("card_no", ""), "V0001");
+  EXPECT_EQ(dialogs[1].data["trmvipInfo"].value("pass", ""), "");
   model::ResultData first = GetVipList("  V0001 ");
   EXPECT_EQ(first.Code, 200);
   EXPECT_EQ(first.Data[0]["card_no"], "V0001");
@@ -380,6 +386,13 @@ TEST_F(VipTest, TheGiftListNamesItsKindsAndStock) {
   EXPECT_EQ(r.Data[0]["item_stock"], "是");
   EXPECT_EQ(r.Data[1]["combine_sta"], "Z");
   EXPECT_EQ(r.Data[1]["item_stock"], "否");
+  // No goods: the back office answers an empty text, which is an empty list and no box.
+  office_.SetGoodsByVip("");
+  r = iVipBase->GetVipIntegralList("0000");
+  ASSERT_EQ(r.Code, 200) << r.Msg;
+  EXPECT_TRUE(r.Data.is_array() && r.Data.empty()) << r.Data.dump();
+  office_.SetGoodsByVip("{}");
+  EXPECT_EQ(iVipBase->GetVipIntegralList("0000").Msg, "json列化出错");
 }
 
 TEST_F(VipTest, APasswordChangeNeedsTheGatesRightAndTheGrantServesOneChange) {

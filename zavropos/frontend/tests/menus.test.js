@@ -70,7 +70,7 @@ describe('the transaction query and reconciliation records', () => {
       flow_label: '',
       bill_sale_flow: [
         { item_no: '100001', item_name: '矿泉水', flow_id: 1, sale_qnty: 2, returnable_qty: 2 },
-        { item_no: '100002', item_name: '薯片', flow_id: 2, sale_qnty: 1, returnable_qty: 0 },
+        { item_no: '100002', item_name: '薯片', flow_id: 2, sale_qnty: 1, returnable_qty: 0, posSaleNumPoint: 3 },
       ],
       pay_info: [{ pay_way: 'RMB', pay_name: '人民币', pay_amount: 3 }, { pay_way: 'ZFB', pay_amount: 1 }],
     },
@@ -85,6 +85,8 @@ describe('the transaction query and reconciliation records', () => {
       { payWay: 'ZFB', payName: 'ZFB', amount: 1 },
     ]);
     expect(PERIODS.map((p) => p.code)).toEqual(['today', 'yesterday', 'week', 'month', 'lastMonth']);
+    // Quantities with the line's decimals, as the sale screen shows them (2 when none is given).
+    expect(bill.lines.map((l) => l.saleQntyText)).toEqual(['2.00', '1.000']);
   });
 
   it('returns the whole bill with the lines that still have a quantity', () => {

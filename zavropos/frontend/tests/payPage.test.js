@@ -108,6 +108,11 @@ describe('payment screen rules', () => {
       .toEqual({ kind: '满100减20元', limits: '限门店,限类别', end: '' });
     expect(couponCaption({ type: 2, limit_brand: 1, limit_item: 1, limit_cls: 1, item_select: 0 }).limits).toBe('限品牌,限商品,');
     expect(couponCaption({ type: 5 }).kind).toBe('可换购指定商品');
+    // The records as the till hands them over: the mall's and the certificates' own keys.
+    expect(couponCaption({ type: '1', fullmoney: 100, discountmoney: 20, endtime: '2026-12-31 23:59:59' }))
+      .toEqual({ kind: '满100减20元', limits: '', end: '有效期至2026-12-31' });
+    expect(couponCaption({ type: '代金券', fullmoney: 0, discountmoney: 20 }).kind).toBe('代金券20元');
+    expect(couponCaption({ type: '代金券', fullmoney: 50, discountmoney: 20.5 }).kind).toBe('代金券20.5元，满50元可用');
     expect(couponHeading(2)).toBe('已帮您自动使用2张优惠券');
     expect(couponHeading(0)).toBe('请选择优惠券');
   });
@@ -160,6 +165,20 @@ describe('payment screen', () => {
     expect(c[0].Input).toBe('5');
     expect(c[0].InputSpace).toMatch(/^\d+,$/);
     expect($('.pay-input').value).toBe('');
+  });
+
+  it.each([
+    ['51234567890130', ''],
+    ['99999', '99999'],
+    ['12.5', '12.5'],
+  ])('a refused %j leaves the field as %j', async (typed, left) => {
+    await start({ 'pay.Pay.CallKeyFunc': () => ({ code: 400, msg: '券号不存在', data: null }) });
+    await openPay();
+    await typeInto($('.pay-input'), typed);
+    pressKey('Enter');
+    await flushPromises();
+    expect(payCalls()[0].Input).toBe(typed);
+    expect($('.pay-input').value).toBe(left);
   });
 
   it('replaces the figures on RefreshAmt and goes back on ClosePayUI and WRDSheet', async () => {
@@ -297,6 +316,23 @@ describe('payment dialog pages', () => {
     return rec;
   }
 
+  it('voucher: one found certificate is shown with its value and rule before Enter takes it', async () => {
+    const cert = { coupon_code: '51234567890130', type: '代金券', discountmoney: 20, fullmoney: 0, vouchername: '二十元代金券', IsAvailable: true };
+    await start({ 'vip.Vip.GetPayCouponList': () => ok([cert]) });
+    await openPay();
+    const rec = await openDialog('hxq', '', '/voucherverification');
+    await typeInto($('.voucher-code'), '51234567890130');
+    $('.voucher-code').focus();
+    $('.voucher-code').dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+    await flushPromises();
+    expect(bridge.answers(rec.CallBackName)).toEqual([]);
+    expect($('.voucher-taken .coupon-kind').textContent).toBe('代金券20元');
+    expect($('.voucher-taken .coupon-name').textContent).toBe('二十元代金券');
+    pressKey('Enter');
+    await flushPromises();
+    expect(bridge.answers(rec.CallBackName)).toEqual([{ Code: 200, Msg: '券核销', Data: { DialogResult: 'OK', DvrList: [cert] } }]);
+  });
+
   it('voucher: one unavailable coupon shows its reason and answers nothing', async () => {
     await start({
       'vip.Vip.GetPayCouponList': () => ok([{ CouponCode: 'X', IsAvailable: false, IsAvailableMemo: '券已过期' }]),
@@ -346,6 +382,56 @@ describe('payment dialog pages', () => {
     await flushPromises();
     expect(bridge.answers(rec.CallBackName)).toEqual([
       { Code: 200, Msg: '美元付款', Data: { pay_way: 'USD', amount: typed, dialog_result: 'OK' } },
+    ]);
+  });
+
+  it.each([
+    [10, 0.92, '10.87'],
+    [9.2, 0.92, '10.00'],
+    [10, 7.1, '1.41'],
+    [16.8, 1, '16.8'],
+  ])('other tender: %j yuan due at a rate of %j is offered as %j, and Enter pays it', async (due, rate, offered) => {
+    await start();
+    await openPay();
+    const rec = await openDialog('OtherPay', {
+      payment_info_no_list: [{ pay_way: 'USD', pay_name: '美元', rate }],
+      func_id: 'usd',
+      amount: due,
+    }, '/customPay');
+    expect($('.custom-field').value).toBe(offered);
+    pressKey('Enter');
+    await flushPromises();
+    expect(bridge.answers(rec.CallBackName)).toEqual([
+      { Code: 200, Msg: '美元付款', Data: { pay_way: 'USD', amount: offered, dialog_result: 'OK' } },
+    ]);
+  });
+
+  it('stored value: the member\'s coupons are shown with their amounts and a chosen one lowers the amount', async () => {
+    const tendered = { cardNo: '8800000001', payAmt: 6.8, operOrderNo: '00011001202601011200001234' };
+    const coupon = { coupon_code: 'C1', type: '1', fullmoney: 15, discountmoney: 10, Form: '线上券', endtime: '2026-12-31' };
+    await start({
+      'vip.Vip.RefreshSAVPayData': () => ok({ RemainAmt: 6.8, TotalRemainAmt: 16.8, DctAmt: 10 }),
+      'vip.Vip.PaySavCard': () => ok(tendered),
+    });
+    await openPay();
+    const rec = waitingCall('SAV', {
+      trmvipInfo: { card_no: '8800000001', vip_name: '王**明', residual_amt: 500, pass: '', vipCouponList: [coupon] },
+      refreshAmtParam: { RemainAmt: 16.8, TotalRemainAmt: 16.8, DctAmt: 0 },
+    });
+    await send(rec, 'CallPayFunc');
+    await reach('/memberPay');
+    expect($('.member-pay-coupons .coupon-kind').textContent).toBe('满15减10元');
+    expect($('.member-pay-coupons .coupon-end').textContent).toBe('有效期至2026-12-31');
+    $('.member-pay-coupons .coupon').click();
+    await flushPromises();
+    expect(bridge.callsOf('vip.Vip.RefreshSAVPayData')[0].args).toEqual([true, coupon]);
+    expect($('.member-pay-amount').value).toBe('6.80');
+    expect($('.member-pay-dct').textContent).toBe('10.00');
+    pressKey('Enter');
+    await flushPromises();
+    expect(bridge.callsOf('vip.Vip.PaySavCard')[0].args).toEqual(['8800000001', 6.8, 6.8, '', '', false]);
+    expect(bridge.answers(rec.CallBackName)).toEqual([
+      { Code: 200, Msg: '确定', Data: { DialogResult: 'OK', SavTempDTO: tendered } },
     ]);
   });
 

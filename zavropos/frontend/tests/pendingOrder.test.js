@@ -7,7 +7,11 @@ describe('the held-bill list', () => {
     hungInfoList: [
       {
         master: { flowNo: '0002', saleMan: '9999', operId: '1001', operName: '张三', operDate: '2026-12-19 10:00:00', saleMoney: 5, prefAmt: 0 },
-        detailList: [{ itemNo: '100001', itemName: '矿泉水', saleQnty: 2, salePrice: 2.5, saleMoney: 5 }],
+        detailList: [
+          { itemNo: '100001', itemName: '矿泉水', saleQnty: 2, salePrice: 2.5, saleMoney: 5, posSaleNumPoint: 0 },
+          { itemNo: '20001', itemName: '苹果', saleQnty: 1, salePrice: 12, saleMoney: 12, posSaleNumPoint: 3 },
+          { itemNo: '100002', itemName: '面包', saleQnty: 1, salePrice: 8, saleMoney: 8 },
+        ],
       },
       { master: { flowNo: '0001', saleMoney: '8.03' }, detailList: null },
       { master: null },
@@ -20,6 +24,8 @@ describe('the held-bill list', () => {
     const bills = heldBills(payload);
     expect(bills.map((b) => b.flowNo)).toEqual(['0002', '0001']);
     expect(bills[0].details[0]).toMatchObject({ itemName: '矿泉水', saleQnty: 2, saleMoney: 5 });
+    // Quantities with the line's decimals, as the sale screen shows them: a weighed 1 kg is 1.000.
+    expect(bills[0].details.map((d) => d.saleQntyText)).toEqual(['2', '1.000', '1.00']);
     expect(bills[1].details).toEqual([]);
     expect(bills[1].saleMoney).toBeCloseTo(8.03);
     expect(heldBills(null)).toEqual([]);

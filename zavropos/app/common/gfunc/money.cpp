@@ -73,6 +73,16 @@ TypedLineAmount LineAmountAsTyped(double sourcePrice, double qty, int64_t amount
 
 double Widen(double v) { return model::FloatAsDecimal(v); }
 
+int64_t ForeignCents(int64_t yuanCents, double rate) {
+  const int64_t r = std::llround(Widen(rate) * 10000);
+  if (r <= 0) return yuanCents;
+  const int64_t a = yuanCents < 0 ? -yuanCents : yuanCents;
+  const int64_t foreign = (a * 10000 + r - 1) / r;
+  return yuanCents < 0 ? -foreign : foreign;
+}
+
+double DecimalProduct(double a, double b) { return Widen(a) * Widen(b); }
+
 double Widen(float v) {
   if (!std::isfinite(v)) return v;
   return std::strtod(FloatText(v).c_str(), nullptr);

@@ -54,11 +54,19 @@ struct TypedLineAmount {
 TypedLineAmount LineAmountAsTyped(double sourcePrice, double qty, int64_t amountCents,
                                   int priceDecimals);
 
+// The amount in a foreign currency that pays `yuanCents` at `rate` (yuan for one unit, held to
+// four decimals), in its cents rounded up so that it covers the yuan: 10.00 at 0.92 is 10.87. A
+// rate of 0 or less gives the yuan cents unchanged.
+int64_t ForeignCents(int64_t yuanCents, double rate);
+
 // A float's value as the decimal it stands for (its shortest decimal text read as a double:
 // 0.92f -> 0.92, not 0.920000016...), for arithmetic in double on values kept as floats.
 double Widen(float v);
 // A double (a line's quantity, price or amount) as the decimal it stands for: a double widened
 // from a float as the float's decimal, any other double itself (model::FloatAsDecimal).
 double Widen(double v);
+// a x b as the product of the decimals they stand for (each widened first), so a rate of 0.05f
+// on 9.9f is 0.495 up to a double's noise, which RoundMoney clears.
+double DecimalProduct(double a, double b);
 
 }  // namespace zavropos::gfunc

@@ -1,6 +1,7 @@
 // Number conversion, rounding, tail modes, fen conversion and check digits.
 #include "zavropos/app/common/gfunc/numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -286,6 +287,40 @@ F saleMoneyHandelLoaded(F amount) {
 
 float CutToDecimals(float amount, int n) { return cutToDecimals(amount, n); }
 double CutToDecimals(double amount, int n) { return cutToDecimals(amount, n); }
+
+double RoundMoney(double x, int n) {
+  if (!std::isfinite(x) || n < 0 || n > 9 || std::fabs(x) >= 1e15) return x;
+  std::string text;
+  const float f = static_cast<float>(x);
+  if (static_cast<double>(f) == x) {
+    text = shortestText(f);
+  } else {
+    // 15 significant digits: what a double holds of a decimal after a few operations.
+    const double a = std::fabs(x);
+    const int whole = a > 0 ? static_cast<int>(std::floor(std::log10(a))) + 1 : 1;
+    const int decimals = std::clamp(15 - whole, n + 1, 30);
+    char buf[64];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
+    if (ec != std::errc()) return x;
+    text.assign(buf, p);
+  }
+  Decimal d = decimalOf(text);
+  d.frac.resize(static_cast<size_t>(n) + 1, '0');
+  const bool up = d.frac[static_cast<size_t>(n)] >= '5';
+  std::string digits = d.whole + d.frac.substr(0, static_cast<size_t>(n));
+  if (up) {
+    size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i == 0)
+      digits.insert(digits.begin(), '1');
+    else
+      ++digits[i - 1];
+  }
+  const size_t point = digits.size() - static_cast<size_t>(n);
+  std::string out = (d.neg ? "-" : "") + digits.substr(0, point);
+  if (n > 0) out += "." + digits.substr(point);
+  return numberOf<double>(out);
+}
 
 float SaleMoneyHandel(float amount, std::string_view tailMode, int amountDecimals) {
   return saleMoneyHandel(amount, tailMode, amountDecimals);

@@ -52,6 +52,11 @@ float Round(float x, int n);
 double Round64(double x, int n);
 // A double rounds as a double (Round64), so a line past a float's cents keeps them.
 inline double Round(double x, int n) { return Round64(x, n); }
+// Money rounded by the decimal it stands for, halves away from zero: a double widened from a
+// float as the float's decimal, any other double cleared of its arithmetic noise (15 significant
+// digits), so 0.5 x 9.99 (4.995, held as 4.99499...) gives 5.00 and -4.995 gives -5.00. For
+// prices and amounts; n from 0 to 9, otherwise x unchanged.
+double RoundMoney(double x, int n);
 
 // The amount cut toward zero to n decimals on its shortest decimal text (12.37 stays 12.37 at
 // n = 2, 12.37 becomes 12.3 at n = 1; negative amounts are cut toward zero as well).

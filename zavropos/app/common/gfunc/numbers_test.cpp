@@ -117,6 +117,32 @@ TEST(Rounding, EveryCountOfDecimalsRoundsByItsPowerOfTen) {
   }
 }
 
+TEST(Rounding, MoneyRoundsItsDecimalValueWithHalvesAwayFromZero) {
+  struct Case {
+    double x;
+    int n;
+    double want;
+  } cases[] = {
+      {0.5 * 9.99, 2, 5.00},       // held just below 4.995
+      {-0.5 * 9.99, 2, -5.00},     // a return rounds as its absolute value
+      {0.5f * 9.99f, 2, 5.00},     // a float product widened
+      {0.25 * 19.98, 2, 5.00},     // 4.995
+      {0.05 * 9.9, 2, 0.50},       // 0.495, held below it
+      {1.5 * 3.33, 2, 5.00},       // 4.995
+      {1.005, 2, 1.01},            // binary 1.00499999999999989...
+      {4.994999, 2, 4.99},         // below the half stays below
+      {2.5, 0, 3},                 // an exact binary half goes away from zero too
+      {9.995, 2, 10.00},           // carries into the whole part
+      {0.0049999999999999, 2, 0},  // 15 digits: still below the half
+      {19.99f, 2, 19.99},          // an amount at its cents keeps them
+      {123456.785, 2, 123456.79},
+      {7, -1, 7},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(RoundMoney(c.x, c.n), c.want) << c.x << " to " << c.n;
+  }
+}
+
 TEST(Rounding, TheThreeRulesKeepTheirExamples) {
   struct Case {
     const char* x;

@@ -61,7 +61,7 @@ TEST(UiRecords, SaleScreenKeys) {
   EXPECT_KEYS(HungBillMaster, "flowNo", "saleMan", "saleName", "operId", "operName", "operDate",
               "saleMoney", "prefAmt");
   EXPECT_KEYS(HungBillDetail, "flowNo", "itemNo", "itemName", "saleQnty", "sourcePrice",
-              "salePrice", "saleMoney", "discount", "prefAmt");
+              "salePrice", "saleMoney", "discount", "prefAmt", "posSaleNumPoint");
   EXPECT_KEYS(SelectHungBillReq, "dialogResult", "hungInfoFlow");
   EXPECT_KEYS(InputSalerResult, "DialogResult", "SaleMan", "SaleName");
   EXPECT_KEYS(AddGoodsResp, "ItemNo", "ItemName", "ItemClsNo", "SalePrice", "Price", "ItemCls");

@@ -311,6 +311,7 @@ struct HungBillDetail {
   float SaleMoney = 0;
   float Discount = 0;
   float PrefAmt = 0;
+  int32_t PosSaleNumPoint = 0;  // decimals of the quantity
 };
 
 template <>
@@ -325,7 +326,8 @@ struct Describe<HungBillDetail> {
       Field{"SalePrice", &T::SalePrice, "", "", "salePrice"},
       Field{"SaleMoney", &T::SaleMoney, "", "", "saleMoney"},
       Field{"Discount", &T::Discount, "", "", "discount"},
-      Field{"PrefAmt", &T::PrefAmt, "", "", "prefAmt"});
+      Field{"PrefAmt", &T::PrefAmt, "", "", "prefAmt"},
+      Field{"PosSaleNumPoint", &T::PosSaleNumPoint, "", "", "posSaleNumPoint"});
 };
 
 // One held bill in the recall dialog: its head and its lines.

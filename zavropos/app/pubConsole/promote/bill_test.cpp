@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "zavropos/app/common/gfunc/money.h"
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/pubConsole/promote/bill_rules.h"
 #include "zavropos/app/pubConsole/promote/promote.h"
@@ -74,6 +75,46 @@ TEST_F(BillPassTest, ALimitedSpecialPriceAppliesAtTheTotalAndNotAtEntry) {
   EXPECT_EQ(out.FlowList[0].SpecFlag, "^ps");
   EXPECT_EQ(out.FlowList[0].UpdateFlag, "1");
   EXPECT_EQ(out.FlowList[1].UpdateFlag, "2") << "the part split off is new";
+}
+
+// An amount exactly half a cent in decimal is held by a double just below the half: it still
+// rounds up, whichever plan or product made it.
+TEST_F(BillPassTest, HalfCentAmountsRoundUpWhicheverPlanMadeThem) {
+  Plan({"DD1", "DD", "I", {{1, "ITEM1", "D1"}, {1, "R1", "0.5"}}});
+  Plan({"DD2", "DD", "I", {{1, "ITEM1", "D2"}, {1, "R1", "0.25"}}});
+  Plan({"DD3", "DD", "I", {{1, "ITEM1", "D3"}, {1, "R1", "0.05"}}});
+  Plan({"DQ1", "DQ", "I", {{1, "ITEM1", "Q1"}, {1, "R1", "0.5"}, {1, "T1", "1"}}});
+  Plan({"PS1", "PS", "I", {{1, "ITEM1", "P1"}, {1, "R1", "9.99"}, {1, "DIS1", "0.5"}}});
+  struct Case {
+    const char* name;
+    std::string item;
+    double price, qty;
+    double wantPrice, wantMoney;
+  } cases[] = {
+      {"50 % off 9.99", "D1", 9.99, 1, 5.00, 5.00},
+      {"50 % off 9.99 held as a float", "D1", 9.99f, 1, 5.00, 5.00},
+      {"50 % off 0.01", "D1", 0.01, 1, 0.01, 0.01},
+      {"25 % of 19.98", "D2", 19.98, 1, 5.00, 5.00},
+      {"5 % of 9.90", "D3", 9.9f, 1, 0.50, 0.50},
+      {"a quantity discount of 50 % on 9.99", "Q1", 9.99, 1, 5.00, 5.00},
+      {"a quantity discount of 50 % on 9.99 held as a float", "Q1", 9.99f, 1, 5.00, 5.00},
+      {"a special price of 9.99 at 50 %", "P1", 12, 1, 5.00, 5.00},
+      {"1.5 kg at 50 % off 6.66", "D1", 6.66, 1.5, 3.33, 5.00},
+      {"1.5 kg at 50 % off 6.66 held as floats", "D1", 6.66f, 1.5f, 3.33, 5.00},
+      {"0.5 kg at 50 % off 1.98", "D1", 1.98, 0.5, 0.99, 0.50},
+      {"0.25 kg at 50 % off 3.98", "D1", 3.98, 0.25, 1.99, 0.50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bill_ = {};
+    bill_.CurSaleWay = "A";
+    Enter(Line(c.item, c.price, c.qty));
+    model::PromCalculateParam total = Tot();
+    ASSERT_EQ(total.FlowList.size(), 1u);
+    const model::SaleFlow& l = total.FlowList[0];
+    EXPECT_EQ(gfunc::Cents(l.SalePrice), gfunc::Cents(c.wantPrice));
+    EXPECT_EQ(gfunc::Cents(l.SaleMoney), gfunc::Cents(c.wantMoney));
+  }
 }
 
 TEST_F(BillPassTest, QuantityTiers) {

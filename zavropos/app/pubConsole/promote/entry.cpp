@@ -114,9 +114,9 @@ void finish(Lines& lines, const Snapshot& snapshot, bool atTotal, const Settings
       l.UpdateFlag = "2";
     } else {
       // Equal amounts round alike: only amounts that differ are rounded to be compared.
-      bool moneyDiffers = l.SaleMoney != old->SaleMoney &&
-                          (atTotal || gfunc::RoundToDecimalPlace(l.SaleMoney, 2) !=
-                                          gfunc::RoundToDecimalPlace(old->SaleMoney, 2));
+      bool moneyDiffers =
+          l.SaleMoney != old->SaleMoney &&
+          (atTotal || gfunc::RoundMoney(l.SaleMoney, 2) != gfunc::RoundMoney(old->SaleMoney, 2));
       bool changed = moneyDiffers || l.SaleQnty != old->SaleQnty || l.PlanNo != old->PlanNo ||
                      (atTotal && l.NotAcct != old->NotAcct);
       const char mark = changed ? '1' : '0';

@@ -354,21 +354,21 @@ void ExecResultFR(LineOrder& lines, const PlanMaster& given, const Settings& s, 
   }
   // The rest the rounding left: moved only when it is worth a cent, never on float noise; the
   // adjusted amounts keep the amount decimals and the prices the price decimals.
-  double rest = gfunc::RoundToDecimalPlace(reduction - applied, s.AmtDecimals);
+  double rest = gfunc::RoundMoney(reduction - applied, s.AmtDecimals);
   if (std::fabs(rest) >= 0.005) {
     for (size_t i : own) {
       SaleFlow& l = *lines[i];
       if (l.SellWay == "B") continue;
       if (rest < l.SaleMoney) {
-        l.SaleMoney = gfunc::RoundToDecimalPlace(l.SaleMoney - rest, s.AmtDecimals);
+        l.SaleMoney = gfunc::RoundMoney(l.SaleMoney - rest, s.AmtDecimals);
         if (l.SaleQnty != 0)
-          l.SalePrice = gfunc::RoundToDecimalPlace(l.SaleMoney / l.SaleQnty, s.PriceDecimals);
+          l.SalePrice = gfunc::RoundMoney(l.SaleMoney / l.SaleQnty, s.PriceDecimals);
         l.PrefAmt = l.SaleQnty * (l.SourcePrice - l.SalePrice);
         l.SpecFlag = mark;
         break;
       }
       if (l.SaleMoney == 0) continue;
-      rest = gfunc::RoundToDecimalPlace(rest - l.SaleMoney, s.AmtDecimals);
+      rest = gfunc::RoundMoney(rest - l.SaleMoney, s.AmtDecimals);
       l.SaleMoney = 0;
       l.SalePrice = 0;
       l.PrefAmt = l.SaleQnty * l.SourcePrice;

@@ -4,6 +4,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "zavropos/app/common/gfunc/money.h"
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/model/item_tables.h"
 #include "zavropos/app/common/utils/db/database.h"
@@ -231,7 +232,7 @@ void SetVipPrice(SaleFlow& line, const model::TRmVipInfo& member, const Settings
     line.SaleMoney = price * line.SaleQnty;
     line.PlanNo.clear();
     line.IsVipSale = true;
-    line.PrefAmt = gfunc::Round((line.SourcePrice - line.SalePrice) * line.SaleQnty, s.AmtDecimals);
+    line.PrefAmt = SavingOf(line, s);
   }
 }
 
@@ -256,11 +257,12 @@ void SetVipPricePlu(SaleFlow& line, const model::TRmVipInfo& member, const Setti
       price = byType();
       applied = true;
     } else if (member.SaleWay == "2") {
-      price = byType() * sale::GetClsDiscount(member.Discount, line.ItemClsNo, member.CardType);
+      price = gfunc::DecimalProduct(
+          byType(), sale::GetClsDiscount(member.Discount, line.ItemClsNo, member.CardType));
       applied = true;
     } else if (member.SaleWay == "0") {
-      price =
-          line.SourcePrice * sale::GetClsDiscount(member.Discount, line.ItemClsNo, member.CardType);
+      price = gfunc::DecimalProduct(
+          line.SourcePrice, sale::GetClsDiscount(member.Discount, line.ItemClsNo, member.CardType));
       applied = true;
     }
   }
@@ -268,7 +270,7 @@ void SetVipPricePlu(SaleFlow& line, const model::TRmVipInfo& member, const Setti
     line.SpecFlag = "pv";
     line.SalePrice = price;
     line.IsVipSale = true;
-    line.PrefAmt = gfunc::Round((line.SourcePrice - line.SalePrice) * line.SaleQnty, s.AmtDecimals);
+    line.PrefAmt = SavingOf(line, s);
     line.CurPlan = model::TRmPlanMasterExtend{};
   }
   line.SaleMoney = line.SalePrice * line.SaleQnty;

@@ -1,6 +1,7 @@
 // Line results, the rule dispatch and the no-points marks.
 #include <map>
 
+#include "zavropos/app/common/gfunc/money.h"
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/common/utils/logger/logger.h"
@@ -47,12 +48,19 @@ const SaleFlow& ReferenceFields::Line() {
 void SetResultToSaleflow(SaleFlow& line, double price, const std::string& planNo,
                          const Settings& s) {
   const int n = s.AmtDecimals;
-  line.SalePrice = gfunc::RoundToDecimalPlace(price, n);
-  line.SaleMoney = gfunc::RoundToDecimalPlace(line.SaleQnty * line.SalePrice, n);
-  line.SourceMoney = gfunc::RoundToDecimalPlace(line.SourcePrice * line.SaleQnty, n);
+  line.SalePrice = gfunc::RoundMoney(price, n);
+  line.SaleMoney = gfunc::RoundMoney(gfunc::DecimalProduct(line.SaleQnty, line.SalePrice), n);
+  line.SourceMoney = gfunc::RoundMoney(gfunc::DecimalProduct(line.SourcePrice, line.SaleQnty), n);
   line.PrefAmt = (line.SourcePrice - line.SalePrice) * line.SaleQnty;
   line.PlanNo = planNo;
   line.SpecFlag.clear();
+}
+
+double SavingOf(const SaleFlow& line, const Settings& s) {
+  return gfunc::RoundMoney(
+      gfunc::DecimalProduct(gfunc::Widen(line.SourcePrice) - gfunc::Widen(line.SalePrice),
+                            line.SaleQnty),
+      s.AmtDecimals);
 }
 
 void ResetSaleflow(SaleFlow& line, bool full, const Settings& s) {
@@ -65,9 +73,9 @@ void ResetSaleflow(SaleFlow& line, bool full, const Settings& s) {
     line.DecRate = 0;
   }
   const int n = s.AmtDecimals;
-  line.SaleMoney = gfunc::RoundToDecimalPlace(line.SaleQnty * line.SalePrice, n);
-  line.SourceMoney = gfunc::RoundToDecimalPlace(line.SaleQnty * line.SourcePrice, n);
-  line.PrefAmt = gfunc::RoundToDecimalPlace((line.SourcePrice - line.SalePrice) * line.SaleQnty, n);
+  line.SaleMoney = gfunc::RoundMoney(gfunc::DecimalProduct(line.SaleQnty, line.SalePrice), n);
+  line.SourceMoney = gfunc::RoundMoney(gfunc::DecimalProduct(line.SaleQnty, line.SourcePrice), n);
+  line.PrefAmt = SavingOf(line, s);
 }
 
 bool IsExists(const std::string& value, const std::string& list, bool exact) {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "zavropos/app/common/gfunc/money.h"
 #include "zavropos/app/common/gfunc/numbers.h"
 
 namespace zavropos::promote {
@@ -230,7 +231,7 @@ void complete(PlanMaster& p) {
   if (p.RuleNo == "FV")
     for (const auto& e : p.SaveList) p.ResultPrice += e.Value * e.Qty;
   if (p.RuleNo == "PS" && p.Discount > 0) {
-    p.ResultPrice = gfunc::RoundToDecimalPlace(p.ResultPrice * p.Discount, 2);
+    p.ResultPrice = gfunc::RoundMoney(gfunc::DecimalProduct(p.ResultPrice, p.Discount), 2);
     p.Discount = 0;
   }
 }

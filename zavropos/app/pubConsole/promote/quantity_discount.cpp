@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zavropos/app/common/gfunc/money.h"
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/pubConsole/promote/rules.h"
 
@@ -107,7 +108,7 @@ void splitAndPrice(const PlanMaster& p, Lines& lines, const SaleFlow& ref, doubl
       ++counter;
       continue;
     }
-    const double price = p.ResultPrice * l.SourcePrice;
+    const double price = gfunc::DecimalProduct(p.ResultPrice, l.SourcePrice);
     if (price < l.SalePrice) {
       SetResultToSaleflow(l, price, p.PlanNo, s);
       l.SpecFlag = "dq";

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "zavropos/app/common/gfunc/money.h"
 #include "zavropos/app/common/model/plan_tables.h"
 #include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/common/utils/logger/logger.h"
@@ -49,9 +50,9 @@ bool editionGate(const SaleFlow& l, const Settings& s) {
 // line's own is taken again and again, and changes nothing after the first time.
 bool applyUse(SaleFlow& l, const Use& u, bool memberPrice, const Settings& s) {
   if (u.plan->VipNewFlag == "1") return false;
-  double p = l.SourcePrice * u.rate;
+  double p = gfunc::DecimalProduct(l.SourcePrice, u.rate);
   if (memberPrice && u.plan->MultipleFlag == "1") {
-    double q = l.SourceVipPrice * u.rate;
+    double q = gfunc::DecimalProduct(l.SourceVipPrice, u.rate);
     if (p > q) p = q;
   }
   if (!(p < l.SalePrice)) return false;

@@ -63,6 +63,8 @@ struct ReferenceFields {
 // PrefAmt unrounded, PlanNo = planNo, SpecFlag cleared.
 void SetResultToSaleflow(SaleFlow& line, double price, const std::string& planNo,
                          const Settings& s);
+// What the line saves against its source price, rounded to the amount decimals.
+double SavingOf(const SaleFlow& line, const Settings& s);
 // Full: back to the source price with marks, plan and rate cleared. Always: the three amounts
 // recomputed and rounded.
 void ResetSaleflow(SaleFlow& line, bool full, const Settings& s);

@@ -2,6 +2,7 @@
 // pages read the program's answers: the periods, the bills and their lines, the returns built
 // from the entered quantities, and the reconciliation period of the call record.
 
+import { qtyText } from './saleScreen.js';
 import { num, text } from './values.js';
 
 export const PERIODS = [
@@ -30,6 +31,7 @@ function linesOf(list) {
       itemName: text(l.item_name),
       flowId: num(l.flow_id),
       saleQnty: num(l.sale_qnty),
+      saleQntyText: qtyText(l.sale_qnty, l.posSaleNumPoint),
       saleMoney: num(l.sale_money),
       originQnty: num(l.returnable_qty),
     }));

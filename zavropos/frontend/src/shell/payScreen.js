@@ -62,17 +62,29 @@ export function createInputSpace(now = () => Date.now()) {
 /** The caption of a coupon: its value and kind, its limits and its end date. */
 export function couponCaption(c) {
   const d = c && typeof c === 'object' ? c : {};
-  const type = Number(d.type ?? d.Type);
+  const rawType = d.type ?? d.Type;
+  const type = rawType === null || rawType === undefined || rawType === '' ? NaN : Number(rawType);
+  // The amounts as the coupon record names them (fullmoney, discountmoney), in their short form.
+  const amount = (...vs) => {
+    const v = vs.find((x) => x !== undefined && x !== null && x !== '');
+    const n = Number(v);
+    return Number.isFinite(n) ? String(Math.round(n * 100) / 100) : '';
+  };
+  const full = amount(d.fullmoney, d.Fullmoney, d.full_amount, d.FullAmount);
+  const value = amount(d.discountmoney, d.Discountmoney, d.discount_amount, d.discount, d.Discount);
   let kind;
-  if (type === 0) kind = `${d.discount ?? d.Discount ?? ''}折商品`;
-  else if (type === 1) kind = `满${d.full_amount ?? d.FullAmount ?? ''}减${d.discount_amount ?? d.Discountmoney ?? ''}元`;
+  if (type === 0) kind = `${value}折商品`;
+  else if (type === 1) kind = `满${full}减${value}元`;
+  // A certificate names its kind in text: its value, and the spending it needs when it has one.
+  else if (typeof rawType === 'string' && Number.isNaN(type) && rawType.trim())
+    kind = `${rawType.trim()}${value}元${Number(full) > 0 ? `，满${full}元可用` : ''}`;
   else kind = '可换购指定商品';
   const limits = [];
   if (d.limit_branch || d.LimitBranch) limits.push('限门店,');
   if (d.limit_brand || d.LimitBrand) limits.push('限品牌,');
   if (d.limit_item || d.LimitItem) limits.push('限商品,');
   if ((d.limit_cls || d.LimitCls) && Number(d.item_select ?? d.ItemSelect) === 1) limits.push('限类别');
-  const end = String(d.end_time ?? d.EndTime ?? '').slice(0, 10);
+  const end = String(d.endtime ?? d.Endtime ?? d.end_time ?? d.EndTime ?? '').slice(0, 10);
   return { kind, limits: limits.join(''), end: end ? `有效期至${end}` : '' };
 }
 
@@ -156,6 +168,30 @@ export function otherPayWay(data) {
   const list = Array.isArray(d.payment_info_no_list) ? d.payment_info_no_list : [];
   const id = String(d.func_id ?? '').toLowerCase();
   return list.find((w) => String(w.pay_way ?? w.PayWay ?? '').toLowerCase() === id) || null;
+}
+
+/**
+ * The payment field's text is a scanned or typed code, not an amount: six or more letters and
+ * digits without a point (an amount of the till has at most five whole digits).
+ */
+export function isCodeText(text) {
+  return /^[0-9A-Za-z]{6,}$/.test(String(text ?? '').trim());
+}
+
+/**
+ * What a pay way is offered for the yuan due: the due itself at a rate of 1 (or none), otherwise
+ * the due in the way's currency (due ÷ rate, rounded up to its cents, so the tender covers the
+ * bill), as text with two decimals. The rate is held to four decimals, as the till stores it.
+ */
+export function foreignDue(due, way) {
+  const rate = way ? Number(way.rate ?? way.Rate) : NaN;
+  const r = Math.round(rate * 10000);
+  const cents = Math.round(Number(due) * 100);
+  if (!Number.isFinite(cents)) return String(due ?? '');
+  if (!Number.isFinite(r) || r <= 0 || r === 10000) return String(due ?? '');
+  const sign = cents < 0 ? -1 : 1;
+  const foreign = Math.ceil((Math.abs(cents) * 10000) / r);
+  return ((sign * foreign) / 100).toFixed(2);
 }
 
 /**

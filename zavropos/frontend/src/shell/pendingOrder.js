@@ -1,6 +1,7 @@
 // The held-bill list ("/pendingOrder") as the recall dialog shows it: the bills of the sale
 // core's payload, the selection, the answer that recalls one and the list after a deletion.
 
+import { qtyText } from './saleScreen.js';
 import { num, text } from './values.js';
 
 /** The held bills of a "gdj" payload ({hungInfoList, billNum}); anything malformed is dropped. */
@@ -28,6 +29,7 @@ export function heldBills(data) {
           itemNo: text(d.itemNo),
           itemName: text(d.itemName),
           saleQnty: num(d.saleQnty),
+          saleQntyText: qtyText(d.saleQnty, d.posSaleNumPoint),
           sourcePrice: num(d.sourcePrice),
           salePrice: num(d.salePrice),
           saleMoney: num(d.saleMoney),

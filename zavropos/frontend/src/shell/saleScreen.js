@@ -30,6 +30,13 @@ export function fixed(v, d = 2) {
   return /^-0(\.0+)?$/.test(s) ? s.slice(1) : s;
 }
 
+/** A line's quantity with the decimals the program gives the line (`posSaleNumPoint`, 2 when
+ *  absent), as the sale screen shows it: a weighed 1 kg is "1.000". */
+export function qtyText(qty, point) {
+  const p = whole(point, DEFAULT_QTY_POINT);
+  return fixed(qty, p >= 0 && p <= 6 ? p : DEFAULT_QTY_POINT);
+}
+
 /** A unit price: two decimals, more (up to four) only when the price has them. */
 export function priceText(v) {
   const n = num(v);

@@ -1,0 +1,66 @@
+// A member's mall coupon on the stored-value payment ("/memberPay"), on a till of the sample store
+// whose shop is at the mall's fake and whose members are at the member service's fake: the page
+// shows the member's coupon with its amount, choosing it lowers the amount to pay from the card,
+// and Enter pays that amount, which with the coupon finishes the bill.
+import assert from 'node:assert/strict';
+import { after, before } from 'node:test';
+import { context } from './context.mjs';
+import { limits, pageTest } from './harness.mjs';
+import { startMembers, startStoreTill } from './fakes.mjs';
+import { startMall } from './mall.mjs';
+import { memberOnBill, money, payKey, saleScreenFor, scan, toPayment, until } from './saleScreen.mjs';
+
+const browser = () => context().browser;
+const till = { program: null };
+let mall = null;
+let members = null;
+
+before(async () => {
+  mall = await startMall(context().binary);
+  members = await startMembers(context().binary);
+  till.program = await startStoreTill(context().binary, {}, { ...mall.settings, ...members.settings }, ['--mall']);
+});
+after(async () => {
+  if (till.program) await till.program.stop();
+  if (members) await members.stop();
+  if (mall) await mall.stop();
+});
+
+const ledger = async () => (await fetch(`${members.url}fake/ledger?card=8800000001`)).json();
+
+pageTest('a member coupon chosen on the stored-value payment lowers what the card pays', browser, async (page, t) => {
+  if (!(await saleScreenFor(page, t, till.program, []))) return;
+  await scan(page, '100030', 1);
+  await memberOnBill(page, '13800000001');
+  await toPayment(page);
+  const due = money(await page.locator('.pay-remain').textContent());
+  assert.ok(due > 5, `a bill above the coupon's 5.00: ${due}`);
+
+  // The member's coupons are read in the background: the page opens again until they are known.
+  let tender = null;
+  await until('the member coupon on the stored-value payment', async () => {
+    tender = payKey(page, 'hyf', '');
+    tender.catch(() => {}); // the page may close on a failure before the tender is answered
+    await page.locator('.member-pay').waitFor({ timeout: limits.navigation });
+    if ((await page.locator('.member-pay-coupons .coupon').count()) > 0) return true;
+    await page.keyboard.press('Escape');
+    await tender;
+    await page.locator('.pay-screen').waitFor({ timeout: limits.navigation });
+    return null;
+  });
+  // The member's coupons with their amounts: the mall's 5.00 coupon among them.
+  const mallCoupon = page.locator('.member-pay-coupons .coupon', { hasText: '满0减5元' });
+  assert.equal(await mallCoupon.count(), 1);
+  await mallCoupon.click();
+  await until('the amount lowered by the coupon', async () =>
+    money(await page.locator('.member-pay-amount').inputValue()) === money(due - 5) ? true : null);
+  const before = await ledger();
+  await page.locator('.member-pay-amount').focus();
+  await page.keyboard.press('Enter');
+  const answer = await tender;
+  assert.equal(Number(answer.code), 200, JSON.stringify(answer));
+  // The coupon and the card together cover the bill: it is finished.
+  await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
+  const after = await ledger();
+  assert.equal(after.balanceFen, before.balanceFen - Math.round((due - 5) * 100));
+});
