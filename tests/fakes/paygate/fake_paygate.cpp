@@ -134,10 +134,22 @@ Reply FakePayGate::refund(const Received& r) {
     return Reply{400, why};
   }
   const std::string no = text(q, "out_trade_no"), requestNo = text(q, "out_request_no");
+  const Json named{{"out_trade_no", no}, {"out_request_no", requestNo}};
+  std::optional<Refusing> refusing;
+  if (auto it = refusals_.find("/vrelpay/v2traderefund"); it != refusals_.end()) {
+    refusing = it->second;
+    if (--it->second.times <= 0) refusals_.erase(it);
+  }
+  // The gateway's own failure names the request and leaves the book as it is.
+  if (refusing && refusing->kind == Refusal::InnerSigned)
+    return answer("FAIL", refusing->msg, named);
   FakeTrade t;
-  switch (book_.Refund(no, requestNo, AmountCents(text(q, "refund_amount")), &t)) {
+  const TradeBook::RefundOutcome outcome =
+      book_.Refund(no, requestNo, AmountCents(text(q, "refund_amount")), &t);
+  if (refusing) return answer("FAIL", refusing->msg, Json::object());
+  switch (outcome) {
     case TradeBook::RefundOutcome::NoTrade:
-      return answer("FAIL", "交易不存在", Json::object());
+      return answer("FAIL", "交易不存在", named);
     case TradeBook::RefundOutcome::Refused:
       return answer(
           "FAIL", "退款金额超出可退金额",

@@ -58,10 +58,11 @@ class FakePayGate : public TradeFake {
   // it cannot be opened. The relays of the same key index open their requests with it.
   std::optional<nlohmann::ordered_json> OpenKeyRecord(const std::string& base64) const;
 
-  // How the next answers of a trade path ("/vrelpay/v3tradepay", "/vrelpay/V3TradeQuery") say
-  // FAIL with `msg`: in the clear outer part only, unsigned and without data, after the request
-  // took effect (what anyone on the way could write); or inside the signed and sealed answer,
-  // the trade book left as it is (a passing failure of the gateway's own).
+  // How the next answers of a trade path ("/vrelpay/v3tradepay", "/vrelpay/V3TradeQuery",
+  // "/vrelpay/v2traderefund") say FAIL with `msg`: in the clear outer part only, unsigned and
+  // without data, after the request took effect (what anyone on the way could write); or inside
+  // the signed and sealed answer, the trade book left as it is (a passing failure of the
+  // gateway's own; the refund's answer, never sealed, then names the request).
   enum class Refusal { OuterUnsigned, InnerSigned };
   void SetRefusal(const std::string& path, Refusal kind, const std::string& msg, int times = 1);
 

@@ -247,6 +247,31 @@ std::string refundStillOpen() {
   return vip::iVipPay ? vip::iVipPay->SavRefundOpen(flowNo) : "";
 }
 
+// Why the sale in payment may not be left or dropped now: a stored-value deduction of it whose
+// answer was lost is asked first. Still unknown, it keeps the bill; taken by the card, it becomes
+// the bill's row (what the card paid stays with the bill). "" when it may go.
+std::string deductionBinds() {
+  std::string flowNo;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    if (!gvar::PaySaleData || !gvar::PayPayData || gvar::PaySaleData->CurSaleWay == "B") return "";
+    flowNo = gvar::PayPayData->FlowNo;
+  }
+  if (flowNo.empty() || !vip::iVipPay) return "";
+  model::ResultData found = vip::iVipPay->SavDeductionOpen(flowNo);
+  if (found.Code == 0) return "";
+  if (found.Code != 200) {
+    logger::Info("单号[%s]%s", flowNo, found.Msg);
+    return found.Msg;
+  }
+  CallFuncParam c;
+  c.FuncId = "sav";
+  c.TData = Json{{"DialogResult", "OK"}, {"SavTempDTO", found.Data}}.dump();
+  Outcome taken = PayCommon->execPay(c);
+  if (!taken.ok && !taken.msg.empty()) return taken.msg;
+  return "储值卡扣款已成功,已记入付款记录!";
+}
+
 }  // namespace
 
 Outcome PayMainImpl::exitPay(const std::string&) {
@@ -269,6 +294,7 @@ Outcome PayMainImpl::exitPay(const std::string&) {
   if (rows) return Outcome::Fail("已存在付款记录,不能退出!");
   if (std::string why = refundBinds(); !why.empty()) return Outcome::Fail(why);
   if (std::string open = refundStillOpen(); !open.empty()) return Outcome::Fail(open);
+  if (std::string kept = deductionBinds(); !kept.empty()) return Outcome::Fail(kept);
   if (Completion) {
     if (Outcome kept = Completion->Abandoned("退出"); !kept.ok) return kept;
   }
@@ -307,6 +333,7 @@ Outcome PayMainImpl::cancelPay() {
     logger::Info("正在准备结算数据,不能整单取消!");
     return Outcome::Fail("正在准备结算数据,不能整单取消!");
   }
+  if (std::string kept = deductionBinds(); !kept.empty()) return counted(Outcome::Fail(kept));
   sale::GrantResult grant = sale::SharedFuncs->PosCheckGrant(OperId(), 6);
   if (!grant.granted) {
     // A refused right is a refusal: the page keeps the payment screen and shows why.

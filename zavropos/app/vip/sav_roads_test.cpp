@@ -248,6 +248,88 @@ TEST_P(StoredValueRoad, MovesTheCardOnceAndTheLedgerSaleDbAndJournalAgree) {
 
 INSTANTIATE_TEST_SUITE_P(LostAnswers, StoredValueRoad, ::testing::ValuesIn(kRoads));
 
+// A sale the cashier tries to leave or drop while its card deduction's answer is lost.
+struct Leave {
+  const char* name;
+  bool reached;  // the deduction reached the card
+  bool whole;    // it is for the whole bill
+};
+void PrintTo(const Leave& l, std::ostream* os) { *os << l.name; }
+
+const Leave kLeaves[] = {
+    {"deduction of part of the bill taken by the card", true, false},
+    {"deduction of the whole bill taken by the card", true, true},
+    {"deduction that never reached the card", false, false},
+};
+
+class StoredValueLeave : public StoredValueRoads, public ::testing::WithParamInterface<Leave> {};
+
+TEST_P(StoredValueLeave, KeepsTheBillUntilTheDeductionIsKnownThenTakesItsRowOrLeaves) {
+  const Leave& road = GetParam();
+  Total();
+  memberOnBill();
+  const float amount = road.whole ? static_cast<float>(Payment().RemainAmt) : 5.0f;
+  const int64_t fen = gfunc::Cents(amount);
+  if (road.reached) {
+    loseAnswer(FakeMemberService::kAddFinance, 3);
+  } else {
+    service_->SetFault(FakeMemberService::kAddFinance, FaultMode{Fault::ErrorStatus, 500, {}});
+    loseQuestions();
+  }
+  EXPECT_NE(storedValue(amount).Code, 200);
+  EXPECT_EQ(pages_->LastBox(), kDeductUnknown);
+  service_->SetFault(FakeMemberService::kAddFinance, Fault::None);
+  const std::string flowNo = Payment().FlowNo;
+  ASSERT_FALSE(flowNo.empty());
+  // While the outcome is unknown neither leaving nor dropping lets the bill go.
+  loseQuestions();
+  EXPECT_EQ(PayKey("exit").Msg, kDeductUnknown);
+  EXPECT_EQ(PayKey("aca").Msg, kDeductUnknown);
+  EXPECT_EQ(Payment().FlowNo, flowNo) << "the bill is still in payment";
+  EXPECT_TRUE(Payment().PayList.empty());
+  answerQuestions();
+  if (!road.reached) {
+    EXPECT_EQ(PayKey("exit").Code, 200) << "a deduction the card never had does not keep the bill";
+  } else {
+    EXPECT_NE(PayKey("exit").Code, 200) << "what the card paid stays with the bill";
+    if (!road.whole) {
+      ASSERT_EQ(Payment().PayList.size(), 1u);
+      EXPECT_EQ(Payment().PayList[0].PayWay, "SAV");
+      ASSERT_EQ(PayKey("rmb", logger::Format("%.2f", Payment().RemainAmt)).Code, 200);
+    }
+  }
+  pay::Writer().Drain();
+  (void)ReconcileStoredValue();
+  EXPECT_EQ(orders(2), road.reached ? 1 : 0);
+  EXPECT_EQ(orders(3), 0) << "nothing was given back";
+  EXPECT_EQ(sent(FakeMemberService::kRefundFinance), 0u);
+  EXPECT_EQ(cardFen(), kCardFen - (road.reached ? fen : 0));
+  std::vector<model::TRmPayflow> rows = savedRows(flowNo);
+  auto deducts = journal(kMoveDeduct);
+  int taken = 0;
+  for (const auto& d : deducts) {
+    EXPECT_NE(d.State, kMoveOpen);
+    if (d.State == kMoveVoid) continue;
+    ++taken;
+    EXPECT_TRUE(d.State == kMoveApplied || d.State == kMoveSettled) << d.State;
+    int sav = 0;
+    for (const auto& r : rows) {
+      if (r.PayWay != "SAV") continue;
+      ++sav;
+      EXPECT_EQ(r.OperOrderno, d.OrderNo);
+      EXPECT_EQ(gfunc::Cents(r.PayAmount), fen);
+    }
+    EXPECT_EQ(sav, 1);
+  }
+  EXPECT_EQ(taken, road.reached ? 1 : 0);
+  if (!road.reached) {
+    EXPECT_TRUE(rows.empty());
+  }
+  EXPECT_TRUE(Shown().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(LostAnswers, StoredValueLeave, ::testing::ValuesIn(kLeaves));
+
 // A return by bill of a sale paid 8.50 from the card: its refund's answer is lost.
 class StoredValueReturn : public StoredValueRoads {
  protected:

@@ -134,6 +134,10 @@ class IVipPay {
   // Why the return bill `flowNo` takes no other tender now: a stored-value refund of it whose
   // outcome is not known, or that went through and no row records yet; empty when none.
   virtual std::string SavRefundOpen(const std::string&) { return ""; }
+  // A sale bill `flowNo` about to be left or dropped: its stored-value deductions whose answer
+  // was lost, asked by their numbers. Code 0 when it may go; 200 with the SavTempDTO of one the
+  // card paid, which the bill takes as its row; otherwise why it stays.
+  virtual model::ResultData SavDeductionOpen(const std::string&) { return {0, "", nullptr}; }
   // A points order of a bill (sub type `kind`), the consume order that earns a bill's points and
   // the points taken back with a returned bill, at the member service.
   virtual YunVipDTOBase AddScored(const std::string&, const std::string&, const std::string&, int,
@@ -288,6 +292,7 @@ class VipPayImpl final : public NoVipPay {
                                                  const std::string& kind,
                                                  const std::string& memo) override;
   std::string SavRefundOpen(const std::string& flowNo) override;
+  model::ResultData SavDeductionOpen(const std::string& flowNo) override;
   model::ResultData PayScoreLoad(const std::string& key) override;
   model::ResultData PayVipScore(const std::string& key, float amount, float rate,
                                 const std::string& text, const std::string& memo) override;

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -426,15 +427,14 @@ int64_t rebateShareOf(const YunVipDTOBase& a) {
   return std::llabs(fen);
 }
 
-// A deduction of the bill in payment whose answer was lost may already be on the card: it is asked
-// by its number before anything is charged again, and one the service took for the same card that
-// still fits the amount due becomes this tender. The refusal when one is still unknown; nullopt
-// when a new deduction may go.
-std::optional<ResultData> earlierDeduction(const model::TRmVipInfo& m, int64_t due) {
-  const BillView bill = billInPayment(false);
-  if (bill.flowNo.empty()) return std::nullopt;
+// Asks the open deductions of bill `flowNo` by their numbers, in order: one the service never had
+// is void, one it took is applied and handed to `took`, whose answer ends the asking. The refusal
+// while one is still unknown.
+std::optional<ResultData> askOpenDeductions(
+    const std::string& flowNo,
+    const std::function<std::optional<ResultData>(const MoneyMove&)>& took) {
   for (const auto& mv : MovesIn(kMoveDeduct, {kMoveOpen})) {
-    if (mv.FlowNo != bill.flowNo) continue;
+    if (mv.FlowNo != flowNo) continue;
     SendResult asked = askOrder(mv.OrderNo);
     if (asked.how == Sent::Unknown) return refuse("储值卡扣款结果未知,请稍后重试!");
     if (asked.how == Sent::Refused) {
@@ -442,14 +442,33 @@ std::optional<ResultData> earlierDeduction(const model::TRmVipInfo& m, int64_t d
       continue;
     }
     settle(mv.OrderNo, kMoveApplied);
-    // Another card's, or more than is due now: the reconciler gives it back when the payment
-    // ends without its row.
-    if (mv.CardNo != m.CardNo || mv.Fen > due || findRow(mv.OrderNo) != RowAt::None) continue;
-    logger::Info("会员卡%s储值扣款[%s]已扣,记为本次付款", mv.CardNo, mv.OrderNo);
-    return recordTender(m, mv.Fen, mv.RebateFen, mv.OrderNo, bill,
-                        gfunc::Cents(m.ResidualAmt) + mv.Fen);
+    if (auto r = took(mv)) return r;
   }
   return std::nullopt;
+}
+
+// The tender record of deduction `mv` the service took for the bill in payment, made now that it
+// is known (`m` is the card as it is after it).
+ResultData tenderOfFound(const model::TRmVipInfo& m, const MoneyMove& mv, const BillView& bill) {
+  logger::Info("会员卡%s储值扣款[%s]已扣,记为本次付款", mv.CardNo, mv.OrderNo);
+  return recordTender(m, mv.Fen, mv.RebateFen, mv.OrderNo, bill,
+                      gfunc::Cents(m.ResidualAmt) + mv.Fen);
+}
+
+// A deduction of the bill in payment whose answer was lost may already be on the card: it is asked
+// by its number before anything is charged again, and one the service took for the same card that
+// still fits the amount due becomes this tender. The refusal when one is still unknown; nullopt
+// when a new deduction may go.
+std::optional<ResultData> earlierDeduction(const model::TRmVipInfo& m, int64_t due) {
+  const BillView bill = billInPayment(false);
+  if (bill.flowNo.empty()) return std::nullopt;
+  return askOpenDeductions(bill.flowNo, [&](const MoneyMove& mv) -> std::optional<ResultData> {
+    // Another card's, or more than is due now: the reconciler gives it back when the payment
+    // ends without its row.
+    if (mv.CardNo != m.CardNo || mv.Fen > due || findRow(mv.OrderNo) != RowAt::None)
+      return std::nullopt;
+    return tenderOfFound(m, mv, bill);
+  });
 }
 
 // Asks each reversal of `g` whose answer was lost: one the service took counts as given back, one
@@ -812,6 +831,21 @@ std::string VipPayImpl::SavRefundOpen(const std::string& flowNo) {
     if (mv.FlowNo == flowNo && (mv.State == kMoveOpen || !reversalRecorded(mv)))
       return "储值卡退款结果未知,请稍后重试!";
   return "";
+}
+
+ResultData VipPayImpl::SavDeductionOpen(const std::string& flowNo) {
+  if (flowNo.empty()) return {0, "", nullptr};
+  RunningGuard guard;
+  if (!guard.took) return {400, "功能正在执行中!", nullptr};
+  const BillView bill = billInPayment(false);
+  if (bill.flowNo != flowNo) return {0, "", nullptr};
+  auto r = askOpenDeductions(flowNo, [&](const MoneyMove& mv) -> std::optional<ResultData> {
+    if (findRow(mv.OrderNo) != RowAt::None) return std::nullopt;
+    auto [q, m] = QueryMemberCompleteInfo(mv.CardNo);
+    if (q.Code != 1000) return refuse("储值卡已扣款,查询会员失败:" + q.Msg);
+    return tenderOfFound(m, mv, bill);
+  });
+  return r ? *r : ResultData{0, "", nullptr};
 }
 
 // ---- the reconciler -----------------------------------------------------------------------

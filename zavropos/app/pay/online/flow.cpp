@@ -176,7 +176,7 @@ RefundResult sendRefund(const Protocol<A>& proto, const RefundAsk& ask, A& answe
   logger::Info("%s", std::string(proto.Label()) + "退货,通讯开始");
   auto resp = post(proto, proto.RefundPath(), req->body);
   logger::Info("%s", std::string(proto.Label()) + "退货,通讯结束");
-  RefundResult r = proto.ReadRefund(resp, answer, text);
+  RefundResult r = proto.ReadRefund(resp, ask, answer, text);
   const Identity id = CurrentIdentity(MerchantCode());
   logger::Info("%s退货,传入数据[%s],结果数据[%s]", proto.Label(),
                requestSummary(id,

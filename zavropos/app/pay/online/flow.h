@@ -80,8 +80,8 @@ class Protocol {
   virtual Step<Answer> ReadQuery(const Result<std::string>& body, const Request& req) const = 0;
   virtual Result<Request> Refund(const RefundAsk& ask) const = 0;
   virtual const char* RefundPath() const = 0;
-  virtual RefundResult ReadRefund(const Result<std::string>& body, Answer& answer,
-                                  std::string& text) const = 0;
+  virtual RefundResult ReadRefund(const Result<std::string>& body, const RefundAsk& ask,
+                                  Answer& answer, std::string& text) const = 0;
   // The number a refund of the paid trade is sent about ("" when it is not known yet).
   virtual std::string RefundSource(const PendingOrder& trade) const { return trade.OutTradeNo; }
   // The name the log's refund summary gives that number.

@@ -279,7 +279,7 @@ class Wx final : public Protocol<WXRspInfo> {
   }
   const char* RefundPath() const override { return "api/V2Refund"; }
 
-  RefundResult ReadRefund(const Result<std::string>& body, WXRspInfo& answer,
+  RefundResult ReadRefund(const Result<std::string>& body, const RefundAsk&, WXRspInfo& answer,
                           std::string& text) const override {
     if (!body.ok()) {
       logger::Error("微信退货,通讯出错:%+v", body.status());
@@ -538,7 +538,7 @@ class Ali final : public Protocol<AliPayRspInfo> {
   }
   const char* RefundPath() const override { return "api/v2traderefund"; }
 
-  RefundResult ReadRefund(const Result<std::string>& body, AliPayRspInfo& answer,
+  RefundResult ReadRefund(const Result<std::string>& body, const RefundAsk&, AliPayRspInfo& answer,
                           std::string& text) const override {
     if (!body.ok()) {
       logger::Error("支付宝退货,通讯出错:%+v", body.status());

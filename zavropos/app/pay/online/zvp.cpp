@@ -294,7 +294,7 @@ class GatewayChannel final : public Protocol<ZvpRetInfo> {
   }
   const char* RefundPath() const override { return "vrelpay/v2traderefund"; }
 
-  RefundResult ReadRefund(const Result<std::string>& body, ZvpRetInfo& answer,
+  RefundResult ReadRefund(const Result<std::string>& body, const RefundAsk& ask, ZvpRetInfo& answer,
                           std::string& text) const override {
     if (!body.ok()) {
       text = "网络通讯出错!";
@@ -313,7 +313,14 @@ class GatewayChannel final : public Protocol<ZvpRetInfo> {
     if (code == "SUCCESS") return RefundResult::Done;
     if (code == "FAIL") {
       text = r.Msg;
-      return RefundResult::Refused;
+      // The refund's answer is neither signed nor sealed: a refusal is believed only when it names
+      // this refund and does not pass. Any other FAIL may be the way's, or the gateway's own
+      // hiccup after it refunded; the refund is sent again under its number, which the gateway
+      // refunds once.
+      if (!TransientText(r.Msg) && r.OutTradeNo == ask.sourceNo && r.OutRequestNo == ask.requestNo)
+        return RefundResult::Refused;
+      logger::Error("%s退货,结果未确定:%s", t_.label, r.Msg);
+      return RefundResult::Unknown;
     }
     text.clear();
     return RefundResult::Unknown;

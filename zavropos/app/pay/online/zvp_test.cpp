@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
 #include <thread>
 
 #include "tests/fakes/paygate/fake_bank.h"
@@ -551,6 +552,59 @@ TEST_F(ZvpTest, AReturnByBillRefundsOnceUnderOneNumberThroughLostAnswers) {
     EXPECT_EQ(f.RefundedCents(), 500);
     f.ClearRequests();
     pages_->calls.clear();
+  }
+}
+
+TEST_F(ZvpTest, ARefundFailureTheTillCannotBelieveKeepsItsNumberAndTheGatewayRefundsOnce) {
+  using Refusal = fakes::FakePayGate::Refusal;
+  struct Case {
+    const char* name;
+    Refusal kind;
+    const char* msg;
+    bool believed;  // a refusal that names the refund and does not pass
+  } cases[] = {
+      {"refused in the clear only after the refund was made", Refusal::OuterUnsigned, "参数错误",
+       false},
+      {"failed by a busy gateway", Refusal::InnerSigned, "系统繁忙", false},
+      {"failed by a time-out", Refusal::InnerSigned, "处理超时", false},
+      {"refused by the gateway naming the refund", Refusal::InnerSigned, "退款金额超出可退金额",
+       true},
+  };
+  int n = 0;
+  for (const Gate* g : {&kOwn, &kBank}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(g->name) + ": " + c.name);
+      fakes::FakePayGate& f = fake(*g);
+      f.SetBuyer(Buyer::AtOnce);
+      BillOf(8);
+      ASSERT_EQ(Pay(*g, kAliCode).Msg, "completed");
+      const model::TRmPayflow sold = Payment().PayList.at(0);
+      const int64_t refunded = f.RefundedCents();
+      const size_t earlier = f.Opened("/vrelpay/v2traderefund").size();
+      ReturnOf(*g, 3, sold.Memo, sold.PayWay, logger::Format("0001012603%02d", ++n));
+      // Every sending of the first attempt is answered so.
+      f.SetRefusal("/vrelpay/v2traderefund", c.kind, c.msg, c.believed ? 1 : 3);
+      if (c.believed) {
+        EXPECT_EQ(PayKey(g->key).Msg, c.msg);
+      } else {
+        EXPECT_EQ(PayKey(g->key).Msg, kRefundUnknownText);
+        EXPECT_EQ(PayKey("rmb", "3").Msg, kRefundBoundText);
+        EXPECT_EQ(PayKey("exit").Msg, kRefundBoundText);
+      }
+      EXPECT_TRUE(rows(sold.PayWay).empty());
+      EXPECT_EQ(PayKey(g->key).Msg, "completed");
+      ASSERT_EQ(rows(sold.PayWay).size(), 1u);
+      EXPECT_EQ(f.RefundedCents() - refunded, 300);
+      auto sent = f.Opened("/vrelpay/v2traderefund");
+      ASSERT_GE(sent.size(), earlier + 2);
+      std::set<std::string> numbers;
+      for (size_t i = earlier; i < sent.size(); ++i)
+        numbers.insert(sent[i].value("out_request_no", ""));
+      // A believed refusal gave nothing back: the next attempt is a new request.
+      EXPECT_EQ(numbers.size(), c.believed ? 2u : 1u);
+      EXPECT_EQ(rows(sold.PayWay)[0].PayAmount, 3);
+      pages_->calls.clear();
+    }
   }
 }
 
