@@ -40,7 +40,8 @@ pageTest('a member with a balance below zero and impossible points shows both as
   const second = find(page, '13800000009');
   const current = page.locator('.member-current');
   await current.waitFor({ timeout: limits.action });
-  await page.locator('.member-balance').waitFor({ timeout: limits.action });
+  // The member key shows the bill's member first: the one found replaces it.
+  await page.locator('.member-balance', { hasText: '未知' }).waitFor({ timeout: limits.action });
   assert.equal((await page.locator('.member-balance').innerText()).trim(), '未知');
   assert.equal((await page.locator('.member-points').innerText()).trim(), '未知');
   assert.doesNotMatch(await current.innerText(), /-500|e\+308|NaN/);

@@ -209,9 +209,17 @@ std::string OverReturned(const std::string& srcFlowNo,
   auto units = [](double q) { return std::llround(q * 1000.0); };
   std::map<int64_t, int64_t> left;
   for (const auto& l : *sold) left[lineKey(l.FlowId)] += units(l.SaleQnty);
-  for (const auto& [line, qty] : returnedQuantities(**h, srcFlowNo, returnFlowNo))
-    left[line] -= units(qty);
-  for (const auto& l : returnLines) left[lineKey(l.OldFlowId)] -= units(std::fabs(l.SaleQnty));
+  for (const auto& [line, qty] : returnedQuantities(**h, srcFlowNo, returnFlowNo)) {
+    auto it = left.find(line);
+    if (it != left.end()) it->second -= units(qty);
+  }
+  // A line named by an id this till's copy of the bill does not hold (a cloud bill's lines as the
+  // platform numbers them) is weighed by the copy that names it, the platform's, which refuses an
+  // over-return itself.
+  for (const auto& l : returnLines) {
+    auto it = left.find(lineKey(l.OldFlowId));
+    if (it != left.end()) it->second -= units(std::fabs(l.SaleQnty));
+  }
   for (const auto& [line, rest] : left)
     if (rest < 0) return "退货数量不能大于原单销售数量!";
   return "";

@@ -379,6 +379,10 @@ TEST_F(BillQueryTest, AnOnlineOrdersBillCountsTheReturnsNamingItsOrderAndRefuses
   back.SaleQnty = 1;
   EXPECT_EQ(OverReturned("S1", {back}), "");
   EXPECT_EQ(OverReturned("NOT-HELD", {back}), "") << "a bill this till does not hold";
+  model::SaleFlow platformLine = back;
+  platformLine.OldFlowId = 0x3003;
+  EXPECT_EQ(OverReturned("S1", {platformLine}), "")
+      << "a line numbered by the platform's copy is the platform's to weigh";
 
   // The page's request is weighed against sale.db as it is now: a return saved since the bill
   // was opened (by flow number this time) takes the last unit, so nothing more goes back.

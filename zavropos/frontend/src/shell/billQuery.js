@@ -67,10 +67,10 @@ export function billOf(b) {
   };
 }
 
-/** The bills of a GetBillPager answer; rows without a flow number are dropped. */
 /** How many bills one page of the query lists. */
 export const BILL_PAGE_SIZE = 20;
 
+/** The bills of a GetBillPager answer; rows without a flow number are dropped. */
 export function billsOf(data) {
   return rowsOf(data).map(billOf).filter((b) => b !== null);
 }
