@@ -93,6 +93,8 @@ class DownloadTest : public CloudTest {
     std::lock_guard lock(mu_);
     return records_;
   }
+  // A record of a list that outlives the call: a temporary list would leave it dangling.
+  const TransParam* endOf(std::vector<TransParam>&&, const std::string&) = delete;
   const TransParam* endOf(const std::vector<TransParam>& rs, const std::string& code) {
     for (const auto& r : rs)
       if (r.ItemCode == code && r.ExecCode == "5") return &r;
@@ -344,7 +346,8 @@ TEST_F(DownloadTest, AnAnswerBeyondTheDownloadSizeLimitIsRefusedAtTheLimitAndIts
   EXPECT_EQ(download(0), dataexchange::kResultFailed);
   http::SetDownloadLimits(limits);
   platform_.Forget("item/barcodes");
-  const TransParam* end = endOf(records(), "BarCode");
+  const auto recs = records();
+  const TransParam* end = endOf(recs, "BarCode");
   ASSERT_NE(end, nullptr);
   EXPECT_EQ(end->MsgType, "1");
   EXPECT_EQ(count("t_bd_item_barcode"), before);
