@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { chmodSync, copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { context } from './context.mjs';
-import { freePort, limits, newPage, pageTest, screenshotDir } from './harness.mjs';
+import { freeFixedPort, limits, newPage, pageTest, screenshotDir } from './harness.mjs';
 import { storeTillForFile } from './fakes.mjs';
 import { idle, money, saleScreenFor, scan, until } from './saleScreen.mjs';
 
@@ -19,7 +19,8 @@ const store = storeTillForFile(
       },
     }),
   },
-  { OriaviewPort: String(await freePort()) },
+  // The display binds its port only once the sale screen starts it.
+  { OriaviewPort: String(await freeFixedPort()) },
 );
 const till = () => store.program;
 // The member box's registration picture: a small black-and-white square, as a QR code is.

@@ -125,6 +125,28 @@ export function freePort() {
   });
 }
 
+/** Whether a loopback port can be listened on now. */
+function canListen(port) {
+  return new Promise((r) => {
+    const s = createServer();
+    s.once('error', () => r(false));
+    s.listen(port, '127.0.0.1', () => s.close(() => r(true)));
+  });
+}
+
+/** A free loopback port below the range the system hands out for port 0, for a program that
+ *  binds it well after the choice: no server or connection of the run asking for any free port
+ *  can take it meanwhile, as one can a port from freePort. */
+export async function freeFixedPort(from = 21000, to = 32000) {
+  const span = to - from;
+  const first = process.pid % span;
+  for (let i = 0; i < span; i += 1) {
+    const port = from + ((first + i) % span);
+    if (await canListen(port)) return port;
+  }
+  throw new Error(`no free port in ${from}-${to}`);
+}
+
 /** Launches headless Chromium. */
 export function launchBrowser() {
   return chromium.launch({
