@@ -46,6 +46,8 @@ pageTest('the member key finds the sample member by mobile, shows it masked and 
   // With a member shown, the one found is shown masked first and Enter takes it.
   const again = bridgeCall(page, 'sale.Sale.CallKeyFunc', { FuncId: 'vip', Input: '' });
   await page.locator('.member-query').waitFor({ timeout: limits.action });
+  // The page opens on the bill's member; what is typed before it has opened would be cleared.
+  await page.locator('.member-current').waitFor({ timeout: limits.action });
   await page.locator('.member-input input').fill('13800000001');
   await page.keyboard.press('Enter');
   const current = page.locator('.member-current');
