@@ -39,7 +39,7 @@ pageTest('the member key finds the sample member by mobile, shows it masked and 
   const answer = await key;
   assert.equal(Number(answer.code), 200, answer.msg);
   await page.locator('.member-info').waitFor({ timeout: limits.action });
-  assert.match(await page.locator('.member-info').innerText(), /王\*\*明 8800\*\*0001/);
+  assert.match(await page.locator('.member-info').innerText(), /王\*\*明 88\*\*\*/);
   assert.doesNotMatch(await page.locator('.member-info').innerText(), /13800000001/);
   await until('the member price on the line', async () => (/1\.90/.test(await linePrice(page)) ? true : null));
 
@@ -61,7 +61,7 @@ pageTest('the member key finds the sample member by mobile, shows it masked and 
   const taken = await again;
   assert.equal(Number(taken.code), 200, taken.msg);
   await page.locator('.sale-screen').waitFor({ timeout: limits.action });
-  assert.match(await page.locator('.member-info').innerText(), /王\*\*明 8800\*\*0001/);
+  assert.match(await page.locator('.member-info').innerText(), /王\*\*明 88\*\*\*/);
 
   // F5 on the member page takes the member off; the line is back at its price.
   bridgeCall(page, 'sale.Sale.CallKeyFunc', { FuncId: 'vip', Input: '' });

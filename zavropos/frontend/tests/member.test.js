@@ -1,9 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   chosenAnswer,
-  maskCard,
-  maskMobile,
-  maskName,
   memberDetails,
   memberPanelText,
   memberRows,
@@ -29,24 +26,6 @@ const found = {
 
 describe('what the member screens show', () => {
   it.each([
-    ['王小明', '王**明'],
-    ['王五', '王**'],
-    ['', ''],
-  ])('masks the name %j as %j', (name, shown) => expect(maskName(name)).toBe(shown));
-
-  it.each([
-    ['13800000001', '138****0001'],
-    ['8800', '88**'],
-    ['', ''],
-  ])('masks the mobile %j as %j', (m, shown) => expect(maskMobile(m)).toBe(shown));
-
-  it.each([
-    ['8800000001', '8800**0001'],
-    ['V001', 'V001'],
-    ['V00123', 'V0****'],
-  ])('masks the card %j as %j', (c, shown) => expect(maskCard(c)).toBe(shown));
-
-  it.each([
     ['a balance below zero', { residual_amt: -500, now_acc_num: 10 }, '未知', '10'],
     ['a cent below zero', { residual_amt: -0.01, now_acc_num: 10 }, '未知', '10'],
     ['points of -1e+308', { residual_amt: 5, now_acc_num: -1e308 }, '5.00', '未知'],
@@ -61,7 +40,7 @@ describe('what the member screens show', () => {
   });
 
   it('shows the bill member masked on the sale screen and nothing without a card', () => {
-    expect(memberPanelText(found)).toBe('王**明 8800**0001');
+    expect(memberPanelText(found)).toBe('王**明 88***');
     expect(memberPanelText({ vip_name: 'x' })).toBe('');
     expect(memberPanelText(null)).toBe('');
   });

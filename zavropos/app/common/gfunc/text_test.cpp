@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 
 #include "zavropos/app/common/gfunc/dates.h"
@@ -110,6 +111,19 @@ TEST(Masking, NamesAndMobiles) {
   EXPECT_EQ(HideMobileNum(""), "");
   EXPECT_EQ(HideMobileNum("中文"), "中***") << "no half character";
   EXPECT_EQ(HideMobileNum("a中"), "a***");
+}
+
+// The pages mask what they show with their own copy of these helpers; both follow this table.
+TEST(Masking, TheSharedTableOfCasesHolds) {
+  std::ifstream in(ZAVRO_MASKING_CASES);
+  ASSERT_TRUE(in) << ZAVRO_MASKING_CASES;
+  const nlohmann::json table = nlohmann::json::parse(in);
+  ASSERT_FALSE(table.at("HideVipName").empty());
+  ASSERT_FALSE(table.at("HideMobileNum").empty());
+  for (const auto& c : table.at("HideVipName"))
+    EXPECT_EQ(HideVipName(c.at(0).get<std::string>()), c.at(1).get<std::string>()) << c.dump();
+  for (const auto& c : table.at("HideMobileNum"))
+    EXPECT_EQ(HideMobileNum(c.at(0).get<std::string>()), c.at(1).get<std::string>()) << c.dump();
 }
 
 TEST(Identifiers, Md5GuidAndBarcodes) {

@@ -2,6 +2,7 @@
 // pages read the program's answers: the periods, the bills and their lines, the returns built
 // from the entered quantities, and the reconciliation period of the call record.
 
+import { hideMobileNum } from './masking.js';
 import { qtyText } from './saleScreen.js';
 import { num, text } from './values.js';
 
@@ -56,10 +57,12 @@ export function billOf(b) {
     cashier: text(b.oper_name) || text(b.oper_id),
     lines: linesOf(b.bill_sale_flow),
     payments: paymentsOf(b.pay_info),
+    // The program masks the member by the lengths its slips print in full (a short card number
+    // stays whole); a screen masks every number, which leaves an already masked one as it is.
     recharge: {
       vipName: text(b.vip_name),
-      cardNo: text(b.card_no),
-      mobile: text(b.mobile),
+      cardNo: hideMobileNum(b.card_no),
+      mobile: hideMobileNum(b.mobile),
       realAmt: num(b.real_amt),
       giveAmt: num(b.give_amt),
       remainAmt: num(b.remain_amt),

@@ -2,30 +2,8 @@
 // card and mobile the screens show, the answer to the member dialog once a member was chosen, the
 // new member's checks, and the search's 30-second limit.
 
+import { shownIdentity } from './masking.js';
 import { text } from './values.js';
-
-/** The name with only its first and (for three or more characters) last character shown. */
-export function maskName(name) {
-  const chars = Array.from(text(name));
-  if (chars.length === 0) return '';
-  return chars[0] + '**' + (chars.length > 2 ? chars[chars.length - 1] : '');
-}
-
-/** An eleven-digit (or longer) mobile with its 4th to 7th characters hidden; shorter ones keep
- * their first two characters. */
-export function maskMobile(mobile) {
-  const chars = Array.from(text(mobile));
-  if (chars.length === 0) return '';
-  if (chars.length > 10) return chars.slice(0, 3).join('') + '****' + chars.slice(7).join('');
-  return chars.slice(0, 2).join('') + '*'.repeat(Math.max(chars.length - 2, 0));
-}
-
-/** A card number with all but its first and last four characters hidden. */
-export function maskCard(card) {
-  const chars = Array.from(text(card));
-  if (chars.length <= 8) return chars.length <= 4 ? chars.join('') : chars.slice(0, 2).join('') + '*'.repeat(chars.length - 2);
-  return chars.slice(0, 4).join('') + '*'.repeat(chars.length - 8) + chars.slice(-4).join('');
-}
 
 /** The member rows of a GetVipList answer's data; entries that are no member records dropped. */
 export function memberRows(data) {
@@ -48,9 +26,7 @@ export function memberFigure(v, digits) {
 export function shownMember(m) {
   if (!m || typeof m !== 'object') return null;
   return {
-    card: maskCard(m.card_no),
-    name: maskName(m.vip_name),
-    mobile: maskMobile(m.mobile),
+    ...shownIdentity(m),
     type: text(m.CardTypeName || m.card_type),
     points: memberFigure(m.now_acc_num),
     balance: memberFigure(m.residual_amt, 2),
@@ -61,7 +37,8 @@ export function shownMember(m) {
 /** The sale screen's member panel: masked name and card ('' without a member). */
 export function memberPanelText(m) {
   if (!m || typeof m !== 'object' || text(m.card_no) === '') return '';
-  return [maskName(m.vip_name), maskCard(m.card_no)].filter((v) => v !== '').join(' ');
+  const { name, card } = shownIdentity(m);
+  return [name, card].filter((v) => v !== '').join(' ');
 }
 
 /** Why a member cannot be taken ('' when the card may be used): its status name, or "会员卡无效". */
@@ -110,10 +87,11 @@ export function memberDetails(m) {
   const money = (v) => memberFigure(v, 2);
   const points = (v) => memberFigure(v);
   const valid = text(m.card_status) === '1';
+  const shown = shownIdentity(m);
   return [
-    ['会员卡号', maskCard(m.card_no)],
-    ['会员姓名', maskName(m.vip_name)],
-    ['手机号', maskMobile(m.mobile)],
+    ['会员卡号', shown.card],
+    ['会员姓名', shown.name],
+    ['手机号', shown.mobile],
     ['会员类别', text(m.card_type_name || m.CardTypeName || m.card_type)],
     ['余额', money(m.residual_amt)],
     ['零钱余额', money(m.petty_balance)],
