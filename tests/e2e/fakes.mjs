@@ -255,4 +255,22 @@ export function storeTillForFile(files = {}, config = {}) {
   return till;
 }
 
+/**
+ * The sample store's till of one test file with the cloud member service's fake (the sample
+ * members): both started before the file's tests, stopped after them; `till.program` is the
+ * running till and `till.members` the fake (null until started).
+ */
+export function memberStoreTillForFile(files = {}, config = {}) {
+  const till = { program: null, members: null };
+  before(async () => {
+    till.members = await startMembers(context().binary);
+    till.program = await startStoreTill(context().binary, files, { ...till.members.settings, ...config });
+  });
+  after(async () => {
+    if (till.program) await till.program.stop();
+    if (till.members) await till.members.stop();
+  });
+  return till;
+}
+
 export { join };

@@ -6,27 +6,18 @@
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before } from 'node:test';
+import { before } from 'node:test';
 import { AxeBuilder } from '@axe-core/playwright';
 import { context } from './context.mjs';
 import { limits, outDir, pageTest } from './harness.mjs';
-import { startMembers, startStoreTill } from './fakes.mjs';
-import { idle, memberOnBill, payKey, saleKey, saleScreenFor, scan, toPayment } from './saleScreen.mjs';
+import { memberStoreTillForFile } from './fakes.mjs';
+import { idle, inEachTheme, memberOnBill, openBillQuery, payInCash, payKey, saleKey, saleScreenFor, scan, toPayment } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const shots = join(outDir, 'pages');
-const till = { program: null };
-let members = null;
+const till = memberStoreTillForFile();
 
-before(async () => {
-  mkdirSync(shots, { recursive: true });
-  members = await startMembers(context().binary);
-  till.program = await startStoreTill(context().binary, {}, members.settings);
-});
-after(async () => {
-  if (till.program) await till.program.stop();
-  if (members) await members.stop();
-});
+before(() => mkdirSync(shots, { recursive: true }));
 
 const KEYS = '.page-key, .func-key, .pay-key, .shell-button, .el-button';
 const SELECTED_ROWS = '.page-row.selected, .page-row.current, .page-row.chosen, .page-row[aria-selected="true"]';
@@ -50,13 +41,7 @@ function keysOutside(page) {
 /** The page as it is now, in both themes: its keys inside the screen, its selected rows legible,
  *  and a screenshot of each theme. */
 async function looked(page, name) {
-  for (const scheme of ['default', 'dark']) {
-    // The theme as the settings page sets it: the pages' own theme store.
-    await page.evaluate((s) => {
-      const pinia = document.querySelector('#app').__vue_app__.config.globalProperties.$pinia;
-      pinia._s.get('theme').scheme = s;
-    }, scheme);
-    await page.locator(`html.${scheme}`).waitFor({ state: 'attached', timeout: limits.action });
+  await inEachTheme(page, async (scheme) => {
     assert.deepEqual(await keysOutside(page), [], `${name} (${scheme}): every key inside 1366 x 768`);
     if (await page.locator(SELECTED_ROWS).count()) {
       const r = await new AxeBuilder({ page }).include(SELECTED_ROWS).withRules(['color-contrast']).analyze();
@@ -64,7 +49,7 @@ async function looked(page, name) {
       assert.deepEqual(failed, [], `${name} (${scheme}): the selected row legible`);
     }
     await page.screenshot({ path: join(shots, `${name}-${scheme}.png`) });
-  }
+  });
 }
 
 /** Opens `path` as the router does on the browser's back and forward. */
@@ -131,13 +116,8 @@ pageTest('every page shows its keys inside the screen and a legible selected row
   await page.locator('.pay-screen').waitFor({ timeout: limits.navigation });
 
   // The bill paid in cash, then found by the bill query and in the reconciliation.
-  const paid = await payKey(page, 'rmb', (await page.locator('.pay-total').textContent()).trim());
-  assert.equal(Number(paid.code), 200, JSON.stringify(paid));
-  await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
-  await idle(page);
-  await page.keyboard.press('v');
-  await page.waitForURL(/\/salesInquiry$/, { timeout: limits.navigation });
-  await page.keyboard.press('F8');
+  await payInCash(page);
+  await openBillQuery(page);
   await page.locator('.inquiry-line').first().waitFor({ timeout: limits.action });
   await looked(page, 'salesInquiry');
   await page.keyboard.press('Escape');

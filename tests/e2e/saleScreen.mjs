@@ -64,6 +64,19 @@ export async function logIn(page, account = '1001', password = '1234') {
   }
 }
 
+/** Runs `look(scheme)` on the page in the light and then the dark theme, set as the settings
+ *  page sets it: through the pages' own theme store. */
+export async function inEachTheme(page, look) {
+  for (const scheme of ['default', 'dark']) {
+    await page.evaluate((s) => {
+      const pinia = document.querySelector('#app').__vue_app__.config.globalProperties.$pinia;
+      pinia._s.get('theme').scheme = s;
+    }, scheme);
+    await page.locator(`html.${scheme}`).waitFor({ state: 'attached', timeout: limits.action });
+    await look(scheme);
+  }
+}
+
 /** Waits until no key call of the sale screen runs: a key pressed meanwhile is refused (and a
  *  scanned code stays in the input), although the bill on screen may already show the change. */
 export async function idle(page) {
@@ -156,6 +169,21 @@ export async function toPayment(page) {
   await idle(page);
   await page.keyboard.press('+');
   await page.locator('.pay-screen').waitFor({ timeout: limits.navigation });
+}
+
+/** Pays what the payment screen shows as due in cash and waits for the sale screen. */
+export async function payInCash(page) {
+  const paid = await payKey(page, 'rmb', (await page.locator('.pay-total').textContent()).trim());
+  assert.equal(Number(paid.code), 200, JSON.stringify(paid));
+  await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
+}
+
+/** Opens the bill query from the sale screen (v) and lists the day's bills (F8). */
+export async function openBillQuery(page) {
+  await idle(page);
+  await page.keyboard.press('v');
+  await page.waitForURL(/\/salesInquiry$/, { timeout: limits.navigation });
+  await page.keyboard.press('F8');
 }
 
 /** The numbers of the bills in the till's sale.db in `workdir`, in order, once there are `count`. */

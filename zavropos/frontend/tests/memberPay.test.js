@@ -49,6 +49,14 @@ describe('the stored-value payment page', () => {
     ]);
   });
 
+  it('shows the member masked and pays with the whole card number', async () => {
+    await open('');
+    expect(shell.wrapper.find('.member-pay-name').text()).toBe('陈** V0***');
+    pressKey('Enter');
+    await flushPromises();
+    expect(bridge.callsOf('vip.Vip.PaySavCard')[0].args[0]).toBe('V0001');
+  });
+
   it('answers a cancel once with Esc and pays nothing', async () => {
     const rec = await open('');
     pressKey('Escape');
