@@ -31,7 +31,7 @@ after(async () => {
 
 const uses = async (code) => (await mall.ledger()).filter((e) => e.op === 'use' && e.coupon_code === code);
 
-// A bill of one item of the sample store (16.50) on the payment screen; its total.
+// A bill of one snack of the sample store (16.50 at 80 %) on the payment screen; its total.
 async function billAbove(page, least) {
   await scan(page, '6900000000030', 1);
   await toPayment(page);

@@ -267,6 +267,18 @@ std::string SeedCloudItemDb(const std::string& path, const SampleStore& store,
     done = tx.Exec("update t_bd_payment_info set pay_way = 'QJVYHQ' where pay_way = 'SHP'");
     if (!done.ok()) return done.status();
     done = tx.Exec("update t_bd_payment_info set PkId = rowid where ifnull(PkId, 0) = 0");
+    if (!done.ok()) return done.status();
+    // The store's items take part in its promotions: the platform marks them so, and a cloud till
+    // prices no plan on an item that is not marked.
+    done = tx.Exec("update t_bd_item_info set allow_pro = '1'");
+    if (!done.ok()) return done.status();
+    // The platform's plans always carry their hours of the day, which a cloud till checks every
+    // plan against: a plan of the whole day runs from 00:00:00 to 23:59:59.
+    done = tx.Exec(
+        "update t_pub_plan_master set time_begin = '00:00:00' where ifnull(time_begin, '') = ''");
+    if (!done.ok()) return done.status();
+    done = tx.Exec(
+        "update t_pub_plan_master set time_end = '23:59:59' where ifnull(time_end, '') = ''");
     return done.ok() ? Status() : done.status();
   });
   return st.ok() ? "" : std::string(st.message());
