@@ -682,7 +682,8 @@ std::string SettleMallBack(const MoneyMove& back) {
 ResultData GiveBacksOpen(const std::string& flowNo) {
   Json given = Json::array();
   std::string unknown;
-  for (const auto& m : MovesIn(kMoveMallBack, {kMoveOpen})) {
+  // Those settled by an earlier question count too: a return takes them as its rows later.
+  for (const auto& m : MovesIn(kMoveMallBack, {kMoveOpen, kMoveApplied})) {
     if (m.FlowNo != flowNo) continue;
     const std::string state = SettleMallBack(m);
     if (state == kMoveApplied) given.push_back(m.MainOrderNo);

@@ -187,8 +187,8 @@ class ICoupon {
                                             const std::string& certNo) = 0;
   // The bill `flowNo` about to be left or dropped: its coupon give-backs whose answer was lost,
   // asked (a mall coupon listed at the mall, a certificate's release sent again under the bill's
-  // number). Code 0 when it may go; 200 with the list of mall write-off ids found given back,
-  // which a return by bill takes as its rows; otherwise why it stays.
+  // number). Code 0 when it may go; 200 with the list of the bill's mall write-off ids given
+  // back, which a return by bill takes as its rows; otherwise why it stays.
   virtual model::ResultData GiveBacksOpen(const std::string&) { return {0, "", nullptr}; }
   // The online mall's access token (200 with the token).
   virtual model::ResultData Access_token() { return NotBuiltAnswer(); }
