@@ -6,7 +6,9 @@
 // a cloud till posts none and never asks), a card's
 // stored-value deduction is kept by its bill's row or given back once (on a cloud till: charged by
 // the platform once, exactly when the bill keeps its row), a return by bill is taken by the cloud
-// platform once, and a bill that came back was shown to the cashier.
+// platform once, a mall coupon (killed inside its write-off and its give-back too) is written off
+// once and kept exactly by the saved bill's row, else given back once, and a bill that came back
+// was shown to the cashier.
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -87,6 +89,13 @@ const std::vector<BillKind>& table() {
        1, Points::Cloud},
       // Its coupon's write-off, checked at the mall (the fixture's `mall_`).
       {"coupon", with({"tender-row#1", "tender-row#2"}, kCompletion), 2},
+      // 5.00 in cash, the coupon written off at the mall, its row deleted (the coupon given back
+      // there), the rest in cash: killed inside the write-off and inside the give-back too.
+      {"coupon-back",
+       with({"tender-row#1", "coupon-journalled", "coupon-answered", "tender-row#2",
+             "coupon-back-journalled", "coupon-back-answered", "tender-row#3", "tender-row#4"},
+            kCompletion),
+       2},
   };
   return kinds;
 }
@@ -227,6 +236,7 @@ class CompletionKilled : public ::testing::Test {
     int couponRows = 0;                    // "SHP" rows in sale.db
     int savRows = 0;                       // "SAV" rows in sale.db
     std::vector<std::string> couponMoves;  // the states of the journal's mall write-offs
+    std::vector<std::string> couponBacks;  // and of its mall give-backs
     int cloudCharges = 0;                  // bills the cloud platform charged
     int cloudConfirmed = 0;                // and confirmed
     int64_t cloudFen = 0;                  // the card's balance moved there, in fen
@@ -324,6 +334,10 @@ class CompletionKilled : public ::testing::Test {
           "select state as s from t_vip_money_journal where kind = 'mall-use' order by id");
       if (moves.ok())
         for (const auto& r : *moves) a.couponMoves.push_back(db::ValueText(r.at("s")));
+      auto backs = (*conn)->Query(
+          "select state as s from t_vip_money_journal where kind = 'mall-back' order by id");
+      if (backs.ok())
+        for (const auto& r : *backs) a.couponBacks.push_back(db::ValueText(r.at("s")));
     }
     std::error_code ec;
     a.journalEmpty = !fs::exists(till / "pending") || fs::is_empty(till / "pending", ec);
@@ -343,7 +357,28 @@ class CompletionKilled : public ::testing::Test {
     return a;
   }
 
+  // The mall's coupon after the restart: written off at most once and given back at most once;
+  // kept exactly when the saved bill holds its row, else given back (released at the mall), unless
+  // the till died waiting for the write-off's answer: then its journal row stays open (no id to
+  // give it back by) and the cashier is told. No give-back is left open.
+  void ExpectCouponOnce(const After& a) {
+    EXPECT_LE(MallOps("use"), 1) << "written off at most once";
+    EXPECT_LE(MallOps("refund"), MallOps("use")) << "given back only what was written off";
+    EXPECT_LE(a.couponRows, 1) << "paying one bill once";
+    const bool unanswered = std::count(a.couponMoves.begin(), a.couponMoves.end(), "open") > 0;
+    if (unanswered) {
+      EXPECT_THAT(a.shown, ::testing::HasSubstr("核销结果未知"));
+    } else {
+      EXPECT_EQ(MallOps("use") - MallOps("refund"), a.couponRows)
+          << "kept by the saved bill, or given back";
+      EXPECT_EQ(mall_.Used(kCouponCode), a.couponRows == 1) << "the mall agrees";
+    }
+    EXPECT_EQ(std::count(a.couponBacks.begin(), a.couponBacks.end(), "open"), 0)
+        << "every give-back settled";
+  }
+
   static constexpr const char* kCard = "C77";
+  static constexpr const char* kCouponCode = "512345678901";
   fakes::FakeMall mall_;
   fakes::FakeMemberService members_{9, "0123456789abcdef", "fedcba9876543210"};
   fakes::FakeBackOffice office_;
@@ -420,6 +455,17 @@ TEST_F(CompletionKilled, AKillAtEveryPointOfEveryBillLeavesItOnceInSaleDbAndNoMo
         EXPECT_EQ(MallOps("use"), 1) << "written off once";
         EXPECT_EQ(MallOps("refund"), 0) << "and kept";
       }
+      if (k.kind == "coupon-back") {
+        // Killed before the write-off was sent, the coupon is never used; killed before the
+        // give-back was sent, or with the row on the bill, the bill keeps it; from the mall's
+        // give-back on, it is back at the mall once and the bill is paid without it.
+        const bool written = point != "tender-row#1" && point != "coupon-journalled";
+        const bool kept = point == "tender-row#2" || point == "coupon-back-journalled";
+        EXPECT_EQ(MallOps("use"), written ? 1 : 0);
+        EXPECT_EQ(a.couponRows, kept ? 1 : 0);
+        EXPECT_EQ(MallOps("refund"), written && !kept && point != "coupon-answered" ? 1 : 0);
+        ExpectCouponOnce(a);
+      }
       // A bill killed before it was marked finished came back to its payment and was shown.
       const bool finished = point == "finished-copy" || point == "between-inserts" ||
                             point == "after-commit" || point == "after-removal" ||
@@ -471,8 +517,10 @@ TEST_F(CompletionKilled, ABillAbandonedAfterAFailedStageIsNotBackAfterARestartUn
 TEST_F(CompletionKilled, ACouponKilledBeforeItsRowIsNeverKeptByNoBillUnlessTheCashierIsTold) {
   const fs::path base = fs::current_path() / "coupon";
   fs::remove_all(base);
-  const BillKind& k = table().back();
-  ASSERT_EQ(k.kind, "coupon");
+  const auto found = std::find_if(table().begin(), table().end(),
+                                  [](const BillKind& b) { return b.kind == "coupon"; });
+  ASSERT_NE(found, table().end());
+  const BillKind& k = *found;
   const struct {
     const char* point;
     int uses;
@@ -568,17 +616,7 @@ TEST_F(CompletionKilled, KillsAtRandomMomentsOverTwoHundredRunsNeverPartOrDouble
     }
     if (k.kind == "member-sav") ExpectDeductionKeptOrGivenBack(Since(before), a.savRows, a.shown);
     if (k.kind == "cloud-sav") ExpectChargedOnceWithItsRow(a);
-    if (k.kind == "coupon") {
-      // Written off at most once; kept exactly when its bill holds its row, unless the till died
-      // waiting for the write-off's answer: then its row stays open and the cashier is told.
-      EXPECT_LE(MallOps("use"), 1);
-      const bool unanswered = std::count(a.couponMoves.begin(), a.couponMoves.end(), "open") > 0;
-      if (unanswered) {
-        EXPECT_THAT(a.shown, ::testing::HasSubstr("核销结果未知"));
-      } else {
-        EXPECT_EQ(MallOps("use") - MallOps("refund"), a.couponRows);
-      }
-    }
+    if (k.kind == "coupon" || k.kind == "coupon-back") ExpectCouponOnce(a);
     if (!HasFailure()) fs::remove_all(root);
   }
 }

@@ -14,7 +14,9 @@
 // the abandoned bills: leave, drop, hold, each a cash bill whose hourly logs fail and
 // whose row is then deleted, and recharge-kept, a recharge through the member roles whose credit
 // the member service refuses once and whose row is deleted; coupon, a bill paid in part by a mall
-// coupon written off at ZAVRO_CRASH_MALL, the rest in cash; online, a bill through the online
+// coupon written off at ZAVRO_CRASH_MALL, the rest in cash; coupon-back, a bill paid 5.00 in cash
+// and by that coupon, whose row the cashier deletes (the coupon given back at the mall) before
+// paying the rest in cash; online, a bill through the online
 // channel ZAVRO_CRASH_CHANNEL (zvp, bank, wx, ali) along the road ZAVRO_CRASH_ROAD: sale (the
 // scanned code pays it), return (a sale, then a return by bill refunded through the channel),
 // cancel-cash and cancel-scan (the cashier cancels while the buyer has still to confirm, then pays
@@ -235,6 +237,8 @@ bool cloudKind(const std::string& kind) { return kind == "cloud-sav" || kind == 
 bool directKind(const std::string& kind) {
   return kind == "recharge" || kind == "return" || kind == "recharge-kept";
 }
+// Kinds whose bill pays with the mall's coupon.
+bool couponKind(const std::string& kind) { return kind == "coupon" || kind == "coupon-back"; }
 bool abandonKind(const std::string& kind) {
   return kind == "leave" || kind == "drop" || kind == "hold";
 }
@@ -250,7 +254,7 @@ class CrashDriver : public PayTest {
     NotifyCashier = [this](const std::string& t) { show(t); };
     Settings({}, {{"Cloud_merchantId_bak", "9"}});
     if (cloudKind(kind_)) gvar::CurProductType.Set("3");
-    if (kind_ == "coupon") UseTheMall();
+    if (couponKind(kind_)) UseTheMall();
     UsePointsRules();
     UseTheMembers(kind_);
     if (realSavKind(kind_)) UseTheMemberPage();
@@ -584,6 +588,14 @@ TEST_F(CrashDriver, RunsTheBill) {
     model::ResultData coupon = PayKey("rmb", kCouponCode);
     ASSERT_EQ(coupon.Code, 200) << coupon.Msg;
     ASSERT_EQ(PayKey("rmb", "10").Code, 200);
+  } else if (kind_ == "coupon-back") {
+    Total();
+    ASSERT_EQ(PayKey("rmb", "5").Code, 200);
+    model::ResultData coupon = PayKey("rmb", kCouponCode);
+    ASSERT_EQ(coupon.Code, 200) << coupon.Msg;
+    Outcome deleted = PayMain->delPay();
+    ASSERT_TRUE(deleted.ok) << deleted.msg;
+    ASSERT_EQ(PayKey("rmb", "10").Code, 200);
   } else if (abandonKind(kind_)) {
     // A stage fails, the cashier deletes the row and leaves, drops or holds the bill.
     Total();
@@ -643,14 +655,14 @@ TEST_F(CrashDriver, ResumesTheTill) {
   ASSERT_TRUE(saleDb.ok());
   db::SetSaleDb(*saleDb);
   ASSERT_TRUE(makeTables());
-  if (kind_ == "coupon") UseTheMall();
+  if (couponKind(kind_)) UseTheMall();
   UseTheMembers(kind_);
   if (realSavKind(kind_)) UseTheMemberPage();
   if (channel_) UseChannels();
   ReplayPending();
   // The reconciler's first pass of a start, after the replay; again once the bill has ended.
   auto reconcile = [&] {
-    if (kind_ == "coupon") (void)vip::ReconcileCoupons();
+    if (couponKind(kind_)) (void)vip::ReconcileCoupons();
     if (realSavKind(kind_)) (void)vip::ReconcileStoredValue();
   };
   reconcile();
@@ -692,6 +704,12 @@ TEST_F(CrashDriver, ResumesTheTill) {
       CompleteNow();
     } else {
       model::ResultData r = PayKey("rmb", rest > 0 ? logger::Format("%.2f", rest) : "");
+      if (kind_ == "coupon-back" && r.Msg == "优惠券已退回商城,其付款已删除,请重新付款!") {
+        // The coupon went back before the kill: its row goes at the first tender, and the
+        // cashier pays its part too.
+        rest = Rest();
+        r = PayKey("rmb", logger::Format("%.2f", rest));
+      }
       EXPECT_EQ(r.Code, 200) << r.Msg;
     }
   }

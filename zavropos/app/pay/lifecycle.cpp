@@ -272,6 +272,50 @@ std::string deductionBinds() {
   return "储值卡扣款已成功,已记入付款记录!";
 }
 
+// Why the bill in payment may not be left or dropped now: a coupon give-back of it whose answer
+// was lost is asked first. Still unknown, it keeps the bill; a return by bill's mall coupon found
+// given back becomes the return's row (the customer has the coupon back). "" when it may go.
+std::string giveBackBinds() {
+  std::string flowNo;
+  bool returnBill = false;
+  std::vector<model::TRmPayflow> source;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    if (!gvar::PaySaleData || !gvar::PayPayData) return "";
+    flowNo = gvar::PayPayData->FlowNo;
+    returnBill = gvar::PaySaleData->CurSaleWay == "B";
+    source = gvar::PayPayData->ReturnSrcPayList;
+  }
+  if (flowNo.empty() || !vip::iCoupon) return "";
+  model::ResultData found = vip::iCoupon->GiveBacksOpen(flowNo);
+  if (found.Code == 0) return "";
+  if (found.Code != 200) return found.Msg;
+  if (!returnBill || !found.Data.is_array()) return "";
+  bool taken = false;
+  for (const Json& id : found.Data) {
+    if (!id.is_string()) continue;
+    for (size_t i = 0; i < source.size(); ++i) {
+      std::string way = source[i].PayWay;
+      for (auto& ch : way) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      if (way != "SHP" || source[i].PayCard != id.get<std::string>()) continue;
+      {
+        std::lock_guard lock(gvar::BillLock);
+        if (gvar::PayPayData) gvar::PayPayData->ReturnALLPayIndex = static_cast<int>(i);
+      }
+      CallFuncParam c;
+      c.FuncId = "shp";
+      Outcome row = PayCommon->execPay(c);
+      {
+        std::lock_guard lock(gvar::BillLock);
+        if (gvar::PayPayData) gvar::PayPayData->ReturnALLPayIndex = -1;
+      }
+      if (!row.ok && !row.msg.empty()) return row.msg;
+      taken = true;
+    }
+  }
+  return taken ? "优惠券已退回商城,已记入付款记录!" : "";
+}
+
 }  // namespace
 
 Outcome PayMainImpl::exitPay(const std::string&) {
@@ -295,6 +339,7 @@ Outcome PayMainImpl::exitPay(const std::string&) {
   if (std::string why = refundBinds(); !why.empty()) return Outcome::Fail(why);
   if (std::string open = refundStillOpen(); !open.empty()) return Outcome::Fail(open);
   if (std::string kept = deductionBinds(); !kept.empty()) return Outcome::Fail(kept);
+  if (std::string kept = giveBackBinds(); !kept.empty()) return Outcome::Fail(kept);
   if (Completion) {
     if (Outcome kept = Completion->Abandoned("退出"); !kept.ok) return kept;
   }
@@ -334,6 +379,7 @@ Outcome PayMainImpl::cancelPay() {
     return Outcome::Fail("正在准备结算数据,不能整单取消!");
   }
   if (std::string kept = deductionBinds(); !kept.empty()) return counted(Outcome::Fail(kept));
+  if (std::string kept = giveBackBinds(); !kept.empty()) return counted(Outcome::Fail(kept));
   sale::GrantResult grant = sale::SharedFuncs->PosCheckGrant(OperId(), 6);
   if (!grant.granted) {
     // A refused right is a refusal: the page keeps the payment screen and shows why.

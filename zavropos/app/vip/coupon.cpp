@@ -199,14 +199,21 @@ ResultData giveBackCertificate(const std::string& certNo, const std::string& flo
   return {200, text, nullptr};
 }
 
+// The open certificate give-back `m` (its answer lost) sent again under its bill's number; the
+// cashier's text while it is still not known, empty once it is.
+std::string resendCertificateBack(const MoneyMove& m) {
+  (void)giveBackCertificate(m.Memo, m.FlowNo);
+  auto now = FindMove(m.OrderNo);
+  if (now && now->State == kMoveOpen) return Format("券号[%s]退回结果未知,请稍后重试!", m.Memo);
+  return "";
+}
+
 // An open give-back of `certNo` (its answer lost) is sent again before the certificate is written
 // off anew, so a late release never frees a write-off made after it. Empty when none is open.
 std::string certificateBackPending(const std::string& certNo) {
   for (const auto& m : MovesIn(kMoveGiftBack, {kMoveOpen})) {
     if (m.Memo != certNo) continue;
-    (void)giveBackCertificate(certNo, m.FlowNo);
-    auto now = FindMove(m.OrderNo);
-    if (now && now->State == kMoveOpen) return Format("券号[%s]退回结果未知,请稍后重试!", certNo);
+    if (std::string open = resendCertificateBack(m); !open.empty()) return open;
   }
   return "";
 }
@@ -367,7 +374,9 @@ ResultData giveBackMall(const std::vector<int64_t>& ids, const std::string& flow
     }
     moves.push_back(*opened);
   }
+  pay::Fault("coupon-back-journalled");
   mall::MallAnswer a = mall::RefundCoupon(send);
+  pay::Fault("coupon-back-answered");
   if (!a.unknown) {
     for (const auto& m : moves)
       (void)SetMoveState(m.OrderNo, a.result.Code == 200 ? kMoveApplied : kMoveRefused);
@@ -670,6 +679,29 @@ std::string SettleMallBack(const MoneyMove& back) {
   return kMoveOpen;
 }
 
+ResultData GiveBacksOpen(const std::string& flowNo) {
+  Json given = Json::array();
+  std::string unknown;
+  // Those settled by an earlier question count too: a return takes them as its rows later.
+  for (const auto& m : MovesIn(kMoveMallBack, {kMoveOpen, kMoveApplied})) {
+    if (m.FlowNo != flowNo) continue;
+    const std::string state = SettleMallBack(m);
+    if (state == kMoveApplied) given.push_back(m.MainOrderNo);
+    if (state == kMoveOpen && unknown.empty()) unknown = unknownBackText(m.Memo, m.MainOrderNo);
+  }
+  for (const auto& m : MovesIn(kMoveGiftBack, {kMoveOpen})) {
+    if (m.FlowNo != flowNo || m.Memo.empty()) continue;
+    if (std::string open = resendCertificateBack(m); !open.empty() && unknown.empty())
+      unknown = open;
+  }
+  if (!unknown.empty()) {
+    logger::Info("单号[%s]%s", flowNo, unknown);
+    return refuse(unknown);
+  }
+  if (given.empty()) return {0, "", nullptr};
+  return {200, "", given};
+}
+
 pay::CouponGiveBacks MallGiveBacks(const std::vector<std::string>& writeOffIds) {
   pay::CouponGiveBacks out;
   for (const std::string& id : writeOffIds) {
@@ -736,6 +768,9 @@ model::ResultData MallCouponsBase::RefundALLCoupon(const RefundCoupon& coupons, 
                                                    const std::string& flowNo,
                                                    const std::string& certNo) {
   return vip::RefundALLCoupon(coupons, kind, flowNo, certNo);
+}
+model::ResultData MallCouponsBase::GiveBacksOpen(const std::string& flowNo) {
+  return vip::GiveBacksOpen(flowNo);
 }
 
 std::pair<model::ResultData, std::vector<Json>> CouponImpl::GetVipCouponList(

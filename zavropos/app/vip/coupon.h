@@ -73,6 +73,9 @@ MallListing ListMallCoupon(const std::string& code);
 // An open mall give-back asked by listing its coupon: usable, it went through (applied); used,
 // it did not (void); otherwise it stays open. The row's state after.
 std::string SettleMallBack(const MoneyMove& back);
+// The open give-backs of the bill `flowNo` asked before it is left or dropped (ICoupon's
+// GiveBacksOpen): mall ones listed, certificate releases sent again.
+model::ResultData GiveBacksOpen(const std::string& flowNo);
 // Of the write-off ids on a bill's coupon rows, those given back and the text for one not known.
 pay::CouponGiveBacks MallGiveBacks(const std::vector<std::string>& writeOffIds);
 

@@ -185,6 +185,11 @@ class ICoupon {
   virtual model::ResultData RefundALLCoupon(const RefundCoupon& coupons, int kind,
                                             const std::string& flowNo,
                                             const std::string& certNo) = 0;
+  // The bill `flowNo` about to be left or dropped: its coupon give-backs whose answer was lost,
+  // asked (a mall coupon listed at the mall, a certificate's release sent again under the bill's
+  // number). Code 0 when it may go; 200 with the list of the bill's mall write-off ids given
+  // back, which a return by bill takes as its rows; otherwise why it stays.
+  virtual model::ResultData GiveBacksOpen(const std::string&) { return {0, "", nullptr}; }
   // The online mall's access token (200 with the token).
   virtual model::ResultData Access_token() { return NotBuiltAnswer(); }
   // The coupons of a code typed on the payment screen: 200 with the list.
@@ -338,6 +343,7 @@ class MallCouponsBase : public ICoupon {
       const std::vector<Json>& coupons) override;
   model::ResultData RefundALLCoupon(const RefundCoupon& coupons, int kind,
                                     const std::string& flowNo, const std::string& certNo) override;
+  model::ResultData GiveBacksOpen(const std::string& flowNo) override;
 };
 // The back office's coupons: the online mall's and the back office's gift certificates.
 class CouponImpl final : public MallCouponsBase {
