@@ -3,8 +3,9 @@
 // till's sale.db, and the checks they share.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { limits, loginStatusTaken } from './harness.mjs';
+import { limits, loginStatusTaken, screenshotDir } from './harness.mjs';
 
 /** The bill the payment screen holds, as the payment core received it: read through the test
  *  probe once the payment screen shows. */
@@ -187,4 +188,19 @@ export async function memberOnBill(page, query, { keepPage = false } = {}) {
   await page.locator('.member-input input').fill(query);
   await page.keyboard.press('Enter');
   await page.locator('.member-current').waitFor({ timeout: limits.action });
+}
+
+/** With ZAVRO_E2E_SHOTS set: screenshots of the page as it is now in the light and the dark theme
+ *  (`<name>-default.png`, `<name>-dark.png`), the theme left light as the tills start. */
+export async function themeShots(page, name) {
+  if (!process.env.ZAVRO_E2E_SHOTS) return;
+  mkdirSync(screenshotDir, { recursive: true });
+  for (const scheme of ['dark', 'default']) {
+    await page.evaluate((s) => {
+      const pinia = document.querySelector('#app').__vue_app__.config.globalProperties.$pinia;
+      pinia._s.get('theme').scheme = s;
+    }, scheme);
+    await page.locator(`html.${scheme}`).waitFor({ state: 'attached', timeout: limits.action });
+    await page.screenshot({ path: `${screenshotDir}/${name}-${scheme}.png` });
+  }
 }

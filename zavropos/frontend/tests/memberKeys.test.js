@@ -126,6 +126,29 @@ describe('the member query from the payment screen', () => {
     expect(useMemberStore().memberInfo).toBeNull();
   });
 
+  it('reads a member picked from several found by its card number, as one found alone, and takes that reading', async () => {
+    // The list rows of a search that found several carry no balance or coupons.
+    const listed = (card, name) => ({ card_no: card, vip_name: name, mobile: '139000000' + card.slice(-2), card_status: '1' });
+    const rows = [listed('8800000001', '王小明'), listed('8800000002', '李四海')];
+    await onPayScreen({ 'vip.Vip.GetVipList': (key) => ok(key === '8800000002' ? [payer] : rows) });
+    const rec = waitingCall('SavInput', { trmvipInfo: { card_no: '' }, viptype: 'payvip', ispay: true });
+    bridge.fire('CallPayFunc', rec);
+    await until('/member');
+    await shell.wrapper.find('.member-input input').setValue('1390000000');
+    pressKey('Enter');
+    await flushPromises();
+    expect(shell.wrapper.findAll('.member-row')).toHaveLength(2);
+    expect(bridge.answers(rec.CallBackName)).toEqual([]);
+    await shell.wrapper.find('.member-row[data-card="8800000002"]').trigger('click');
+    await flushPromises();
+    await until('/pay');
+    expect(bridge.callsOf('vip.Vip.GetVipList').map((c) => c.args)).toEqual([['1390000000'], ['8800000002']]);
+    const [answer] = bridge.answers(rec.CallBackName);
+    expect(answer.Data.trmvipInfo.residual_amt).toBe(88.5);
+    expect(answer.Data.trmvipInfo.vipCouponList).toHaveLength(1);
+    expect(useMemberStore().payMemberInfo).toEqual(payer);
+  });
+
   it('leaves the member query unopened when the bill already has the member who pays', async () => {
     await onPayScreen();
     bridge.fire('CallPayFunc', waitingCall('SavInput', { trmvipInfo: { card_no: '8800000002' } }, ''));
