@@ -51,6 +51,18 @@ async function onPayScreen(methods = {}) {
   await until('/pay');
 }
 
+/** The payment screen's call to choose the member who pays, answered by a search for `text`
+ *  on the member query; gives the call. */
+async function searchForPayer(text) {
+  const rec = waitingCall('SavInput', { trmvipInfo: { card_no: '' }, viptype: 'payvip', ispay: true });
+  bridge.fire('CallPayFunc', rec);
+  await until('/member');
+  await shell.wrapper.find('.member-input input').setValue(text);
+  pressKey('Enter');
+  await flushPromises();
+  return rec;
+}
+
 beforeEach(() => localStorage.clear());
 afterEach(() => {
   if (shell) shell.wrapper.unmount();
@@ -110,12 +122,7 @@ describe('the member query rules', () => {
 describe('the member query from the payment screen', () => {
   it('chooses the member who pays: one found member is taken at once and the screen returns', async () => {
     await onPayScreen({ 'vip.Vip.GetVipList': () => ok([payer]) });
-    const rec = waitingCall('SavInput', { trmvipInfo: { card_no: '' }, viptype: 'payvip', ispay: true });
-    bridge.fire('CallPayFunc', rec);
-    await until('/member');
-    await shell.wrapper.find('.member-input input').setValue('13900000002');
-    pressKey('Enter');
-    await flushPromises();
+    const rec = await searchForPayer('13900000002');
     await until('/pay');
     const [answer] = bridge.answers(rec.CallBackName);
     expect(answer.Code).toBe(200);
@@ -131,12 +138,7 @@ describe('the member query from the payment screen', () => {
     const listed = (card, name) => ({ card_no: card, vip_name: name, mobile: '139000000' + card.slice(-2), card_status: '1' });
     const rows = [listed('8800000001', '王小明'), listed('8800000002', '李四海')];
     await onPayScreen({ 'vip.Vip.GetVipList': (key) => ok(key === '8800000002' ? [payer] : rows) });
-    const rec = waitingCall('SavInput', { trmvipInfo: { card_no: '' }, viptype: 'payvip', ispay: true });
-    bridge.fire('CallPayFunc', rec);
-    await until('/member');
-    await shell.wrapper.find('.member-input input').setValue('1390000000');
-    pressKey('Enter');
-    await flushPromises();
+    const rec = await searchForPayer('1390000000');
     expect(shell.wrapper.findAll('.member-row')).toHaveLength(2);
     expect(bridge.answers(rec.CallBackName)).toEqual([]);
     await shell.wrapper.find('.member-row[data-card="8800000002"]').trigger('click');
