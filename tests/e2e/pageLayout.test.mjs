@@ -11,7 +11,7 @@ import { AxeBuilder } from '@axe-core/playwright';
 import { context } from './context.mjs';
 import { limits, outDir, pageTest } from './harness.mjs';
 import { startMembers, startStoreTill } from './fakes.mjs';
-import { idle, memberOnBill, payKey, saleKey, saleScreenFor, scan, toPayment, useTheme } from './saleScreen.mjs';
+import { idle, memberOnBill, payKey, saleKey, saleScreenFor, scan, toPayment } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const shots = join(outDir, 'pages');
@@ -51,7 +51,12 @@ function keysOutside(page) {
  *  and a screenshot of each theme. */
 async function looked(page, name) {
   for (const scheme of ['default', 'dark']) {
-    await useTheme(page, scheme);
+    // The theme as the settings page sets it: the pages' own theme store.
+    await page.evaluate((s) => {
+      const pinia = document.querySelector('#app').__vue_app__.config.globalProperties.$pinia;
+      pinia._s.get('theme').scheme = s;
+    }, scheme);
+    await page.locator(`html.${scheme}`).waitFor({ state: 'attached', timeout: limits.action });
     assert.deepEqual(await keysOutside(page), [], `${name} (${scheme}): every key inside 1366 x 768`);
     if (await page.locator(SELECTED_ROWS).count()) {
       const r = await new AxeBuilder({ page }).include(SELECTED_ROWS).withRules(['color-contrast']).analyze();

@@ -65,6 +65,19 @@ export async function logIn(page, account = '1001', password = '1234') {
   }
 }
 
+/** Runs `look(scheme)` on the page in the light and then the dark theme, set as the settings
+ *  page sets it: through the pages' own theme store. */
+export async function inEachTheme(page, look) {
+  for (const scheme of ['default', 'dark']) {
+    await page.evaluate((s) => {
+      const pinia = document.querySelector('#app').__vue_app__.config.globalProperties.$pinia;
+      pinia._s.get('theme').scheme = s;
+    }, scheme);
+    await page.locator(`html.${scheme}`).waitFor({ state: 'attached', timeout: limits.action });
+    await look(scheme);
+  }
+}
+
 /** Waits until no key call of the sale screen runs: a key pressed meanwhile is refused (and a
  *  scanned code stays in the input), although the bill on screen may already show the change. */
 export async function idle(page) {
@@ -190,23 +203,10 @@ export async function memberOnBill(page, query, { keepPage = false } = {}) {
   await page.locator('.member-current').waitFor({ timeout: limits.action });
 }
 
-/** Switches the pages to the theme `scheme` ("default" or "dark") as the settings page does,
- *  through the pages' own theme store, and waits until the page wears it. */
-export async function useTheme(page, scheme) {
-  await page.evaluate((s) => {
-    const pinia = document.querySelector('#app').__vue_app__.config.globalProperties.$pinia;
-    pinia._s.get('theme').scheme = s;
-  }, scheme);
-  await page.locator(`html.${scheme}`).waitFor({ state: 'attached', timeout: limits.action });
-}
-
 /** With ZAVRO_E2E_SHOTS set: screenshots of the page as it is now in the light and the dark theme
- *  (`<name>-default.png`, `<name>-dark.png`), the theme left light as the tills start. */
+ *  (`<name>-default.png`, `<name>-dark.png`). */
 export async function themeShots(page, name) {
   if (!process.env.ZAVRO_E2E_SHOTS) return;
   mkdirSync(screenshotDir, { recursive: true });
-  for (const scheme of ['dark', 'default']) {
-    await useTheme(page, scheme);
-    await page.screenshot({ path: `${screenshotDir}/${name}-${scheme}.png` });
-  }
+  await inEachTheme(page, (scheme) => page.screenshot({ path: `${screenshotDir}/${name}-${scheme}.png` }));
 }
