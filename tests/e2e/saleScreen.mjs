@@ -3,8 +3,9 @@
 // till's sale.db, and the checks they share.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { limits, loginStatusTaken } from './harness.mjs';
+import { limits, loginStatusTaken, screenshotDir } from './harness.mjs';
 
 /** The bill the payment screen holds, as the payment core received it: read through the test
  *  probe once the payment screen shows. */
@@ -215,4 +216,12 @@ export async function memberOnBill(page, query, { keepPage = false } = {}) {
   await page.locator('.member-input input').fill(query);
   await page.keyboard.press('Enter');
   await page.locator('.member-current').waitFor({ timeout: limits.action });
+}
+
+/** With ZAVRO_E2E_SHOTS set: screenshots of the page as it is now in the light and the dark theme
+ *  (`<name>-default.png`, `<name>-dark.png`). */
+export async function themeShots(page, name) {
+  if (!process.env.ZAVRO_E2E_SHOTS) return;
+  mkdirSync(screenshotDir, { recursive: true });
+  await inEachTheme(page, (scheme) => page.screenshot({ path: `${screenshotDir}/${name}-${scheme}.png` }));
 }

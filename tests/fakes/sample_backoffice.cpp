@@ -2,9 +2,9 @@
 // address (the till's ServiceUrl) and serves until it is interrupted. `--items N` makes the store
 // N items large; `--mall` gives it its shop at the online mall (served by mall_server) and a gift
 // certificate; `--relays` leaves out the aggregated pay channel's shop number, so that WeChat and
-// Alipay codes go through their relays.
-// `--study` lists the recognition study data another till of the branch (1002) uploaded, and
-// serves its file.
+// Alipay codes go through their relays; `--like` lets a member search find members by part of
+// their card, mobile or name. `--study` lists the recognition study data another till of the
+// branch (1002) uploaded, and serves its file.
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -36,6 +36,10 @@ int main(int argc, char** argv) {
       store.relaysOnly = true;
       continue;
     }
+    if (std::strcmp(argv[i], "--like") == 0) {
+      store.likeSearch = true;
+      continue;
+    }
     if (std::strcmp(argv[i], "--study") == 0) {
       study = true;
       continue;
@@ -46,9 +50,10 @@ int main(int argc, char** argv) {
       auto [at, ec] = std::from_chars(text, end, store.items);
       if (ec == std::errc() && at == end && store.items > 0 && store.items <= 1000000) continue;
     }
-    std::fprintf(stderr,
-                 "usage: %s [--items N] [--mall] [--relays] [--study]  (N from 1 to 1000000)\n",
-                 argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s [--items N] [--mall] [--relays] [--like] [--study]  (N from 1 to 1000000)\n",
+        argv[0]);
     return 2;
   }
   BaseDataCatalogue catalogue(store.branchNo, store.posId);

@@ -445,6 +445,9 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
   if (relaysOnly)
     c.Put("t_sys_system", {"sys_var_id", "sys_var_value"},
           {{std::string("vrelpay_shopno"), std::string("")}});
+  if (likeSearch)
+    c.Put("t_sys_system", {"sys_var_id", "sys_var_value"},
+          {{std::string("pos_vip_IsLike"), std::string("1")}});
   c.Put("t_rm_vip_type", {"type_id", "type_name", "sale_way", "branch_clsno", "acc_flag"},
         {{std::string("01"), std::string("普通会员"), std::string("1"), std::string("ALL"),
           std::string("1")},

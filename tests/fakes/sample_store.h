@@ -103,6 +103,10 @@ struct SampleStore {
   // WeChat and Alipay codes go through the relays.
   bool relaysOnly = false;
 
+  // A store whose member search also looks for members by part of a card, mobile or name
+  // (pos_vip_IsLike "1"), so that one search may find several members.
+  bool likeSearch = false;
+
   // Puts every table of the sample store into the catalogue (one change per table).
   void Fill(BaseDataCatalogue& catalogue) const;
   // The item numbers of the sample store, the scale item among them.

@@ -3,6 +3,8 @@
 // and the prepared whole-bill change. Each names its guard.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -31,6 +33,14 @@ inline std::string KeyCallOwner;
 // The member-details key asks the member dialog to show the bill's member (read and cleared by
 // membership).
 inline std::atomic<bool> ShowCurrentVip{false};
+
+// A reloaded payment screen asks for the open payment's figures (GetPayUIData); a page dialog
+// whose waiting call the reload cut off unanswered is sent again once such a question came after
+// it was sent, when the reloaded screen listens for it.
+uint64_t ScreenAsksSoFar();
+void NoteScreenAsked();
+// Whether a question came after the count `seen` within `bound`.
+bool ScreenAskedAfter(uint64_t seen, std::chrono::milliseconds bound);
 
 // The sale core's callbacks, kept by InitPay (under CallbacksLock).
 inline std::mutex CallbacksLock;

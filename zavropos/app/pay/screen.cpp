@@ -1,5 +1,8 @@
 // The figures of the bill in payment and the payment screen: opening, refreshing and closing it,
 // the other-scan switch, and the helpers the payment's parts share.
+#include <condition_variable>
+#include <mutex>
+
 #include "platform/webshell/json.h"
 #include "zavropos/app/common/gfunc/bankinfo.h"
 #include "zavropos/app/common/gfunc/flowno.h"
@@ -159,7 +162,32 @@ Outcome PayCommonImpl::ShowPayUI() {
   return Outcome::Ok();
 }
 
+namespace {
+std::mutex screenAskLock;
+std::condition_variable screenAsked;
+uint64_t screenAsks = 0;  // under screenAskLock
+}  // namespace
+
+uint64_t ScreenAsksSoFar() {
+  std::lock_guard lock(screenAskLock);
+  return screenAsks;
+}
+
+void NoteScreenAsked() {
+  {
+    std::lock_guard lock(screenAskLock);
+    ++screenAsks;
+  }
+  screenAsked.notify_all();
+}
+
+bool ScreenAskedAfter(uint64_t seen, std::chrono::milliseconds bound) {
+  std::unique_lock lock(screenAskLock);
+  return screenAsked.wait_for(lock, bound, [&] { return screenAsks > seen; });
+}
+
 model::ResultData PayUIData() {
+  NoteScreenAsked();
   std::optional<model::RefreshAmtParam> f;
   {
     std::lock_guard lock(gvar::BillLock);

@@ -3,7 +3,9 @@
 // hand-over to the completion. Bill records are read and changed under BillLock only; every page
 // call and every member-service call runs with it released.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/webshell/json.h"
 #include "zavropos/app/common/gfunc/flowno.h"
@@ -890,16 +892,24 @@ std::pair<Outcome, model::SelectSAVReq> PayCommonImpl::SavInput(const CallFuncPa
     if (step.ok) step = SendPayDataToPerDevice();
     if (!step.ok) chainMsg = step.msg;
   }
-  WithPayment([&](InPayment p) {
-    req.RefreshAmtParam = ScreenFigures(p.Bill, p.Pay);
-    for (const auto& c : SelectedCoupons) {
-      const double v = CouponNumber(c, "Discountmoney");
-      req.RefreshAmtParam.RemainAmt = gfunc::MoneyDiff(req.RefreshAmtParam.RemainAmt, v);
-      req.RefreshAmtParam.DctAmt = FromCents(Cents(req.RefreshAmtParam.DctAmt) + Cents(v));
-    }
-  });
-  sale::PageAnswer a = sale::Pages->CallUIFunc("SAV", "CallPayFunc", model::ToJson(req), true);
-  if (a.Code != 200) logger::Error("发送提示信息出错:%+v", a.Msg);
+  sale::PageAnswer a;
+  for (;;) {
+    WithPayment([&](InPayment p) {
+      req.RefreshAmtParam = ScreenFigures(p.Bill, p.Pay);
+      for (const auto& c : SelectedCoupons) {
+        const double v = CouponNumber(c, "Discountmoney");
+        req.RefreshAmtParam.RemainAmt = gfunc::MoneyDiff(req.RefreshAmtParam.RemainAmt, v);
+        req.RefreshAmtParam.DctAmt = FromCents(Cents(req.RefreshAmtParam.DctAmt) + Cents(v));
+      }
+    });
+    const uint64_t asked = ScreenAsksSoFar();
+    a = sale::Pages->CallUIFunc("SAV", "CallPayFunc", model::ToJson(req), true);
+    if (a.Code == 200) break;
+    logger::Error("发送提示信息出错:%+v", a.Msg);
+    // A reload of the pages leaves the call unanswered: the page is opened again, with the
+    // member and the figures as they are now, on the reloaded payment screen.
+    if (!ScreenAskedAfter(asked, std::chrono::seconds(20))) break;
+  }
   auto answer = sale::DecodeAnswer<model::SelectSAVReq>(a.Data);
   if (sale::Display) sale::Display->SendVipData();
   if (answer.DialogResult == "Cancel") return {Outcome::Fail(""), {}};

@@ -607,5 +607,33 @@ TEST_F(StoredValueDialogTest, AMemberChosenInTheDialogJoinsTheBillBeforeTheCardD
   EXPECT_TRUE(Payment().PayList.empty());
 }
 
+TEST_F(StoredValueDialogTest, ACardDialogCutOffByAReloadOpensAgainOnTheReloadedPaymentScreen) {
+  gvar::IsOnline = true;
+  Total();
+  pages_->Answer("SavInput", Json{{"DialogResult", "OK"},
+                                  {"trmvipInfo", {{"card_no", "V5"}, {"residual_amt", 80}}}});
+  int sent = 0;
+  {
+    std::lock_guard lock(pages_->mu);
+    pages_->scripts["SAV"] = [&sent](const Json&) {
+      // The first is left unanswered by the pages going away; the reloaded payment screen asks
+      // for its figures before the call is given up.
+      if (++sent == 1) {
+        EXPECT_EQ(PayUIData().Code, 200);
+        return sale::PageAnswer{400, "返回结果错误", nullptr};
+      }
+      return sale::PageAnswer{200, "", Json{{"DialogResult", "Cancel"}}};
+    };
+  }
+  model::ResultData r = PayKey("hyf");
+  EXPECT_EQ(r.Code, 400);
+  auto sav = pages_->CallsOf("SAV");
+  ASSERT_EQ(sav.size(), 2u);
+  EXPECT_EQ(sav[1].data["trmvipInfo"]["card_no"], "V5");
+  EXPECT_EQ(sav[1].data["refreshAmtParam"], sav[0].data["refreshAmtParam"]);
+  EXPECT_TRUE(vipPay_->calls.empty());
+  EXPECT_TRUE(Payment().PayList.empty());
+}
+
 }  // namespace
 }  // namespace zavropos::pay::testing

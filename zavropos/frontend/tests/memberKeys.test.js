@@ -51,6 +51,18 @@ async function onPayScreen(methods = {}) {
   await until('/pay');
 }
 
+/** The payment screen's call to choose the member who pays, answered by a search for `text`
+ *  on the member query; gives the call. */
+async function searchForPayer(text) {
+  const rec = waitingCall('SavInput', { trmvipInfo: { card_no: '' }, viptype: 'payvip', ispay: true });
+  bridge.fire('CallPayFunc', rec);
+  await until('/member');
+  await shell.wrapper.find('.member-input input').setValue(text);
+  pressKey('Enter');
+  await flushPromises();
+  return rec;
+}
+
 beforeEach(() => localStorage.clear());
 afterEach(() => {
   if (shell) shell.wrapper.unmount();
@@ -110,12 +122,7 @@ describe('the member query rules', () => {
 describe('the member query from the payment screen', () => {
   it('chooses the member who pays: one found member is taken at once and the screen returns', async () => {
     await onPayScreen({ 'vip.Vip.GetVipList': () => ok([payer]) });
-    const rec = waitingCall('SavInput', { trmvipInfo: { card_no: '' }, viptype: 'payvip', ispay: true });
-    bridge.fire('CallPayFunc', rec);
-    await until('/member');
-    await shell.wrapper.find('.member-input input').setValue('13900000002');
-    pressKey('Enter');
-    await flushPromises();
+    const rec = await searchForPayer('13900000002');
     await until('/pay');
     const [answer] = bridge.answers(rec.CallBackName);
     expect(answer.Code).toBe(200);
@@ -124,6 +131,24 @@ describe('the member query from the payment screen', () => {
     expect(answer.Data.trmvipInfo.card_no).toBe('8800000002');
     expect(useMemberStore().payMemberInfo.card_no).toBe('8800000002');
     expect(useMemberStore().memberInfo).toBeNull();
+  });
+
+  it('reads a member picked from several found by its card number, as one found alone, and takes that reading', async () => {
+    // The list rows of a search that found several carry no balance or coupons.
+    const listed = (card, name) => ({ card_no: card, vip_name: name, mobile: '139000000' + card.slice(-2), card_status: '1' });
+    const rows = [listed('8800000001', '王小明'), listed('8800000002', '李四海')];
+    await onPayScreen({ 'vip.Vip.GetVipList': (key) => ok(key === '8800000002' ? [payer] : rows) });
+    const rec = await searchForPayer('1390000000');
+    expect(shell.wrapper.findAll('.member-row')).toHaveLength(2);
+    expect(bridge.answers(rec.CallBackName)).toEqual([]);
+    await shell.wrapper.find('.member-row[data-card="8800000002"]').trigger('click');
+    await flushPromises();
+    await until('/pay');
+    expect(bridge.callsOf('vip.Vip.GetVipList').map((c) => c.args)).toEqual([['1390000000'], ['8800000002']]);
+    const [answer] = bridge.answers(rec.CallBackName);
+    expect(answer.Data.trmvipInfo.residual_amt).toBe(88.5);
+    expect(answer.Data.trmvipInfo.vipCouponList).toHaveLength(1);
+    expect(useMemberStore().payMemberInfo).toEqual(payer);
   });
 
   it('leaves the member query unopened when the bill already has the member who pays', async () => {

@@ -296,6 +296,20 @@ describe('a reload of the pages', () => {
     expect(payCalls().at(-1)).toMatchObject({ FuncId: 'rmb', Input: '20' });
   });
 
+  it('on the stored-value page goes to the payment screen, which takes the page the payment core sends again', async () => {
+    await reloadAt('/memberPay', { 'pay.Pay.GetPayUIData': () => ok(figures) });
+    expect(shell.router.currentRoute.value.path).toBe('/pay');
+    expect(bridge.callsOf('pay.Pay.GetPayUIData').length).toBeGreaterThan(0);
+    const rec = waitingCall('SAV', {
+      trmvipInfo: { card_no: 'V0001', vip_name: '陈一', residual_amt: 120, now_acc_num: 8 },
+      refreshAmtParam: { RemainAmt: 16.8, TotalRemainAmt: 16.8, DctAmt: 0 },
+    });
+    bridge.fire('CallPayFunc', rec);
+    await reach('/memberPay');
+    expect($('.member-pay-balance').textContent).toBe('120.00');
+    expect(shell.wrapper.find('.member-pay-amount').element.value).toBe('16.80');
+  });
+
   it('on the payment screen without a payment under way goes to the sale screen', async () => {
     await reloadAt('/pay', { 'pay.Pay.GetPayUIData': () => ok(null) });
     await reach('/sales');
