@@ -97,6 +97,10 @@ async function looked(page, name) {
     // The theme as the settings page sets it: the pages' own theme store.
     await setStore(page, 'theme', { scheme });
     await page.locator(`html.${scheme}`).waitFor({ state: 'attached', timeout: limits.action });
+    // The kit's fields and keys fade into the theme's colours: look once they have arrived.
+    await page.evaluate(() =>
+      Promise.all(document.getAnimations().filter((a) => a instanceof CSSTransition).map((a) => a.finished.catch(() => {}))),
+    );
     assert.deepEqual(await keysOutside(page), [], `${name} (${scheme}): every key inside 1366 x 768`);
     if (await page.locator(SELECTED_ROWS).count()) {
       const r = await new AxeBuilder({ page }).include(SELECTED_ROWS).withRules(['color-contrast']).analyze();
