@@ -194,6 +194,13 @@ pageTest('every page shows its keys inside the screen and a legible selected row
     assert.deepEqual(await lastBillBroken(page), [], `the longest figures (${scheme}): 上一单`);
   }
   await looked(page, 'lastBill');
+  // Touch mode puts the goods beside the bill: the row is narrower still.
+  const mode = await setStore(page, 'software', { softwareType: 1 });
+  await page.locator('.sale-screen.touch-mode .goods-column').waitFor({ timeout: limits.action });
+  assert.deepEqual(await lastBillBroken(page), [], 'the longest figures beside the goods: 上一单');
+  await looked(page, 'lastBillTouch');
+  await setStore(page, 'software', mode);
+  await page.locator('.sale-screen:not(.touch-mode)').waitFor({ timeout: limits.action });
   await setStore(page, 'sales', was);
   await page.locator('.scale-weight').waitFor({ state: 'detached', timeout: limits.action });
   await idle(page);
@@ -221,10 +228,10 @@ pageTest('every page shows its keys inside the screen and a legible selected row
   // A held bill, listed by the hold key on the empty bill; before it is held, its line edited
   // on the page of its own that touch mode opens.
   await scan(page, '6900000000002', 1);
-  const mode = await setStore(page, 'software', { softwareType: 1 });
+  const touch = await setStore(page, 'software', { softwareType: 1 });
   await page.locator('.sale-screen.touch-mode').waitFor({ timeout: limits.action });
   await lookedFromKey(page, 'num', '.change-info .line-editor', 'changeInfo');
-  await setStore(page, 'software', mode);
+  await setStore(page, 'software', touch);
   await page.locator('.sale-screen:not(.touch-mode)').waitFor({ timeout: limits.action });
   await idle(page);
   await page.keyboard.press('p');
