@@ -296,6 +296,7 @@ pageTest('every page shows its keys inside the screen and a legible selected row
     ['/customPay', '.custom-pay'],
     ['/mobilePayHX', '.mobile-pay-hx'],
     ['/salesmanAuth', '.salesman-auth'],
+    ['/template', '.template-page'],
     ['/templateAdd', '.template-add-name'],
     ['/aiStudyData', '.ai-study-data'],
     ['/addPic', '.pic-page'],
