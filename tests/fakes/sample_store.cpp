@@ -371,8 +371,9 @@ std::string SampleStore::StockListJson() const {
          {std::tuple{branchNo, branchName, 10 + last},
           std::tuple{std::string("0002"), std::string("样例分店"), 5}}) {
       if (out.size() > 1) out += ",";
-      out += R"({"item_no":")" + no + R"(","item_name":")" + itemName + R"(","item_size":"","stock_qty":)" +
-             std::to_string(qty) + R"(,"branch_no":")" + branch + R"(","branch_name":")" + name +
+      out += R"({"item_no":")" + no + R"(","item_name":")" + itemName +
+             R"(","item_size":"","stock_qty":)" + std::to_string(qty) + R"(,"branch_no":")" +
+             branch + R"(","branch_name":")" + name +
              R"(","item_clsno":"","item_brand":"","item_subno":"","unit_no":""})";
     }
   }
