@@ -38,6 +38,49 @@ function keysOutside(page) {
   }, KEYS);
 }
 
+/** Sets `fields` of the pages' store `id`; resolves with the values they had. */
+function setStore(page, id, fields) {
+  return page.evaluate(
+    ([storeId, values]) => {
+      const pinia = document.querySelector('#app').__vue_app__.config.globalProperties.$pinia;
+      const store = pinia._s.get(storeId);
+      const was = {};
+      for (const [k, v] of Object.entries(values)) {
+        was[k] = store[k] === undefined ? null : JSON.parse(JSON.stringify(store[k]));
+        store[k] = v;
+      }
+      return was;
+    },
+    [id, fields],
+  );
+}
+
+/** What breaks the sale screen's "上一单" panel: its parts not on one line, its figures cut, or a
+ *  part of the entry row outside it. */
+function lastBillBroken(page) {
+  return page.evaluate(() => {
+    const panel = document.querySelector('.last-payment');
+    const row = panel.closest('.entry-row');
+    const out = [];
+    const boxes = [];
+    for (const el of panel.children) {
+      const range = document.createRange();
+      range.selectNodeContents(el);
+      for (const r of range.getClientRects()) boxes.push({ text: el.textContent.trim(), r });
+    }
+    const top = Math.max(...boxes.map((b) => b.r.top));
+    const bottom = Math.min(...boxes.map((b) => b.r.bottom));
+    if (top >= bottom) out.push(`not on one line: ${boxes.map((b) => `${b.text} at y ${Math.round(b.r.top)}`).join(', ')}`);
+    if (panel.scrollWidth > panel.clientWidth + 1) out.push(`cut: ${panel.scrollWidth} in ${panel.clientWidth}`);
+    const edge = row.getBoundingClientRect();
+    for (const el of row.children) {
+      const r = el.getBoundingClientRect();
+      if (r.left < edge.left - 0.5 || r.right > edge.right + 0.5) out.push(`${el.className} outside the entry row`);
+    }
+    return out;
+  });
+}
+
 /** The page as it is now, in both themes: its keys inside the screen, its selected rows legible,
  *  and a screenshot of each theme. */
 async function looked(page, name) {
@@ -74,8 +117,9 @@ async function lookedFromKey(page, funcId, ready, name, within = () => looked(pa
 }
 
 pageTest('every page shows its keys inside the screen and a legible selected row in both themes', browser, async (page, t) => {
-  // The goods query (17), the recharge (25), the bill query (12), the reconciliation (7).
-  if (!(await saleScreenFor(page, t, till.program, [17, 25, 12, 7]))) return;
+  // The goods query (17), the recharge (25), the bill query (12), the reconciliation (7), the
+  // password change (19).
+  if (!(await saleScreenFor(page, t, till.program, [17, 25, 12, 7, 19]))) return;
   await scan(page, '6900000000001', 1);
   await looked(page, 'sales');
 
@@ -117,6 +161,30 @@ pageTest('every page shows its keys inside the screen and a legible selected row
 
   // The bill paid in cash, then found by the bill query and in the reconciliation.
   await payInCash(page);
+  // The paid bill's "上一单" on one line; then with the longest figures a bill reaches and the
+  // scale's reading beside it, set in the sale store where the payment and the scale put them.
+  await page.locator('.last-payment').waitFor({ timeout: limits.action });
+  assert.deepEqual(await lastBillBroken(page), [], 'the paid bill: 上一单');
+  const was = await setStore(page, 'sales', {
+    salesLastPrice: { PayFinished: true, TotalRemainAmt: 99999.99, PaedAmt: 199999.99, ChgAmt: 100000 },
+    balance: { weight: 99.999, stable: true },
+  });
+  await page.locator('.last-change', { hasText: '100000.00' }).waitFor({ timeout: limits.action });
+  await page.locator('.scale-weight').waitFor({ timeout: limits.action });
+  for (const scheme of ['default', 'dark']) {
+    await setStore(page, 'theme', { scheme });
+    assert.deepEqual(await lastBillBroken(page), [], `the longest figures (${scheme}): 上一单`);
+  }
+  await looked(page, 'lastBill');
+  // Touch mode puts the goods beside the bill: the row is narrower still.
+  const mode = await setStore(page, 'software', { softwareType: 1 });
+  await page.locator('.sale-screen.touch-mode .goods-column').waitFor({ timeout: limits.action });
+  assert.deepEqual(await lastBillBroken(page), [], 'the longest figures beside the goods: 上一单');
+  await looked(page, 'lastBillTouch');
+  await setStore(page, 'software', mode);
+  await page.locator('.sale-screen:not(.touch-mode)').waitFor({ timeout: limits.action });
+  await setStore(page, 'sales', was);
+  await page.locator('.scale-weight').waitFor({ state: 'detached', timeout: limits.action });
   await openBillQuery(page);
   await page.locator('.inquiry-line').first().waitFor({ timeout: limits.action });
   await looked(page, 'salesInquiry');
@@ -136,8 +204,14 @@ pageTest('every page shows its keys inside the screen and a legible selected row
   await page.keyboard.press('Escape');
   await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
 
-  // A held bill, listed by the hold key on the empty bill.
+  // A held bill, listed by the hold key on the empty bill; before it is held, its line edited
+  // on the page of its own that touch mode opens.
   await scan(page, '6900000000002', 1);
+  const touch = await setStore(page, 'software', { softwareType: 1 });
+  await page.locator('.sale-screen.touch-mode').waitFor({ timeout: limits.action });
+  await lookedFromKey(page, 'num', '.change-info .line-editor', 'changeInfo');
+  await setStore(page, 'software', touch);
+  await page.locator('.sale-screen:not(.touch-mode)').waitFor({ timeout: limits.action });
   await idle(page);
   await page.keyboard.press('p');
   await page.locator('.bill-line').first().waitFor({ state: 'detached', timeout: limits.action });
@@ -173,6 +247,7 @@ pageTest('every page shows its keys inside the screen and a legible selected row
     await page.locator('.member-query').waitFor({ timeout: limits.navigation });
   });
   await lookedFromKey(page, 'dou', '.salesman-row', 'searchSalesman');
+  await lookedFromKey(page, 'chp', '.change-password', 'changePassword');
   await lookedFromKey(page, 'wrd', '.order-row', 'microOrder');
 
   // The function menu (j).
@@ -200,17 +275,19 @@ pageTest('every page shows its keys inside the screen and a legible selected row
     ['/customPay', '.custom-pay'],
     ['/mobilePayHX', '.mobile-pay-hx'],
     ['/salesmanAuth', '.salesman-auth'],
+    ['/template', '.template-page'],
     ['/templateAdd', '.template-add-name'],
     ['/aiStudyData', '.ai-study-data'],
     ['/addPic', '.pic-page'],
     ['/addGood', '.add-good'],
     ['/AiLearn', '.ai-learn'],
     ['/AiRectify', '.ai-rectify'],
+    ['/help', '.help-row'],
     // Last: its opening look-up answers with a message box that stays over the page.
     ['/integralexchange', '.integral-exchange'],
   ]) {
     await openRoute(page, path);
-    await page.locator(shown).waitFor({ timeout: limits.navigation });
+    await page.locator(shown).first().waitFor({ timeout: limits.navigation });
     await looked(page, path.slice(1));
   }
 });

@@ -74,6 +74,10 @@ export async function inEachTheme(page, look) {
       pinia._s.get('theme').scheme = s;
     }, scheme);
     await page.locator(`html.${scheme}`).waitFor({ state: 'attached', timeout: limits.action });
+    // The kit's fields and keys fade into the theme's colours: look once they have arrived.
+    await page.evaluate(() =>
+      Promise.all(document.getAnimations().filter((a) => a instanceof CSSTransition).map((a) => a.finished.catch(() => {}))),
+    );
     await look(scheme);
   }
 }

@@ -153,6 +153,11 @@ std::string scratchFile() {
   return (dir / ("f" + std::to_string(::getpid()) + "_" + std::to_string(++n) + ".db")).string();
 }
 
+// The name of the store's i-th item (counted from 1), the catalogue's and the stock list's alike.
+std::string SampleItemName(int i, bool scale) {
+  return scale ? "散装苹果" : "样例商品" + std::to_string(i);
+}
+
 }  // namespace
 
 BaseDataCatalogue::BaseDataCatalogue(std::string branchNo, std::string posId)
@@ -356,15 +361,19 @@ void SampleStore::AnswerMemberMoney(FakeBackofficeExchange& fake) const {
 
 std::string SampleStore::StockListJson() const {
   std::string out = "[";
+  int i = 0;
   for (const std::string& no : ItemNos()) {
+    ++i;
     if (no == scaleItemNo) continue;
+    const std::string itemName = SampleItemName(i, false);
     const int last = no.back() - '0';
     for (const auto& [branch, name, qty] :
          {std::tuple{branchNo, branchName, 10 + last},
           std::tuple{std::string("0002"), std::string("样例分店"), 5}}) {
       if (out.size() > 1) out += ",";
-      out += R"({"item_no":")" + no + R"(","item_name":"","item_size":"","stock_qty":)" +
-             std::to_string(qty) + R"(,"branch_no":")" + branch + R"(","branch_name":")" + name +
+      out += R"({"item_no":")" + no + R"(","item_name":")" + itemName +
+             R"(","item_size":"","stock_qty":)" + std::to_string(qty) + R"(,"branch_no":")" +
+             branch + R"(","branch_name":")" + name +
              R"(","item_clsno":"","item_brand":"","item_subno":"","unit_no":""})";
     }
   }
@@ -521,7 +530,7 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
     const bool scale = no == scaleItemNo;
     const double price = scale ? 12.80 : 1.5 + i * 0.5;
     const std::string cls = scale ? "03" : (i % 2 ? "01" : "02");
-    const std::string name = scale ? "散装苹果" : "样例商品" + std::to_string(i);
+    const std::string name = SampleItemName(i, scale);
     items.push_back({no, no, name, name, cls, std::string(scale ? "千克" : "个"), price,
                      price * 0.7, price, price * 0.95, std::string(scale ? "1" : "0"),
                      std::string("1"), std::string("1"), int64_t{i}, std::string("1"),
