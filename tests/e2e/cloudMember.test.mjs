@@ -88,6 +88,9 @@ pageTest('a member with a payment password is asked for it, refused with a wrong
   await box.waitFor({ timeout: limits.action });
   await page.keyboard.press('Enter');
   await box.waitFor({ state: 'detached', timeout: limits.action });
+  // The refused payment has ended once the page takes Enter again: an Enter pressed while it is
+  // still on its way is not a second payment.
+  await page.locator('.member-pay-ok:not([disabled])').waitFor({ timeout: limits.action });
   assert.equal((await ofAction('member/memberpaycheck')).filter((r) => r.body.HexMemberId === (900002).toString(16)).length, 1);
   await password.fill('97531864');
   await page.keyboard.press('Enter');
