@@ -112,6 +112,13 @@ void RepriceForMember();
 inline std::function<std::string(const std::string& flowNo, const std::string& payWay)>
     OnlineRefundBound;
 
+// Why the bill in payment may not be left, dropped or, a return, paid by any key but the coupon
+// key now: a coupon give-back or certificate release of it whose answer was lost is asked first.
+// Still unknown, it holds the bill; on a return, a mall coupon found given back that no row
+// records yet becomes the return's row through `couponKey` (the customer has the coupon back).
+// "" when it may go.
+std::string GiveBackBinds(const std::function<Outcome(CallFuncParam&)>& couponKey);
+
 inline std::string NotBuilt(const std::string& name) { return sale::NotBuilt(name); }
 
 }  // namespace zavropos::pay

@@ -1,5 +1,7 @@
 // The life of one payment: the sale core's callbacks, the start (figures, screen, the keys a bill
 // needs before the cashier touches anything), leaving it and dropping the bill.
+#include <algorithm>
+
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/pay/impl.h"
 
@@ -272,19 +274,21 @@ std::string deductionBinds() {
   return "储值卡扣款已成功,已记入付款记录!";
 }
 
-// Why the bill in payment may not be left or dropped now: a coupon give-back of it whose answer
-// was lost is asked first. Still unknown, it keeps the bill; a return by bill's mall coupon found
-// given back becomes the return's row (the customer has the coupon back). "" when it may go.
-std::string giveBackBinds() {
+}  // namespace
+
+std::string GiveBackBinds(const std::function<Outcome(CallFuncParam&)>& couponKey) {
   std::string flowNo;
   bool returnBill = false;
   std::vector<model::TRmPayflow> source;
+  std::vector<std::string> recorded;
   {
     std::lock_guard lock(gvar::BillLock);
     if (!gvar::PaySaleData || !gvar::PayPayData) return "";
     flowNo = gvar::PayPayData->FlowNo;
     returnBill = gvar::PaySaleData->CurSaleWay == "B";
     source = gvar::PayPayData->ReturnSrcPayList;
+    for (const auto& r : gvar::PayPayData->PayList)
+      if (r.PayWay == "SHP") recorded.push_back(r.PayCard);
   }
   if (flowNo.empty() || !vip::iCoupon) return "";
   model::ResultData found = vip::iCoupon->GiveBacksOpen(flowNo);
@@ -294,6 +298,9 @@ std::string giveBackBinds() {
   bool taken = false;
   for (const Json& id : found.Data) {
     if (!id.is_string()) continue;
+    // A coupon the return already records is settled.
+    if (std::find(recorded.begin(), recorded.end(), id.get<std::string>()) != recorded.end())
+      continue;
     for (size_t i = 0; i < source.size(); ++i) {
       std::string way = source[i].PayWay;
       for (auto& ch : way) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -304,16 +311,24 @@ std::string giveBackBinds() {
       }
       CallFuncParam c;
       c.FuncId = "shp";
-      Outcome row = PayCommon->execPay(c);
+      Outcome row = couponKey(c);
       {
         std::lock_guard lock(gvar::BillLock);
         if (gvar::PayPayData) gvar::PayPayData->ReturnALLPayIndex = -1;
       }
       if (!row.ok && !row.msg.empty()) return row.msg;
       taken = true;
+      recorded.push_back(id.get<std::string>());
+      break;
     }
   }
   return taken ? "优惠券已退回商城,已记入付款记录!" : "";
+}
+
+namespace {
+
+std::string giveBackBinds() {
+  return GiveBackBinds([](CallFuncParam& c) { return PayCommon->execPay(c); });
 }
 
 }  // namespace

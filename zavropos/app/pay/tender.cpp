@@ -540,9 +540,17 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
       return Outcome::Fail("销售数据未初始化!");
     }
     needFlowNo = gvar::PayPayData->FlowNo.empty() && gvar::PayPayData->Caller != 1;
+    t.returnBill = gvar::PaySaleData->CurSaleWay == "B";
   }
   if (auto held = mallCouponsGivenBack()) return *held;
   if (auto over = overReturn()) return *over;
+  // A coupon of the return that went back with no answer may be the customer's again: only the
+  // coupon key, which asks the mall first, settles that part until the mall tells.
+  if (t.returnBill && t.payWay != "SHP") {
+    if (std::string kept = GiveBackBinds([this](CallFuncParam& k) { return inPayment(k); });
+        !kept.empty())
+      return Outcome::Fail(kept);
+  }
   const std::string fresh = needFlowNo ? gfunc::GetFlowNo("") : "";
   const bool allPayWay = SysParam("allpayway") == "1";
   auto s = gfunc::CurSaleParams.Load();

@@ -1,7 +1,8 @@
 // Coupon give-backs whose answer is lost, through the payment core's keys, the real completion and
 // the real coupon role against the mall and back-office fakes: a return by bill whose coupon went
-// back to the mall with no answer read is not left or dropped until the mall's listing tells;
-// then a coupon the mall has back is the return's row, and one it never had lets the return go.
+// back to the mall with no answer read is not left, dropped or paid in cash until the mall's
+// listing tells; then a coupon the mall has back is the return's row, and one it never had lets
+// the return go (or be paid in cash).
 // A sale whose certificate's release is not known is not left or dropped until the release is
 // answered. The fakes' ledgers, sale.db and the money journal agree.
 #include <gtest/gtest.h>
@@ -118,13 +119,13 @@ class CouponGiveBackRoads : public pay::testing::CompletionTestBase {
   fakes::FakeBackOffice backOffice_;
 };
 
-// One road: how the give-back's answer is lost, the key the cashier leaves by, and whether the
-// mall had the give-back once the cashier asks again.
+// One road: how the give-back's answer is lost, the key the cashier leaves by (or cash for the
+// whole return), and whether the mall had the give-back once the cashier asks again.
 struct Road {
   const char* name;
   FaultMode refund;
   bool arrivesLate;  // the give-back was on its way and reaches the mall meanwhile
-  const char* key;   // "exit" (退出) or "aca" (整单取消)
+  const char* key;   // "exit" (退出), "aca" (整单取消) or "rmb" (the return paid in cash)
   bool reached;
 };
 void PrintTo(const Road& r, std::ostream* os) { *os << r.name; }
@@ -155,6 +156,21 @@ const Road kRoads[] = {
      false,
      "exit",
      false},
+    {"given back, its answer lost; the cashier pays the return in cash",
+     {Fault::LostAfter, 500, {}, 1},
+     false,
+     "rmb",
+     true},
+    {"on its way when the cashier pays in cash, then it reaches the mall",
+     {Fault::Deferred, 500, {}, 1},
+     true,
+     "rmb",
+     true},
+    {"never reached the mall; the cashier pays the return in cash",
+     {Fault::ErrorStatus, 500, {}, 1},
+     false,
+     "rmb",
+     false},
 };
 
 class CouponGiveBackLeave : public CouponGiveBackRoads,
@@ -171,9 +187,13 @@ TEST_P(CouponGiveBackLeave, KeepsTheReturnUntilTheMallTellsThenTakesItsRowOrLets
   mall_.SetFault(kRefundPath, FaultMode{});
   ASSERT_NE(flowNo, coupon.FlowNo);
   EXPECT_TRUE(Payment().PayList.empty()) << "no row for a give-back of unknown outcome";
-  // While the mall cannot tell, neither leaving nor dropping lets the return go.
+  // While the mall cannot tell, neither leaving, dropping nor cash lets the return go.
+  const bool cash = std::string(road.key) == "rmb";
+  auto press = [&] { return cash ? PayKey("rmb", "5.00") : PayKey(road.key); };
   EXPECT_EQ(PayKey("exit").Msg, kBackUnknown);
   EXPECT_EQ(PayKey("aca").Msg, kBackUnknown);
+  EXPECT_EQ(PayKey("rmb", "5.00").Msg, kBackUnknown);
+  EXPECT_EQ(PayKey("rmb", "5.00").Msg, kBackUnknown) << "asked again, still unknown";
   EXPECT_EQ(Payment().FlowNo, flowNo) << "the return is still in payment";
   EXPECT_TRUE(Payment().PayList.empty());
   ASSERT_EQ(givenBack(flowNo).size(), 1u);
@@ -182,7 +202,7 @@ TEST_P(CouponGiveBackLeave, KeepsTheReturnUntilTheMallTellsThenTakesItsRowOrLets
     EXPECT_EQ(mall_.RunDeferred(), 1);
   }
   mall_.SetFault(kListPath, FaultMode{});
-  const model::ResultData left = PayKey(road.key);
+  const model::ResultData left = press();
   if (road.reached) {
     EXPECT_EQ(left.Msg, "优惠券已退回商城,已记入付款记录!")
         << "the coupon back stays with the return";
@@ -199,6 +219,10 @@ TEST_P(CouponGiveBackLeave, KeepsTheReturnUntilTheMallTellsThenTakesItsRowOrLets
     ASSERT_EQ(rows.size(), 1u) << "the return is saved with its coupon row alone";
     EXPECT_EQ(rows[0].PayWay, "SHP");
     EXPECT_EQ(rows[0].PayCard, coupon.PayCard);
+    EXPECT_EQ(gfunc::Cents(rows[0].PayAmount), 500);
+  } else if (cash) {
+    ASSERT_EQ(rows.size(), 1u) << "the return is saved with its cash row alone";
+    EXPECT_EQ(rows[0].PayWay, "RMB");
     EXPECT_EQ(gfunc::Cents(rows[0].PayAmount), 500);
   } else {
     EXPECT_TRUE(rows.empty()) << "no return saved";
