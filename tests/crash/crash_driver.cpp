@@ -55,6 +55,7 @@
 #include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/pay/completion.h"
 #include "zavropos/app/pay/online/channels.h"
+#include "zavropos/app/pay/online/flow.h"
 #include "zavropos/app/pay/online/frame.h"
 #include "zavropos/app/pay/online/orders.h"
 #include "zavropos/app/pay/pay_test_support.h"
@@ -138,15 +139,23 @@ void ShortChannelTiming() {
 }
 
 // True when every trade and refund in the channels' files has its final state; else the open
-// ones, one a line, in `open`.
+// ones, one a line, in `open`. A trade recorded paid is final only once a payment row names it:
+// without one its money is owed back, and the start hands that refund to a task of its own,
+// which may not have recorded it yet.
 bool TradesFinal(std::string& open) {
+  auto rowed = [](const online::PendingOrder& o) {
+    return online::TradeRecorded(o.OutTradeNo) ||
+           (!o.TradeNo.empty() && online::TradeRecorded(o.TradeNo));
+  };
   open.clear();
   for (const Channel& c : kChannels) {
     for (const online::PendingOrder& o : online::LatestOrders(c.file)) {
-      const bool final = online::IsRefundRecord(o)
-                             ? o.State == "refunded" || o.State == "failed"
-                             : o.State == "paid" || o.State == "failed" || o.State == "refunded";
-      if (!final) open += std::string(c.file) + " " + o.OutTradeNo + " [" + o.State + "]\n";
+      const bool final = online::IsRefundRecord(o) ? o.State == "refunded" || o.State == "failed"
+                                                   : o.State == "failed" || o.State == "refunded" ||
+                                                         (o.State == "paid" && rowed(o));
+      if (!final)
+        open += std::string(c.file) + " " + o.OutTradeNo + " [" + o.State +
+                (o.State == "paid" ? ", no row" : "") + "]\n";
     }
   }
   return open.empty();

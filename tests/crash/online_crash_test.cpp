@@ -8,11 +8,13 @@
 // channel files is final. The runs of a test go on in parallel, each with gateways of its own.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <map>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "tests/crash/driver_run.h"
@@ -171,17 +173,34 @@ void Prepare(Gateways& g, const Trial& r) {
   if (r.lateBuyer) f.SetBuyer(fakes::Buyer::OnWord);
 }
 
-// While the first run goes on: once the new scan made its trade, that trade's buyer confirms.
-void ConfirmTheNewScan(fakes::TradeFake& f, const std::atomic<bool>& ended) {
-  while (!ended) {
-    const auto trades = f.Trades();
-    if (trades.size() >= 2) {
-      auto newest = trades.begin();
-      for (auto it = trades.begin(); it != trades.end(); ++it)
-        if (it->second.created > newest->second.created) newest = it;
-      f.Confirm(newest->first);
-      return;
+// The out_trade_no of the trades the till wrote in its pending-order files, in the order it
+// wrote them (each before its create was sent). A run pays through one channel only.
+std::vector<std::string> RecordedTrades(const fs::path& till) {
+  std::vector<std::string> nos;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(till / "Log", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (it->path().filename().string().find("HistoryOrder_") == std::string::npos) continue;
+    std::istringstream lines(ReadAll(it->path()));
+    for (std::string line; std::getline(lines, line);) {
+      const std::string key = "\"out_trade_no\":\"";
+      const size_t at = line.find(key);
+      const size_t end = at == std::string::npos ? at : line.find('"', at + key.size());
+      if (end == std::string::npos) continue;  // a line still being written
+      const std::string no = line.substr(at + key.size(), end - at - key.size());
+      if (std::find(nos.begin(), nos.end(), no) == nos.end()) nos.push_back(no);
     }
+  }
+  return nos;
+}
+
+// While the first run goes on: once the new scan made its trade, that trade's buyer confirms.
+// The new scan's trade is the second the till recorded: the order in which the gateway made them
+// does not tell, since a create whose answer was late may reach the gateway after the next one.
+void ConfirmTheNewScan(fakes::TradeFake& f, const fs::path& till, const std::atomic<bool>& ended) {
+  while (!ended) {
+    const std::vector<std::string> nos = RecordedTrades(till);
+    if (nos.size() >= 2 && f.Confirm(nos[1])) return;
     std::this_thread::sleep_for(2ms);
   }
 }
@@ -215,7 +234,9 @@ Outcome Execute(Gateways& g, const fs::path& root, const Trial& r) {
   env["ZAVRO_CRASH_NTH"] = nth;
   std::atomic<bool> ended = false;
   std::thread buyer;
-  if (r.lateBuyer) buyer = std::thread([&] { ConfirmTheNewScan(g.of(r.channel->name), ended); });
+  if (r.lateBuyer)
+    buyer = std::thread(
+        [&] { ConfirmTheNewScan(g.of(r.channel->name), root / "sale_RunsTheBill", ended); });
   o.killed = KilledBySigkill(RunDriver(root, "RunsTheBill", env, r.killAfter));
   ended = true;
   if (buyer.joinable()) buyer.join();
