@@ -187,15 +187,7 @@ class CompletionKilled : public ::testing::Test {
   // The mall as a new bill finds it: its one coupon (5.00) unused, nothing written off.
   void FreshMall() {
     mall_.ClearCoupons();
-    mall_.AddCoupon({{"coupon_code", "512345678901"},
-                     {"discountmoney", 5},
-                     {"fullmoney", 0},
-                     {"starttime", "2020-01-01"},
-                     {"endtime", "2099-12-31"},
-                     {"voucherid", 105},
-                     {"platform", 1},
-                     {"itemselected", ""},
-                     {"branchtypes", ""}});
+    mall_.AddCoupon(fakes::FakeMall::PlainCoupon("512345678901", 5, 105));
   }
   // The coupon's write-offs and give-backs at the mall.
   int MallOps(const std::string& op) {

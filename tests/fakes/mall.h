@@ -54,6 +54,9 @@ class FakeMall final : public RecordingFake {
   // "card_id" the member card it belongs to; a "douyin" record with a "code" makes it a Douyin
   // voucher, whose write-off answers the Douyin order "DY" followed by the write-off id).
   void AddCoupon(nlohmann::ordered_json record);
+  // A plain coupon record: `value` off any goods with no threshold, valid from 2020 to 2099, of
+  // the mall's voucher `voucherId`.
+  static nlohmann::ordered_json PlainCoupon(const std::string& code, double value, int voucherId);
   // The token now valid ("" before the first token request).
   std::string Token();
   // The present token answers 2000001 from now on, until a new one is fetched; `times` token

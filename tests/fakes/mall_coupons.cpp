@@ -69,6 +69,14 @@ void FakeMall::AddCoupon(nlohmann::ordered_json record) {
   coupons_.push_back(Held{std::move(record), false, 0});
 }
 
+nlohmann::ordered_json FakeMall::PlainCoupon(const std::string& code, double value, int voucherId) {
+  return {{"coupon_code", code},     {"discountmoney", value},
+          {"fullmoney", 0},          {"starttime", "2020-01-01"},
+          {"endtime", "2099-12-31"}, {"voucherid", voucherId},
+          {"platform", 1},           {"itemselected", ""},
+          {"branchtypes", ""}};
+}
+
 void FakeMall::ClearCoupons() {
   std::lock_guard lock(DataMutex());
   coupons_.clear();

@@ -638,15 +638,7 @@ TEST(RunningProgram, AScannedWeChatCodeIsPaidThroughTheGatewayAndTheBillSavedOnc
 // answers the mall's address as the till's setting takes it (without the trailing "/").
 std::string startSampleMall(fakes::FakeMall& mall, const SampleBackOffice& bo) {
   mall.SetShop(bo.store.mallShopId, bo.store.mallKey, bo.store.mallIv);
-  mall.AddCoupon({{"coupon_code", "512345678901"},
-                  {"discountmoney", 1},
-                  {"fullmoney", 0},
-                  {"starttime", "2020-01-01"},
-                  {"endtime", "2099-12-31"},
-                  {"voucherid", 101},
-                  {"platform", 1},
-                  {"itemselected", ""},
-                  {"branchtypes", ""}});
+  mall.AddCoupon(fakes::FakeMall::PlainCoupon("512345678901", 1, 101));
   mall.Start();
   std::string base = mall.BaseUrl();
   base.pop_back();

@@ -55,15 +55,7 @@ class CouponGiveBackRoads : public pay::testing::CompletionTestBase {
       return MallGiveBacks(ids);
     };
     gvar::IsOnline = true;
-    mall_.AddCoupon({{"coupon_code", kCode},
-                     {"discountmoney", 5},
-                     {"fullmoney", 0},
-                     {"starttime", "2020-01-01"},
-                     {"endtime", "2099-12-31"},
-                     {"voucherid", 105},
-                     {"platform", 1},
-                     {"itemselected", ""},
-                     {"branchtypes", ""}});
+    mall_.AddCoupon(fakes::FakeMall::PlainCoupon(kCode, 5, 105));
   }
   void TearDown() override {
     pay::AskCouponGiveBacks = nullptr;
