@@ -260,13 +260,31 @@ int main(int argc, char** argv) {
   }
   std::printf("%-34s %12.1f %12.1f\n", "total of the 100-line bill",
               bench::Percentile(results[-1], 0.5), bench::Percentile(results[-1], 0.99));
-  // The goals, printed beside the figures (never asserted).
-  const double goal = bench::Percentile(results[100], 0.99);
-  std::printf("a line entered on 100 lines, p99 %.1f us: %s the 1 ms goal\n", goal,
-              goal < 1000 ? "within" : "OVER");
-  const double total = bench::Percentile(results[-1], 0.99);
-  std::printf("the total of 100 lines, p99 %.1f us: %s the 3 ms goal\n", total,
-              total < 3000 ? "within" : "OVER");
+  // The goals, printed beside the figures (never asserted), and each figure as a ratio of the
+  // last one recorded here: before money was rounded by its decimal value the total's median was
+  // 1.76 ms (p99 2.1 ms) and a line entered on 100 lines 0.68 ms; with the rounding through text
+  // 2.86 ms (p99 3.6 ms) and 0.81 ms, both on one machine side by side. The ratios are meant for
+  // the same kind of machine; the goals hold on any.
+  struct Figure {
+    const char* name;
+    double now, lastByText, beforeDecimal, goal;
+  };
+  const Figure figures[] = {
+      {"a line entered on 100 lines, median", bench::Percentile(results[100], 0.5), 810, 680, 0},
+      {"a line entered on 100 lines, p99", bench::Percentile(results[100], 0.99), 0, 0, 1000},
+      {"the total of 100 lines, median", bench::Percentile(results[-1], 0.5), 2860, 1760, 0},
+      {"the total of 100 lines, p99", bench::Percentile(results[-1], 0.99), 3600, 2100, 3000},
+  };
+  for (const Figure& f : figures) {
+    std::printf("%s %.1f us:", f.name, f.now);
+    if (f.lastByText > 0)
+      std::printf(" %.2f of the rounding through text, %.2f of the figure before it",
+                  f.now / f.lastByText, f.now / f.beforeDecimal);
+    if (f.goal > 0)
+      std::printf("%s %s the %.0f ms goal (%.2f of it)", f.lastByText > 0 ? ";" : "",
+                  f.now < f.goal ? "within" : "OVER", f.goal / 1000, f.now / f.goal);
+    std::printf("\n");
+  }
   db::SetItemDb(nullptr);
   catalogue.reset();
   fs::remove_all(dir);

@@ -288,8 +288,12 @@ F saleMoneyHandelLoaded(F amount) {
 float CutToDecimals(float amount, int n) { return cutToDecimals(amount, n); }
 double CutToDecimals(double amount, int n) { return cutToDecimals(amount, n); }
 
-double RoundMoney(double x, int n) {
-  if (!std::isfinite(x) || n < 0 || n > 9 || std::fabs(x) >= 1e15) return x;
+namespace {
+
+// Money rounded on the decimal text it stands for, digit by digit: exact, but slow for the hot
+// paths, so it serves only the values whose scaled amount lies too near a half to be decided in
+// binary.
+double roundMoneyByText(double x, int n) {
   std::string text;
   const float f = static_cast<float>(x);
   if (static_cast<double>(f) == x) {
@@ -320,6 +324,27 @@ double RoundMoney(double x, int n) {
   std::string out = (d.neg ? "-" : "") + digits.substr(0, point);
   if (n > 0) out += "." + digits.substr(point);
   return numberOf<double>(out);
+}
+
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
+}  // namespace
+
+double RoundMoney(double x, int n) {
+  if (!std::isfinite(x) || n < 0 || n > 9 || std::fabs(x) >= 1e15) return x;
+  const double scaled = std::fabs(x) * kPowersOfTen[n];
+  if (!(scaled < 0x1p52)) return roundMoneyByText(x, n);
+  // The decimal the value stands for lies within half a float's step of it when it is a widened
+  // float, and within 15 significant digits otherwise; the product adds half a double's step.
+  // Only when a half lies inside that distance can the decimal round otherwise than the binary
+  // value, and only then is the text read.
+  const bool isFloat = static_cast<double>(static_cast<float>(x)) == x;
+  const double tolerance = scaled * (isFloat ? 0x1p-23 : 1e-13);
+  const double whole = std::floor(scaled);
+  const double fraction = scaled - whole;  // exact below 2^52
+  if (std::fabs(fraction - 0.5) <= tolerance) return roundMoneyByText(x, n);
+  const double rounded = (fraction > 0.5 ? whole + 1 : whole) / kPowersOfTen[n];
+  return std::copysign(rounded, x);
 }
 
 float SaleMoneyHandel(float amount, std::string_view tailMode, int amountDecimals) {

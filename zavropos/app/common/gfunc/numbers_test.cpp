@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <string>
 
 #include "zavropos/app/common/gfunc/money.h"
 
@@ -141,6 +145,85 @@ TEST(Rounding, MoneyRoundsItsDecimalValueWithHalvesAwayFromZero) {
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(RoundMoney(c.x, c.n), c.want) << c.x << " to " << c.n;
   }
+}
+
+// The decimal a value stands for, as an integer over a power of ten: a widened float as its
+// shortest text, any other double at 15 significant digits (more when n asks for them).
+struct Decimal128 {
+  __int128 digits = 0;
+  int decimals = 0;
+};
+Decimal128 standsFor(double x, int n) {
+  char buf[128];
+  char* end;
+  const float f = static_cast<float>(x);
+  if (static_cast<double>(f) == x) {
+    end = std::to_chars(buf, buf + sizeof buf, std::fabs(f), std::chars_format::fixed).ptr;
+  } else {
+    const double a = std::fabs(x);
+    const int whole = a > 0 ? static_cast<int>(std::floor(std::log10(a))) + 1 : 1;
+    const int decimals = std::clamp(15 - whole, n + 1, 30);
+    end = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed, decimals).ptr;
+  }
+  Decimal128 d;
+  bool afterPoint = false;
+  for (char* c = buf; c != end; ++c) {
+    if (*c == '.') {
+      afterPoint = true;
+      continue;
+    }
+    d.digits = d.digits * 10 + (*c - '0');
+    if (afterPoint) ++d.decimals;
+  }
+  return d;
+}
+// Halves away from zero on that decimal, then the nearest double of the result's text.
+double decimalRounding(double x, int n) {
+  Decimal128 d = standsFor(x, n);
+  __int128 q = d.digits;
+  for (int i = d.decimals; i < n; ++i) q *= 10;
+  if (d.decimals > n) {
+    __int128 unit = 1;
+    for (int i = n; i < d.decimals; ++i) unit *= 10;
+    q = d.digits / unit + (2 * (d.digits % unit) >= unit ? 1 : 0);
+  }
+  std::string text;
+  for (__int128 v = q; v > 0 || text.size() <= static_cast<size_t>(n); v /= 10)
+    text.insert(text.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+  text.insert(text.end() - n, '.');
+  const double r = std::strtod(text.c_str(), nullptr);
+  return std::signbit(x) ? -r : r;
+}
+
+TEST(Rounding, MoneyRoundsAsItsDecimalForEveryPriceAndProductOfTheTills) {
+  // Every amount to the tenth of a fen up to 200.000, as a double and as a widened float, and
+  // the products of prices with the rates and quantities a bill meets: the halves, the values
+  // held just below them and all the rest round as their decimal does.
+  const double rates[] = {0.5, 0.25, 1.5, 0.05, 0.3, 0.7, 0.95, 0.8, 0.88, 1.25, 3, 1.0 / 3};
+  long checked = 0;
+  auto check = [&](double x) {
+    for (int n : {0, 1, 2, 3}) {
+      const double got = RoundMoney(x, n);
+      const double want = decimalRounding(x, n);
+      ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+          << std::hexfloat << x << " to " << n << ": " << got << ", not " << want;
+      ++checked;
+    }
+  };
+  for (int k = 0; k <= 200000; ++k) {
+    check(k / 1000.0);
+    check(-k / 1000.0);
+    check(static_cast<float>(k / 1000.0));
+  }
+  for (int cents = 1; cents <= 20000; cents += 7) {
+    const float price = static_cast<float>(cents / 100.0);
+    for (double rate : rates) {
+      check(price * rate);
+      check(static_cast<float>(price * static_cast<float>(rate)));
+      check(-(price * rate));
+    }
+  }
+  EXPECT_GT(checked, 2000000);
 }
 
 TEST(Rounding, TheThreeRulesKeepTheirExamples) {
