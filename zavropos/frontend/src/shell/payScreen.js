@@ -2,10 +2,12 @@
 // timing of the payment-code field, the coupon captions, the whole-bill dialog's answer and the
 // tender keys of the payment-key list.
 
-/** A number as shown with `n` decimals ("" for what is no number). */
+import { decimalFixed } from './values.js';
+
+/** A number as shown with `n` decimals, rounded on its decimal value (zero for what is no
+ *  number). */
 export function money(v, n = 2) {
-  const x = Number(v);
-  return Number.isFinite(x) ? x.toFixed(n) : (0).toFixed(n);
+  return decimalFixed(v, n);
 }
 
 /** The figures of a payment record ("ShowPayUI", "RefreshAmt", "ClosePayUI"). */

@@ -2,7 +2,7 @@
 // ("RefreshSaleData") as the screen shows it, the number texts of lines and totals, the line
 // editor's state and the record it answers, the item choice, and which keys the screen takes.
 
-import { text } from './values.js';
+import { decimalFixed, text } from './values.js';
 
 /** Line quantities without their own decimals are shown with two. */
 export const DEFAULT_QTY_POINT = 2;
@@ -26,8 +26,7 @@ function isRecord(v) {
 /** `v` with `d` decimals (0 to 6); never "-0.00". */
 export function fixed(v, d = 2) {
   const places = Math.min(Math.max(whole(d, 2), 0), 6);
-  const s = num(v).toFixed(places);
-  return /^-0(\.0+)?$/.test(s) ? s.slice(1) : s;
+  return decimalFixed(num(v), places);
 }
 
 /** A line's quantity with the decimals the program gives the line (`posSaleNumPoint`, 2 when
