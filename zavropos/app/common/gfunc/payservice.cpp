@@ -128,4 +128,36 @@ std::string ChinaTimestamp(os::TimePoint t) {
   return buf;
 }
 
+std::optional<std::string> ChinaTimeAsLocal(std::string_view chinaText) {
+  if (chinaText.size() != 19) return std::nullopt;
+  int field[6] = {};
+  size_t at = 0;
+  for (int i = 0; i < 6; ++i) {
+    const size_t width = i == 0 ? 4 : 2;
+    for (size_t k = 0; k < width; ++k, ++at) {
+      const char c = chinaText[at];
+      if (c < '0' || c > '9') return std::nullopt;
+      field[i] = field[i] * 10 + (c - '0');
+    }
+    if (i < 5) {
+      const char want = i < 2 ? '-' : i == 2 ? ' ' : ':';
+      if (chinaText[at++] != want) return std::nullopt;
+    }
+  }
+  std::tm tm{};
+  tm.tm_year = field[0] - 1900;
+  tm.tm_mon = field[1] - 1;
+  tm.tm_mday = field[2];
+  tm.tm_hour = field[3];
+  tm.tm_min = field[4];
+  tm.tm_sec = field[5];
+  const std::time_t secs = timegm(&tm) - 8 * 3600;
+  std::tm local{};
+  if (!localtime_r(&secs, &local)) return std::nullopt;
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  return std::string(buf);
+}
+
 }  // namespace zavropos::gfunc

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -64,5 +65,8 @@ Result<std::string> OpenPayReply(const PayReply& reply, const PayEnvelopeKeys& k
 
 // "yyyy-mm-dd hh:mm:ss" of the moment in China time (UTC+8), whatever the machine's zone.
 std::string ChinaTimestamp(os::TimePoint t);
+// The same moment as the till's local "yyyy-mm-dd hh:mm:ss" of a China-time text of exactly that
+// form (what the pay gateways answer and what the till sends them); nullopt for any other text.
+std::optional<std::string> ChinaTimeAsLocal(std::string_view chinaText);
 
 }  // namespace zavropos::gfunc

@@ -1,7 +1,11 @@
 // The receipt composers against golden receipts and the tables of their rules.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/utils/com/composer.h"
@@ -403,6 +407,55 @@ TEST(Payment, RemarksDropStoredValueTextsAndNameDeposits) {
     } else {
       EXPECT_NE(std::find(lines.begin(), lines.end(), c.want), lines.end()) << c.memo;
     }
+  }
+}
+
+// The till's zone for one test, put back after it.
+class ZoneOfTheTill {
+ public:
+  explicit ZoneOfTheTill(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  ~ZoneOfTheTill() {
+    if (old_)
+      ::setenv("TZ", old_->c_str(), 1);
+    else
+      ::unsetenv("TZ");
+    ::tzset();
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST(Payment, AScannedCodeRowsGatewayTimePrintsInTheTillsOwnZone) {
+  struct Case {
+    const char* zone;
+    const char* payWay;
+    const char* memo;
+    const char* want;
+  } cases[] = {
+      {"UTC0", "QZF", "T1/2026-12-29 11:38:18", "备注信息：T1/2026-12-29 03:38:18"},
+      {"UTC0", "QWX", "T1/2026-12-29 05:00:00", "备注信息：T1/2026-12-28 21:00:00"},
+      {"UTC0", "CRD", "T2/2026-12-29 11:38:18/W", "备注信息：T2/2026-12-29 03:38:18/W"},
+      {"CST-8", "QUP", "T3/2026-12-29 11:38:18", "备注信息：T3/2026-12-29 11:38:18"},
+      // not a gateway's time, or not a gateway's row: as stored
+      {"UTC0", "QZF", "T4/2026-12-29 11:38", "备注信息：T4/2026-12-29 11:38"},
+      {"UTC0", "RMB", "T5/2026-12-29 11:38:18", "备注信息：T5/2026-12-29 11:38:18"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.payWay) + " " + c.memo + " in " + c.zone);
+    ZoneOfTheTill zone(c.zone);
+    ReceiptEnv env = DefaultEnv("40");
+    auto look = testing::SampleLookups();
+    MemberFacts none;
+    SampleBill b = testing::CashSale();
+    b.pay.PayList[0].PayWay = c.payWay;
+    b.pay.PayList[0].Memo = c.memo;
+    Lines lines = Composer(env, look, none, nullptr).PrintPayInfo(false, false, b.bill, b.pay);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.want), lines.end());
   }
 }
 

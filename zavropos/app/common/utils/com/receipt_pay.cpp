@@ -5,6 +5,7 @@
 
 #include "zavropos/app/common/gfunc/money.h"
 #include "zavropos/app/common/gfunc/numbers.h"
+#include "zavropos/app/common/gfunc/payservice.h"
 #include "zavropos/app/common/utils/com/composer.h"
 #include "zavropos/app/common/utils/com/layout_text.h"
 
@@ -39,6 +40,24 @@ void Composer::GetStringFormat(std::string& pending, const std::string& field, L
   lines.push_back(pending + Blanks(gap < 1 ? 1 : gap) + field);
   pending.clear();
 }
+
+namespace {
+
+// A scanned-code row's memo is "trade/time[/channel letter]" with the time in the gateways' zone
+// (China time), which a later return sends back as it is; the slip shows it in the till's own
+// zone like every other time it prints.
+std::string gatewayMemoInLocalTime(const std::string& code, const std::string& memo) {
+  if (code != "QWX" && code != "QZF" && code != "QUP" && code != "CRD") return memo;
+  const size_t first = memo.find('/');
+  if (first == std::string::npos) return memo;
+  const size_t second = memo.find('/', first + 1);
+  const size_t end = second == std::string::npos ? memo.size() : second;
+  auto local = gfunc::ChinaTimeAsLocal(std::string_view(memo).substr(first + 1, end - first - 1));
+  if (!local) return memo;
+  return memo.substr(0, first + 1) + *local + memo.substr(end);
+}
+
+}  // namespace
 
 Lines Composer::PrintPayInfo(bool skipBalances, bool skipMemos, model::SaleData& bill,
                              model::PayData& pay) {
@@ -185,7 +204,7 @@ Lines Composer::PrintPayInfo(bool skipBalances, bool skipMemos, model::SaleData&
     if (code == "RM") {
       out.push_back(Left("枫渚卡余额:" + format(d, static_cast<float>(member.ResidualAmt)), p));
     }
-    std::string memo = Upper(row.Memo);
+    std::string memo = Upper(gatewayMemoInLocalTime(code, row.Memo));
     if (memo.find("储值卡付款") != std::string::npos ||
         memo.find("储值项目") != std::string::npos) {
       memo.clear();
