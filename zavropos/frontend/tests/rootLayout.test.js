@@ -249,6 +249,23 @@ describe('other common calls', () => {
     expect(document.querySelector('.mobile-pay-popup')).toBeNull();
     expect(document.querySelector('.mobile-pay-hint .hint-text').textContent).toBe('支付成功');
   });
+
+  it("MobilePay on a return's refund tells a refund, also once the return has ended", async () => {
+    await start({}, '/pay');
+    const sales = useSalesStore();
+    sales.saleData = { ...sales.saleData, CurSaleWay: 'B' };
+    const refund = (PayStatus) => ({
+      FuncId: 'MobilePay',
+      CallBackName: '',
+      Data: { PayWay: 'ZVPWX', PayStatus, PayUIStatus: 1, CancelTime: 30, CanChangeUI: true, ErrMsg: '' },
+    });
+    await send('CallCommonFunc', refund(1));
+    expect(document.querySelector('.mobile-pay-popup .pay-status').textContent).toBe('退款中');
+    await send('CallCommonFunc', refund(3));
+    sales.saleData = { ...sales.saleData, CurSaleWay: 'A' };
+    await flushPromises();
+    expect(document.querySelector('.mobile-pay-hint .hint-text').textContent).toBe('退款成功');
+  });
 });
 
 describe('start of the root layout', () => {

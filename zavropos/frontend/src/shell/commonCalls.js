@@ -4,6 +4,7 @@
 import { answerOnce, cancelAnswer, cancelFormFor, expectAnswer, unsupportedAnswer } from './answers.js';
 import { openCallDialog } from './commonDialog.js';
 import { applyMobilePay } from './mobilePay.js';
+import { isReturnBill } from './saleScreen.js';
 import { pageIsBuilt } from '@/router/routes.js';
 
 const HINT_MS = 3000;
@@ -75,6 +76,7 @@ export function createCommonCalls({ router, base, sales, member, notice, isBuilt
       const r = applyMobilePay(sales.mobilePayInfo, rec.Data, {
         onPayScreen: path() === '/pay',
         previousBill: Number(sales.salesTotPrice && sales.salesTotPrice.Status) === 1,
+        refund: isReturnBill(sales.saleData),
       });
       sales.mobilePayInfo = r.state;
       if (hintTimer) clearTimeout(hintTimer);

@@ -5,13 +5,14 @@ export const PayStatus = { failed: 0, paying: 1, password: 2, paid: 3 };
 
 /**
  * The popup state after a "MobilePay" record. `state` is {isShow, toMove, isShowRightHint,
- * errorBorder, info}; `ctx` is {onPayScreen, previousBill} (previousBill: the bill being paid is
- * the previous one). Returns the new state and whether the hint is to close after 3 seconds.
+ * errorBorder, info, refund}; `ctx` is {onPayScreen, previousBill, refund} (previousBill: the bill
+ * being paid is the previous one; refund: the money goes back to the buyer, a return's). Returns
+ * the new state and whether the hint is to close after 3 seconds.
  */
 export function applyMobilePay(state, param, ctx) {
   const p = param && typeof param === 'object' ? param : {};
   const status = Number(p.PayStatus);
-  const next = { ...state, info: p };
+  const next = { ...state, info: p, refund: !!ctx.refund };
   let hideHintLater = false;
   if (status === PayStatus.paid) {
     next.isShow = false;
@@ -34,21 +35,21 @@ export function applyMobilePay(state, param, ctx) {
 
 /**
  * The status text of a record. A payment still waiting with an error named (no gateway has
- * answered yet) shows that error, not the buyer's state.
+ * answered yet) shows that error, not the buyer's state. A refund (a return's) is told as one.
  */
-export function payStatusText(status, errMsg) {
+export function payStatusText(status, errMsg, refund = false) {
   const s = Number(status);
   const waitingOn = String(errMsg || '');
   if (waitingOn && (s === PayStatus.paying || s === PayStatus.password)) return waitingOn;
   switch (s) {
     case PayStatus.paying:
-      return '支付中';
+      return refund ? '退款中' : '支付中';
     case PayStatus.password:
       return '正在输入密码';
     case PayStatus.paid:
-      return '支付成功';
+      return refund ? '退款成功' : '支付成功';
     default:
-      return '支付失败';
+      return refund ? '退款失败' : '支付失败';
   }
 }
 
