@@ -347,7 +347,7 @@ model::SaleFlow ToSaleLine(const BillSaleFlowItem& it) {
 
 void ReprintJob(const std::string& type, com::PrintCommonReQ& job) { printJob(type, job); }
 
-std::string BillQueryText(const std::string& typed) { return typed.substr(0, typed.find('\0')); }
+bool BillQueryCanMatch(const std::string& typed) { return typed.find('\0') == std::string::npos; }
 
 std::string LikeLiteral(const std::string& text) {
   std::string out;
@@ -459,7 +459,8 @@ ResultData SaleBillQueryImpl::GetBillPager(const model::BillPagerReq& req) {
   const int pageSize = req.PageSize > 0 ? req.PageSize : 20;
   const int pageIndex = req.PageIndex > 0 ? req.PageIndex : 1;
   const std::string branchNo = gvar::CurBranchNo.Get();
-  const std::string key = BillQueryText(req.KeyQuery);
+  if (!BillQueryCanMatch(req.KeyQuery)) return {200, "", Json::array()};
+  const std::string& key = req.KeyQuery;
   const BillDays days = BillDateRange(req.DateRange, os::Now());
 
   std::string memberCard;

@@ -34,9 +34,10 @@ std::vector<model::TRmPayflow> MergedByPayWay(const std::vector<model::TRmPayflo
 // the statements say "escape '\'").
 std::string LikeLiteral(const std::string& text);
 
-// The bill query's text as far as its first NUL: SQLite stops matching a LIKE pattern at a NUL,
-// so what follows one would widen the search to every bill of the period.
-std::string BillQueryText(const std::string& typed);
+// Whether the bill query's text can match a bill at all: no bill or item number holds a NUL,
+// and SQLite stops matching a LIKE pattern at one, so a text holding a NUL is taken whole and
+// matches nothing (neither cut at the NUL nor sent on to a server).
+bool BillQueryCanMatch(const std::string& typed);
 
 // The reprint record of the bill last opened (none at start), read and replaced under BillLock.
 // A copy; nullptr when no bill was opened in the run.

@@ -24,6 +24,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
 
 TEST(BillDateRange, EachPeriodCoversItsDaysAtTheClockGiven) {
   struct Case {
@@ -200,12 +201,16 @@ TEST_F(BillQueryTest, TheSearchTextFindsBillsByFlowNumberItemOrMemberAndMatchesW
       {"0_01", {"0001011234500004"}},         // the underscore is no wildcard
   };
   for (const auto& c : cases) EXPECT_THAT(Flows(Page(c.key)), ElementsAreArray(c.flows)) << c.key;
-  // A NUL ends the text: what follows it neither widens nor narrows the search.
+  // A text holding a NUL is taken whole: no bill number holds one, so nothing matches, however
+  // much of the text before or after it would.
   using namespace std::string_literals;
-  EXPECT_THAT(Flows(Page("00002\0"s)), ElementsAre("0001011234500002"));
-  EXPECT_THAT(Flows(Page("00002\0zzz"s)), ElementsAre("0001011234500002"));
-  EXPECT_THAT(Flows(Page("0_01\0%"s)), ElementsAre("0001011234500004"));
-  EXPECT_THAT(Flows(Page("13800000000\0x"s)), ElementsAre("0001011234500005"));
+  for (const std::string& key :
+       {"\0"s,
+        "\0"
+        "0003"s,
+        "00002\0"s, "00002\0zzz"s, "0_01\0%"s, "13800000000\0x"s, "%\0"s}) {
+    EXPECT_THAT(Flows(Page(key)), IsEmpty()) << ::testing::PrintToString(key);
+  }
 }
 
 TEST_F(BillQueryTest, InReceiptNumberModeTheSearchMatchesTheReceiptNumbersTail) {

@@ -445,8 +445,8 @@ std::string SaleBillQueryCyImpl::shownCardNo(const std::string& cardNo) const {
 
 ResultData SaleBillQueryCyImpl::GetBillPager(const model::BillPagerReq& typed) {
   logger::Info("%s", "交易查询开始");
-  model::BillPagerReq req = typed;
-  req.KeyQuery = BillQueryText(typed.KeyQuery);
+  if (!BillQueryCanMatch(typed.KeyQuery)) return {200, "", Json::array()};
+  const model::BillPagerReq& req = typed;
   ResultData r = SaleBillQueryImpl::GetBillPager(req);
   if (!req.KeyQuery.empty() && (!r.Data.is_array() || r.Data.empty())) {
     std::vector<CloudBill> found;

@@ -452,13 +452,19 @@ TEST_F(CloudBillQueryTest, APageThatFindsNothingAtTheTillListsThePlatformsBillsC
   }
   // Nothing at the till and nothing on the platform: an empty list.
   EXPECT_TRUE(query_->GetBillPager({"nothing", "today", 0, 0}).Data.empty());
-  // A NUL ends the text, at the till and in what the platform is asked.
+  // A text holding a NUL is taken whole: it matches no bill at the till, and the platform is not
+  // asked with it.
   using namespace std::string_literals;
-  EXPECT_THAT(flows(query_->GetBillPager({"5678\0%"s, "today", 0, 0})),
-              ::testing::ElementsAre("0001100112345678"));
-  EXPECT_THAT(flows(query_->GetBillPager({"234B\0zz"s, "today", 0, 0})),
+  const size_t asked = platform_.OpenedOf("bill/query").size();
+  for (const std::string& key : {"5678\0%"s, "234B\0zz"s, "\0"s,
+                                 "\0"
+                                 "0003"s}) {
+    EXPECT_TRUE(query_->GetBillPager({key, "today", 0, 0}).Data.empty())
+        << ::testing::PrintToString(key);
+  }
+  EXPECT_EQ(platform_.OpenedOf("bill/query").size(), asked);
+  EXPECT_THAT(flows(query_->GetBillPager({"234B", "today", 0, 0})),
               ::testing::ElementsAre("P1234B"));
-  EXPECT_EQ(platform_.OpenedOf("bill/query").back().body["Query"], "234B");
 }
 
 TEST_F(CloudBillQueryTest, ABillOpensFromThePlatformOnlineAndFromSaleDbOtherwise) {
