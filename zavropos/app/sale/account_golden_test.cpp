@@ -27,7 +27,7 @@ struct Paper {
   std::string itemTitle = sp(12) + "   商品对账单   " + sp(12);
   std::string clsTitle = sp(12) + "   类别对账单   " + sp(12);
   std::string equals = sp(12) + "================" + sp(12);
-  std::string history = sp(9) + "   历史收银对帐记录   " + sp(13);
+  std::string history = sp(9) + "   历史收银对帐记录   " + sp(9);
   std::string footer = sp(17) + "==完==" + sp(17);
   static Paper None() { return {"", "", "", "", "", "", ""}; }
 };
@@ -231,7 +231,7 @@ const std::string kColaReturn = "可乐" + sp(14) + "   10.00" + "-2.00 " + "  -
 const std::string kColaSale = "可乐" + sp(14) + "   10.00" + " 5.00 " + "   50.00";
 const std::string kSpriteD = "雪碧" + sp(14) + "    4.00" + " 1.00 " + "    4.00";
 const std::string kSpriteSale = "雪碧" + sp(14) + "   10.00" + " 4.00 " + "   40.00";
-const std::string kGift = "小熊饼干赠品" + sp(9) + "    0.00" + " 3.00 " + "    0.00";
+const std::string kGift = "小熊饼干赠品" + sp(6) + "    0.00" + " 3.00 " + "    0.00";
 const std::string kLongName = "一二三四五六七八九十甲乙" + std::string("   10.00") + " 2.00 " +
                               "   20.00";  // 24 columns, not cut: 12 characters are not above 18
 const std::string kApples = "散装苹果" + sp(10) + "   10.00" + " 1.50 " + "   15.00";

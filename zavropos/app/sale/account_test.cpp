@@ -277,7 +277,7 @@ TEST_F(AccountTest, TheHistoryListsTheTenNewestSettlementsOfTheTillsBranch) {
   std::vector<std::string> ten = history();
   ASSERT_EQ(ten.size(), 51u);
   // Centred on 40 columns: half the free columns before, and after it the padding rule's fill.
-  EXPECT_EQ(ten[0], std::string(9, ' ') + "   历史收银对帐记录   " + std::string(13, ' '));
+  EXPECT_EQ(ten[0], std::string(9, ' ') + "   历史收银对帐记录   " + std::string(9, ' '));
   EXPECT_EQ(ten[1], "  行    号： 1");
   EXPECT_EQ(ten[3], "  对账日期： 2024-03-19 10:10:00");
   EXPECT_EQ(ten[46], "  行    号： 10");
@@ -569,7 +569,7 @@ TEST_F(StatementTest, TheItemStatementListsEachItemPriceAndSellWayByQuantity) {
                   "品名" + sp14 + "    售价" + " 数量 " + "    金额",
                   "散装苹果" + std::string(10, ' ') + "   10.00" + " 0.80 " + "    8.00",
                   "可乐" + sp14 + "   12.00" + "-1.00 " + "  -12.00",
-                  "小熊饼干赠品" + std::string(9, ' ') + "    5.00" + " 1.00 " + "    5.00",
+                  "小熊饼干赠品" + std::string(6, ' ') + "    5.00" + " 1.00 " + "    5.00",
                   "一二三四五六七八九十甲乙" + std::string("    5.00") + " 1.00 " + "    5.00",
                   "雪碧" + sp14 + "   10.00" + " 2.00 " + "   20.00",
                   "可乐" + sp14 + "   10.00" + " 3.00 " + "   30.00",
@@ -692,7 +692,7 @@ TEST_F(StatementTest, AnEmptyPeriodAnswersEachStatementTypeWithItsOwnLines) {
       {"2", noRecord("类别对账")},
       {"3", noRecord("收银对帐")},
       {"4",
-       {std::string(9, ' ') + "   历史收银对帐记录   " + std::string(13, ' '), "  行    号： 1",
+       {std::string(9, ' ') + "   历史收银对帐记录   " + std::string(9, ' '), "  行    号： 1",
         "  收 银 员： [1001] 张三", "  对账日期： 2024-03-18 18:00:05",
         "  首笔交易： 2024-03-18 08:00:00", "  末笔交易： 2024-03-18 18:00:00"}},
   };

@@ -128,16 +128,16 @@ std::string Substring(std::string_view s, int start, int length) {
   return out;
 }
 
-// The padding width is n - W while the text holds at most five double-width characters, and
-// n - R - c from six on (c = half the extra width), as if each of them took one and a half
-// columns: receipts laid out for the printers' own fonts rely on it.
+// The padding width is n - W whatever the text holds: a text of six or more double-width
+// characters padded as if each took one and a half columns ran three and more columns past the
+// line's width, pushing its line (a longer item name, a merchant's header) out of the receipt's
+// columns.
 std::string StrPad(std::string_view s, int n, std::string_view fill, std::string_view side) {
   const int r = static_cast<int>(runes(s).size());
   if (n <= r) return std::string(s);
   const int w = DisplayWidth(s);
   const int wf = DisplayWidth(fill);
-  const int c = (w - r) / 2;
-  const int p = c <= 2 ? n - w : n - r - c;
+  const int p = n - w;
   if (p <= 0 || wf == 0) return std::string(s);
   std::string_view f = fill;
   if (wf > p) {

@@ -82,7 +82,9 @@ TEST(Columns, StrPadAndAlignment) {
       {"abc", 6, "xy", "0", "xyxyabc"},
       {"abc", 4, "xy", "0", "yabc"},
       {"中文字", 10, " ", "1", "中文字    "},
-      {"中文中文中文中文", 20, " ", "1", "中文中文中文中文        "},
+      {"中文中文中文中文", 20, " ", "1", "中文中文中文中文    "},  // width 16: 4 to 20
+      {"云端新品饼干", 20, " ", "1", "云端新品饼干        "},
+      {"翠屿测试商户", 40, " ", "0", std::string(28, ' ') + "翠屿测试商户"},
       {"中文", 3, " ", "1", "中文"},
       {"abc", 6, "", "1", "abc"},
       {"ab", 4, "中", "0", "中ab"},
@@ -98,6 +100,9 @@ TEST(Columns, StrPadAndAlignment) {
   EXPECT_EQ(PrintStrAlign("abcdefgh", 7, "Right"), "abcdefgh");
   EXPECT_EQ(PrintStrAlign("可乐", 8, "Right"), "    可乐");
   EXPECT_EQ(DisplayWidth(PrintStrAlign("可乐", 8, "Center")), 8);
+  // A header of six and more wide characters is centred on the line's width like any other.
+  EXPECT_EQ(PrintStrAlign("翠屿测试商户", 40, "Center"),
+            std::string(14, ' ') + "翠屿测试商户" + std::string(14, ' '));
 }
 
 TEST(Masking, NamesAndMobiles) {
