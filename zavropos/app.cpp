@@ -500,12 +500,15 @@ void installUpdateServices() {
   gfunc::ReservedFlowNos = [] { return pay::PendingFlowNos(); };
   sale::ResumeUnfinishedBill = [] {
     // The channels are asked about open trades with the branch's accounts, system parameters that
-    // a back-office till holds only once this run's first download has stored them (a cloud till
-    // reads them at its login). Asked before, every trade would be refused for its account.
+    // a back-office till caches once this run's first download has stored them (a cloud till
+    // reads them at its login). Asked without them, every trade would be refused for its account:
+    // a download slower than the wait leaves the accounts item.db holds from the last one.
     if (gvar::CurProductType.Get() != "3") {
       const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
       while (!dataexchange::SysParamsReloaded.load() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (!dataexchange::SysParamsReloaded.load() && !dataexchange::LoadStoredSysParams())
+        logger::Error("%s", "读取item.db的系统参数失败,未结的线上支付以现有参数查询");
     }
     pay::ResumeWithTrades();
   };

@@ -179,14 +179,24 @@ void refreshOperator() {
                found.Oper.OperId, branch);
 }
 
+}  // namespace
+
+bool LoadStoredSysParams() {
+  auto itemDb = db::ItemDb();
+  if (!itemDb) return false;
+  auto rows = itemDb->Select<model::TSysSystem>("select * from t_sys_system");
+  if (!rows.ok()) return false;
+  gfunc::StoreSysParams(*rows);
+  return true;
+}
+
+namespace {
+
 // Step 2, after the import turn in every run: the caches from the fresh t_sys_system rows and the
 // back office's default till parameters, and the settings reloaded once per program run (and at
 // every full run).
 void refreshParams(bool isGetAll) {
-  if (auto itemDb = db::ItemDb()) {
-    auto rows = itemDb->Select<model::TSysSystem>("select * from t_sys_system");
-    if (rows.ok()) gfunc::StoreSysParams(*rows);
-  }
+  LoadStoredSysParams();
   auto [defaults, err] = GetDefaultPosParam();
   if (err.ok()) gfunc::StorePosParams(defaults, /*keepPresent=*/true);
   if (!SysParamsReloaded.load() || isGetAll) {
