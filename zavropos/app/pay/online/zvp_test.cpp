@@ -7,13 +7,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "tests/fakes/paygate/fake_bank.h"
 #include "tests/fakes/paygate/fake_paygate.h"
 #include "zavropos/app/common/gfunc/bankinfo.h"
 #include "zavropos/app/common/model/sql_text.h"
+#include "zavropos/app/common/utils/crypto/crypto.h"
 #include "zavropos/app/pay/completion.h"
 #include "zavropos/app/pay/online/channels.h"
 #include "zavropos/app/pay/online/frame.h"
@@ -605,6 +610,50 @@ TEST_F(ZvpTest, ARefundFailureTheTillCannotBelieveKeepsItsNumberAndTheGatewayRef
       EXPECT_EQ(rows(sold.PayWay)[0].PayAmount, 3);
       pages_->calls.clear();
     }
+  }
+}
+
+TEST_F(ZvpTest, ARefundFailedInClearAfterTheGatewayRefundedStaysOpenAndCashCannotPayItAgain) {
+  int n = 0;
+  for (const Gate* g : {&kOwn, &kBank}) {
+    SCOPED_TRACE(g->name);
+    fakes::FakePayGate& f = fake(*g);
+    f.SetBuyer(Buyer::AtOnce);
+    BillOf(8);
+    ASSERT_EQ(Pay(*g, kAliCode).Msg, "completed");
+    const model::TRmPayflow sold = Payment().PayList.at(0);
+    const int64_t refunded = f.RefundedCents();
+    const size_t earlier = f.Opened("/vrelpay/v2traderefund").size();
+    ReturnOf(*g, 2, sold.Memo, sold.PayWay, logger::Format("0001012605%02d", ++n));
+    // Every sending of the first attempt refunds (once, by its number) and is answered by an
+    // unsigned failure that names the trade and the request.
+    FaultMode replaced{Fault::ReplacedAfter, 500, 0ms, 3};
+    replaced.replace = [](const fakes::Received& r) {
+      const Json q = Json::parse(r.body);
+      return Json{{"code", "FAIL"},
+                  {"msg", "退款失败"},
+                  {"out_trade_no", q.value("out_trade_no", "")},
+                  {"out_request_no", q.value("out_request_no", "")}}
+          .dump();
+    };
+    f.SetFault("/vrelpay/v2traderefund", replaced);
+    EXPECT_EQ(PayKey(g->key).Msg, kRefundUnknownText);
+    EXPECT_EQ(f.RefundedCents() - refunded, 200);
+    // The cashier's next keys: cash would pay the customer back twice, leaving would lose it.
+    EXPECT_EQ(PayKey("rmb", "2").Msg, kRefundBoundText);
+    EXPECT_EQ(PayKey("exit").Msg, kRefundBoundText);
+    EXPECT_TRUE(Payment().PayList.empty());
+    // The channel's key settles it under the same number: the gateway's ledger is the row.
+    EXPECT_EQ(PayKey(g->key).Msg, "completed");
+    ASSERT_EQ(rows(sold.PayWay).size(), 1u);
+    EXPECT_EQ(rows(sold.PayWay)[0].PayAmount, 2);
+    EXPECT_TRUE(rows("RMB").empty());
+    EXPECT_EQ(f.RefundedCents() - refunded, 200);
+    auto sent = f.Opened("/vrelpay/v2traderefund");
+    ASSERT_EQ(sent.size(), earlier + 4);
+    for (size_t i = earlier; i < sent.size(); ++i)
+      EXPECT_EQ(sent[i]["out_request_no"], sent[earlier]["out_request_no"]);
+    pages_->calls.clear();
   }
 }
 
