@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -22,6 +24,7 @@
 #include "tests/fakes/paygate/fake_paygate.h"
 #include "tests/fakes/paygate/fake_relays.h"
 #include "tests/sanitized.h"
+#include "zavropos/app/common/utils/crypto/crypto.h"
 #include "zavropos/app/common/utils/db/database.h"
 
 namespace zavropos::testing {
@@ -127,11 +130,15 @@ struct Trial {
   // The buyers in turn: the new scan's confirms once its trade is made, the cancelled one's only
   // after the kill, so that the restarted till meets both trades charged.
   bool lateBuyer = false;
+  // Done to the till's folder while it is down (a spoilt file), and what it is called.
+  std::function<void(const std::filesystem::path& till)> whileDown;
+  std::string downName;
 
   std::string Name() const {
     return std::string(channel->name) + " " + road + ", killed at " +
            (killAfter ? std::to_string(killAfter->count()) + " us" : point) + ", " +
-           troubleName(trouble) + (lateBuyer ? ", the cancelled trade paid after the kill" : "");
+           troubleName(trouble) + (lateBuyer ? ", the cancelled trade paid after the kill" : "") +
+           (downName.empty() ? "" : ", " + downName);
   }
 };
 
@@ -242,6 +249,7 @@ Outcome Execute(Gateways& g, const fs::path& root, const Trial& r) {
   if (buyer.joinable()) buyer.join();
   // The buyer of the cancelled trade confirms while the till is down.
   if (r.lateBuyer) g.of(r.channel->name).ConfirmAll();
+  if (r.whileDown) r.whileDown(root / "sale_RunsTheBill");
   env.erase("ZAVRO_CRASH_POINT");
   o.resumed = PassedRun(RunDriver(root, "ResumesTheTill", env));
   o.resumedLog = ReadAll(root / "ResumesTheTill.txt");
@@ -455,6 +463,76 @@ TEST(OnlineKilled, ACancelAndItsNewScanBothChargedAtTheRestartKeepOneTradeWholeA
   }
   InParallel(runs.size(),
              [&](size_t i) { Check(base / std::to_string(i), runs[i], /*mustBeKilled=*/true); });
+}
+
+// Every record's sealed amount in the till's pending-order files made unreadable by `spoil`.
+void SpoilAmounts(const fs::path& till, const std::function<void(nlohmann::ordered_json&)>& spoil) {
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(till / "Log", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (it->path().filename().string().find("HistoryOrder_") == std::string::npos) continue;
+    const std::string all = ReadAll(it->path());
+    std::string out;
+    for (size_t pos = 0; pos < all.size();) {
+      const size_t at = all.find(",\r\n", pos);
+      std::string part = all.substr(pos, at == std::string::npos ? std::string::npos : at - pos);
+      pos = at == std::string::npos ? all.size() : at + 3;
+      auto j = nlohmann::ordered_json::parse(part, nullptr, false);
+      if (j.is_object() && j.contains("total_amount")) {
+        spoil(j["total_amount"]);
+        part = j.dump();
+      }
+      out += part + ",\r\n";
+    }
+    std::ofstream(it->path(), std::ios::binary | std::ios::trunc) << out;
+  }
+}
+
+// A trade of the aggregated gateway charged, the till killed before the bill kept its row, and
+// the sealed amount of its pending-order file spoilt while the till is down: the restarted till
+// reads the amount from the gateway's signed answer and gives the trade its row in the bill.
+TEST(OnlineKilled, ATradeWhoseSealedAmountIsSpoiltWhileTheTillIsDownStillGetsItsRow) {
+  using Amount = nlohmann::ordered_json;
+  const std::pair<const char*, std::function<void(Amount&)>> spoils[] = {
+      // The amounts' fixed vector put before: the text still opens, to noise and the amount.
+      {"a block put before the amount",
+       [](Amount& a) {
+         auto sealed = crypto::Base64Decode(a.get<std::string>());
+         if (sealed.ok()) a = crypto::Base64Encode("7f1c2d9e8a3b6f05" + *sealed);
+       }},
+      {"the amount written as a number", [](Amount& a) { a = 4; }},
+      {"the amount a text of 1 MB", [](Amount& a) { a = std::string(1 << 20, 'A'); }},
+  };
+  const fs::path base = fs::current_path() / "online-spoilt";
+  std::vector<Trial> runs;
+  for (const char* point : {"online-queried#2", "online-paid"}) {
+    for (const auto& [name, spoil] : spoils) {
+      Trial r{&kChannels[0], "sale", point};
+      r.downName = name;
+      r.whileDown = [spoil = spoil](const fs::path& till) { SpoilAmounts(till, spoil); };
+      runs.push_back(r);
+    }
+  }
+  InParallel(runs.size(), [&](size_t i) {
+    const Trial& r = runs[i];
+    const fs::path root = base / std::to_string(i);
+    SCOPED_TRACE(r.Name());
+    fs::remove_all(root);
+    Gateways g;
+    Prepare(g, r);
+    Outcome o = Execute(g, root, r);
+    EXPECT_TRUE(o.killed) << "the run passes its point";
+    ExpectMoneyAgrees(g, r, o);
+    // The bill kept its trade: one row of the money charged, nothing given back, no cash.
+    const auto trades = g.Trades();
+    ASSERT_EQ(trades.size(), 1u);
+    EXPECT_GT(trades[0].chargedCents, 0);
+    EXPECT_EQ(trades[0].refundedCents, 0);
+    ASSERT_EQ(o.rows.size(), 1u);
+    EXPECT_EQ(o.rows[0].cents, trades[0].chargedCents);
+    EXPECT_EQ(o.sales, 1);
+    if (!::testing::Test::HasFailure()) fs::remove_all(root);
+  });
 }
 
 TEST(OnlineKilled, EveryRoadUnkilledThroughEachTroubleAgreesWithTheLedgers) {

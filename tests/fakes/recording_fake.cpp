@@ -144,6 +144,11 @@ void RecordingFake::serve(const Handler& handler, const httplib::Request& req,
         res.set_content(late.body, late.contentType.c_str());
         return;
       }
+      case Fault::ReplacedAfter:
+        (void)handler(r);
+        res.status = 200;
+        res.set_content(fault.replace ? fault.replace(r) : fault.body, "application/json");
+        return;
       case Fault::None:
         break;
     }

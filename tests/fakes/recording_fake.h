@@ -55,6 +55,10 @@ enum class Fault {
   // The connection closes mid-body at once, and the request has not taken effect yet: it takes
   // effect when the test calls RunDeferred (a request still on its way when its client gave up).
   Deferred,
+  // The handler runs (the request takes effect), then its answer is replaced: status 200 with
+  // the fault's body, or what `replace` makes of the request (what anyone on the way could
+  // write once the service had acted).
+  ReplacedAfter,
 };
 
 struct FaultMode {
@@ -63,7 +67,9 @@ struct FaultMode {
   std::chrono::milliseconds delay{3000};  // for Fault::Timeout
   int times = -1;                         // requests it applies to; -1 every one
   int skip = 0;                           // requests answered normally before it applies
-  std::string body{};                     // for Fault::Answer
+  std::string body{};                     // for Fault::Answer and Fault::ReplacedAfter
+  // For Fault::ReplacedAfter: the answer's body made from the request (instead of `body`).
+  std::function<std::string(const Received&)> replace{};
 };
 
 class RecordingFake {

@@ -823,6 +823,12 @@ void RecoverTrades(const Protocol<A>& proto,
                    const std::function<bool(const PendingOrder&, const A&)>& attach,
                    os::TimePoint deadline) {
   const std::string code = proto.Code();
+  // What the till cannot read may be a trade's money: a hand reads the copy.
+  for (const std::string& kept : KeepUnreadableOrdersAside(code)) {
+    if (NotifyCashier)
+      NotifyCashier(sale::Format("%s支付记录中有无法读取的订单,已另存为[%s],请人工核对!",
+                                 proto.Label(), kept));
+  }
   for (PendingOrder trade : LatestOrders(code)) {
     if (IsRefundRecord(trade)) continue;  // a return's refund: resent by its bill's next attempt
     if (trade.State == "refunding") {

@@ -11,9 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 #include "platform/base/json.h"
+#include "zavropos/app/common/gfunc/money.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/model/json_codec.h"
 #include "zavropos/app/common/utils/crypto/crypto.h"
@@ -101,9 +103,11 @@ Status WriteOrder(const PendingOrder& order, const std::string& code) {
   return st;
 }
 
-std::vector<PendingOrder> ReadOrderFile(const std::string& code, os::TimePoint t) {
+namespace {
+
+// The records of a file in file order; `unreadable` counts the records that name no trade.
+std::vector<PendingOrder> readFile(const std::string& path, int* unreadable = nullptr) {
   std::vector<PendingOrder> out;
-  const std::string path = OrderFile(code, t);
   std::error_code ec;
   if (path.empty() || !fs::exists(path, ec)) return out;
   std::ifstream in(path, std::ios::binary);
@@ -124,13 +128,52 @@ std::vector<PendingOrder> ReadOrderFile(const std::string& code, os::TimePoint t
     if (part.empty()) continue;
     Json j = base::ParseJson<Json>(part);
     PendingOrder o;
-    if (!j.is_object() || !model::FromJson(j, o).ok()) {
-      logger::Error("json反序列化出错:%+v", part);
+    bool read = j.is_object() && model::FromJson(j, o).ok();
+    if (!read && j.is_object()) {
+      // A value that is no text (an amount written as a number) spoils only itself: the others
+      // still name the trade, whose money must not be lost with it.
+      Json texts = Json::object();
+      for (const auto& [k, v] : j.items()) texts[k] = v.is_string() ? v : Json("");
+      o = PendingOrder{};
+      read = model::FromJson(texts, o).ok();
+    }
+    if (!read || o.OutTradeNo.empty()) {
+      logger::Error("json反序列化出错:%+v", part.size() > 512 ? part.substr(0, 512) + "…" : part);
+      if (unreadable) ++*unreadable;
       continue;
     }
     out.push_back(std::move(o));
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<PendingOrder> ReadOrderFile(const std::string& code, os::TimePoint t) {
+  return readFile(OrderFile(code, t));
+}
+
+std::vector<std::string> KeepUnreadableOrdersAside(const std::string& code) {
+  std::vector<std::string> kept;
+  const os::TimePoint now = os::Now();
+  for (os::TimePoint day : {now - std::chrono::hours(24), now}) {
+    const std::string path = OrderFile(code, day);
+    int unreadable = 0;
+    readFile(path, &unreadable);
+    if (unreadable == 0) continue;
+    // A copy as the file stands; the file itself stays where it is, appended to as before.
+    const std::string aside = path + ".unreadable";
+    std::error_code ec;
+    fs::copy_file(path, aside, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+      logger::Error("另存[%s]文件出错:%+v", path, ec.message());
+      kept.push_back(path);
+    } else {
+      logger::Error("[%s]文件有%d条订单无法读取,已另存为[%s]", path, unreadable, aside);
+      kept.push_back(aside);
+    }
+  }
+  return kept;
 }
 
 std::vector<PendingOrder> LatestOrders(const std::string& code) {
@@ -191,7 +234,10 @@ std::string SealAmount(const std::string& amountText) {
 
 std::string OpenAmount(const std::string& sealed) {
   auto plain = crypto::AesDecrypt(sealed, amountKey(), kAmountIv);
-  return plain.ok() ? *plain : "";
+  if (!plain.ok()) return "";
+  // A sealed text spoilt so that it still opens (a block put before it) names no amount.
+  std::optional<int64_t> cents = gfunc::ParseCents(*plain);
+  return cents && *cents > 0 ? *plain : "";
 }
 
 }  // namespace zavropos::pay::online

@@ -24,6 +24,12 @@ Status WriteOrder(const PendingOrder& order, const std::string& code);
 // it cannot be read (logged).
 std::vector<PendingOrder> ReadOrderFile(const std::string& code, os::TimePoint t);
 
+// Today's and yesterday's files of the code that hold a record naming no trade (unreadable, or
+// without its out_trade_no): each is copied beside itself as "<file>.unreadable", for a hand to
+// read what the till cannot; the file itself is kept. The copies made (the file's own path when
+// it could not be copied).
+std::vector<std::string> KeepUnreadableOrdersAside(const std::string& code);
+
 // The last record of every out_trade_no in yesterday's and today's files of the code, in the
 // order each trade first appeared.
 std::vector<PendingOrder> LatestOrders(const std::string& code);
@@ -42,7 +48,7 @@ bool BillHasRefund(const std::string& flowNo);
 std::vector<std::pair<std::string, PendingOrder>> BillRefunds(const std::string& flowNo);
 
 // The amount text encrypted under the merchant code and the setting's 8-character piece, and
-// back ("" when it cannot be decrypted).
+// back ("" when it cannot be decrypted or names no positive amount).
 std::string SealAmount(const std::string& amountText);
 std::string OpenAmount(const std::string& sealed);
 

@@ -182,10 +182,11 @@ class Wx final : public Protocol<WXRspInfo> {
     bool empty = false;
     if (!openInner(a.RspAesData, req, inner, empty)) {
       logger::Error("微信%s,%s", what, empty ? "返回数据解密后为空!" : "json反序列化失败");
-      if (empty && Upper(a.ReturnCode) == "FAIL") {
-        // A refusal in clear: it still fails.
+      // A refusal in clear: nothing sealed vouches for it, and the relay may have charged all
+      // the same. A create's is asked about on its number like a lost answer; a query's fails
+      // the call while the trade is watched on.
+      if (empty && Upper(a.ReturnCode) == "FAIL" && !create) {
         s.kind = S::Failed;
-        s.final = create;
         s.text = a.ErrCodeDes.empty() ? a.ReturnMsg : a.ErrCodeDes;
       }
       return false;
@@ -193,6 +194,10 @@ class Wx final : public Protocol<WXRspInfo> {
     if (!create || !inner.ReturnCode.empty()) {
       a.ReturnCode = inner.ReturnCode;
       a.ResultCode = inner.ResultCode;
+    } else if (Upper(a.ReturnCode) == "FAIL") {
+      // The sealed part names no code: the FAIL is the clear one's, asked about.
+      logger::Error("微信%s,返回码未加密:%s", what, a.ReturnMsg);
+      return false;
     }
     if (inner.RandomStrA != req.keys.A || inner.RandomStrB != req.keys.B) {
       logger::Error("微信%s,随机字符串不相等!", what);
@@ -296,10 +301,25 @@ class Wx final : public Protocol<WXRspInfo> {
     if (Upper(a.ReturnCode) == "SUCCESS" && Upper(a.ResultCode) == "SUCCESS")
       return RefundResult::Done;
     text = a.ReturnMsg.empty() ? a.ErrCodeDes : a.ReturnMsg;
-    // The wallet's own advice: a system error is asked again under the same number.
-    if (Upper(a.ErrCode) == "SYSTEMERROR") return RefundResult::Unknown;
-    logger::Error("微信退货,失败!%s", text);
-    return RefundResult::Refused;
+    // The refund's answer is neither sealed nor signed: only the wallet's definite business
+    // refusals end the refund. A FAIL return code, a system error and any other code may come
+    // after the relay refunded; the refund is sent again under its number, refunded once.
+    if (Upper(a.ReturnCode) == "SUCCESS" && Upper(a.ResultCode) == "FAIL" &&
+        definiteRefundRefusal(Upper(a.ErrCode))) {
+      logger::Error("微信退货,失败!%s", text);
+      return RefundResult::Refused;
+    }
+    logger::Error("微信退货,结果未确定:%s", text);
+    return RefundResult::Unknown;
+  }
+  // The wallet's refusals of a refund that gave nothing back: no such trade, a refund the trade
+  // does not allow (more than is left, too old), the buyer's account closed, the merchant's
+  // funds short.
+  static bool definiteRefundRefusal(const std::string& errCode) {
+    for (const char* c : {"ORDERNOTEXIST", "INVALID_TRANSACTIONID", "INVALID_REQUEST",
+                          "TRADE_OVERDUE", "USER_ACCOUNT_ABNORMAL", "NOTENOUGH"})
+      if (errCode == c) return true;
+    return false;
   }
 
   void SetFailText(WXRspInfo& a, const std::string& text) const override { a.ErrCodeDes = text; }
@@ -461,9 +481,10 @@ class Ali final : public Protocol<AliPayRspInfo> {
     AliRspAesModel inner;
     bool empty = false;
     if (!openInner(s.answer.RspAesData, req, inner, empty)) {
-      logger::Error("支付宝创建交易,%s", empty ? "返回数据解密后为空!" : "json反序列化失败");
-      // A refusal in clear still fails; anything else is asked about.
-      if (empty && !code.empty() && !known && !TransientText(r.Msg)) return failOther();
+      // Nothing sealed vouches for a refusal in clear, and the relay may have charged all the
+      // same: the trade is asked about on its number like a lost answer.
+      logger::Error("支付宝创建交易,%s%s", empty ? "返回数据解密后为空!" : "json反序列化失败",
+                    known || code.empty() ? "" : joined(r, " "));
       return s;
     }
     if (!inner.Code.empty()) {
@@ -478,7 +499,10 @@ class Ali final : public Protocol<AliPayRspInfo> {
       s.kind = S::Paid;
       return s;
     }
-    if (code == "10003" || code == "20000" || TransientText(r.Msg)) return s;
+    // A system error may have charged: asked about.
+    if (code == "10003" || code == "20000" || TransientText(r.Msg) ||
+        r.SubCode == "ACQ.SYSTEM_ERROR")
+      return s;
     return failOther();
   }
 
@@ -558,7 +582,6 @@ class Ali final : public Protocol<AliPayRspInfo> {
       text = "退货失败";
       return RefundResult::Unknown;
     }
-    RefundResult out = RefundResult::Refused;
     if (r.SubCode == "ACQ.REASON_TRADE_REFUND_FEE_ERR" ||
         r.SubCode == "ACQ.REFUND_AMT_NOT_EQUAL_TOTAL") {
       text = "累计退款金额大于支付金额或退款金额无效!";
@@ -566,12 +589,32 @@ class Ali final : public Protocol<AliPayRspInfo> {
       text = "累计退款金额大于支付金额或交易状态非法!";
     } else if (TransientText(r.Msg)) {
       text = "退款状态异常,请到商户后台或者顾客手机端确认是否退款成功!";
-      out = RefundResult::Unknown;
     } else {
       text = joined(r, " ");
     }
-    logger::Error("支付宝退货,失败:%s", text);
-    return out;
+    // The refund's answer is neither sealed nor signed: only the definite refusals end the
+    // refund. A system error and any other code may come after the relay refunded; the refund
+    // is sent again under its number, refunded once.
+    if (!TransientText(r.Msg) && definiteRefundRefusal(r)) {
+      logger::Error("支付宝退货,失败:%s", text);
+      return RefundResult::Refused;
+    }
+    logger::Error("支付宝退货,结果未确定:%s", text);
+    return RefundResult::Unknown;
+  }
+  // The refusals of a refund that gave nothing back: the request turned away before any business
+  // (missing or invalid parameters, no right to it), or refused by the trade (none such, closed,
+  // not refundable, more than is left, a state that allows none), or the seller's funds short.
+  static bool definiteRefundRefusal(const AliTradeResponse& r) {
+    for (const char* c : {"20001", "40001", "40002", "40006"})
+      if (r.Code == c) return true;
+    if (r.Code != "40004") return false;
+    for (const char* c :
+         {"ACQ.TRADE_NOT_EXIST", "ACQ.TRADE_HAS_CLOSE", "ACQ.TRADE_NOT_ALLOW_REFUND",
+          "ACQ.REASON_TRADE_REFUND_FEE_ERR", "ACQ.REFUND_AMT_NOT_EQUAL_TOTAL",
+          "ACQ.TRADE_STATUS_ERROR", "ACQ.SELLER_BALANCE_NOT_ENOUGH"})
+      if (r.SubCode == c) return true;
+    return false;
   }
 
   void SetFailText(AliPayRspInfo& a, const std::string& text) const override {

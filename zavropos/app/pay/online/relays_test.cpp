@@ -4,6 +4,8 @@
 // and the write-off of a pending order. Every case ends with the relay's ledger.
 #include "zavropos/app/pay/online/relays.h"
 
+#include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -340,8 +342,13 @@ TEST_F(RelayTest, WeChatCreateAnswersEndTheCallOrAreAskedAbout) {
             {"err_code", "AUTHCODEEXPIRE"},
             {"err_code_des", "二维码已过期,请刷新再试"}},
        Json{{"return_code", "SUCCESS"}, {"result_code", "FAIL"}}, "二维码已过期,请刷新再试", false},
-      {"a refusal in clear without its inner part still fails",
-       Json{{"return_code", "FAIL"}, {"return_msg", "签名错误"}}, nullptr, "签名错误", false},
+      {"a refusal in clear without its inner part is asked about on its number",
+       Json{{"return_code", "FAIL"}, {"return_msg", "签名错误"}}, nullptr, kUnknownTrade, true},
+      {"a sealed part that names no code leaves the clear refusal asked about",
+       Json{{"return_code", "FAIL"}, {"return_msg", "签名错误"}}, Json::object(), kUnknownTrade,
+       true},
+      {"a refusal the sealed part names fails", Json{{"return_code", "FAIL"}},
+       Json{{"return_code", "FAIL"}, {"result_code", "FAIL"}}, "未知错误,支付失败!", false},
       {"an amount sent as a number cannot be read: asked about",
        Json{{"return_code", "SUCCESS"}, {"result_code", "SUCCESS"}, {"total_fee", 1234}}, kOk,
        kUnknownTrade, true},
@@ -574,6 +581,160 @@ TEST_F(RelayTest, AReturnByBillRefundsOnceUnderOneNumberThroughLostAndUnknownAns
     EXPECT_EQ(PayKey(r->key).Msg, "completed");
     EXPECT_EQ(f.RefundedCents(), 500);
     f.ClearRequests();
+  }
+}
+
+TEST_F(RelayTest, ARefundRefusedInClearAfterTheRelayRefundedStaysOpenAndCashCannotPayItAgain) {
+  struct Case {
+    const char* name;
+    const Relay& relay;
+    std::string body;  // what the refund's answer is replaced by, once the relay refunded
+  } cases[] = {
+      {"WeChat FAIL return code", kWx,
+       Json{{"return_code", "FAIL"}, {"return_msg", "系统繁忙,请稍后再试"}}.dump()},
+      {"WeChat system error", kWx,
+       Json{{"return_code", "SUCCESS"},
+            {"result_code", "FAIL"},
+            {"err_code", "SYSTEMERROR"},
+            {"return_msg", "系统错误"}}
+           .dump()},
+      {"Alipay system error", kAli,
+       Json{{"alipay_trade_refund_response",
+             {{"code", "40004"},
+              {"msg", "Business Failed"},
+              {"sub_code", "ACQ.SYSTEM_ERROR"},
+              {"sub_msg", "系统错误"}}}}
+           .dump()},
+      {"Alipay code of its own", kAli,
+       Json{{"alipay_trade_refund_response", {{"code", "40004"}, {"msg", "Business Failed"}}}}
+           .dump()},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakes::RelayFake& f = fake(c.relay);
+    const std::string memo = PaidThrough(c.relay, 8);
+    ASSERT_FALSE(memo.empty());
+    const int64_t refunded = f.RefundedCents();
+    ReturnOf(c.relay, 2, memo, logger::Format("0001012604%02d", ++n));
+    // Every sending of the first attempt refunds (once, by its number) and is answered so.
+    f.SetFault(c.relay.refund, FaultMode{Fault::ReplacedAfter, 500, 0ms, 3, 0, c.body});
+    f.ClearRequests();
+    EXPECT_EQ(PayKey(c.relay.key).Msg, kRefundUnknownText);
+    EXPECT_EQ(f.RefundedCents() - refunded, 200);
+    // The cashier's next keys: cash would pay the customer back twice, leaving would lose it.
+    EXPECT_EQ(PayKey("rmb", "2").Msg, kRefundBoundText);
+    EXPECT_EQ(PayKey("exit").Msg, kRefundBoundText);
+    EXPECT_TRUE(Payment().PayList.empty());
+    // The channel's key settles it under the same number: the relay's ledger is the row.
+    EXPECT_EQ(PayKey(c.relay.key).Msg, "completed");
+    ASSERT_EQ(rows(c.relay.way).size(), 1u);
+    EXPECT_EQ(Cents(std::fabs(rows(c.relay.way)[0].PayAmount)), 200);
+    EXPECT_TRUE(rows("RMB").empty());
+    EXPECT_EQ(f.RefundedCents() - refunded, 200);
+    auto sent = f.RequestsTo(c.relay.refund);
+    ASSERT_EQ(sent.size(), 4u);
+    const std::string key = &c.relay == &kWx ? "out_refund_no" : "out_request_no";
+    for (const auto& r : sent)
+      EXPECT_EQ(Json::parse(r.body).value(key, ""), Json::parse(sent[0].body).value(key, ""));
+  }
+}
+
+TEST_F(RelayTest, ARefundTheRelayRefusesDefinitelyEndsAndTheNextTenderIsFree) {
+  for (const Relay* r : {&kWx, &kAli}) {
+    SCOPED_TRACE(r->name);
+    fakes::RelayFake& f = fake(*r);
+    const std::string memo = PaidThrough(*r, 3);
+    ASSERT_FALSE(memo.empty());
+    const int64_t refunded = f.RefundedCents();
+    // More back than the trade was paid: the relay refuses, nothing moved.
+    ReturnOf(*r, 4, memo, r == &kWx ? "000101260431" : "000101260432");
+    f.ClearRequests();
+    EXPECT_EQ(PayKey(r->key).Msg,
+              r == &kWx ? "退款金额超出可退金额" : "累计退款金额大于支付金额或退款金额无效!");
+    EXPECT_EQ(f.RequestsTo(r->refund).size(), 1u);
+    EXPECT_EQ(f.RefundedCents(), refunded);
+    EXPECT_EQ(PayKey("rmb", "4").Msg, "completed");
+    EXPECT_EQ(rows("RMB").size(), 1u);
+  }
+}
+
+TEST_F(RelayTest, ACreateRefusedInClearAfterTheRelayChargedIsAskedAboutAndPaysTheBillOnce) {
+  struct Case {
+    const char* name;
+    const Relay& relay;
+    std::string body;  // what the create's answer is replaced by, once the relay charged
+  } cases[] = {
+      {"WeChat FAIL return code without its sealed part", kWx,
+       Json{{"return_code", "FAIL"}, {"return_msg", "系统繁忙,请稍后再试"}}.dump()},
+      {"Alipay system error in clear", kAli,
+       Json{{"alipay_trade_pay_response",
+             {{"code", "40004"},
+              {"msg", "Business Failed"},
+              {"sub_code", "ACQ.SYSTEM_ERROR"},
+              {"sub_msg", "系统错误"}}}}
+           .dump()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakes::RelayFake& f = fake(c.relay);
+    f.SetBuyer(Buyer::AtOnce);
+    const int64_t charged = f.ChargedCents(), refunded = f.RefundedCents();
+    f.SetFault(c.relay.create, FaultMode{Fault::ReplacedAfter, 500, 0ms, 1, 0, c.body});
+    f.ClearRequests();
+    BillOf(4);
+    EXPECT_EQ(PayKey("rmb", c.relay.code).Msg, "completed");
+    EXPECT_FALSE(f.RequestsTo(c.relay.query).empty());
+    EXPECT_EQ(f.ChargedCents() - charged, 400);
+    ASSERT_EQ(rows(c.relay.way).size(), 1u);
+    EXPECT_EQ(Cents(rows(c.relay.way)[0].PayAmount), 400);
+    EXPECT_TRUE(rows("RMB").empty());
+    EXPECT_EQ(LatestOrders(c.relay.file).back().State, "paid");
+    EXPECT_EQ(f.RefundedCents(), refunded);
+  }
+}
+
+TEST_F(RelayTest, ACreateRefusedInClearWhoseTradeTurnsOutPaidAfterTheCancelIsRefunded) {
+  struct Case {
+    const char* name;
+    const Relay& relay;
+    std::string body;
+  } cases[] = {
+      {"WeChat", kWx, Json{{"return_code", "FAIL"}, {"return_msg", "系统繁忙,请稍后再试"}}.dump()},
+      {"Alipay", kAli,
+       Json{{"alipay_trade_pay_response",
+             {{"code", "40004"}, {"msg", "Business Failed"}, {"sub_code", "ACQ.SYSTEM_ERROR"}}}}
+           .dump()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakes::RelayFake& f = fake(c.relay);
+    f.SetBuyer(Buyer::OnWord);
+    const int64_t charged = f.ChargedCents(), refunded = f.RefundedCents();
+    f.SetFault(c.relay.create, FaultMode{Fault::ReplacedAfter, 500, 0ms, 1, 0, c.body});
+    f.ClearRequests();
+    BillOf(4);
+    model::ResultData res;
+    std::atomic<bool> ended = false;
+    std::thread tender([&] {
+      res = PayKey("rmb", c.relay.code);
+      ended = true;
+    });
+    // The trade is asked about while the buyer has still to confirm.
+    EXPECT_TRUE(eventually([&] { return !f.RequestsTo(c.relay.query).empty() || ended; }));
+    EXPECT_EQ(Channels->CancelMobilePay(c.relay.dialog).Code, 0);
+    tender.join();
+    ASSERT_FALSE(f.RequestsTo(c.relay.query).empty());
+    EXPECT_EQ(res.Msg, kCancelledText);
+    // The buyer confirms after the cashier gave up: the watcher sees it and gives it back.
+    ASSERT_EQ(f.ConfirmAll(), 1);
+    ASSERT_TRUE(eventually([&] { return f.RefundedCents() - refunded == 400; }));
+    EXPECT_EQ(f.ChargedCents() - charged, 400);
+    EXPECT_TRUE(eventually([&] { return LatestOrders(c.relay.file).back().State == "refunded"; }));
+    // Cash then takes the bill: the buyer paid once.
+    EXPECT_EQ(PayKey("rmb", "4").Msg, "completed");
+    EXPECT_TRUE(rows(c.relay.way).empty());
+    EXPECT_EQ(rows("RMB").size(), 1u);
   }
 }
 

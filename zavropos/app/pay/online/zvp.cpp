@@ -314,16 +314,23 @@ class GatewayChannel final : public Protocol<ZvpRetInfo> {
     if (code == "FAIL") {
       text = r.Msg;
       // The refund's answer is neither signed nor sealed: a refusal is believed only when it names
-      // this refund and does not pass. Any other FAIL may be the way's, or the gateway's own
-      // hiccup after it refunded; the refund is sent again under its number, which the gateway
-      // refunds once.
-      if (!TransientText(r.Msg) && r.OutTradeNo == ask.sourceNo && r.OutRequestNo == ask.requestNo)
+      // this refund and is one of the gateway's definite refusals. Any other FAIL ("退款失败"
+      // too) may be the way's, or the gateway's own hiccup after it refunded; the refund is sent
+      // again under its number, which the gateway refunds once.
+      if (definiteRefundRefusal(Trim(r.Msg)) && r.OutTradeNo == ask.sourceNo &&
+          r.OutRequestNo == ask.requestNo)
         return RefundResult::Refused;
       logger::Error("%s退货,结果未确定:%s", t_.label, r.Msg);
       return RefundResult::Unknown;
     }
     text.clear();
     return RefundResult::Unknown;
+  }
+
+  // The gateway's refusals of a refund that gave nothing back: no such trade, more than the
+  // trade has left.
+  static bool definiteRefundRefusal(const std::string& msg) {
+    return msg == "交易不存在" || msg == "退款金额超出可退金额";
   }
 
   void SetFailText(ZvpRetInfo& a, const std::string& text) const override { a.Msg = text; }

@@ -7,13 +7,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "tests/fakes/paygate/fake_bank.h"
 #include "tests/fakes/paygate/fake_paygate.h"
 #include "zavropos/app/common/gfunc/bankinfo.h"
 #include "zavropos/app/common/model/sql_text.h"
+#include "zavropos/app/common/utils/crypto/crypto.h"
 #include "zavropos/app/pay/completion.h"
 #include "zavropos/app/pay/online/channels.h"
 #include "zavropos/app/pay/online/frame.h"
@@ -608,6 +613,50 @@ TEST_F(ZvpTest, ARefundFailureTheTillCannotBelieveKeepsItsNumberAndTheGatewayRef
   }
 }
 
+TEST_F(ZvpTest, ARefundFailedInClearAfterTheGatewayRefundedStaysOpenAndCashCannotPayItAgain) {
+  int n = 0;
+  for (const Gate* g : {&kOwn, &kBank}) {
+    SCOPED_TRACE(g->name);
+    fakes::FakePayGate& f = fake(*g);
+    f.SetBuyer(Buyer::AtOnce);
+    BillOf(8);
+    ASSERT_EQ(Pay(*g, kAliCode).Msg, "completed");
+    const model::TRmPayflow sold = Payment().PayList.at(0);
+    const int64_t refunded = f.RefundedCents();
+    const size_t earlier = f.Opened("/vrelpay/v2traderefund").size();
+    ReturnOf(*g, 2, sold.Memo, sold.PayWay, logger::Format("0001012605%02d", ++n));
+    // Every sending of the first attempt refunds (once, by its number) and is answered by an
+    // unsigned failure that names the trade and the request.
+    FaultMode replaced{Fault::ReplacedAfter, 500, 0ms, 3};
+    replaced.replace = [](const fakes::Received& r) {
+      const Json q = Json::parse(r.body);
+      return Json{{"code", "FAIL"},
+                  {"msg", "退款失败"},
+                  {"out_trade_no", q.value("out_trade_no", "")},
+                  {"out_request_no", q.value("out_request_no", "")}}
+          .dump();
+    };
+    f.SetFault("/vrelpay/v2traderefund", replaced);
+    EXPECT_EQ(PayKey(g->key).Msg, kRefundUnknownText);
+    EXPECT_EQ(f.RefundedCents() - refunded, 200);
+    // The cashier's next keys: cash would pay the customer back twice, leaving would lose it.
+    EXPECT_EQ(PayKey("rmb", "2").Msg, kRefundBoundText);
+    EXPECT_EQ(PayKey("exit").Msg, kRefundBoundText);
+    EXPECT_TRUE(Payment().PayList.empty());
+    // The channel's key settles it under the same number: the gateway's ledger is the row.
+    EXPECT_EQ(PayKey(g->key).Msg, "completed");
+    ASSERT_EQ(rows(sold.PayWay).size(), 1u);
+    EXPECT_EQ(rows(sold.PayWay)[0].PayAmount, 2);
+    EXPECT_TRUE(rows("RMB").empty());
+    EXPECT_EQ(f.RefundedCents() - refunded, 200);
+    auto sent = f.Opened("/vrelpay/v2traderefund");
+    ASSERT_EQ(sent.size(), earlier + 4);
+    for (size_t i = earlier; i < sent.size(); ++i)
+      EXPECT_EQ(sent[i]["out_request_no"], sent[earlier]["out_request_no"]);
+    pages_->calls.clear();
+  }
+}
+
 TEST_F(ZvpTest, ABankReturnRefusesASourceWhoseMemoLacksItsParts) {
   struct Case {
     const char* name;
@@ -723,14 +772,61 @@ TEST_F(ZvpTest, AWatchedTradeGivesWayToTheCashiersWriteOffAndAFailedOneIsOffered
   }
 }
 
+// How a trade's sealed amount is spoilt in every record of today's file of the channel.
+using Spoil = std::function<void(Json& amount)>;
+struct Spoilt {
+  const char* name;
+  Spoil spoil;
+};
+const Spoilt kSpoilts[] = {
+    {"amount readable", nullptr},
+    {"amount of another key", [](Json& a) { a = "bm90IGEgc2VhbGVkIGFtb3VudA=="; }},
+    // The amounts' fixed vector put before: the text still opens, to a block of noise and then
+    // the amount.
+    {"a block put before the amount",
+     [](Json& a) {
+       a = crypto::Base64Encode("7f1c2d9e8a3b6f05" + *crypto::Base64Decode(a.get<std::string>()));
+     }},
+    {"a block put after the amount",
+     [](Json& a) {
+       a = crypto::Base64Encode(*crypto::Base64Decode(a.get<std::string>()) +
+                                std::string(16, '\x5a'));
+     }},
+    {"the amount written as a number", [](Json& a) { a = 6.5; }},
+    {"the amount a text of 1 MB", [](Json& a) { a = std::string(1 << 20, 'A'); }},
+};
+void SpoilAmount(const std::string& code, const std::string& outTradeNo, const Spoil& spoil) {
+  const std::string path = OrderFile(code, os::Now());
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  in.close();
+  const std::string all = text.str();
+  std::string out;
+  for (size_t pos = 0; pos < all.size();) {
+    const size_t end = all.find(",\r\n", pos);
+    std::string part = all.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    pos = end == std::string::npos ? all.size() : end + 3;
+    Json j = Json::parse(part, nullptr, false);
+    if (j.is_object() && j.value("out_trade_no", "") == outTradeNo) {
+      spoil(j["total_amount"]);
+      part = j.dump();
+    }
+    out += part + ",\r\n";
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << out;
+}
+
 TEST_F(ZvpTest, AtStartAPaidTradeJoinsTheBillThatWaitsForItOrIsRefunded) {
   for (const Gate* g : {&kOwn, &kBank}) {
     for (bool billKept : {true, false}) {
-      // With its sealed amount spoilt (another amount key, a torn write) the trade is settled by
-      // the amount of the gateway's signed answer, and the cashier is told.
-      for (bool spoilt : {false, true}) {
-        SCOPED_TRACE(std::string(g->name) + (billKept ? ": bill kept" : ": bill gone") +
-                     (spoilt ? ", amount unreadable" : ""));
+      // With its sealed amount spoilt (another amount key, a block put before or after it, a
+      // number, a text of 1 MB) the trade is settled by the amount of the gateway's signed
+      // answer, and the cashier is told.
+      for (size_t spoil = 0; spoil < std::size(kSpoilts); ++spoil) {
+        const bool spoilt = spoil > 0;
+        SCOPED_TRACE(std::string(g->name) + (billKept ? ": bill kept" : ": bill gone") + ", " +
+                     kSpoilts[spoil].name);
         fakes::FakePayGate& f = fake(*g);
         // A payment given up on whose watcher a kill stopped; the buyer confirms meanwhile.
         f.SetBuyer(Buyer::OnWord);
@@ -745,7 +841,7 @@ TEST_F(ZvpTest, AtStartAPaidTradeJoinsTheBillThatWaitsForItOrIsRefunded) {
         {
           std::lock_guard lock(gvar::BillLock);
           gvar::PayPayData->FlowNo =
-              std::string("0001012603") + (billKept ? "0" : "1") + (spoilt ? "1" : "0");
+              std::string("0001012603") + (billKept ? "0" : "1") + std::to_string(spoil);
           record.FlowNo = gvar::PayPayData->FlowNo;
           record.Bill = *gvar::PaySaleData;
           record.Pay = *gvar::PayPayData;
@@ -756,11 +852,8 @@ TEST_F(ZvpTest, AtStartAPaidTradeJoinsTheBillThatWaitsForItOrIsRefunded) {
         tender.join();
         StopWatchersForTest();
         ASSERT_EQ(f.ConfirmAll(), 1);
-        if (spoilt) {
-          PendingOrder trade = LatestOrders(g->file).back();
-          trade.TotalAmount = "bm90IGEgc2VhbGVkIGFtb3VudA==";
-          ASSERT_TRUE(WriteOrder(trade, g->file).ok());
-        }
+        if (spoilt)
+          SpoilAmount(g->file, LatestOrders(g->file).back().OutTradeNo, kSpoilts[spoil].spoil);
         if (billKept) {
           ASSERT_TRUE(WritePending(record).ok());
         }
@@ -789,6 +882,8 @@ TEST_F(ZvpTest, AtStartAPaidTradeJoinsTheBillThatWaitsForItOrIsRefunded) {
         if (spoilt) {
           ASSERT_TRUE(eventually([&] { return !notices().empty(); }));
           EXPECT_NE(notices()[0].find("6.50"), std::string::npos) << notices()[0];
+        } else {
+          EXPECT_TRUE(notices().empty() || notices()[0].find("金额记录") == std::string::npos);
         }
         StopWatchersForTest();
         // The next case's trade is the only one left to settle.
@@ -799,6 +894,40 @@ TEST_F(ZvpTest, AtStartAPaidTradeJoinsTheBillThatWaitsForItOrIsRefunded) {
         }
       }
     }
+  }
+}
+
+TEST_F(ZvpTest, AtStartAPendingOrderFileWithARecordNamingNoTradeIsKeptAsideAndTheCashierTold) {
+  for (const Gate* g : {&kOwn, &kBank}) {
+    SCOPED_TRACE(g->name);
+    {
+      std::lock_guard lock(noticeMu_);
+      notices_.clear();
+    }
+    PendingOrder trade{
+        "T-KEPT-1", "", "000101260601", SealAmount("3.00"), "2026-01-01 10:00:00", "WX",
+        "failed",   ""};
+    ASSERT_TRUE(WriteOrder(trade, g->file).ok());
+    const std::string path = OrderFile(g->file, os::Now());
+    const std::string spoilt = R"({"flow_no":"000101260602","total_amount":"x","state":""})";
+    std::ofstream(path, std::ios::binary | std::ios::app) << spoilt << ",\r\n";
+    ResumeWithTrades();
+    ASSERT_TRUE(std::filesystem::exists(path + ".unreadable"));
+    std::ifstream aside(path + ".unreadable", std::ios::binary), kept(path, std::ios::binary);
+    std::stringstream asideText, keptText;
+    asideText << aside.rdbuf();
+    keptText << kept.rdbuf();
+    EXPECT_NE(asideText.str().find(spoilt), std::string::npos);
+    EXPECT_NE(keptText.str().find(spoilt), std::string::npos) << "the file itself is kept";
+    auto told = [&] {
+      for (const std::string& t : notices())
+        if (t.find(path + ".unreadable") != std::string::npos) return true;
+      return false;
+    };
+    EXPECT_TRUE(eventually(told));
+    // The readable records still are the channel's trades.
+    EXPECT_EQ(LatestOrders(g->file).back().OutTradeNo, "T-KEPT-1");
+    StopWatchersForTest();
   }
 }
 
