@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/scoped_zone.h"
 #include "zavropos/app/common/gfunc/funclists.h"
 #include "zavropos/app/common/gfunc/params_rows.h"
 #include "zavropos/app/common/gfunc/print_params.h"
@@ -53,10 +54,7 @@ struct Line {
 class AccountTest : public SaleTest {
  protected:
   void SetUp() override {
-    const char* tz = std::getenv("TZ");
-    savedTz_ = tz ? std::optional<std::string>(tz) : std::nullopt;
-    setenv("TZ", "CST-8", 1);
-    tzset();
+    zone_.emplace("CST-8");
     now_ = os::FromLocal(2024, 3, 18, 18, 30, 0);
     SaleTest::SetUp();
     os::SetClockForTest([this] { return now_; });
@@ -96,11 +94,7 @@ class AccountTest : public SaleTest {
   void TearDown() override {
     os::SetClockForTest(nullptr);
     SaleTest::TearDown();
-    if (savedTz_)
-      setenv("TZ", savedTz_->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
+    zone_.reset();
   }
 
   void Add(const Pay& p) {
@@ -146,7 +140,7 @@ class AccountTest : public SaleTest {
   static std::string Text(os::TimePoint t) { return gfunc::DateTimeText(t); }
 
   os::TimePoint now_{};  // 2024-03-18 18:30:00 in the test's zone, set with it
-  std::optional<std::string> savedTz_;
+  std::optional<zavropos::testing::ScopedZone> zone_;
 };
 
 }  // namespace zavropos::sale::testing

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "gtest/gtest.h"
+#include "tests/scoped_zone.h"
 #include "zavropos/app/common/model/sale_tables.h"
 #include "zavropos/app/common/model/sql_text.h"
 #include "zavropos/app/common/model/t_sys_system.h"
@@ -88,9 +89,7 @@ TEST(TimeTextTest, EveryYearFromOneToNineThousandNineHundredNinetyNineStaysItsel
 
 // In the tills' own zone, whose offset before 1901 had seconds (local mean time).
 TEST(TimeTextTest, EveryYearStaysItselfInTheTillsZoneToo) {
-  const std::string saved = std::getenv("TZ") ? std::getenv("TZ") : "";
-  ::setenv("TZ", "Asia/Shanghai", 1);
-  ::tzset();
+  zavropos::testing::ScopedZone zone("Asia/Shanghai");
   for (const char* text : {"0001-01-01 00:00:00", "1600-01-01 00:00:00", "1900-06-01 12:00:00",
                            "2024-03-18 09:30:00", "9999-12-31 23:59:59"}) {
     TimePoint t;
@@ -103,8 +102,6 @@ TEST(TimeTextTest, EveryYearStaysItselfInTheTillsZoneToo) {
   TimePoint now;
   ASSERT_TRUE(ParseTime("2024-03-18 09:30:00", now));
   EXPECT_EQ(TimeJsonText(now), "2024-03-18T09:30:00+08:00");
-  ::setenv("TZ", saved.c_str(), 1);
-  ::tzset();
 }
 
 TEST(TimeTextTest, ReadsTheFormsOthersWrite) {

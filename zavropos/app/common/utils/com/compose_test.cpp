@@ -1,12 +1,10 @@
 // The receipt composers against golden receipts and the tables of their rules.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <functional>
-#include <optional>
 #include <string>
 
+#include "tests/scoped_zone.h"
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/utils/com/composer.h"
 #include "zavropos/app/common/utils/com/jobs.h"
@@ -410,26 +408,6 @@ TEST(Payment, RemarksDropStoredValueTextsAndNameDeposits) {
   }
 }
 
-// The till's zone for one test, put back after it.
-class ZoneOfTheTill {
- public:
-  explicit ZoneOfTheTill(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~ZoneOfTheTill() {
-    if (old_)
-      ::setenv("TZ", old_->c_str(), 1);
-    else
-      ::unsetenv("TZ");
-    ::tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
-
 TEST(Payment, AScannedCodeRowsGatewayTimePrintsInTheTillsOwnZone) {
   struct Case {
     const char* zone;
@@ -447,7 +425,7 @@ TEST(Payment, AScannedCodeRowsGatewayTimePrintsInTheTillsOwnZone) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.payWay) + " " + c.memo + " in " + c.zone);
-    ZoneOfTheTill zone(c.zone);
+    zavropos::testing::ScopedZone zone(c.zone);
     ReceiptEnv env = DefaultEnv("40");
     auto look = testing::SampleLookups();
     MemberFacts none;
