@@ -79,7 +79,6 @@
 #include "zavropos/app/vip/vip_api.h"
 #include "zavropos/app/vip/vip_bind.h"
 #include "zavropos/app/vip/vip_pay.h"
-#include "zavropos/e2e_probe.h"
 #include "zavropos/scale_reader.h"
 
 namespace zavropos::main {
@@ -267,6 +266,11 @@ class ProgramExchange final : public sale::IExchange {
 Services& services() {
   static Services s;
   return s;
+}
+
+TestBuild& testBuild() {
+  static TestBuild b;
+  return b;
 }
 
 void App::startup(webshell::Host& ctx) {
@@ -608,8 +612,8 @@ void InstallServices() {
   // configuration neighbour, and the device roles, which the shell's drawer test uses too.
   gfunc::SetSavePosParam(setting::SavePosParam);
   sale::Config.Set(setting::NewSaleConfig());
-  // The drawer is the receipt printer's; the end-to-end probe's test drawer stands in for it there.
-  if (!E2EProbeWanted()) gvar::CashDrawer.SetIfUnset(std::make_unique<PrinterDrawer>());
+  // The drawer is the receipt printer's.
+  gvar::CashDrawer.SetIfUnset(std::make_unique<PrinterDrawer>());
   setting::BindDeviceRoles();
   services().OpenCashBox = [] { return setting::OpenDrawer(); };
   // Both databases are created (or brought up to date) at start, before a page can call.
@@ -670,6 +674,7 @@ int RunMain(int argc, char** argv) {
   (void)os::FileCreationMask();
   logger::PrepareSourcePositions();
   InstallServices();
+  if (testBuild().AfterServices) testBuild().AfterServices();
   int rc = 0;
   services().CatchPanic(1, [&] {
     gvar::InitGlobals();
@@ -731,7 +736,8 @@ int RunMain(int argc, char** argv) {
       FileLoader().ServeHTTP(req, res);
     };
     o.bind = BoundObjects(app);
-    if (E2EProbeWanted()) o.bind.push_back(E2EProbe());
+    if (testBuild().Objects)
+      for (webshell::BoundObject& object : testBuild().Objects()) o.bind.push_back(object);
     o.onStartup = [](webshell::Host& ctx) { app.startup(ctx); };
     o.onShutdown = [](webshell::Host& ctx) { app.shutdown(ctx); };
     o.singleInstance = webshell::SingleInstance::Options{kInstanceId, "", std::chrono::seconds(30)};

@@ -39,6 +39,15 @@ struct Services {
 };
 Services& services();
 
+// What a test build of the program adds to it; its own entry point fills this in before RunMain,
+// the program that ships leaves it empty. AfterServices runs once InstallServices has bound the
+// program's services; Objects are bound beside the program's own objects.
+struct TestBuild {
+  std::function<void()> AfterServices;
+  std::function<std::vector<webshell::BoundObject>()> Objects;
+};
+TestBuild& testBuild();
+
 // The shell's bound object ("main.App"). The hooks are called by the shell, the test methods can
 // be reached by the pages.
 class App {

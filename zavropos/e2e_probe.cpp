@@ -1,8 +1,11 @@
-// The end-to-end tests' probe: the message box through the bridge, the outcomes kept, the bill in
-// payment, and the wait for the base-data download that goes on after the login.
+// The end-to-end tests' probes: the message box through the bridge, the outcomes kept, the bill
+// in payment, the wait for the base-data download that goes on after the login, the test drawer
+// and the scale's weight file.
 #include "zavropos/e2e_probe.h"
 
-#include <cstdlib>
+#include <cctype>
+#include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -10,10 +13,15 @@
 #include "platform/webshell/bind.h"
 #include "zavropos/app.h"
 #include "zavropos/app/common/gfunc/dialogs.h"
+#include "zavropos/app/common/gfunc/print_params.h"
+#include "zavropos/app/common/gvar/devices.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/model/json_codec.h"
 #include "zavropos/app/common/model/sale_data.h"
+#include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/initialize/dataexchange/basedata.h"
+#include "zavropos/app/sale/neighbours.h"
+#include "zavropos/app/sale/query_roles.h"
 
 namespace zavropos::main {
 namespace {
@@ -46,12 +54,59 @@ Json finished() {
   return Json(outcomes);
 }
 
-}  // namespace
+// Posts each opening, with the drawer settings it was given, to the address in the file
+// "e2e-drawer-url" of the working folder (loopback only). Without one it cannot open.
+class TestDrawer final : public gvar::ICashDrawer {
+ public:
+  Status OpenCashBox() override {
+    std::ifstream in(gvar::AppDir() + "e2e-drawer-url");
+    std::string url;
+    std::getline(in, url);
+    if (url.rfind("http://127.0.0.1:", 0) != 0) return Status::Error(sale::NotBuilt("开钱箱"));
+    auto p = gfunc::CurPrintParams.Load();
+    nlohmann::ordered_json seen = {{"win_print_cashbox", p->win_print_cashbox},
+                                   {"drawer", p->drawer},
+                                   {"drawer_ord", p->drawer_ord}};
+    auto sent = http::PostOk(url, seen.dump());
+    if (!sent.ok()) return sent.status();
+    return Status();
+  }
+};
 
-bool E2EProbeWanted() {
-  const char* env = std::getenv("ZAVRO_E2E_PROBE");
-  return env && std::string(env) == "1";
-}
+// The program's scale reader, with the weight file's first line in place of a reading while the
+// file exists.
+class FileWeightScale final : public sale::IScale {
+ public:
+  explicit FileWeightScale(sale::IScale* scale) : scale_(scale) {}
+  std::string GetBalance() override {
+    std::string line;
+    return fileWeight(line) ? line : scale_->GetBalance();
+  }
+  std::string TestBalance() override {
+    std::string line;
+    return fileWeight(line) ? line : scale_->TestBalance();
+  }
+  bool InitPC() override { return scale_->InitPC(); }
+  bool PCSetZero() override { return scale_->PCSetZero(); }
+  bool PCSetTare() override { return scale_->PCSetTare(); }
+  float PCTare() override { return scale_->PCTare(); }
+  bool LibraryClearZero() override { return scale_->LibraryClearZero(); }
+  bool LibrarySetTare() override { return scale_->LibrarySetTare(); }
+  bool TakeUnknownModel() override { return scale_->TakeUnknownModel(); }
+
+ private:
+  static bool fileWeight(std::string& line) {
+    std::ifstream in(gvar::AppDir() + "e2e-scale-weight");
+    if (!in) return false;
+    std::getline(in, line);
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+    return true;
+  }
+
+  sale::IScale* scale_;  // the role keeps every reader it was bound to alive
+};
+
+}  // namespace
 
 webshell::BoundObject E2EProbe() {
   webshell::BoundObject probe{"e2e", "Probe", {}, {}};
@@ -68,6 +123,16 @@ webshell::BoundObject E2EProbe() {
     return true;
   });
   return probe;
+}
+
+void InstallE2EProbes() {
+  TestBuild& build = testBuild();
+  build.AfterServices = [] {
+    gvar::CashDrawer.Set(std::make_unique<TestDrawer>());
+    sale::Scale.Set(std::make_unique<FileWeightScale>(sale::Scale.Get()));
+    sale::OpenOrderTestEntry();
+  };
+  build.Objects = [] { return std::vector<webshell::BoundObject>{E2EProbe()}; };
 }
 
 }  // namespace zavropos::main

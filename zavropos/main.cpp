@@ -7,6 +7,9 @@
 #include <ctime>
 
 #include "zavropos/app.h"
+#ifdef ZAVRO_TEST_BUILD
+#include "zavropos/e2e_probe.h"
+#endif
 
 int main(int argc, char** argv) {
   // The system's time zone, named so that the C library reads it once rather than on every
@@ -18,6 +21,9 @@ int main(int argc, char** argv) {
   // of its own busiest moment (about 6 MB of the resident peak after a large first download).
   // Each thread's cache of small blocks still spares most allocations the arena's lock.
   if (!std::getenv("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 1);
+#ifdef ZAVRO_TEST_BUILD
+  zavropos::main::InstallE2EProbes();
+#endif
   int rc = zavropos::main::RunMain(argc, argv);
   std::fflush(nullptr);
   std::_Exit(rc);

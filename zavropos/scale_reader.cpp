@@ -1,14 +1,11 @@
 // The scale reader of the sale core in the program: one reading through the pricing-scale reader
 // (which hands over to the PC-scale framework when a PC scale is configured), the PC scale's
-// initialisation, zero, tare and tare value, and the pricing scales' library zero and tare. With
-// ZAVRO_E2E_PROBE=1 a weight written to the working folder's file "e2e-scale-weight" stands in for
-// the scale's while that file exists.
+// initialisation, zero, tare and tare value, and the pricing scales' library zero and tare.
 #include "zavropos/scale_reader.h"
 
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 
 #include "platform/serial/serial.h"
@@ -22,12 +19,11 @@
 #include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/scale_keys.h"
-#include "zavropos/e2e_probe.h"
 
 namespace zavropos::main {
 namespace {
 
-class ScaleReader : public sale::IScale {
+class ScaleReader final : public sale::IScale {
  public:
   std::string GetBalance() override { return balancefatory::GetBalance(); }
   std::string TestBalance() override { return balancefatory::TestBalanceText(); }
@@ -70,28 +66,6 @@ class ScaleReader : public sale::IScale {
   std::atomic<bool> unknown_{false};
 };
 
-// The end-to-end tests' reader: the weight file's first line while the file exists.
-class FileWeightReader final : public ScaleReader {
- public:
-  std::string GetBalance() override {
-    std::string line;
-    return fileWeight(line) ? line : ScaleReader::GetBalance();
-  }
-  std::string TestBalance() override {
-    std::string line;
-    return fileWeight(line) ? line : ScaleReader::TestBalance();
-  }
-
- private:
-  static bool fileWeight(std::string& line) {
-    std::ifstream in(gvar::AppDir() + "e2e-scale-weight");
-    if (!in) return false;
-    std::getline(in, line);
-    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
-    return true;
-  }
-};
-
 // The reader bound last: the hooks reach it from other threads.
 std::atomic<ScaleReader*> reader{nullptr};
 
@@ -109,12 +83,7 @@ void BindScaleReader() {
     }
     return map;
   });
-  std::unique_ptr<ScaleReader> owned;
-  if (E2EProbeWanted()) {
-    owned = std::make_unique<FileWeightReader>();
-  } else {
-    owned = std::make_unique<ScaleReader>();
-  }
+  auto owned = std::make_unique<ScaleReader>();
   reader.store(owned.get());
   sale::Scale.Set(std::move(owned));
   auto unknownModel = [] {

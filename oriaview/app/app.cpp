@@ -82,7 +82,9 @@ std::chrono::milliseconds watchPeriod() {
 
 }  // namespace
 
-int RunOriaview(int argc, char** argv) {
+int RunOriaview(
+    int argc, char** argv,
+    const std::function<void(const std::string& dir, const std::string& url)>& listening) {
   const std::string dir = workingFolder();
   gvar::InitGlobals(dir);
   ::mkdir((dir + "Log").c_str(), 0777);
@@ -127,13 +129,7 @@ int RunOriaview(int argc, char** argv) {
       BringTillToFront(Args().start.ExePid);
     });
   };
-  const char* probe = std::getenv("ZAVRO_E2E_PROBE");
-  if (probe && std::string(probe) == "1") {
-    o.onListening = [dir](const std::string& url) {
-      std::ofstream(dir + "e2e-oriaview-url", std::ios::trunc) << url << "\n"
-                                                               << os::CurrentPid() << "\n";
-    };
-  }
+  if (listening) o.onListening = [dir, listening](const std::string& url) { listening(dir, url); };
   o.waitForTasks = false;
   o.quitOnSignals = true;
   Status st = webshell::Run(std::move(o));

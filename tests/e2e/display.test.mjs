@@ -29,9 +29,9 @@ const qrPicture = Buffer.from(
   'base64',
 );
 
-/** The built display program beside the till's binary in the build tree. */
+/** The display's test build (it writes its pages' address down) beside the till's in the build tree. */
 function displayBinary() {
-  return resolve(dirname(context().binary), '..', 'oriaview', 'Oriaview');
+  return resolve(dirname(context().binary), '..', 'oriaview', 'Oriaview-e2e');
 }
 
 pageTest('the display shows the header, the scanned lines with their total and the amount due', browser, async (page, t) => {

@@ -59,8 +59,7 @@ export function startProgram(binary, { files = {}, env = {}, workdir: again } = 
   const log = createWriteStream(join(workdir, 'program.log'), { flags: again ? 'a' : 'w' });
   const child = spawn(binary, [], {
     cwd: workdir,
-    // ZAVRO_E2E_PROBE binds the program's test probe (e2e.Probe), which tills never offer.
-    env: { ...process.env, XDG_RUNTIME_DIR: runtimeDir, ZAVRO_E2E_PROBE: '1', ...env, ZAVRO_WINDOW: 'headless' },
+    env: { ...process.env, XDG_RUNTIME_DIR: runtimeDir, ...env, ZAVRO_WINDOW: 'headless' },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let exited = null;

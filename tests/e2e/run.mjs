@@ -1,22 +1,29 @@
 // Runs the end-to-end tests: the program named by ZAVRO_E2E_BINARY is started once in headless
 // mode in a scratch folder, Chromium is launched, and every tests/e2e/*.test.mjs (or the files
 // named on the command line) runs against them with node's test runner. Without a program the
-// run is skipped.
+// run is skipped. The tests drive the test build of the program (ZavroPOS-e2e, with the probes
+// the program that ships never carries): named the program of a build tree, they take the test
+// build beside it.
 import { readdirSync, existsSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
+import { basename, dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { after } from 'node:test';
 import { freePort, launchBrowser, startProgram } from './harness.mjs';
 import { setContext } from './context.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const binary = process.env.ZAVRO_E2E_BINARY;
-if (!binary) {
+const named = process.env.ZAVRO_E2E_BINARY;
+if (!named) {
   console.log('e2e: skipped (ZAVRO_E2E_BINARY is not set)');
   process.exit(0);
 }
+if (!existsSync(named)) {
+  console.error(`e2e: ZAVRO_E2E_BINARY names no file: ${named}`);
+  process.exit(1);
+}
+const binary = basename(named) === 'ZavroPOS' ? join(dirname(named), 'ZavroPOS-e2e') : named;
 if (!existsSync(binary)) {
-  console.error(`e2e: ZAVRO_E2E_BINARY names no file: ${binary}`);
+  console.error(`e2e: no test build beside ${named} (build the target ZavroPOS-e2e)`);
   process.exit(1);
 }
 

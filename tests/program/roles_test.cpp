@@ -1,16 +1,22 @@
-// Every role and every service hook the program binds at start, checked against the one list of
-// placeholders still allowed: a role bound to a placeholder (a class named Unbuilt…, No… or …Off)
-// or a hook left at its default must be on the list, and everything on the list must still be a
+// Every role and every service hook the program binds at start, for each flavour, checked against
+// the one list of placeholders still allowed: a role bound to a placeholder (a class named
+// Unbuilt…, No… or …Off), a member slot still answering the role's own "not provided" default or
+// a hook left at its default must be on the list, and everything on the list must still be a
 // placeholder, so binding a real implementation means taking its entry off.
 #include "zavropos/app/sale/roles.h"
 
 #include <cxxabi.h>
 #include <gmock/gmock.h>
 
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <set>
+#include <type_traits>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -35,9 +41,16 @@ namespace zavropos::main {
 namespace {
 
 // The placeholders the program may still bind: their subsystems are not part of it yet. A role
-// as "role=Class", a hook as "package.Hook". Every role and hook is bound to its real
-// implementation now; a new one joins this list only while its subsystem is being built.
+// as "flavour:role=Class", a member slot as "flavour:role=Class.Slot", a hook as
+// "flavour:package.Hook". Every role, slot and hook is bound to its real implementation now; a
+// new one joins this list only while its subsystem is being built.
 const std::set<std::string> kAllowedPlaceholders = {};
+
+// The product types of the two flavours: the back office's and the cloud platform's.
+const std::string kFlavours[] = {"1", "3"};
+
+// The update's own default display switch, read before any entry point step replaces it.
+const std::function<void(bool)> kUpdateDisplayDefault = upgrade::updateHooks().Display;
 
 std::string className(const std::type_info& type) {
   int status = 0;
@@ -70,6 +83,50 @@ Binding role(const std::string& name, const gvar::Role<T>& r) {
   return b;
 }
 
+// The function a virtual slot of `object`'s class runs: its entry in the class's virtual table,
+// read from the pointer to the member as the Itanium C++ ABI lays it out (the table offset; plus
+// one outside ARM, whose flag bit is in the adjustment).
+template <class T, class F>
+const void* slotOf(const T& object, F T::*slot) {
+  struct VirtualMember {
+    std::ptrdiff_t ptr, adj;
+  };
+  static_assert(sizeof(slot) == sizeof(VirtualMember));
+  VirtualMember m;
+  std::memcpy(&m, &slot, sizeof m);
+#if defined(__arm__) || defined(__aarch64__)
+  const std::ptrdiff_t offset = m.ptr;
+#else
+  const std::ptrdiff_t offset = m.ptr - 1;
+#endif
+  const char* table = *reinterpret_cast<const char* const*>(&object);
+  return *reinterpret_cast<const void* const*>(table + offset);
+}
+
+// The member roles with nothing but their own defaults, which answer "[会员]功能尚未提供!".
+struct VipBaseDefaults final : vip::IVipBase {
+  void GetVipReferParm(const std::string&, bool) override {}
+};
+struct VipPayDefaults final : vip::IVipPay {
+  std::pair<vip::VipAnswer, std::string> PaySavCancel(const std::string&, double,
+                                                      const std::string&, const std::string&,
+                                                      const std::string&) override {
+    return {};
+  }
+};
+
+// A slot of a member role is a placeholder while the bound class leaves it at the role's
+// "not provided" default.
+template <class T, class F>
+Binding slot(const std::string& name, const gvar::Role<T>& r, const std::type_identity_t<T>& defaults, F T::*s,
+             const std::string& slotName) {
+  Binding b = role(name, r);
+  if (!r.Get()) return b;
+  b.bound += "." + slotName;
+  b.placeholder = slotOf(*r.Get(), s) == slotOf(defaults, s);
+  return b;
+}
+
 // A hook is a placeholder while it is still its default: the same lambda (a default that names
 // a function is that function, the real one) or still empty.
 template <class F>
@@ -81,63 +138,103 @@ Binding hook(const std::string& name, const std::function<F>& installed,
   return {name, "", same && !defaultIsFunction, false};
 }
 
-std::vector<Binding> programBindings() {
-  // The update's own default display switch, seen before the entry point replaces it.
-  const std::function<void(bool)> updateDisplayDefault = upgrade::updateHooks().Display;
+// Every role the program binds, with its name.
+template <class Visit>
+void eachRole(Visit&& visit) {
+  visit("sale.Pages", sale::Pages);
+  visit("sale.SharedFuncs", sale::SharedFuncs);
+  visit("sale.Config", sale::Config);
+  visit("sale.PaymentCore", sale::PaymentCore);
+  visit("sale.Promotions", sale::Promotions);
+  visit("sale.Membership", sale::Membership);
+  visit("sale.Display", sale::Display);
+  visit("sale.Exchange", sale::Exchange);
+  visit("sale.Cloud", sale::Cloud);
+  visit("sale.Queries", sale::Queries);
+  visit("sale.BillQueries", sale::BillQueries);
+  visit("sale.OrderQueries", sale::OrderQueries);
+  visit("sale.Scale", sale::Scale);
+  visit("sale.Ai", sale::Ai);
+  visit("sale.iSaleCommon", sale::iSaleCommon);
+  visit("sale.iSaleGood", sale::iSaleGood);
+  visit("sale.iSaleDelete", sale::iSaleDelete);
+  visit("sale.iSaleGoodsModifyQty", sale::iSaleGoodsModifyQty);
+  visit("sale.iSaleGoodsDetail", sale::iSaleGoodsDetail);
+  visit("sale.iSaveDiscount", sale::iSaveDiscount);
+  visit("sale.iSaveInputPrice", sale::iSaveInputPrice);
+  visit("sale.iSaveDeposit", sale::iSaveDeposit);
+  visit("sale.iSaleHungBill", sale::iSaleHungBill);
+  visit("sale.iSaleEscape", sale::iSaleEscape);
+  visit("sale.iSaleInputSaler", sale::iSaleInputSaler);
+  visit("sale.iSaleItemBarCodeMod", sale::iSaleItemBarCodeMod);
+  visit("sale.iSaleAccount", sale::iSaleAccount);
+  visit("sale.iSaleGoodsQuery", sale::iSaleGoodsQuery);
+  visit("sale.iSaleStockQuery", sale::iSaleStockQuery);
+  visit("sale.iSaleWxOrder", sale::iSaleWxOrder);
+  visit("sale.iSaleBillQuery", sale::iSaleBillQuery);
+  visit("login.loginApi", login::loginApi);
+  visit("login.lockLoginApi", login::lockLoginApi);
+  visit("dataexchange.TransDataApi", dataexchange::TransDataApi);
+  visit("pay.PayMain", pay::PayMain);
+  visit("pay.PayCommon", pay::PayCommon);
+  visit("pay.Completion", pay::Completion);
+  visit("pay.Channels", pay::Channels);
+  visit("pay.BillMembers", pay::BillMembers);
+  visit("pay.CloudCommit", pay::CloudCommit);
+  visit("pay.ReceiptPrinter", pay::ReceiptPrinter);
+  visit("vip.iVipBase", vip::iVipBase);
+  visit("vip.iVipPay", vip::iVipPay);
+  visit("vip.iCoupon", vip::iCoupon);
+  visit("gvar.CashDrawer", gvar::CashDrawer);
+  visit("gvar.DisplayLink", gvar::DisplayLink);
+  visit("gvar.SystemPrinters", gvar::SystemPrinters);
+}
+
+std::vector<Binding> programBindings(const std::string& productType) {
   // What the entry point binds before its window opens, in its order.
+  gvar::CurProductType.Set(productType);
   InstallServices();
-  BindFlavours("1");
+  BindFlavours(productType);
   static App app;
   (void)BoundObjects(app);
 
-  std::vector<Binding> all = {
-      role("sale.Pages", sale::Pages),
-      role("sale.SharedFuncs", sale::SharedFuncs),
-      role("sale.Config", sale::Config),
-      role("sale.PaymentCore", sale::PaymentCore),
-      role("sale.Promotions", sale::Promotions),
-      role("sale.Membership", sale::Membership),
-      role("sale.Display", sale::Display),
-      role("sale.Exchange", sale::Exchange),
-      role("sale.Cloud", sale::Cloud),
-      role("sale.Queries", sale::Queries),
-      role("sale.BillQueries", sale::BillQueries),
-      role("sale.OrderQueries", sale::OrderQueries),
-      role("sale.Scale", sale::Scale),
-      role("sale.Ai", sale::Ai),
-      role("sale.iSaleCommon", sale::iSaleCommon),
-      role("sale.iSaleGood", sale::iSaleGood),
-      role("sale.iSaleDelete", sale::iSaleDelete),
-      role("sale.iSaleGoodsModifyQty", sale::iSaleGoodsModifyQty),
-      role("sale.iSaleGoodsDetail", sale::iSaleGoodsDetail),
-      role("sale.iSaveDiscount", sale::iSaveDiscount),
-      role("sale.iSaveInputPrice", sale::iSaveInputPrice),
-      role("sale.iSaveDeposit", sale::iSaveDeposit),
-      role("sale.iSaleHungBill", sale::iSaleHungBill),
-      role("sale.iSaleEscape", sale::iSaleEscape),
-      role("sale.iSaleInputSaler", sale::iSaleInputSaler),
-      role("sale.iSaleItemBarCodeMod", sale::iSaleItemBarCodeMod),
-      role("sale.iSaleAccount", sale::iSaleAccount),
-      role("sale.iSaleGoodsQuery", sale::iSaleGoodsQuery),
-      role("sale.iSaleStockQuery", sale::iSaleStockQuery),
-      role("sale.iSaleWxOrder", sale::iSaleWxOrder),
-      role("sale.iSaleBillQuery", sale::iSaleBillQuery),
-      role("login.loginApi", login::loginApi),
-      role("login.lockLoginApi", login::lockLoginApi),
-      role("dataexchange.TransDataApi", dataexchange::TransDataApi),
-      role("pay.PayMain", pay::PayMain),
-      role("pay.PayCommon", pay::PayCommon),
-      role("pay.Completion", pay::Completion),
-      role("pay.Channels", pay::Channels),
-      role("pay.BillMembers", pay::BillMembers),
-      role("pay.CloudCommit", pay::CloudCommit),
-      role("pay.ReceiptPrinter", pay::ReceiptPrinter),
-      role("vip.iVipBase", vip::iVipBase),
-      role("vip.iVipPay", vip::iVipPay),
-      role("vip.iCoupon", vip::iCoupon),
-      role("gvar.DisplayLink", gvar::DisplayLink),
-  };
-  all.push_back(hook("upgrade.Display", upgrade::updateHooks().Display, updateDisplayDefault));
+  std::vector<Binding> all;
+  eachRole([&](const std::string& name, const auto& r) { all.push_back(role(name, r)); });
+  using vip::IVipBase;
+  using vip::IVipPay;
+  const VipBaseDefaults base;
+  for (Binding b :
+       {slot("vip.iVipBase", vip::iVipBase, base, &IVipBase::BatchCreateVipInfo,
+             "BatchCreateVipInfo"),
+        slot("vip.iVipBase", vip::iVipBase, base, &IVipBase::GetVipCurConsumeAccPos,
+             "GetVipCurConsumeAccPos"),
+        slot("vip.iVipBase", vip::iVipBase, base, &IVipBase::GetVipInfo, "GetVipInfo"),
+        slot("vip.iVipBase", vip::iVipBase, base, &IVipBase::GetVipIntegralList,
+             "GetVipIntegralList"),
+        slot("vip.iVipBase", vip::iVipBase, base, &IVipBase::GetVipList, "GetVipList"),
+        slot("vip.iVipBase", vip::iVipBase, base, &IVipBase::GetVipTypeList, "GetVipTypeList"),
+        slot("vip.iVipBase", vip::iVipBase, base, &IVipBase::UpdateVipPwd, "UpdateVipPwd"),
+        slot("vip.iVipBase", vip::iVipBase, base, &IVipBase::VipIntegralExchange,
+             "VipIntegralExchange"),
+        slot("vip.iVipBase", vip::iVipBase, base, &IVipBase::VipIntegralOffsetting,
+             "VipIntegralOffsetting"),
+        slot("vip.iVipBase", vip::iVipBase, base, &IVipBase::VipIntegralReward,
+             "VipIntegralReward")})
+    all.push_back(b);
+  const VipPayDefaults pay;
+  for (Binding b :
+       {slot("vip.iVipPay", vip::iVipPay, pay, &IVipPay::PaySavCard, "PaySavCard"),
+        slot("vip.iVipPay", vip::iVipPay, pay, &IVipPay::PayScoreLoad, "PayScoreLoad"),
+        slot("vip.iVipPay", vip::iVipPay, pay, &IVipPay::PayVipScore, "PayVipScore"),
+        slot("vip.iVipPay", vip::iVipPay, pay, &IVipPay::GetSaveDiscountList,
+             "GetSaveDiscountList"),
+        slot("vip.iVipPay", vip::iVipPay, pay, &IVipPay::SaveCardAmt, "SaveCardAmt"),
+        slot("vip.iVipPay", vip::iVipPay, pay, &IVipPay::SetSavCardAddAmtFlow,
+             "SetSavCardAddAmtFlow"),
+        slot("vip.iVipPay", vip::iVipPay, pay, &IVipPay::PrintRechargeOrder,
+             "PrintRechargeOrder")})
+    all.push_back(b);
+  all.push_back(hook("upgrade.Display", upgrade::updateHooks().Display, kUpdateDisplayDefault));
   const Services mainDefaults;
   const Services& m = services();
   for (Binding b : {hook("main.InitDb", m.InitDb, mainDefaults.InitDb),
@@ -184,21 +281,47 @@ std::vector<Binding> programBindings() {
 
 std::string entry(const Binding& b) { return b.bound.empty() ? b.name : b.name + "=" + b.bound; }
 
-TEST(ProgramBindings, EveryRoleIsBoundAndOnlyTheListedPlaceholdersRemain) {
+// What is wrong with the bindings of `flavour`: a role bound to nothing, a placeholder not on the
+// list, an entry of the flavour's on the list that is no placeholder any more.
+std::vector<std::string> bindingFaults(const std::string& flavour) {
+  std::vector<std::string> faults;
   std::set<std::string> placeholders;
-  for (const Binding& b : programBindings()) {
-    EXPECT_FALSE(b.unbound) << b.name << " is bound to nothing";
+  for (const Binding& b : programBindings(flavour)) {
+    const std::string e = flavour + ":" + entry(b);
+    if (b.unbound) faults.push_back(flavour + ":" + b.name + " is bound to nothing");
     if (b.placeholder) {
-      placeholders.insert(entry(b));
-      EXPECT_TRUE(kAllowedPlaceholders.count(entry(b)))
-          << entry(b) << " is still a placeholder: bind the real implementation in app.cpp";
+      placeholders.insert(e);
+      if (!kAllowedPlaceholders.count(e))
+        faults.push_back(e + " is still a placeholder: bind the real implementation in app.cpp");
     }
   }
   for (const std::string& allowed : kAllowedPlaceholders) {
-    EXPECT_TRUE(placeholders.count(allowed))
-        << allowed << " is no longer a placeholder: take it off the list";
+    if (allowed.rfind(flavour + ":", 0) == 0 && !placeholders.count(allowed))
+      faults.push_back(allowed + " is no longer a placeholder: take it off the list");
   }
+  return faults;
 }
+
+// Each flavour binds in a process of its own, as a till binds once at its start.
+class ProgramBindingsOf : public testing::TestWithParam<std::string> {};
+
+TEST_P(ProgramBindingsOf, EveryRoleIsBoundAndOnlyTheListedPlaceholdersRemain) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const std::vector<std::string> faults = bindingFaults(GetParam());
+        for (const std::string& f : faults) std::cerr << f << "\n";
+        std::cerr << "checked\n";
+        std::fflush(nullptr);
+        std::_Exit(faults.empty() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "checked");
+}
+INSTANTIATE_TEST_SUITE_P(BothFlavours, ProgramBindingsOf, testing::ValuesIn(kFlavours),
+                         [](const testing::TestParamInfo<std::string>& i) {
+                           return i.param == "3" ? std::string("CloudPlatform")
+                                                 : std::string("BackOffice");
+                         });
 
 TEST(ProgramBindings, ACloudTillBindsTheCloudExchangeFlavourAndABackOfficeTillItsOwn) {
   InstallServices();

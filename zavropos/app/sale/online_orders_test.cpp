@@ -419,8 +419,7 @@ TEST_F(OnlineOrdersTest, ACandaoPushTheBackOfficeFailedToRecordIsResentNotPushed
   EXPECT_EQ(office_.RequestsTo("/api/ZavroPos/UpdateWddDealbyCandao").size(), 2u);
 }
 
-TEST_F(OnlineOrdersTest, TheTestEntryIsRefusedOutsideProbeRuns) {
-  unsetenv("ZAVRO_E2E_PROBE");
+TEST_F(OnlineOrdersTest, TheTestEntryIsRefusedOutsideTheTestBuild) {
   EXPECT_EQ(Call("OrderWx", nullptr).Msg, "此功能不支持");
 }
 

@@ -1,7 +1,7 @@
 // The goods and stock queries and the online orders as the query methods reach them: the key
 // "itq" opening the goods query page, the look-up, the stock list, buying a found item, the
 // one-item stock, and the order methods handed to the online-order role.
-#include <cstdlib>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -14,6 +14,8 @@
 
 namespace zavropos::sale {
 namespace {
+
+std::atomic<bool> orderTestEntryOpen{false};
 
 class SaleOrderQueries final : public IOrderQueries {
  public:
@@ -78,9 +80,8 @@ class SaleOrderQueries final : public IOrderQueries {
       return ResultData{ok ? 200 : 400, msg, nullptr};
     }
     if (method == "OrderWx") {
-      // A test entry that settles and refunds real orders: only for the probe runs.
-      const char* probe = std::getenv("ZAVRO_E2E_PROBE");
-      if (!probe || std::string(probe) != "1") return ResultData{400, "此功能不支持", nullptr};
+      // A test entry that settles and refunds real orders: only a test build opens it.
+      if (!orderTestEntryOpen.load()) return ResultData{400, "此功能不支持", nullptr};
       iSaleWxOrder->OrderWx();
       return ResultData{200, "", nullptr};
     }
@@ -91,5 +92,7 @@ class SaleOrderQueries final : public IOrderQueries {
 }  // namespace
 
 std::unique_ptr<IOrderQueries> NewOrderQueries() { return std::make_unique<SaleOrderQueries>(); }
+
+void OpenOrderTestEntry() { orderTestEntryOpen = true; }
 
 }  // namespace zavropos::sale

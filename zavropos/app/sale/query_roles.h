@@ -25,5 +25,8 @@ std::unique_ptr<ISaleWxOrder> NewWxOrders();
 // GetGoodsPager, GetStockPager, ItemQueryToBuy, the one-item stock and the order methods, each
 // reaching its role.
 std::unique_ptr<IOrderQueries> NewOrderQueries();
+// Lets the test entry OrderWx, which settles and returns a real order, run: only a test build of
+// the program calls this; everywhere else the entry answers "此功能不支持".
+void OpenOrderTestEntry();
 
 }  // namespace zavropos::sale

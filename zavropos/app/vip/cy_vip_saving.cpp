@@ -24,6 +24,7 @@
 #include "zavropos/app/vip/cy_vip.h"
 #include "zavropos/app/vip/points_params.h"
 #include "zavropos/app/vip/recharge.h"
+#include "zavropos/app/vip/vip_api.h"
 
 namespace zavropos::vip {
 namespace {
@@ -303,6 +304,20 @@ model::ResultData CyPrintRechargeOrder(const std::string& flowNo, int copies) {
     auto [found, m] = VipInfo(cardNo);
     return found.Code == 200 ? std::optional<model::TRmVipInfo>(m) : std::nullopt;
   });
+}
+
+model::ResultData CyVipPayImpl::GetSaveDiscountList(const std::string& cardNo) {
+  return CyGetSaveDiscountList(cardNo);
+}
+model::ResultData CyVipPayImpl::SaveCardAmt(const std::string& cardNo, double amount, double paid,
+                                            const std::string& memo, const RechargeGift& offer) {
+  return CySaveCardAmt(cardNo, amount, paid, memo, offer);
+}
+std::pair<bool, std::string> CyVipPayImpl::SetSavCardAddAmtFlow(const model::SavCardAddAmtDTO& r) {
+  return CySetSavCardAddAmtFlow(r);
+}
+model::ResultData CyVipPayImpl::PrintRechargeOrder(const std::string& flowNo, int copies) {
+  return CyPrintRechargeOrder(flowNo, copies);
 }
 
 }  // namespace zavropos::vip

@@ -613,9 +613,6 @@ ResultData BoundSaveCardAmt(const std::string& key, double amount, double paid,
     return {400, "", nullptr};
   }
   if (!iVipPay) return NotBuiltAnswer();
-  // A cloud till recharges through the platform.
-  if (dynamic_cast<CyVipPayImpl*>(iVipPay.Get()))
-    return CySaveCardAmt(key, amount, paid, memo, offer);
   return iVipPay->SaveCardAmt(key, amount, paid, memo, offer);
 }
 

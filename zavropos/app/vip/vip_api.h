@@ -1,8 +1,8 @@
 // The member roles: members, stored value and points, coupons; one flavour for the back office
 // and one (Cy) for the cloud platform, bound once by the entry point by the product type. The
 // back office's member base, its stored-value and points payments, its recharge and its points
-// orders are real, so are the cloud platform's members, stored-value tenders and the credit of a
-// paid recharge, and so are the coupons of both; the slots whose work is not in the program yet
+// orders are real, so are the cloud platform's members, stored-value tenders and recharges, and
+// so are the coupons of both; the slots whose work is not in the program yet
 // do only what is true without it: nothing is charged or refunded, and each asked operation says
 // "[会员]功能尚未提供!".
 // A coupon is kept as the pages and services hand it over: the mall's coupon record (JSON keys
@@ -147,6 +147,12 @@ class IVipPay {
   virtual YunVipDTOBase SaveScored(const std::string&, const std::string&, const std::string&,
                                    double, double) {
     return {0, "", nullptr};
+  }
+  // The consume order of a bill asked again after a restart, by its numbers: an answer saying it
+  // is kept, or the order sent again. Unknown where nothing keeps consume orders to ask.
+  virtual YunVipDTOBase ResumeScored(const std::string&, const std::string&, const std::string&,
+                                     double, double) {
+    return {0, "", nullptr, true};
   }
   virtual YunVipDTOBase RefundSheetScored(const std::string&, const std::string&) {
     return {0, "", nullptr};
@@ -306,6 +312,8 @@ class VipPayImpl final : public NoVipPay {
                           const std::string& description, const std::string& refundNo) override;
   YunVipDTOBase SaveScored(const std::string& mainOrderNo, const std::string& orderNo,
                            const std::string& cardNo, double amount, double points) override;
+  YunVipDTOBase ResumeScored(const std::string& mainOrderNo, const std::string& orderNo,
+                             const std::string& cardNo, double amount, double points) override;
   YunVipDTOBase RefundSheetScored(const std::string& srcFlowNo, const std::string& flowNo) override;
   // Recharge (recharge.cpp).
   model::ResultData GetSaveDiscountList(const std::string& cardNo) override;
@@ -315,7 +323,8 @@ class VipPayImpl final : public NoVipPay {
   model::ResultData PrintRechargeOrder(const std::string& flowNo, int copies) override;
 };
 // The cloud platform's member payment: stored value checked with the platform when tendered and
-// taken at the bill's commit (cy_vip_pay.cpp); no points payment.
+// taken at the bill's commit (cy_vip_pay.cpp), recharges through the platform
+// (cy_vip_saving.cpp); no points payment.
 class CyVipPayImpl final : public NoVipPay {
  public:
   model::ResultData PaySavCard(const std::string& card, float typed, float due,
@@ -331,6 +340,11 @@ class CyVipPayImpl final : public NoVipPay {
                                 const std::string&) override {
     return {0, "", nullptr};
   }
+  model::ResultData GetSaveDiscountList(const std::string& cardNo) override;
+  model::ResultData SaveCardAmt(const std::string& cardNo, double amount, double paid,
+                                const std::string& memo, const RechargeGift& offer) override;
+  std::pair<bool, std::string> SetSavCardAddAmtFlow(const model::SavCardAddAmtDTO& r) override;
+  model::ResultData PrintRechargeOrder(const std::string& flowNo, int copies) override;
 };
 // What both coupon flavours share (coupon.cpp): the mall's list of a code, the write-offs and
 // give-backs.

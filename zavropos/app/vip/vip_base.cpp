@@ -481,6 +481,11 @@ YunVipDTOBase VipPayImpl::SaveScored(const std::string& mainOrderNo, const std::
   return PostConsumeOrder(mainOrderNo, orderNo, cardNo, amount, points, false);
 }
 
+YunVipDTOBase VipPayImpl::ResumeScored(const std::string& mainOrderNo, const std::string& orderNo,
+                                       const std::string& cardNo, double amount, double points) {
+  return PostConsumeOrder(mainOrderNo, orderNo, cardNo, amount, points, true);
+}
+
 YunVipDTOBase VipPayImpl::RefundSheetScored(const std::string& srcFlowNo,
                                             const std::string& flowNo) {
   model::TRmVipInfo member;

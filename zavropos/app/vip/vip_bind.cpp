@@ -174,9 +174,7 @@ class BillMembers final : public pay::IBillMembers {
   }
   pay::PointsAnswer ResumeScored(const std::string& flowNo, const std::string& sheetNo,
                                  const std::string& cardNo, double amount, double points) override {
-    // Only the member service keeps consume orders to ask.
-    if (!dynamic_cast<VipPayImpl*>(iVipPay.Get())) return {0, "", true};
-    YunVipDTOBase a = PostConsumeOrder(flowNo, sheetNo, cardNo, amount, points, true);
+    YunVipDTOBase a = iVipPay->ResumeScored(flowNo, sheetNo, cardNo, amount, points);
     return {a.Code, a.Msg, a.Unknown};
   }
   pay::PointsAnswer AddScored(const std::string& flowNo, const std::string& sheetNo,
@@ -194,11 +192,6 @@ class BillMembers final : public pay::IBillMembers {
     (void)iVipBase->SaveScroeToSqlite(row);
   }
   sale::Outcome SetSavCardAddAmtFlow(const model::SavCardAddAmtDTO& r) override {
-    // A cloud till's recharge is credited on the platform.
-    if (dynamic_cast<CyVipPayImpl*>(iVipPay.Get())) {
-      auto [ok, msg] = CySetSavCardAddAmtFlow(r);
-      return ok ? sale::Outcome::Ok() : sale::Outcome::Fail(msg);
-    }
     auto [credited, msg] = iVipPay->SetSavCardAddAmtFlow(r);
     return credited ? sale::Outcome::Ok(msg) : sale::Outcome::Fail(msg);
   }
@@ -427,13 +420,9 @@ webshell::Methods VipMethods() {
   m["GetPayCouponList"] = webshell::Method{{ArgType::String}, [out, str](const Json& a) {
                                              return out(iCoupon->GetPayCouponList(str(a[0])));
                                            }};
-  // A cloud till's recharge offers and slips come from the platform.
-  auto cloudTill = [] { return dynamic_cast<CyVipPayImpl*>(iVipPay.Get()) != nullptr; };
-  m["GetSaveDiscountList"] =
-      webshell::Method{{ArgType::String}, [out, str, cloudTill](const Json& a) {
-                         return out(cloudTill() ? CyGetSaveDiscountList(str(a[0]))
-                                                : iVipPay->GetSaveDiscountList(str(a[0])));
-                       }};
+  m["GetSaveDiscountList"] = webshell::Method{{ArgType::String}, [out, str](const Json& a) {
+                                                return out(iVipPay->GetSaveDiscountList(str(a[0])));
+                                              }};
   // The recharge page: card number, amount, amount paid, memo, the offer chosen (or none).
   m["SaveCardAmt"] = webshell::Method{
       {ArgType::String, ArgType::Any, ArgType::Any, ArgType::String, ArgType::Any},
@@ -455,11 +444,10 @@ webshell::Methods VipMethods() {
                                         str(a[4])));
       }};
   m["PrintRechargeOrder"] = webshell::Method{
-      {ArgType::String, ArgType::Any}, [out, str, cloudTill](const Json& a) {
+      {ArgType::String, ArgType::Any}, [out, str](const Json& a) {
         if (sale::SharedFuncs) sale::SharedFuncs->WatchFunc("会员补打小票");
         const int copies = a[1].is_number() ? a[1].get<int>() : gfunc::ToInt(str(a[1]));
-        return out(cloudTill() ? CyPrintRechargeOrder(str(a[0]), copies)
-                               : iVipPay->PrintRechargeOrder(str(a[0]), copies));
+        return out(iVipPay->PrintRechargeOrder(str(a[0]), copies));
       }};
   // The stored-value dialog's tender: card number, amount, amount due, password, kind, full.
   m["PaySavCard"] = webshell::Method{

@@ -116,9 +116,7 @@ std::unique_ptr<sale::IConfig> NewSaleConfig();
 void BindSettingMethods(webshell::Methods& methods);
 
 // Binds the device roles still unbound: a drawer that fails honestly, the system's printers from
-// CUPS, and a display link that does nothing. With ZAVRO_E2E_PROBE=1 the drawer
-// is the end-to-end tests' drawer, which posts each opening with the settings it saw to the
-// address in the file e2e-drawer-url of the working folder.
+// CUPS, and a display link that does nothing.
 void BindDeviceRoles();
 
 }  // namespace zavropos::setting
