@@ -20,20 +20,18 @@ const till = cloudTillForFile();
 
 const ofAction = async (action) => (await platformOpened(till)).filter((r) => r.action === action);
 
-// Logs cashier 1001 in with the merchant number and reaches the sale screen; the reason to skip
-// when the cashier lacks one of `rights`, else null.
+// Logs cashier 1001 in with the merchant number and reaches the sale screen; the platform's
+// sample cashier holds each of `rights`, and the test fails where it does not.
 async function cloudSaleScreenWith(page, rights) {
   await cloudSaleScreen(page, till);
   for (const code of rights) {
     const right = await bridgeCall(page, 'sale.Sale.PosCheckGrant', code);
-    if (Number(right.code) !== 200) return `the cashier does not hold right ${code}: ${right.msg}`;
+    assert.equal(Number(right.code), 200, `cashier 1001 does not hold right ${code}: ${right.msg}`);
   }
-  return null;
 }
 
-pageTest('a platform member pays part of the bill from the card and the platform takes it once', browser, async (page, t) => {
-  const missing = await cloudSaleScreenWith(page, []);
-  if (missing) return t.skip(missing);
+pageTest('a platform member pays part of the bill from the card and the platform takes it once', browser, async (page) => {
+  await cloudSaleScreenWith(page, []);
   await scan(page, '6900000000001', 1);
   await memberOnBill(page, '13800000001', { keepPage: true });
   // Found by mobile, the member shows the balance the platform holds.
@@ -70,9 +68,8 @@ pageTest('a platform member pays part of the bill from the card and the platform
   assert.doesNotMatch(logged, /积分保存出错|请手动积分|查询不到会员卡号/);
 });
 
-pageTest('a member with a payment password is asked for it, refused with a wrong one and pays with the right one', browser, async (page, t) => {
-  const missing = await cloudSaleScreenWith(page, []);
-  if (missing) return t.skip(missing);
+pageTest('a member with a payment password is asked for it, refused with a wrong one and pays with the right one', browser, async (page) => {
+  await cloudSaleScreenWith(page, []);
   await scan(page, '100030', 1);
   await memberOnBill(page, '88000002');
   await toPayment(page);
@@ -108,9 +105,8 @@ pageTest('a member with a payment password is asked for it, refused with a wrong
   assert.deepEqual(sav.map((p) => Number(p.Amount)), [10]);
 });
 
-pageTest('a platform member is recharged with the offer, paid in cash, and credited once', browser, async (page, t) => {
-  const missing = await cloudSaleScreenWith(page, [25]);
-  if (missing) return t.skip(missing);
+pageTest('a platform member is recharged with the offer, paid in cash, and credited once', browser, async (page) => {
+  await cloudSaleScreenWith(page, [25]);
   await memberOnBill(page, '13800000001', { keepPage: true });
   await page.keyboard.press('F8');
   await page.locator('.recharge').waitFor({ timeout: limits.navigation });
