@@ -11,6 +11,7 @@
 #include "zavropos/app/common/gfunc/rights.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/model/item_db_tables.h"
+#include "zavropos/app/common/utils/db/access.h"
 #include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/dataexchange/background.h"
@@ -181,11 +182,26 @@ void refreshOperator() {
 
 // Step 2, after the import turn in every run: the caches from the fresh t_sys_system rows and the
 // back office's default till parameters, and the settings reloaded once per program run (and at
-// every full run).
+// every full run). The start-up starts the download before it opens item.db: a first phase that
+// finds nothing new gets here before that, and reads the table through a connection of its own,
+// as the imports do; else the run's settings were loaded once from no system parameters at all.
 void refreshParams(bool isGetAll) {
-  if (auto itemDb = db::ItemDb()) {
+  std::shared_ptr<db::Database> itemDb = db::ItemDb();
+  if (!itemDb) {
+    auto opened = db::OpenDB(gvar::ItemDbPath());
+    if (opened.ok()) {
+      itemDb = *opened;
+    } else {
+      logger::Error("读取系统参数时打开item.db出错:%s", opened.status());
+    }
+  }
+  if (itemDb) {
     auto rows = itemDb->Select<model::TSysSystem>("select * from t_sys_system");
-    if (rows.ok()) gfunc::StoreSysParams(*rows);
+    if (rows.ok()) {
+      gfunc::StoreSysParams(*rows);
+    } else {
+      logger::Error("读取系统参数出错:%s", rows.status());
+    }
   }
   auto [defaults, err] = GetDefaultPosParam();
   if (err.ok()) gfunc::StorePosParams(defaults, /*keepPresent=*/true);
