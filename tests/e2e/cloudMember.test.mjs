@@ -13,7 +13,7 @@ import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { cloudTillForFile } from './fakes.mjs';
 import { cloudSaleScreen, platformOpened } from './cloudTill.mjs';
-import { bridgeCall, memberOnBill, payKey, scan, toPayment, until } from './saleScreen.mjs';
+import { bridgeCall, memberOnBill, payKey, saleDbQuery, scan, toPayment, until } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const till = cloudTillForFile();
@@ -60,7 +60,12 @@ pageTest('a platform member pays part of the bill from the card and the platform
   assert.equal(sav.length, 1, JSON.stringify(commits.map((c) => c.body)));
   assert.equal(Number(sav[0].Amount), 1);
   assert.equal(sav[0].MemberId, 900001);
-  await new Promise((r) => setTimeout(r, 1000));
+  // Sent once: the upload pass has confirmed the bill's arrival (marked "2"), and nothing sent it again.
+  const billNo = commits[0].body.BillNo;
+  await until('the arrival check marking the bill 2', async () => {
+    const flags = saleDbQuery(till.workdir, `select distinct com_flag from t_rm_payflow where flow_no = '${billNo}'`);
+    return flags.length === 1 && flags[0].com_flag === '2';
+  });
   assert.equal(new Set((await ofAction('bill/commitpay')).map((c) => c.body.BillNo)).size, 1);
   // The platform counts the member's points itself: the till neither posts nor misses any.
   const logs = join(till.workdir, 'Log');
@@ -122,6 +127,9 @@ pageTest('a platform member is recharged with the offer, paid in cash, and credi
   assert.equal(credits.length, 1);
   assert.match(credits[0].body.BillNo, /^SV1001\d{17}$/);
   assert.equal(credits[0].body.MemberTopUpGiftId, 801);
-  await new Promise((r) => setTimeout(r, 1000));
+  // Credited once: the recharge's completion has ended with its bill saved, and nothing credited it again.
+  await until('the recharge bill in sale.db', async () =>
+    saleDbQuery(till.workdir, `select 1 from t_rm_payflow where flow_no = '${credits[0].body.BillNo}'`).length > 0,
+  );
   assert.equal((await ofAction('member/membersaving')).length, 1);
 });
