@@ -105,8 +105,10 @@ function(zavro_test name)
   endif()
   # The list of a program's tests is read when the tests start: an instrumented program on a busy
   # machine can take well over the default 5 s to start and print it, which failed a whole run.
+  # A suite named ...Child is the child process a test of the same program starts (a run to kill,
+  # a window to restart) with what it needs; CTest never runs it alone, where it would only skip.
   gtest_discover_tests(${name} WORKING_DIRECTORY ${wd} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       PROPERTIES ${props})
+                       TEST_FILTER "-*Child.*" PROPERTIES ${props})
 endfunction()
 
 # zavro_bench(NAME SOURCES a_bench.cpp ... DEPS lib ...)

@@ -13,27 +13,25 @@ import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { cloudTillForFile } from './fakes.mjs';
 import { cloudSaleScreen, platformOpened } from './cloudTill.mjs';
-import { bridgeCall, memberOnBill, payKey, scan, toPayment, until } from './saleScreen.mjs';
+import { bridgeCall, memberOnBill, payKey, saleDbQuery, scan, toPayment, until } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const till = cloudTillForFile();
 
 const ofAction = async (action) => (await platformOpened(till)).filter((r) => r.action === action);
 
-// Logs cashier 1001 in with the merchant number and reaches the sale screen; the reason to skip
-// when the cashier lacks one of `rights`, else null.
+// Logs cashier 1001 in with the merchant number and reaches the sale screen; the platform's
+// sample cashier holds each of `rights`, and the test fails where it does not.
 async function cloudSaleScreenWith(page, rights) {
   await cloudSaleScreen(page, till);
   for (const code of rights) {
     const right = await bridgeCall(page, 'sale.Sale.PosCheckGrant', code);
-    if (Number(right.code) !== 200) return `the cashier does not hold right ${code}: ${right.msg}`;
+    assert.equal(Number(right.code), 200, `cashier 1001 does not hold right ${code}: ${right.msg}`);
   }
-  return null;
 }
 
-pageTest('a platform member pays part of the bill from the card and the platform takes it once', browser, async (page, t) => {
-  const missing = await cloudSaleScreenWith(page, []);
-  if (missing) return t.skip(missing);
+pageTest('a platform member pays part of the bill from the card and the platform takes it once', browser, async (page) => {
+  await cloudSaleScreenWith(page, []);
   await scan(page, '6900000000001', 1);
   await memberOnBill(page, '13800000001', { keepPage: true });
   // Found by mobile, the member shows the balance the platform holds.
@@ -62,7 +60,12 @@ pageTest('a platform member pays part of the bill from the card and the platform
   assert.equal(sav.length, 1, JSON.stringify(commits.map((c) => c.body)));
   assert.equal(Number(sav[0].Amount), 1);
   assert.equal(sav[0].MemberId, 900001);
-  await new Promise((r) => setTimeout(r, 1000));
+  // Sent once: the upload pass has confirmed the bill's arrival (marked "2"), and nothing sent it again.
+  const billNo = commits[0].body.BillNo;
+  await until('the arrival check marking the bill 2', async () => {
+    const flags = saleDbQuery(till.workdir, `select distinct com_flag from t_rm_payflow where flow_no = '${billNo}'`);
+    return flags.length === 1 && flags[0].com_flag === '2';
+  });
   assert.equal(new Set((await ofAction('bill/commitpay')).map((c) => c.body.BillNo)).size, 1);
   // The platform counts the member's points itself: the till neither posts nor misses any.
   const logs = join(till.workdir, 'Log');
@@ -70,9 +73,8 @@ pageTest('a platform member pays part of the bill from the card and the platform
   assert.doesNotMatch(logged, /积分保存出错|请手动积分|查询不到会员卡号/);
 });
 
-pageTest('a member with a payment password is asked for it, refused with a wrong one and pays with the right one', browser, async (page, t) => {
-  const missing = await cloudSaleScreenWith(page, []);
-  if (missing) return t.skip(missing);
+pageTest('a member with a payment password is asked for it, refused with a wrong one and pays with the right one', browser, async (page) => {
+  await cloudSaleScreenWith(page, []);
   await scan(page, '100030', 1);
   await memberOnBill(page, '88000002');
   await toPayment(page);
@@ -108,9 +110,8 @@ pageTest('a member with a payment password is asked for it, refused with a wrong
   assert.deepEqual(sav.map((p) => Number(p.Amount)), [10]);
 });
 
-pageTest('a platform member is recharged with the offer, paid in cash, and credited once', browser, async (page, t) => {
-  const missing = await cloudSaleScreenWith(page, [25]);
-  if (missing) return t.skip(missing);
+pageTest('a platform member is recharged with the offer, paid in cash, and credited once', browser, async (page) => {
+  await cloudSaleScreenWith(page, [25]);
   await memberOnBill(page, '13800000001', { keepPage: true });
   await page.keyboard.press('F8');
   await page.locator('.recharge').waitFor({ timeout: limits.navigation });
@@ -126,6 +127,9 @@ pageTest('a platform member is recharged with the offer, paid in cash, and credi
   assert.equal(credits.length, 1);
   assert.match(credits[0].body.BillNo, /^SV1001\d{17}$/);
   assert.equal(credits[0].body.MemberTopUpGiftId, 801);
-  await new Promise((r) => setTimeout(r, 1000));
+  // Credited once: the recharge's completion has ended with its bill saved, and nothing credited it again.
+  await until('the recharge bill in sale.db', async () =>
+    saleDbQuery(till.workdir, `select 1 from t_rm_payflow where flow_no = '${credits[0].body.BillNo}'`).length > 0,
+  );
   assert.equal((await ofAction('member/membersaving')).length, 1);
 });

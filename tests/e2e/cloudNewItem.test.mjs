@@ -3,14 +3,13 @@
 // proposes, Enter makes the item at the platform and the item lands on the bill at the price the
 // platform confirmed; the next scan of the barcode finds the stored item without asking again.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before } from 'node:test';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { startCloudTill } from './fakes.mjs';
 import { cloudSaleScreen, platformSaw } from './cloudTill.mjs';
-import { idle } from './saleScreen.mjs';
+import { idle, sqliteQuery } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 // The barcode the platform fake's library knows and no item of the sample store has.
@@ -25,10 +24,7 @@ after(async () => {
   if (till) await till.stop();
 });
 
-const itemDb = (sql) => {
-  const out = execFileSync('sqlite3', ['-json', join(till.workdir, 'item.db'), sql], { encoding: 'utf8' }).trim();
-  return out ? JSON.parse(out) : [];
-};
+const itemDb = (sql) => sqliteQuery(join(till.workdir, 'item.db'), sql);
 
 pageTest('an unknown barcode becomes an item made at the platform and goes on the bill', browser, async (page) => {
   await cloudSaleScreen(page, till);

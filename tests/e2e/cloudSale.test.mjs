@@ -61,8 +61,13 @@ pageTest('a new till downloads at its first login, sells in cash and the platfor
   const steps = login.trans.filter((r) => r.TransType === '1');
   assert.ok(steps.some((r) => r.ItemCode === 'Attach' && r.ExecCode === '5'), JSON.stringify(steps.map((r) => r.Msg)));
   assert.ok(steps.every((r) => Number(r.Count) === 15));
-  // The sale screen stays: nothing goes back a page after the download.
-  await new Promise((r) => setTimeout(r, 1000));
+  // The sale screen stays: nothing goes back a page after the download. Every move of the page
+  // from here on is recorded and checked once the bill below is paid: a move the download's end
+  // still had on its way arrives before the payment's own messages.
+  const routes = [];
+  page.on('framenavigated', (f) => {
+    if (f === page.mainFrame()) routes.push(new URL(f.url()).pathname);
+  });
   assert.match(page.url(), /\/sales$/);
   assert.equal(await page.locator('.login-download').count(), 0);
   const tour = page.locator('.guide-tour');
@@ -92,6 +97,12 @@ pageTest('a new till downloads at its first login, sells in cash and the platfor
     return flags.length === 1 && flags[0].com_flag === '2';
   });
   assert.equal((await commits()).length, 1, 'the bill was sent more than once');
+  await page.waitForURL(/\/sales$/, { timeout: limits.navigation });
+  assert.deepEqual(
+    routes.filter((r, i) => r !== (i ? routes[i - 1] : '/sales')),
+    ['/pay', '/sales'],
+    'the page went only to the payment screen and back after the download',
+  );
 
   // The data-exchange key: one progress of 18 steps, opened and closed by the exchange.
   await page.waitForURL(/\/sales$/, { timeout: limits.navigation });

@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { context } from './context.mjs';
 import { limits, pageTest } from './harness.mjs';
 import { startStoreTill, storeTillForFile } from './fakes.mjs';
-import { billNumbers, idle, money, payKey, saleDbQuery, saleScreenFor, scan, toPayment, until } from './saleScreen.mjs';
+import { billNumbers, money, payKey, saleDbQuery, saleScreenFor, scan, toPayment, until } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const till = storeTillForFile();
@@ -18,19 +18,7 @@ pageTest('a cash bill with change is finished, saved once and followed by the ne
   if (!(await saleScreenFor(page, t, till.program, [22]))) return;
   await scan(page, '6900000000001', 1); // 2.00
   await scan(page, '100002', 2); // 2.50
-  await idle(page);
-  await page.keyboard.press('+');
-  const screen = await page
-    .locator('.pay-screen')
-    .waitFor({ timeout: limits.navigation })
-    .then(
-      () => true,
-      () => false,
-    );
-  if (!screen) {
-    t.skip('the pages have no payment screen yet');
-    return;
-  }
+  await toPayment(page);
   const part = await payKey(page, 'rmb', '2');
   assert.equal(Number(part.code), 200, part.msg);
   const rest = await payKey(page, 'rmb', '5');

@@ -6,7 +6,6 @@
 // identity bound to nobody is asked to bind, the cashier's password login binds it, and a scan by
 // it then unlocks the screen that cashier locked with F11.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe } from 'node:test';
@@ -14,7 +13,7 @@ import { context } from './context.mjs';
 import { limits, loginStatusTaken, pageTest } from './harness.mjs';
 import { startCloudTill, startMaker, startStoreTill } from './fakes.mjs';
 import { agree, cloudLogIn, onSaleScreen, platformSaw, scanLogin, shownPicture, toQr } from './cloudTill.mjs';
-import { goodsStored, openLogin, until } from './saleScreen.mjs';
+import { goodsStored, openLogin, sqliteQuery, until } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 
@@ -115,15 +114,14 @@ describe('a back-office till', () => {
     assert.equal(r.status, 200);
     return (await r.json()).codes;
   }
-  const itemDb = (till, sql) =>
-    execFileSync('sqlite3', ['-json', join(till.workdir, 'item.db'), sql], { encoding: 'utf8' }).trim();
+  const itemDb = (till, sql) => sqliteQuery(join(till.workdir, 'item.db'), sql);
   // The cashier's bound identity, null while the till has no such cashier (sqlite3 would make
   // an empty item.db where there is none).
   const wxidOf = (till, oper) => {
     if (!existsSync(join(till.workdir, 'item.db'))) return null;
     try {
       const rows = itemDb(till, `select oper_wxid from t_sys_operator where oper_id = '${oper}'`);
-      return rows ? JSON.parse(rows)[0].oper_wxid : null;
+      return rows.length ? rows[0].oper_wxid : null;
     } catch {
       return null;
     }

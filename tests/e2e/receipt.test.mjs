@@ -1,7 +1,7 @@
 // A bill paid in cash on a till whose receipt printer and drawer are a pseudo-terminal (the run
 // command's printer program, named COM2): the receipt with the bill's items, then the drawer's
 // kick, arrive on the terminal; after the print switch key ("printchg") nothing arrives for a
-// paid bill.
+// paid bill, and after the switch once more the next bill prints again.
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 import { context } from './context.mjs';
@@ -43,30 +43,37 @@ async function payInCash(page, amount) {
   await page.locator('.total-amt', { hasText: '¥0.00' }).waitFor({ timeout: limits.action });
 }
 
+const count = (text, part) => text.split(part).length - 1;
+const printSwitch = (page) =>
+  page.evaluate(async () => {
+    const bridge = await import('/webshell/bridge.js');
+    return bridge.call('sale.Sale.CallKeyFunc', { FuncId: 'printchg', Input: '', InputSpace: '', LastKey: '', Code: '', TData: '' });
+  });
+
 pageTest('a cash sale prints its receipt and kicks the drawer; the print switch stops the receipt', browser, async (page, t) => {
   if (!(await saleScreenFor(page, t, program, [9, 22]))) return;
   await scan(page, '6900000000001', 1); // 样例商品1, 2.00
   await payInCash(page, '2');
   await until('the receipt and the drawer kick', () => printed().includes('样例商品1') && printed().includes('\x1bp'));
-  const text = printed();
-  assert.ok(text.indexOf('样例商品1') < text.lastIndexOf('\x1bp'), 'the drawer opens after the receipt');
+  const first = printed();
+  assert.ok(first.indexOf('样例商品1') < first.lastIndexOf('\x1bp'), 'the drawer opens after the receipt');
 
-  // The first job's last bytes are in once the output stays unchanged for a moment.
-  let seen = -1;
-  while (seen !== printed().length) {
-    seen = printed().length;
-    await new Promise((r) => setTimeout(r, 500));
-  }
-  await idle(page);
-  const before = printed().length;
   // The switch answers like a refusal (nothing to refresh); its call has ended once it answers.
-  await page.evaluate(async () => {
-    const bridge = await import('/webshell/bridge.js');
-    return bridge.call('sale.Sale.CallKeyFunc', { FuncId: 'printchg', Input: '', InputSpace: '', LastKey: '', Code: '', TData: '' });
-  });
+  await idle(page);
+  await printSwitch(page);
   await scan(page, '6900000000001', 1);
   await payInCash(page, '2');
-  // Nothing arrives for the bill paid after the switch: no receipt and no kick.
-  await new Promise((r) => setTimeout(r, 1500));
-  assert.equal(printed().slice(before), '', 'nothing after the print switch');
+  // Switched on again, the next bill prints: once its receipt and kick are in, whatever the bill
+  // paid while printing was off would have printed is in before them.
+  await idle(page);
+  await printSwitch(page);
+  await scan(page, '100002', 1); // 样例商品2, 2.50
+  await payInCash(page, '2.5');
+  const kicks = count(first, '\x1bp');
+  await until('the next bill\'s receipt and drawer kick', () => printed().includes('样例商品2') && count(printed(), '\x1bp') >= 2 * kicks);
+  const all = printed();
+  // Nothing arrived for the bill paid after the switch: no receipt and no kick.
+  assert.equal(count(all, '样例商品1'), count(first, '样例商品1'), 'a receipt for the bill paid with printing off');
+  assert.equal(count(all, '\x1bp'), 2 * kicks, 'a drawer kick for the bill paid with printing off');
+  assert.ok(all.indexOf('样例商品2') > first.length - 1, 'the next bill printed after the first');
 });

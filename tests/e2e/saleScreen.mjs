@@ -107,10 +107,11 @@ export async function scan(page, code, lines) {
 export const money = (v) => Math.round(Number(v) * 100) / 100;
 
 /** Opens the till, logs in as cashier 1001, quits the tour of a cashier new to the till and
- *  checks the rights the test needs; the reason to skip, or null when the sale screen is ready. */
+ *  checks that the cashier holds the rights the test needs. Each of these holds in every build:
+ *  a login the program does not bind, or a right the sample cashier lacks, fails the test. */
 export async function enterSaleScreen(page, till, rights) {
   await openLogin(page, till);
-  if (!(await bound(page, 'initialize.App.LoginProcess'))) return 'the program binds no LoginProcess yet';
+  assert.ok(await bound(page, 'initialize.App.LoginProcess'), 'the program binds no initialize.App.LoginProcess');
   await logIn(page);
   await goodsStored(page);
   const tour = page.locator('.guide-tour');
@@ -122,16 +123,15 @@ export async function enterSaleScreen(page, till, rights) {
       const bridge = await import('/webshell/bridge.js');
       return bridge.call('sale.Sale.PosCheckGrant', c);
     }, code);
-    if (Number(right.code) !== 200) return `the cashier does not hold right ${code} yet: ${right.msg}`;
+    assert.equal(Number(right.code), 200, `cashier 1001 does not hold right ${code}: ${right.msg}`);
   }
-  return null;
 }
 
-/** enterSaleScreen for the test `t`: true once the sale screen is ready, else `t` is skipped. */
+/** enterSaleScreen for the test `t`: resolves with true once the sale screen is ready, and fails
+ *  the test where it is not. */
 export async function saleScreenFor(page, t, till, rights) {
-  const missing = await enterSaleScreen(page, till, rights);
-  if (missing) t.skip(missing);
-  return !missing;
+  await enterSaleScreen(page, till, rights);
+  return true;
 }
 
 /** Calls a method of the program through the page's bridge; resolves with its answer. */
@@ -152,10 +152,18 @@ export const saleKey = (page, funcId) => bridgeCall(page, 'sale.Sale.CallKeyFunc
 export const payKey = (page, funcId, input) =>
   bridgeCall(page, 'pay.Pay.CallKeyFunc', { FuncId: funcId, Input: input, InputSpace: '', LastKey: '', Code: '', TData: '' });
 
+/** The rows `sql` gives on the SQLite file `file` (none for a change), through the sqlite3 shell.
+ *  The running till holds its databases and writes them at any moment: the shell waits up to
+ *  10 s for the till's lock, where without a busy time-out it fails at once with "database is
+ *  locked". Every test that reads or changes a till's database goes through here. */
+export function sqliteQuery(file, sql) {
+  const out = execFileSync('sqlite3', ['-cmd', '.timeout 10000', '-json', file, sql], { encoding: 'utf8' });
+  return out.trim() ? JSON.parse(out) : [];
+}
+
 /** The rows of a query of the till's sale.db in `workdir`. */
 export function saleDbQuery(workdir, sql) {
-  const out = execFileSync('sqlite3', ['-json', join(workdir, 'sale.db'), sql], { encoding: 'utf8' });
-  return out.trim() ? JSON.parse(out) : [];
+  return sqliteQuery(join(workdir, 'sale.db'), sql);
 }
 
 /** Asks `fn` again until it gives a truthy value, which it resolves with; fails after the action limit. */

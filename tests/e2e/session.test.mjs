@@ -3,12 +3,12 @@
 // and reaches the sale screen, the lock key locks and only the locked cashier unlocks, and the
 // exit asks while bills are unsent. The last test ends this till.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { context } from './context.mjs';
 import { limits, loginStatusTaken, pageTest } from './harness.mjs';
 import { storeTillForFile } from './fakes.mjs';
+import { saleDbQuery } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const cashier = { id: '1001', name: '张三', password: '1234' };
@@ -64,7 +64,7 @@ pageTest('a wrong password is refused; the right one picks a shift and reaches t
   assert.equal(pos.down_data, '1');
 });
 
-pageTest('the lock key locks; another cashier cannot unlock, the locked cashier can', browser, async (page, t) => {
+pageTest('the lock key locks; another cashier cannot unlock, the locked cashier can', browser, async (page) => {
   await openLogin(page);
   await logIn(page, cashier.id, cashier.password);
   await page.locator('.shift-chooser').waitFor();
@@ -79,10 +79,7 @@ pageTest('the lock key locks; another cashier cannot unlock, the locked cashier 
     page.waitForURL(/\/login$/, { timeout: limits.navigation }).then(() => 'locked'),
     page.locator('.el-notification__content', { hasText: '[lock]功能尚未提供' }).first().waitFor().then(() => 'not built'),
   ]);
-  if (answer === 'not built') {
-    t.skip('the sale screen has no lock key in this build');
-    return;
-  }
+  assert.equal(answer, 'locked', 'the lock key answered with its stand-in instead of locking the screen');
   assert.equal(await page.locator('.page-title').textContent(), '锁屏');
   assert.equal(await page.locator('.lock-oper-id').textContent(), cashier.id);
   assert.equal(await page.locator('.account-field').count(), 0, 'the account is fixed');
@@ -110,10 +107,10 @@ pageTest('the lock key locks; another cashier cannot unlock, the locked cashier 
 
 pageTest('the exit asks while bills are unsent; "No" keeps the till running', browser, async (page) => {
   await openLogin(page);
-  execFileSync('sqlite3', [
-    join(till.program.workdir, 'sale.db'),
+  saleDbQuery(
+    till.program.workdir,
     "insert into t_rm_payflow (flow_no, flow_id, branch_no, oper_id, com_flag) values ('E2E0001', 1, '0001', '1001', '0')",
-  ]);
+  );
   await page.keyboard.press('Escape');
   const dialog = page.locator('.common-dialog');
   await dialog.waitFor();

@@ -72,6 +72,7 @@ struct BillWriter::State {
   bool running = false;  // a bill is being saved
   bool stop = false;
   std::vector<Done> handled;
+  int busyRetries = 0;
   std::shared_ptr<db::Database> db;
   std::thread thread;
 
@@ -95,6 +96,11 @@ struct BillWriter::State {
       if (st.ok()) st = db->With([&](db::Conn& c) { return SaveBillRows(c, bill, pay); });
       if (st.ok()) Fault("after-commit");
       if (st.ok() || !busy(st) || attempt == options.attempts) break;
+      logger::Trace("单号[%s]保存时sale.db忙,%d毫秒后第%d次重试", flowNo, pause.count(), attempt + 1);
+      {
+        std::lock_guard lock(mu);
+        ++busyRetries;
+      }
       std::this_thread::sleep_for(pause);
       pause *= 2;
     }
@@ -160,6 +166,11 @@ void BillWriter::Drain() {
 std::vector<BillWriter::Done> BillWriter::Handled() {
   std::lock_guard lock(s_->mu);
   return s_->handled;
+}
+
+int BillWriter::BusyRetries() {
+  std::lock_guard lock(s_->mu);
+  return s_->busyRetries;
 }
 
 BillWriter& Writer() {

@@ -199,6 +199,8 @@ class BillWriter {
     bool Ok = false;
   };
   std::vector<Done> Handled();
+  // How often a save met a busy sale.db and was tried again (tests).
+  int BusyRetries();
 
  private:
   struct State;

@@ -126,6 +126,7 @@ class FakeMembers : public IBillMembers {
   }
   Outcome SetSavCardAddAmtFlow(const model::SavCardAddAmtDTO& r) override {
     log("SetSavCardAddAmtFlow " + r.FlowNO);
+    if (recharge.ok) ++credited;
     return recharge;
   }
   void log(const std::string& s) {
@@ -140,6 +141,7 @@ class FakeMembers : public IBillMembers {
   std::vector<std::string> calls;
   PointsAnswer scored{1000, ""};
   Outcome recharge = Outcome::Ok();
+  int credited = 0;  // recharges the service took
 };
 
 class CompletionTest : public CompletionTestBase {
@@ -262,6 +264,7 @@ TEST_F(CompletionTest, AFailingStageKeepsTheBillOpenAndTheNextAttemptFinishesIt)
     std::string name;
     std::function<void()> breakIt, mend;
     std::string text;
+    int credits;  // recharges the member service takes in all
   };
   const fs::path bak = gvar::DataBakDir();
   std::vector<Case> cases = {
@@ -270,13 +273,14 @@ TEST_F(CompletionTest, AFailingStageKeepsTheBillOpenAndTheNextAttemptFinishesIt)
          fs::remove_all(bak);
          std::ofstream(bak.parent_path()) << "x";
        },
-       [&] { fs::remove(bak.parent_path()); }, "单号[F2]写入备份文件失败!"},
+       [&] { fs::remove(bak.parent_path()); }, "单号[F2]写入备份文件失败!", 0},
       {"recharge", [&] { members_->recharge = Outcome::Fail("充值失败"); },
-       [&] { members_->recharge = Outcome::Ok(); }, "充值失败"},
+       [&] { members_->recharge = Outcome::Ok(); }, "充值失败", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     members_->calls.clear();
+    members_->credited = 0;
     BillOf(10);
     {
       std::lock_guard lock(gvar::BillLock);
@@ -306,9 +310,12 @@ TEST_F(CompletionTest, AFailingStageKeepsTheBillOpenAndTheNextAttemptFinishesIt)
     EXPECT_EQ(PendingFlowNos(), std::set<std::string>{"F2"});
     c.mend();
     Outcome second = Completion->Complete({2, 0, "F2", true, "", "rmb"});
-    EXPECT_TRUE(Payment().PayFinished || second.ok);
+    EXPECT_TRUE(second.ok) << second.msg;
+    EXPECT_TRUE(Payment().PayFinished);
     Writer().Drain();
-    EXPECT_GE(Count("t_rm_payflow", "F2"), 1);
+    // Saved once, and credited once where the bill is a recharge.
+    EXPECT_EQ(Count("t_rm_payflow", "F2"), 1);
+    EXPECT_EQ(members_->credited, c.credits);
     EXPECT_TRUE(PendingFlowNos().empty());
     db::SaleDb()->Exec("delete from t_rm_payflow");
     db::SaleDb()->Exec("delete from t_rm_saleflow");
@@ -574,13 +581,21 @@ TEST_F(CompletionTest, AWriteLockHeldElsewhereDelaysTheSave) {
     });
   });
   locked.get_future().wait();
+  const int retriesBefore = Writer().BusyRetries();
   Writer().Enqueue(lineBill("L1", 1), rowPay("L1", 1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The writer has met the lock once it tries the bill again: nothing of it is saved meanwhile.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (Writer().BusyRetries() == retriesBefore && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GT(Writer().BusyRetries(), retriesBefore) << "the writer never met the lock";
   EXPECT_EQ(Count("t_rm_payflow", "L1"), 0);
   release.set_value();
   holder.join();
   Writer().Drain();
   EXPECT_EQ(Count("t_rm_payflow", "L1"), 1);
+  ASSERT_FALSE(Writer().Handled().empty());
+  EXPECT_EQ(Writer().Handled().back().FlowNo, "L1");
+  EXPECT_TRUE(Writer().Handled().back().Ok);
 }
 
 TEST_F(CompletionTest, APrinterThatNeverReturnsDoesNotHoldTheNextBill) {

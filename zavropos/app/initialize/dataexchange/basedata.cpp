@@ -11,6 +11,7 @@
 #include "zavropos/app/common/gfunc/rights.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/model/item_db_tables.h"
+#include "zavropos/app/common/utils/db/access.h"
 #include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/dataexchange/background.h"
@@ -182,10 +183,20 @@ void refreshOperator() {
 }  // namespace
 
 bool LoadStoredSysParams() {
-  auto itemDb = db::ItemDb();
-  if (!itemDb) return false;
+  std::shared_ptr<db::Database> itemDb = db::ItemDb();
+  if (!itemDb) {
+    auto opened = db::OpenDB(gvar::ItemDbPath());
+    if (!opened.ok()) {
+      logger::Error("读取系统参数时打开item.db出错:%s", opened.status());
+      return false;
+    }
+    itemDb = *opened;
+  }
   auto rows = itemDb->Select<model::TSysSystem>("select * from t_sys_system");
-  if (!rows.ok()) return false;
+  if (!rows.ok()) {
+    logger::Error("读取系统参数出错:%s", rows.status());
+    return false;
+  }
   gfunc::StoreSysParams(*rows);
   return true;
 }
@@ -194,7 +205,9 @@ namespace {
 
 // Step 2, after the import turn in every run: the caches from the fresh t_sys_system rows and the
 // back office's default till parameters, and the settings reloaded once per program run (and at
-// every full run).
+// every full run). The start-up starts the download before it opens item.db: a first phase that
+// finds nothing new gets here before that, and reads the table through a connection of its own,
+// as the imports do; else the run's settings were loaded once from no system parameters at all.
 void refreshParams(bool isGetAll) {
   LoadStoredSysParams();
   auto [defaults, err] = GetDefaultPosParam();

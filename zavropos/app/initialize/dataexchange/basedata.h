@@ -18,8 +18,9 @@ inline WaitGroup BaseDataWait;
 inline WaitGroup& FirstDownloadWait = BaseDataWait;
 // Set once the sale and print parameters were reloaded after a download in this program run.
 inline std::atomic<bool> SysParamsReloaded{false};
-// Caches the system parameters item.db holds now (the last download's); false when item.db is
-// not open or cannot be read, the cache then unchanged.
+// Caches the system parameters item.db holds now (the last download's), through a connection of
+// its own while the start-up has not opened item.db yet; false, logged, when it cannot be read,
+// the cache then unchanged.
 bool LoadStoredSysParams();
 // Set once the promotion plans were downloaded in full in this program run.
 inline std::atomic<bool> PubPlanFullLoaded{false};

@@ -8,6 +8,7 @@
 #include "platform/webshell/testing/fake_page.h"
 #include "tests/fakes/sample_store.h"
 #include "zavropos/app/common/gfunc/params.h"
+#include "zavropos/app/common/gfunc/sale_params.h"
 #include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/initialize/dataexchange/background.h"
 #include "zavropos/app/initialize/dataexchange/basedata.h"
@@ -222,6 +223,23 @@ TEST_F(Download, ASecondRunFetchesOnlyWhatChanged) {
   EXPECT_EQ(db::ValueText(*price), "9.9");
   EXPECT_EQ(xtest::RowCount("t_bd_item_info"), 38);
   EXPECT_EQ(xtest::RowCount("t_bd_item_barcode"), 36);
+}
+
+TEST_F(Download, ARunBeforeTheStartUpOpensItemDbStillLoadsTheSystemParametersItHolds) {
+  run(false);
+  ASSERT_NE(xtest::RowCount("t_sys_system"), 0);
+  // As the next start of the till finds it: item.db holds the branch's parameters, the caches are
+  // empty, and the download (which finds nothing new) starts before item.db is opened.
+  auto item = db::ItemDb();
+  db::SetItemDb(nullptr);
+  gvar::SysParams.Store(gvar::ParamTable{});
+  gfunc::CurSaleParams.Store(gfunc::SaleSettings{});
+  SysParamsReloaded.store(false);
+  run(false);
+  db::SetItemDb(item);
+  EXPECT_EQ(gvar::SysParams.Load()->size(), static_cast<size_t>(xtest::RowCount("t_sys_system")));
+  EXPECT_EQ(gfunc::CurSaleParams.Load()->Cloud_merchantId_bak, store_.memberMerchantId);
+  EXPECT_TRUE(SysParamsReloaded.load());
 }
 
 TEST_F(Download, TheSignedInOperatorIsRefreshedOnlyWhenTheBackOfficeHoldsIt) {
