@@ -193,6 +193,40 @@ TEST_F(VipPayTest, EachDeductionIsOnTheCardOnceOrNotAtAllWhateverHappensToItsAns
       {"applied, then an unreadable answer",
        [](FakeMemberService& s) { s.FailAfterApply(FakeMemberService::kAddFinance, 200); }, 200,
        "储值卡付款成功！", 1, kMoveApplied},
+      {"applied, then an empty answer",
+       [](FakeMemberService& s) { s.AnswerAfterApply(FakeMemberService::kAddFinance, "{}"); },
+       200, "储值卡付款成功！", 1, kMoveApplied},
+      {"applied, then a gateway's error page in JSON",
+       [](FakeMemberService& s) {
+         s.AnswerAfterApply(
+             FakeMemberService::kAddFinance,
+             R"({"status":500,"error":"Internal Server Error","path":"/app/finance/order"})");
+       },
+       200, "储值卡付款成功！", 1, kMoveApplied},
+      {"applied, then a busy refusal in clear",
+       [](FakeMemberService& s) {
+         s.AnswerAfterApply(FakeMemberService::kAddFinance,
+                            R"({"returnCode":5000,"message":"系统繁忙"})");
+       },
+       200, "储值卡付款成功！", 1, kMoveApplied},
+      {"a busy refusal, not applied: asked, it stands",
+       [](FakeMemberService& s) { s.Refuse(FakeMemberService::kAddFinance, 5000, "系统繁忙"); },
+       400, "储值卡付款失败：系统繁忙", 0, kMoveRefused},
+      {"a busy refusal, then every question busy too",
+       [](FakeMemberService& s) {
+         s.Refuse(FakeMemberService::kAddFinance, 5000, "系统繁忙");
+         s.Refuse(FakeMemberService::kQueryFinance, 5000, "系统繁忙", -1);
+       },
+       400, "储值卡扣款结果未知,请稍后重试!", 0, kMoveOpen},
+      {"lost before the service, asked: another card's order",
+       [](FakeMemberService& s) {
+         s.SetFault(FakeMemberService::kAddFinance, FaultMode{Fault::ErrorStatus, 500, {}, 1});
+         s.SetFault(FakeMemberService::kQueryFinance,
+                    FaultMode{Fault::Answer, 200, {}, -1, 0,
+                              R"({"returnCode":1000,"message":"","dataInfo":)"
+                              R"({"cardNo":"8800000002","amount":"100","realAmount":"100"}})"});
+       },
+       400, "储值卡扣款结果未知,请稍后重试!", 0, kMoveOpen},
       {"never reached the service (500 before applying): sent once more",
        [](FakeMemberService& s) {
          s.SetFault(FakeMemberService::kAddFinance, FaultMode{Fault::ErrorStatus, 500, {}, 1});
