@@ -807,11 +807,22 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
   }
   if (!rowKept && t.savCharged) {
     // The card was charged by the stored-value dialog but no row records it: give it back.
+    const std::string card = t.sav.CardNo.empty() ? t.sav.CardId : t.sav.CardNo;
     auto [answer, number] =
-        vip::iVipPay->PaySavCancel(t.sav.CardNo.empty() ? t.sav.CardId : t.sav.CardNo, t.sav.PayAmt,
-                                   t.sav.OperOrderNo, "", "取消");
+        vip::iVipPay->PaySavCancel(card, t.sav.PayAmt, t.sav.OperOrderNo, "", "取消");
     (void)number;
-    if (answer.Code != 200) logger::Error("储值卡取消失败:%s", answer.Msg);
+    if (answer.Code != 200) {
+      // The deduction stays in the money journal as taken with no row: the reconciler gives it
+      // back once this payment has ended. Until then the card is short of it, and the cashier
+      // must know why.
+      logger::Error("储值卡取消失败:%s", answer.Msg);
+      const std::string text =
+          Format("会员卡%s储值卡已扣款%.2f元未记入付款,退回失败:%s。该款仍从会员卡扣除,"
+                 "结算结束后系统自动退回,请核对!",
+                 card, t.sav.PayAmt, answer.Msg);
+      sale::Pages->ShowMessage(text);
+      t.msg = t.msg.empty() ? text : t.msg + "\n" + text;
+    }
   }
   TenderEnd end{t.state, t.v.Chg, t.v.FlowNo, t.ok, t.msg, c.FuncId};
   Outcome done = Completion->Complete(end);

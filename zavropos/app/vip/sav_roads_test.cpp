@@ -4,6 +4,8 @@
 // sale.db and the money journal agree.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "tests/fakes/backoffice/fake_backoffice.h"
@@ -247,6 +249,38 @@ TEST_P(StoredValueRoad, MovesTheCardOnceAndTheLedgerSaleDbAndJournalAgree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LostAnswers, StoredValueRoad, ::testing::ValuesIn(kRoads));
+
+TEST_F(StoredValueRoads, ACardChargeNoRowKeepsAndWhoseGiveBackFailsIsToldThenGivenBackOnce) {
+  Total();
+  memberOnBill();
+  // The bill's record cannot be written (a file where its folder should be), and the service
+  // refuses the give-back.
+  const std::filesystem::path pending = pay::PendingDir();
+  std::filesystem::remove_all(pending);
+  std::ofstream(pending.parent_path().string()) << "x";
+  service_->Refuse(FakeMemberService::kRefundFinance, kNoSuchMember, "未查询到会员信息");
+  EXPECT_NE(storedValue(5).Code, 200);
+  EXPECT_TRUE(Payment().PayList.empty()) << "no row for what no record keeps";
+  EXPECT_EQ(cardFen(), kCardFen - 500) << "the card still holds the charge";
+  const std::string told = pages_->LastNotice();
+  EXPECT_NE(told.find("5.00"), std::string::npos) << told;
+  EXPECT_NE(told.find("退回失败"), std::string::npos) << told;
+  // The record mended, cash takes the bill; once it has ended the reconciler gives the charge
+  // back, once.
+  std::filesystem::remove(pending.parent_path());
+  const std::string paidFlow = Payment().FlowNo;
+  ASSERT_EQ(PayKey("rmb", logger::Format("%.2f", Payment().RemainAmt)).Code, 200);
+  pay::Writer().Drain();
+  (void)ReconcileStoredValue();
+  (void)ReconcileStoredValue();
+  EXPECT_EQ(orders(2), 1);
+  EXPECT_EQ(orders(3), 1);
+  EXPECT_EQ(cardFen(), kCardFen);
+  for (const auto& r : savedRows(paidFlow)) EXPECT_NE(r.PayWay, "SAV");
+  auto deducts = journal(kMoveDeduct);
+  ASSERT_EQ(deducts.size(), 1u);
+  EXPECT_EQ(deducts[0].State, kMoveReversed);
+}
 
 // A sale the cashier tries to leave or drop while its card deduction's answer is lost.
 struct Leave {
