@@ -551,6 +551,26 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
         !kept.empty())
       return Outcome::Fail(kept);
   }
+  // A stored-value refund of the return whose answer was lost may have given the money back: it
+  // is asked first. Given back, it becomes the return's row through the stored-value key, and
+  // this key goes no further; still unknown, only the stored-value key settles that amount.
+  if (t.returnBill && t.payWay != "SAV" && vip::iVipPay) {
+    std::string flowNo;
+    {
+      std::lock_guard lock(gvar::BillLock);
+      if (gvar::PayPayData) flowNo = gvar::PayPayData->FlowNo;
+    }
+    model::ResultData open = vip::iVipPay->SavRefundOpen(flowNo);
+    if (open.Code != 0 && open.Code != 200) return Outcome::Fail(open.Msg);
+    if (open.Code == 200) {
+      CallFuncParam k;
+      k.FuncId = "sav";
+      k.Code = "ref";
+      Outcome row = inPayment(k);
+      if (!row.ok) return row;
+      return Outcome{true, "储值卡退款已成功,已记入付款记录!"};
+    }
+  }
   const std::string fresh = needFlowNo ? gfunc::GetFlowNo("") : "";
   const bool allPayWay = SysParam("allpayway") == "1";
   auto s = gfunc::CurSaleParams.Load();
@@ -728,11 +748,6 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
     t.fail("支付金额为0,不能使用此方式付款!");
   }
 
-  // A stored-value refund of the return whose outcome is unknown may have given the money back:
-  // only the stored-value key, which asks it first, settles that amount.
-  if (t.state > -1 && t.state < 2 && t.returnBill && t.payWay != "SAV" && vip::iVipPay) {
-    if (std::string open = vip::iVipPay->SavRefundOpen(t.v.FlowNo); !open.empty()) t.fail(open);
-  }
   // A refund sent or done without its row may have given the money back already.
   if (t.state > -1 && t.state < 2 && t.returnBill && OnlineRefundBound) {
     if (std::string why = OnlineRefundBound(t.v.FlowNo, t.payWay); !why.empty()) t.fail(why);

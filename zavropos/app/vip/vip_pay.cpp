@@ -861,12 +861,30 @@ std::pair<VipAnswer, std::string> VipPayImpl::PaySavCancel(const std::string& ca
   return {{400, a.Msg}, ""};
 }
 
-std::string VipPayImpl::SavRefundOpen(const std::string& flowNo) {
-  if (flowNo.empty()) return "";
-  for (const auto& mv : MovesIn(kMoveRefund, {kMoveOpen, kMoveFound}))
-    if (mv.FlowNo == flowNo && (mv.State == kMoveOpen || !reversalRecorded(mv)))
-      return "储值卡退款结果未知,请稍后重试!";
-  return "";
+ResultData VipPayImpl::SavRefundOpen(const std::string& flowNo) {
+  if (flowNo.empty()) return {0, "", nullptr};
+  RunningGuard guard;
+  if (!guard.took) return {400, "功能正在执行中!", nullptr};
+  const ResultData unknown{400, "储值卡退款结果未知,请按储值卡键重新退款!", nullptr};
+  bool unrecorded = false;
+  for (const auto& mv : MovesIn(kMoveRefund, {kMoveOpen, kMoveFound})) {
+    if (mv.FlowNo != flowNo) continue;
+    if (mv.State == kMoveFound) {
+      unrecorded = unrecorded || !reversalRecorded(mv);
+      continue;
+    }
+    SendResult asked = askOrder(mv);
+    if (asked.how == Sent::Unknown) return unknown;
+    if (asked.how == Sent::Refused) {
+      if (!SettleMove(mv.OrderNo, kMoveVoid)) return unknown;
+      logger::Info("会员卡%s储值退款[%s]未到会员服务,作废", mv.CardNo, mv.OrderNo);
+      continue;
+    }
+    if (!SettleMove(mv.OrderNo, kMoveFound, rebateShareOf(asked.answer))) return unknown;
+    unrecorded = true;
+  }
+  if (unrecorded) return {200, "储值卡退款已成功,请记入付款记录!", nullptr};
+  return {0, "", nullptr};
 }
 
 ResultData VipPayImpl::SavDeductionOpen(const std::string& flowNo) {
