@@ -553,13 +553,14 @@ TEST_F(StoredValueReturn, ARefundFoundGivenBackAfterItsReturnWasGoneIsShownToThe
   (void)ReconcileStoredValue();
   EXPECT_TRUE(Shown().empty());
   EXPECT_EQ(journal(kMoveRefund)[0].State, kMoveFound);
-  // The till went down with the return unpaid: it had no record to come back from.
+  // The till went down with the return unpaid, and its record to come back from was lost.
   {
     std::lock_guard lock(gvar::BillLock);
     gvar::PaySaleData.reset();
     gvar::PayPayData.reset();
     gvar::CurPayData.reset();
   }
+  ASSERT_TRUE(pay::RemovePending(flowNo).ok());
   (void)ReconcileStoredValue();
   EXPECT_EQ(refunds(), 1);
   EXPECT_EQ(sent(FakeMemberService::kRefundFinance), 1u);

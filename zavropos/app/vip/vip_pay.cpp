@@ -518,6 +518,25 @@ bool askOpenReversals(const std::string& g) {
   return true;
 }
 
+// The return in payment `flowNo` has a pending record (written now as it stands when it has none
+// yet); false when it could not be written.
+bool journalReturn(const std::string& flowNo) {
+  if (flowNo.empty() || pay::ReadPending(flowNo)) return true;
+  pay::PendingBill record;
+  record.FlowNo = flowNo;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    if (!gvar::PaySaleData || !gvar::PayPayData || gvar::PayPayData->FlowNo != flowNo) return true;
+    record.Bill = *gvar::PaySaleData;
+    record.Pay = *gvar::PayPayData;
+  }
+  if (Status st = pay::WritePending(record); !st.ok()) {
+    logger::Error("单号[%s]写入待保存记录出错:%+v", flowNo, st.message());
+    return false;
+  }
+  return true;
+}
+
 // Whether a reversal the service took is already accounted for: a refund by the return's row that
 // carries its number, a cancellation by its deduction's row having left the bill in payment.
 bool reversalRecorded(const MoneyMove& r) {
@@ -621,6 +640,13 @@ void SetSavQueryBackoff(SavQueryBackoff b) {
 }
 
 bool SavTenderRunning() { return tenderRunning.load(); }
+
+bool CardRefundUnrecorded(const std::string& flowNo) {
+  if (flowNo.empty()) return false;
+  for (const auto& mv : MovesIn(kMoveRefund, {kMoveOpen, kMoveFound}))
+    if (mv.FlowNo == flowNo && (mv.State == kMoveOpen || !reversalRecorded(mv))) return true;
+  return false;
+}
 
 ResultData PayCard(const std::string& key, float typed, float due, const std::string& password,
                    const std::string& kind, bool full) {
@@ -817,6 +843,10 @@ std::pair<YunVipDTOBase, std::string> PayCancel(const std::string& card, double 
                nullptr},
               ""};
   }
+  // A return is journalled before its refund is sent, so that a kill while the refund is on its
+  // way brings the return back to settle it under its number and take its row.
+  if (moveKind == kMoveRefund && !journalReturn(flowNo))
+    return {{1001, Format("单号[%s]写入待保存记录失败!", flowNo), nullptr}, ""};
   MoneyMove move;
   move.Kind = moveKind;
   move.CardNo = card;
@@ -827,9 +857,11 @@ std::pair<YunVipDTOBase, std::string> PayCancel(const std::string& card, double 
   auto order = openRow(move);
   if (!order) return {{1001, "会员资金流水写入失败", nullptr}, ""};
   const std::string o = *order;
+  pay::Fault("vip.reversal.journalled");
   SendResult r = sendOnce({o, card, y}, [&] {
     return SavCardAddAmtUpdateRefund(o, o, card, amount, g, given, rebateGiven).first;
   });
+  pay::Fault("vip.reversal.answered");
   if (r.how == Sent::Unknown) return {{1001, "储值卡退款结果未知,请稍后重试!", nullptr, true}, ""};
   if (r.how == Sent::Refused) {
     settle(o, kMoveRefused);

@@ -45,6 +45,7 @@ class VipPayTest : public ::testing::Test {
     dir_ = fs::current_path() / (std::string("vippay_") + info->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
+    gvar::InitGlobals(dir_.string());
     logger::SetLogDir((dir_ / "Log").string());
     service_ = std::make_unique<FakeMemberService>(kMerchant, kKey, kIv);
     gvar::CurBranchNo.Set("0001");
