@@ -3,7 +3,8 @@
 // that does not open is refused (returnCode 4001). Members carry a card, their info, a level, a
 // finance account and a points account; points, consume and finance orders are kept by their
 // operateOrderNo (a repeated number is answered as the order it repeats, not applied again) and
-// answered by queryOrderByNo. A finance order of a card whose status is not 1 is refused (3005). Every request is recorded opened (the business record).
+// answered by queryOrderByNo. A finance order of a card whose status is not 1 is refused (3005).
+// Every request is recorded opened (the business record).
 #pragma once
 
 #include <cstdint>

@@ -831,10 +831,10 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
       // back once this payment has ended. Until then the card is short of it, and the cashier
       // must know why.
       logger::Error("储值卡取消失败:%s", answer.Msg);
-      const std::string text =
-          Format("会员卡%s储值卡已扣款%.2f元未记入付款,退回失败:%s。该款仍从会员卡扣除,"
-                 "结算结束后系统自动退回,请核对!",
-                 card, t.sav.PayAmt, answer.Msg);
+      const std::string text = Format(
+          "会员卡%s储值卡已扣款%.2f元未记入付款,退回失败:%s。该款仍从会员卡扣除,"
+          "结算结束后系统自动退回,请核对!",
+          card, t.sav.PayAmt, answer.Msg);
       sale::Pages->ShowMessage(text);
       t.msg = t.msg.empty() ? text : t.msg + "\n" + text;
     }

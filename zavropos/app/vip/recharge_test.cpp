@@ -442,8 +442,8 @@ TEST_F(RechargeTest, EachCreditIsOnTheCardOnceOrNotAtAllWhateverHappensToItsAnsw
        [](FakeMemberService& s) { s.FailAfterApply(FakeMemberService::kAddFinance, 200); }, true,
        "", 1, kMoveApplied},
       {"applied, then an empty answer",
-       [](FakeMemberService& s) { s.AnswerAfterApply(FakeMemberService::kAddFinance, "{}"); },
-       true, "", 1, kMoveApplied},
+       [](FakeMemberService& s) { s.AnswerAfterApply(FakeMemberService::kAddFinance, "{}"); }, true,
+       "", 1, kMoveApplied},
       {"applied, then a busy refusal in clear",
        [](FakeMemberService& s) {
          s.AnswerAfterApply(FakeMemberService::kAddFinance,

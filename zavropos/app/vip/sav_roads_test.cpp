@@ -536,8 +536,9 @@ class StoredValueRefundAnswer : public StoredValueReturn,
 TEST_P(StoredValueRefundAnswer, ARefundAnsweredWithoutProofIsAskedAndBecomesTheReturnsRow) {
   const std::string deduction = sell();
   ASSERT_FALSE(deduction.empty());
-  const std::string flowNo = startReturn(
-      deduction, [this] { service_->AnswerAfterApply(FakeMemberService::kRefundFinance, GetParam()); });
+  const std::string flowNo = startReturn(deduction, [this] {
+    service_->AnswerAfterApply(FakeMemberService::kRefundFinance, GetParam());
+  });
   // The cashier's next key, had the refund been taken for refused, would pay it in cash too.
   if (Payment().PayList.empty() && !Payment().FlowNo.empty()) (void)PayKey("rmb", "8.50");
   savedWithItsRefundRow(flowNo);

@@ -195,8 +195,8 @@ TEST_F(VipPayTest, EachDeductionIsOnTheCardOnceOrNotAtAllWhateverHappensToItsAns
        [](FakeMemberService& s) { s.FailAfterApply(FakeMemberService::kAddFinance, 200); }, 200,
        "储值卡付款成功！", 1, kMoveApplied},
       {"applied, then an empty answer",
-       [](FakeMemberService& s) { s.AnswerAfterApply(FakeMemberService::kAddFinance, "{}"); },
-       200, "储值卡付款成功！", 1, kMoveApplied},
+       [](FakeMemberService& s) { s.AnswerAfterApply(FakeMemberService::kAddFinance, "{}"); }, 200,
+       "储值卡付款成功！", 1, kMoveApplied},
       {"applied, then a gateway's error page in JSON",
        [](FakeMemberService& s) {
          s.AnswerAfterApply(
@@ -222,10 +222,10 @@ TEST_F(VipPayTest, EachDeductionIsOnTheCardOnceOrNotAtAllWhateverHappensToItsAns
       {"lost before the service, asked: another card's order",
        [](FakeMemberService& s) {
          s.SetFault(FakeMemberService::kAddFinance, FaultMode{Fault::ErrorStatus, 500, {}, 1});
-         s.SetFault(FakeMemberService::kQueryFinance,
-                    FaultMode{Fault::Answer, 200, {}, -1, 0,
-                              R"({"returnCode":1000,"message":"","dataInfo":)"
-                              R"({"cardNo":"8800000002","amount":"100","realAmount":"100"}})"});
+         FaultMode another{Fault::Answer};
+         another.body = R"({"returnCode":1000,"message":"","dataInfo":)"
+                        R"({"cardNo":"8800000002","amount":"100","realAmount":"100"}})";
+         s.SetFault(FakeMemberService::kQueryFinance, another);
        },
        400, "储值卡扣款结果未知,请稍后重试!", 0, kMoveOpen},
       {"never reached the service (500 before applying): sent once more",
