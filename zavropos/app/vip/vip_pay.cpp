@@ -324,11 +324,12 @@ std::string orderText(const Json& o, const char* k) {
   return "";
 }
 
-// The order found is the finance order `id`: its number, card and amount (whole fen, as a
-// number or a text) are the ones asked for.
+// The order found is the finance order `id`: its card and amount (whole fen, as a number or a
+// text) are the ones asked for, and so is its number where the answer names one (the service's
+// order record need not carry it: it was asked by that number).
 bool isOrder(const Json& o, const FinanceOrderId& id) {
-  if (orderText(o, "operateOrderNo") != id.orderNo || orderText(o, "cardNo") != id.cardNo)
-    return false;
+  if (o.contains("operateOrderNo") && orderText(o, "operateOrderNo") != id.orderNo) return false;
+  if (orderText(o, "cardNo") != id.cardNo) return false;
   const std::string amount = orderText(o, "amount");
   auto [fen, st] = gfunc::ToInt64(amount);
   return !amount.empty() && st.ok() && std::llabs(fen) == std::llabs(id.fen);

@@ -228,6 +228,15 @@ TEST_F(VipPayTest, EachDeductionIsOnTheCardOnceOrNotAtAllWhateverHappensToItsAns
          s.SetFault(FakeMemberService::kQueryFinance, another);
        },
        400, "储值卡扣款结果未知,请稍后重试!", 0, kMoveOpen},
+      {"applied, answer lost, asked: its order as the service records it, without its number",
+       [](FakeMemberService& s) {
+         s.SetFault(FakeMemberService::kAddFinance, FaultMode{Fault::LostAfter, 500, {}, 1});
+         FaultMode recorded{Fault::Answer};
+         recorded.body = R"({"returnCode":1000,"message":"","dataInfo":)"
+                         R"({"cardNo":"V0001","amount":"3000","realAmount":"3000"}})";
+         s.SetFault(FakeMemberService::kQueryFinance, recorded);
+       },
+       200, "储值卡付款成功！", 1, kMoveApplied},
       {"never reached the service (500 before applying): sent once more",
        [](FakeMemberService& s) {
          s.SetFault(FakeMemberService::kAddFinance, FaultMode{Fault::ErrorStatus, 500, {}, 1});
