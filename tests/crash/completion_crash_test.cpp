@@ -469,6 +469,40 @@ TEST_F(CompletionKilled, AKillAtEveryPointOfEveryBillLeavesItOnceInSaleDbAndNoMo
   }
 }
 
+TEST_F(CompletionKilled, AReturnKilledAroundItsCardRefundComesBackAndRefundsTheCardOnceWithItsRow) {
+  const fs::path base = fs::current_path() / "sav-return";
+  fs::remove_all(base);
+  for (const char* point : {"vip.reversal.journalled", "vip.reversal.answered"}) {
+    SCOPED_TRACE(point);
+    const Card before = Now();
+    After a = Run(base / point, {"sav-return", {}, 0}, point);
+    ASSERT_TRUE(a.killed) << "the return passes the point";
+    EXPECT_TRUE(a.resumed) << ReadAll(base / point / "ResumesTheTill.txt");
+    ASSERT_EQ(a.rows.size(), 2u) << "the sale and its return in sale.db";
+    EXPECT_EQ(a.savRows, 2) << "the sale's card row and the return's";
+    EXPECT_TRUE(a.journalEmpty);
+    const Card moved = Since(before);
+    EXPECT_EQ(moved.deducted, 1);
+    EXPECT_EQ(moved.givenBack, 1) << "refunded once";
+    EXPECT_EQ(moved.fen, 0) << "the card's balance agrees with the two bills";
+    EXPECT_THAT(a.shown, ::testing::HasSubstr("上次未完成结算"));
+    EXPECT_THAT(a.shown, ::testing::Not(::testing::HasSubstr("未记入该退款")));
+    // The return's card row carries the number of the refund the card got.
+    std::set<std::string> refunds;
+    for (const auto& order : members_.Ledger(kCard))
+      if (order.value("operateType", 0) == 3)
+        refunds.insert(order.value("operateOrderNo", std::string()));
+    auto conn = db::Database::Open((base / point / "sale_RunsTheBill" / "sale.db").string());
+    ASSERT_TRUE(conn.ok());
+    auto rows = (*conn)->Query(
+        "select oper_orderno as o from t_rm_payflow where pay_way = 'SAV' and sell_way = 'B'");
+    ASSERT_TRUE(rows.ok());
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_TRUE(refunds.count(db::ValueText(rows->front().at("o"))))
+        << db::ValueText(rows->front().at("o"));
+  }
+}
+
 TEST_F(CompletionKilled, ABillAbandonedAfterAFailedStageIsNotBackAfterARestartUnlessItOwesMoney) {
   const fs::path base = fs::current_path() / "abandoned";
   fs::remove_all(base);

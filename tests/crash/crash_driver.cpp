@@ -10,7 +10,9 @@
 // bonus given at the member service ZAVRO_CRASH_MEMBERS and back office ZAVRO_CRASH_OFFICE),
 // cloud-sav (a cloud till's stored value checked through the member page and taken by the bill's
 // commit at the cloud platform ZAVRO_CRASH_CLOUD, its public key in ZAVRO_CRASH_CLOUD_KEY),
-// return (a cloud till's return by bill of a member's whole bill, committed at that platform); and
+// return (a cloud till's return by bill of a member's whole bill, committed at that platform);
+// sav-return (a member's sale paid in part from the card, saved, then a return by bill of it whose
+// card refund goes through the member role; at the restart the stored-value key settles it); and
 // the abandoned bills: leave, drop, hold, each a cash bill whose hourly logs fail and
 // whose row is then deleted, and recharge-kept, a recharge through the member roles whose credit
 // the member service refuses once and whose row is deleted; coupon, a bill paid in part by a mall
@@ -207,7 +209,9 @@ void UsePointsRules() {
     ASSERT_TRUE(item->Exec(sql).ok()) << sql;
 }
 // The stored-value tender through the member page and the flavour's member role.
-bool realSavKind(const std::string& kind) { return kind == "member-sav" || kind == "cloud-sav"; }
+bool realSavKind(const std::string& kind) {
+  return kind == "member-sav" || kind == "cloud-sav" || kind == "sav-return";
+}
 
 // The cloud platform itself (ZAVRO_CRASH_CLOUD, its public key ZAVRO_CRASH_CLOUD_KEY): the till's
 // settings point at it, its operator logs in, the stored-value tender is checked there, the bill's
@@ -438,6 +442,49 @@ class CrashDriver : public PayTest {
     });
     RefundThroughChannel();
   }
+  // A member's sale paid 4.00 from the card through the member page and the rest in cash, saved,
+  // then a return by bill of it whose card refund goes through the member role. The sale is not
+  // killed: `arm` starts the kill points for the return.
+  void SavSaleThenReturn(const std::function<void()>& arm) {
+    Total();
+    Member();
+    ASSERT_EQ(PayKey("hyf").Code, 200);
+    ASSERT_EQ(PayKey("rmb", logger::Format("%.2f", Rest())).Code, 200);
+    Writer().Drain();
+    auto rows = db::SaleDb()->Query(
+        "select flow_no as f, pay_amount as a, oper_orderno as o, card_no as c, pay_card as p, "
+        "oper_date as d from t_rm_payflow where pay_way = 'SAV' order by com_no desc limit 1");
+    ASSERT_TRUE(rows.ok() && rows->size() == 1u) << "the sale was saved with its card row";
+    const auto& row = rows->front();
+    model::TRmPayflow src;
+    src.FlowNo = db::ValueText(row.at("f"));
+    src.PayWay = "SAV";
+    src.PayAmount = std::stof(db::ValueText(row.at("a")));
+    src.OperOrderno = db::ValueText(row.at("o"));
+    src.CardNo = db::ValueText(row.at("c"));
+    src.PayCard = db::ValueText(row.at("p"));
+    src.OperDate = db::ValueText(row.at("d"));
+    arm();
+    BillOf(4, "B");
+    ASSERT_TRUE(gfunc::SetFlowNo(true).ok());  // the next bill's number, as a new bill takes
+    const std::string flowNo = gfunc::GetFlowNo("");
+    ASSERT_NE(flowNo, src.FlowNo);
+    WithPayment([&](InPayment p) {
+      p.Pay.FlowNo = flowNo;
+      p.Bill.IsReturnBySheet = true;
+      p.Bill.ReturnSrcFlowNo = src.FlowNo;
+      model::SaleFlow l;
+      l.ItemNo = "6901234567892";
+      l.SellWay = "B";
+      l.OldFlowId = 1;
+      l.SaleQnty = 1;
+      l.SalePrice = l.SourcePrice = l.SaleMoney = 4;
+      p.Bill.SaleList.push_back(l);
+      p.Pay.ReturnSrcPayList = {src};
+    });
+    model::ResultData r = PayKey("hyf");
+    EXPECT_EQ(r.Code, 200) << r.Msg;
+  }
   // After the bill: the trades left open settled by their watchers, what is still open written.
   void RecordOpenTrades() {
     const std::string open = WaitForFinalTrades();
@@ -556,7 +603,7 @@ TEST_F(CrashDriver, RunsTheBill) {
   // threads of their own); a return's road arms it only once its sale is saved.
   auto seen = std::make_shared<std::atomic<int>>(0);
   auto armed = faultArmed_;
-  *armed = kind_ != "online" || road_ != "return";
+  *armed = (kind_ != "online" || road_ != "return") && kind_ != "sav-return";
   FaultPoint = [point = env("ZAVRO_CRASH_POINT"),
                 nth = std::atoi(env("ZAVRO_CRASH_NTH", "1").c_str()), seen, armed](const char* at) {
     if (*armed && point == at && ++*seen == nth) ::raise(SIGKILL);
@@ -576,6 +623,8 @@ TEST_F(CrashDriver, RunsTheBill) {
     }
     Writer().Drain();
     RecordOpenTrades();
+  } else if (kind_ == "sav-return") {
+    SavSaleThenReturn([armed] { *armed = true; });
   } else if (kind_ == "cash") {
     Total();
     ASSERT_EQ(PayKey("rmb", "5").Code, 200);
@@ -711,6 +760,10 @@ TEST_F(CrashDriver, ResumesTheTill) {
       CompleteNow();
     } else if (directKind(kind_)) {
       CompleteNow();
+    } else if (kind_ == "sav-return") {
+      // The stored-value key settles the refund under its number and gives the return its row.
+      model::ResultData r = PayKey("hyf");
+      EXPECT_EQ(r.Code, 200) << r.Msg;
     } else {
       model::ResultData r = PayKey("rmb", rest > 0 ? logger::Format("%.2f", rest) : "");
       if (kind_ == "coupon-back" && r.Msg == "优惠券已退回商城,其付款已删除,请重新付款!") {

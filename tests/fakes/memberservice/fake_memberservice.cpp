@@ -82,7 +82,13 @@ std::vector<Json> FakeMemberService::Ledger(const std::string& cardNo) const {
 
 void FakeMemberService::FailAfterApply(const std::string& path, int status, int times) {
   std::lock_guard lock(DataMutex());
-  afterApply_[path] = {status, times};
+  afterApply_[path] = {status, status == 200 ? "<html>{busy" : "", times};
+}
+
+void FakeMemberService::AnswerAfterApply(const std::string& path, const std::string& body,
+                                         int times) {
+  std::lock_guard lock(DataMutex());
+  afterApply_[path] = {200, body, times};
 }
 
 std::vector<Json> FakeMemberService::Opened(const std::string& path) const {
@@ -178,11 +184,13 @@ Reply FakeMemberService::serve(const std::string& path, const Received& r) {
     return json(refusal);
   }
   Json answered = answer(path, business["paramData"]);
-  if (auto it = afterApply_.find(path); it != afterApply_.end() && it->second.second != 0) {
-    const int status = it->second.first;
-    if (--it->second.second == 0) afterApply_.erase(it);
-    if (status == 200) return Reply{200, "<html>{busy", "text/html"};
-    return Reply{status, "fake failure " + std::to_string(status), "text/plain"};
+  if (auto it = afterApply_.find(path); it != afterApply_.end() && it->second.times != 0) {
+    const AfterApply instead = it->second;
+    if (--it->second.times == 0) afterApply_.erase(it);
+    if (instead.status == 200)
+      return Reply{200, instead.body,
+                   instead.body.starts_with("<") ? "text/html" : "application/json; charset=utf-8"};
+    return Reply{instead.status, "fake failure " + std::to_string(instead.status), "text/plain"};
   }
   return json(answered);
 }
@@ -270,6 +278,7 @@ Json FakeMemberService::answer(const std::string& path, const Json& p) {
     if (auto it = financeOrders_.find(no); it != financeOrders_.end()) return ok(it->second);
     Member* m = find(text(p, "cardNo"));
     if (!m) return fail(2001, "未查询到会员信息");
+    if (m->status != 1) return fail(3005, "会员卡状态异常");
     const int64_t amount = p.value("amount", int64_t{0});
     const int64_t rebate = p.value("rebateAmount", int64_t{0});
     const int type = p.value("operateType", 0);

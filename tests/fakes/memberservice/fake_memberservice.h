@@ -3,7 +3,8 @@
 // that does not open is refused (returnCode 4001). Members carry a card, their info, a level, a
 // finance account and a points account; points, consume and finance orders are kept by their
 // operateOrderNo (a repeated number is answered as the order it repeats, not applied again) and
-// answered by queryOrderByNo. Every request is recorded opened (the business record).
+// answered by queryOrderByNo. A finance order of a card whose status is not 1 is refused (3005).
+// Every request is recorded opened (the business record).
 #pragma once
 
 #include <cstdint>
@@ -82,6 +83,9 @@ class FakeMemberService : public RecordingFake {
   // The next `times` requests of `path` are applied, then their answer is replaced by `status`
   // (a status other than 200 with a short body) or, for status 200, by a body no client reads.
   void FailAfterApply(const std::string& path, int status, int times = 1);
+  // The next `times` requests of `path` are applied, then answered with status 200 and `body`
+  // instead of their own answer (a refusal in clear, an empty or code-less body).
+  void AnswerAfterApply(const std::string& path, const std::string& body, int times = 1);
   // Forgets the consume and points orders, as a service that has never seen their numbers.
   void ForgetPointsOrders();
   // A consume order the service holds for a bill (for the points taken back with a return).
@@ -98,7 +102,12 @@ class FakeMemberService : public RecordingFake {
   std::map<std::string, std::vector<Json>> opened_;
   std::map<std::string, Json> scoredOrders_, consumeOrders_, financeOrders_;
   std::map<std::string, std::pair<Json, int>> refusals_;
-  std::map<std::string, std::pair<int, int>> afterApply_;  // path: status, times
+  struct AfterApply {
+    int status = 500;
+    std::string body;  // for status 200: the answer sent instead
+    int times = 0;
+  };
+  std::map<std::string, AfterApply> afterApply_;           // by path
   std::map<std::string, std::vector<Json>> ledger_;        // by card number
 };
 

@@ -722,7 +722,8 @@ void ReplayPending() {
       logger::Info("单号[%s]启动时保存到sale.db", r.FlowNo);
       Writer().Enqueue(r.Bill, r.Pay);
     } else if (r.Pay.PayList.empty() && !MoneyStageBegun(r.Marks) &&
-               !(OnlineTradeOpen && OnlineTradeOpen(r.FlowNo))) {
+               !(OnlineTradeOpen && OnlineTradeOpen(r.FlowNo)) &&
+               !(CardRefundOpen && CardRefundOpen(r.FlowNo))) {
       // Left with no payment, nothing moved outside and no online trade the buyer may have paid:
       // the bill was abandoned, not cut off.
       logger::Info("单号[%s]无付款记录,不再恢复", r.FlowNo);

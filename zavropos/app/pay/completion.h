@@ -270,6 +270,12 @@ bool ResumePending();
 // payment rows is not abandoned at start.
 inline std::function<bool(const std::string& flowNo)> OnlineTradeOpen;
 
+// Set by the stored-value payment: true when a card refund of the return `flowNo` was sent and no
+// row records it yet (its outcome unknown, or given back to the card), so a return without payment
+// rows is not abandoned at start: its stored-value key settles the refund under its number and
+// gives the return its row.
+inline std::function<bool(const std::string& flowNo)> CardRefundOpen;
+
 // A stage that moves money outside the till began: the recharge booking or the cloud commit. Its
 // record must be finished, never dropped nor replayed silently.
 bool MoneyStageBegun(const StageMarks& marks);

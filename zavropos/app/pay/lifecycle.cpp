@@ -238,7 +238,8 @@ Outcome PayMainImpl::StartPay() {
 namespace {
 
 // Why the return in payment may not be left or dropped now: a stored-value refund of it whose
-// outcome is unknown stays with it until it is known; empty when none.
+// answer was lost is asked first. Still unknown, it keeps the return; given back to the card, it
+// becomes the return's row. "" when it may go.
 std::string refundStillOpen() {
   std::string flowNo;
   {
@@ -246,7 +247,16 @@ std::string refundStillOpen() {
     if (!gvar::PaySaleData || !gvar::PayPayData || gvar::PaySaleData->CurSaleWay != "B") return "";
     flowNo = gvar::PayPayData->FlowNo;
   }
-  return vip::iVipPay ? vip::iVipPay->SavRefundOpen(flowNo) : "";
+  if (flowNo.empty() || !vip::iVipPay) return "";
+  model::ResultData open = vip::iVipPay->SavRefundOpen(flowNo);
+  if (open.Code == 0) return "";
+  if (open.Code != 200) return open.Msg;
+  CallFuncParam c;
+  c.FuncId = "sav";
+  c.Code = "ref";
+  Outcome taken = PayCommon->execPay(c);
+  if (!taken.ok && !taken.msg.empty()) return taken.msg;
+  return "储值卡退款已成功,已记入付款记录!";
 }
 
 // Why the sale in payment may not be left or dropped now: a stored-value deduction of it whose

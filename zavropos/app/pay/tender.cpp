@@ -551,6 +551,26 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
         !kept.empty())
       return Outcome::Fail(kept);
   }
+  // A stored-value refund of the return whose answer was lost may have given the money back: it
+  // is asked first. Given back, it becomes the return's row through the stored-value key, and
+  // this key goes no further; still unknown, only the stored-value key settles that amount.
+  if (t.returnBill && t.payWay != "SAV" && vip::iVipPay) {
+    std::string flowNo;
+    {
+      std::lock_guard lock(gvar::BillLock);
+      if (gvar::PayPayData) flowNo = gvar::PayPayData->FlowNo;
+    }
+    model::ResultData open = vip::iVipPay->SavRefundOpen(flowNo);
+    if (open.Code != 0 && open.Code != 200) return Outcome::Fail(open.Msg);
+    if (open.Code == 200) {
+      CallFuncParam k;
+      k.FuncId = "sav";
+      k.Code = "ref";
+      Outcome row = inPayment(k);
+      if (!row.ok) return row;
+      return Outcome{true, "储值卡退款已成功,已记入付款记录!"};
+    }
+  }
   const std::string fresh = needFlowNo ? gfunc::GetFlowNo("") : "";
   const bool allPayWay = SysParam("allpayway") == "1";
   auto s = gfunc::CurSaleParams.Load();
@@ -728,11 +748,6 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
     t.fail("支付金额为0,不能使用此方式付款!");
   }
 
-  // A stored-value refund of the return whose outcome is unknown may have given the money back:
-  // only the stored-value key, which asks it first, settles that amount.
-  if (t.state > -1 && t.state < 2 && t.returnBill && t.payWay != "SAV" && vip::iVipPay) {
-    if (std::string open = vip::iVipPay->SavRefundOpen(t.v.FlowNo); !open.empty()) t.fail(open);
-  }
   // A refund sent or done without its row may have given the money back already.
   if (t.state > -1 && t.state < 2 && t.returnBill && OnlineRefundBound) {
     if (std::string why = OnlineRefundBound(t.v.FlowNo, t.payWay); !why.empty()) t.fail(why);
@@ -807,11 +822,22 @@ Outcome PayCommonImpl::inPayment(CallFuncParam& c) {
   }
   if (!rowKept && t.savCharged) {
     // The card was charged by the stored-value dialog but no row records it: give it back.
+    const std::string card = t.sav.CardNo.empty() ? t.sav.CardId : t.sav.CardNo;
     auto [answer, number] =
-        vip::iVipPay->PaySavCancel(t.sav.CardNo.empty() ? t.sav.CardId : t.sav.CardNo, t.sav.PayAmt,
-                                   t.sav.OperOrderNo, "", "取消");
+        vip::iVipPay->PaySavCancel(card, t.sav.PayAmt, t.sav.OperOrderNo, "", "取消");
     (void)number;
-    if (answer.Code != 200) logger::Error("储值卡取消失败:%s", answer.Msg);
+    if (answer.Code != 200) {
+      // The deduction stays in the money journal as taken with no row: the reconciler gives it
+      // back once this payment has ended. Until then the card is short of it, and the cashier
+      // must know why.
+      logger::Error("储值卡取消失败:%s", answer.Msg);
+      const std::string text = Format(
+          "会员卡%s储值卡已扣款%.2f元未记入付款,退回失败:%s。该款仍从会员卡扣除,"
+          "结算结束后系统自动退回,请核对!",
+          card, t.sav.PayAmt, answer.Msg);
+      sale::Pages->ShowMessage(text);
+      t.msg = t.msg.empty() ? text : t.msg + "\n" + text;
+    }
   }
   TenderEnd end{t.state, t.v.Chg, t.v.FlowNo, t.ok, t.msg, c.FuncId};
   Outcome done = Completion->Complete(end);

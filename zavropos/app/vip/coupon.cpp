@@ -107,8 +107,9 @@ std::optional<MoneyMove> openCouponMove(const char* kind, const std::string& flo
   m.Memo = code;
   return openCouponMove(std::move(m));
 }
+// A failed write leaves the row as it was: the reconciler asks it again.
 void closeMove(const std::optional<MoneyMove>& m, const char* state) {
-  if (m) (void)SetMoveState(m->OrderNo, state);
+  if (m) SettleMove(m->OrderNo, state);
 }
 
 mall::Coupon wireCoupon(const Json& c) {
@@ -285,8 +286,11 @@ mall::MallAnswer writeOffMall(const std::vector<Json>& coupons, const PayingBill
         const RetResult2* used = nullptr;
         for (const auto& w : a.writeOffs)
           if (w.CouponCode == CouponCodeOf(coupons[i])) used = &w;
-        if (a.result.Code == 200 && used && moves[i])
-          (void)SetMoveMainOrder(moves[i]->OrderNo, std::to_string(used->Id));
+        if (a.result.Code == 200 && used && moves[i]) {
+          // Without the id the reconciler finds the write-off by the coupon's listing.
+          if (Status st = SetMoveMainOrder(moves[i]->OrderNo, std::to_string(used->Id)); !st.ok())
+            logger::Error("券[%s]核销ID写入流水失败:%+v", moves[i]->Memo, st.message());
+        }
         closeMove(moves[i], a.result.Code == 200 && used ? kMoveApplied : kMoveRefused);
       }
       return a;
@@ -369,7 +373,7 @@ ResultData giveBackMall(const std::vector<int64_t>& ids, const std::string& flow
     if (m.Memo.empty()) m.Memo = m.MainOrderNo;  // no write-off row: listed as not known
     auto opened = openCouponMove(m);
     if (!opened) {
-      for (const auto& o : moves) (void)SetMoveState(o.OrderNo, kMoveVoid);
+      for (const auto& o : moves) SettleMove(o.OrderNo, kMoveVoid);
       return refuse("退优惠券异常流水记录写入失败");
     }
     moves.push_back(*opened);
@@ -379,7 +383,7 @@ ResultData giveBackMall(const std::vector<int64_t>& ids, const std::string& flow
   pay::Fault("coupon-back-answered");
   if (!a.unknown) {
     for (const auto& m : moves)
-      (void)SetMoveState(m.OrderNo, a.result.Code == 200 ? kMoveApplied : kMoveRefused);
+      SettleMove(m.OrderNo, a.result.Code == 200 ? kMoveApplied : kMoveRefused);
     return a.result;
   }
   logger::Error("退优惠券结果未知:%s", a.result.Msg);
@@ -667,12 +671,11 @@ ResultData RefundALLCoupon(const RefundCoupon& coupons, int kind, const std::str
 std::string SettleMallBack(const MoneyMove& back) {
   if (back.State != kMoveOpen || back.Memo.empty()) return back.State;
   switch (ListMallCoupon(back.Memo)) {
+    // What the journal could not keep is not known yet: the row stays open.
     case MallListing::Usable:
-      (void)SetMoveState(back.OrderNo, kMoveApplied);
-      return kMoveApplied;
+      return SettleMove(back.OrderNo, kMoveApplied) ? kMoveApplied : kMoveOpen;
     case MallListing::Used:
-      (void)SetMoveState(back.OrderNo, kMoveVoid);
-      return kMoveVoid;
+      return SettleMove(back.OrderNo, kMoveVoid) ? kMoveVoid : kMoveOpen;
     case MallListing::Unknown:
       break;
   }

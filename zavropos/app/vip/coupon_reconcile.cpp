@@ -92,12 +92,12 @@ void settleUnanswered(CouponReconcileReport& rep) {
   for (const auto& mv : MovesIn(kMoveMallUse, {kMoveOpen})) {
     if (paymentRunning(mv.FlowNo)) continue;
     if (!mv.MainOrderNo.empty()) {  // its answer was read: the id kept, the state not yet
-      (void)SetMoveState(mv.OrderNo, kMoveApplied);
+      if (!SettleMove(mv.OrderNo, kMoveApplied)) ++rep.stillOpen;
       continue;
     }
     switch (ListMallCoupon(mv.Memo)) {
       case MallListing::Usable:
-        (void)SetMoveState(mv.OrderNo, kMoveVoid);
+        if (!SettleMove(mv.OrderNo, kMoveVoid)) ++rep.stillOpen;
         break;
       case MallListing::Used:
         ++rep.stillOpen;
@@ -113,13 +113,13 @@ void settleUnanswered(CouponReconcileReport& rep) {
     if (mv.Memo.empty() || paymentRunning(mv.FlowNo)) continue;
     RowAt at = findCouponRow(mv.FlowNo, mv.Memo);
     if (at == RowAt::Saved) {
-      (void)SetMoveState(mv.OrderNo, kMoveSettled);
+      if (!SettleMove(mv.OrderNo, kMoveSettled)) ++rep.stillOpen;
       continue;
     }
     if (at != RowAt::None) continue;
     model::ResultData r = RefundALLCoupon(RefundCoupon{}, 2, mv.FlowNo, mv.Memo);
     if (r.Code == 200 && r.Msg.empty()) {
-      (void)SetMoveState(mv.OrderNo, kMoveVoid);
+      if (!SettleMove(mv.OrderNo, kMoveVoid)) ++rep.stillOpen;
       logger::Info("券号%s核销结果未知,已释放", mv.Memo);
     } else {
       ++rep.stillOpen;
@@ -149,13 +149,13 @@ CouponReconcileReport ReconcileCoupons() {
       if (card.empty()) continue;
       RowAt at = findCouponRow(mv.FlowNo, card);
       if (at == RowAt::Saved) {
-        (void)SetMoveState(mv.OrderNo, kMoveSettled);
+        if (!SettleMove(mv.OrderNo, kMoveSettled)) ++rep.stillOpen;
         continue;
       }
       if (at != RowAt::None || paymentRunning(mv.FlowNo)) continue;
       const Back back = backOf(mv, online, card);
       if (back == Back::Given) {
-        (void)SetMoveState(mv.OrderNo, kMoveReversed);
+        if (!SettleMove(mv.OrderNo, kMoveReversed)) ++rep.stillOpen;
         continue;
       }
       if (back == Back::Open) {  // asked above and still not known: never sent a second time
@@ -167,7 +167,8 @@ CouponReconcileReport ReconcileCoupons() {
       if (online) refund.Refcoupon.push_back(status.ok() ? id : 0);
       model::ResultData r = RefundALLCoupon(refund, online ? 1 : 2, mv.FlowNo, card);
       if (r.Code == 200 && r.Msg.empty()) {
-        (void)SetMoveState(mv.OrderNo, kMoveReversed);
+        // Given back all the same; a row the journal could not update is looked at again.
+        if (!SettleMove(mv.OrderNo, kMoveReversed)) ++rep.stillOpen;
         ++rep.givenBack;
         const std::string t = Format("券号%s已核销但未记入账单,已退回!", mv.Memo);
         logger::Info("%s", t);

@@ -982,6 +982,41 @@ TEST_F(CouponTest, TheReconcilerSettlesAnOpenMallGiveBackByTheListingAndGivesNot
   pay::NotifyCashier = nullptr;
 }
 
+TEST_F(CouponTest, AGiveBackTheJournalCannotSettleStaysOpenForTheNextPassAndIsNeverSentTwice) {
+  ASSERT_TRUE(db::SaleDb()->Exec(model::CreateTableSql<model::TRmPayflow>()).ok());
+  mall_.AddCoupon(mallCoupon("C1", 10));
+  ASSERT_EQ(mall::Access_token().Code, 200);
+  model::ResultData w = HxCoupon(mallCoupon("C1", 10));
+  ASSERT_EQ(w.Code, 200);
+  const int64_t id = w.Data.get<int64_t>();
+  mall_.SetFault(kRefundPath, FaultMode{Fault::LostAfter, 500, {}, 1});
+  mall_.SetFault(kListPath, FaultMode{Fault::ErrorStatus, 500, {}, 1});
+  ASSERT_EQ(RefundALLCoupon({{id}}, 1, kFlow, "").Code, 400);
+  {
+    std::lock_guard lock(gvar::BillLock);
+    gvar::PaySaleData->PosState = "PLU";
+  }
+  // sale.db refuses every change of a journal row's state, as a locked file does.
+  ASSERT_TRUE(db::SaleDb()
+                  ->Exec("create trigger journal_locked before update of state on "
+                         "t_vip_money_journal begin select raise(abort, 'database is locked'); end")
+                  .ok());
+  CouponReconcileReport r = ReconcileCoupons();
+  // The give-back and the write-off it reverses: neither is taken as settled.
+  EXPECT_EQ(r.stillOpen, 2);
+  EXPECT_EQ(moves(kMoveMallBack).back().State, kMoveOpen);
+  EXPECT_TRUE(CouponRowsOpen());
+  ASSERT_TRUE(db::SaleDb()->Exec("drop trigger journal_locked").ok());
+  r = ReconcileCoupons();
+  EXPECT_EQ(r.stillOpen, 0);
+  EXPECT_EQ(r.givenBack, 0);
+  EXPECT_EQ(moves(kMoveMallBack).back().State, kMoveApplied);
+  EXPECT_FALSE(CouponRowsOpen());
+  size_t refunds = 0;
+  for (const auto& e : mall_.Ledger()) refunds += e.op == "refund";
+  EXPECT_EQ(refunds, 1u);
+}
+
 TEST_F(CouponTest, ACertificateGiveBackWhoseAnswerIsLostIsSentAgainAndKeptOnlyWhenRefused) {
   ASSERT_TRUE(db::SaleDb()->Exec(model::CreateTableSql<model::TRmPayflow>()).ok());
   std::vector<std::string> shown;

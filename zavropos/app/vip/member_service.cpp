@@ -37,15 +37,18 @@ YunVipDTOBase localFailure(const std::string& msg, bool unknown = false) {
 }
 
 // The body as the service's answer; 1001 "json系列化出错" (outcome unknown) when it is not one.
+// A body without an integer returnCode ({}, a gateway's error page in JSON) says nothing of what
+// the service did: it is no answer, like an unreadable one.
 YunVipDTOBase decodeAnswer(const std::string& body, const char* failText = "json系列化出错") {
   Json j = base::ParseJson<Json>(body);
-  if (j.is_discarded() || !j.is_object() ||
-      (j.contains("returnCode") && !j["returnCode"].is_number_integer())) {
+  if (j.is_discarded() || !j.is_object() || !j.contains("returnCode") ||
+      !j["returnCode"].is_number_integer() || j["returnCode"].get<int64_t>() < 0 ||
+      j["returnCode"].get<int64_t>() > 999999) {
     logger::Error("%s%+v", failText, std::string("invalid answer: ") + body.substr(0, 200));
     return localFailure(failText, true);
   }
   YunVipDTOBase a;
-  a.Code = j.value("returnCode", 0);
+  a.Code = j["returnCode"].get<int>();
   if (j.contains("message") && j["message"].is_string()) a.Msg = j["message"].get<std::string>();
   a.Data = j.contains("dataInfo") ? j["dataInfo"] : Json();
   return a;
@@ -74,6 +77,18 @@ void maskInPlace(Json& v) {
 }
 
 }  // namespace
+
+bool DefiniteRefusal(int code) {
+  switch (code) {
+    case kNoSuchMember:
+    case kBalanceShort:
+    case kCardState:
+    case kEnvelopeRefused:
+      return true;
+    default:
+      return false;
+  }
+}
 
 Json MaskedForLog(const Json& value) {
   Json copy = value;

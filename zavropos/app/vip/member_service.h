@@ -94,6 +94,19 @@ std::pair<YunVipDTOBase, double> SavCardAddAmtUpdateRefund(
     double refunded, const std::string& refundedOrderNo, int64_t givenFen = 0,
     int64_t rebateGivenFen = 0);
 
+// The service's own codes the till acts on. kNoSuchOrder: a look-up by number finds no order of
+// that number. The definite refusals of an order, by which the service says it did not take it:
+// no such member or card, a balance too short, a card whose state takes no order (stopped,
+// frozen, expired), a merchant or seal it does not know. Any other code (a busy or failing
+// service among them) proves nothing of what became of the order.
+inline constexpr int kNoSuchMember = 2001;
+inline constexpr int kNoSuchOrder = 2002;
+inline constexpr int kBalanceShort = 3004;
+inline constexpr int kCardState = 3005;
+inline constexpr int kEnvelopeRefused = 4001;
+// True for the definite refusals above.
+bool DefiniteRefusal(int code);
+
 // The client's time-out of one request, in seconds.
 inline std::atomic<int> MemberServiceTimeout{15};
 

@@ -128,6 +128,13 @@ Status SetMoveState(const std::string& orderNo, const std::string& state,
   });
 }
 
+bool SettleMove(const std::string& orderNo, const std::string& state,
+                std::optional<int64_t> rebateFen) {
+  Status st = SetMoveState(orderNo, state, rebateFen);
+  if (!st.ok()) logger::Error("会员资金流水[%s]更新为%s失败:%+v", orderNo, state, st.message());
+  return st.ok();
+}
+
 Status SetMoveMainOrder(const std::string& orderNo, const std::string& mainOrderNo) {
   auto sale = journalDb();
   if (!sale) return Status::Error("sale.db未打开");

@@ -67,6 +67,11 @@ Status OpenMove(MoneyMove& move);
 // Sets the state (and, when given, the rebate share) of the row of `orderNo`.
 Status SetMoveState(const std::string& orderNo, const std::string& state,
                     std::optional<int64_t> rebateFen = std::nullopt);
+// SetMoveState for callers that go on either way: a failure is logged with the row's number and
+// the row keeps the state it had (open, for the reconciler to ask again). True when written; a
+// caller never takes the new state as done on false.
+bool SettleMove(const std::string& orderNo, const std::string& state,
+                std::optional<int64_t> rebateFen = std::nullopt);
 // Keeps the service's own number of a movement, learnt from its answer (a mall write-off's id),
 // in the row's MainOrderNo.
 Status SetMoveMainOrder(const std::string& orderNo, const std::string& mainOrderNo);

@@ -241,7 +241,8 @@ std::optional<std::pair<bool, std::string>> credit(const model::SavCardAddAmtDTO
       return std::pair<bool, std::string>{false, "充值失败：会员资金流水写入失败"};
     }
   }
-  SendResult asked = AskFinanceOrder(n);
+  const FinanceOrderId id{n, r.CardNo, gfunc::Cents(gfunc::Round64(r.AddAmt, 2))};
+  SendResult asked = AskFinanceOrder(id);
   if (asked.how == Sent::Unknown) return std::pair<bool, std::string>{false, kCreditUnknown};
   if (asked.how == Sent::Applied) {
     settle(n, kMoveApplied);
@@ -249,7 +250,7 @@ std::optional<std::pair<bool, std::string>> credit(const model::SavCardAddAmtDTO
   }
   pay::Fault("vip.credit.journalled");
   const std::string way = largestPayWay(r);
-  SendResult sent = SendFinanceOnce(n, [&] {
+  SendResult sent = SendFinanceOnce(id, [&] {
     return SavCardAddAmtUpdate(n, r.CardNo, r.AddAmt, r.PayAmt, way, 0, "储值卡充值", 2);
   });
   if (sent.how == Sent::Unknown) return std::pair<bool, std::string>{false, kCreditUnknown};

@@ -441,6 +441,18 @@ TEST_F(RechargeTest, EachCreditIsOnTheCardOnceOrNotAtAllWhateverHappensToItsAnsw
       {"applied, then an unreadable answer",
        [](FakeMemberService& s) { s.FailAfterApply(FakeMemberService::kAddFinance, 200); }, true,
        "", 1, kMoveApplied},
+      {"applied, then an empty answer",
+       [](FakeMemberService& s) { s.AnswerAfterApply(FakeMemberService::kAddFinance, "{}"); }, true,
+       "", 1, kMoveApplied},
+      {"applied, then a busy refusal in clear",
+       [](FakeMemberService& s) {
+         s.AnswerAfterApply(FakeMemberService::kAddFinance,
+                            R"({"returnCode":5000,"message":"系统繁忙"})");
+       },
+       true, "", 1, kMoveApplied},
+      {"a busy refusal, not applied: asked, it stands",
+       [](FakeMemberService& s) { s.Refuse(FakeMemberService::kAddFinance, 5000, "系统繁忙"); },
+       false, "", 0, kMoveRefused},
       {"the first question lost: nothing sent",
        [](FakeMemberService& s) {
          s.SetFault(FakeMemberService::kQueryFinance, FaultMode{Fault::ErrorStatus, 502, {}, 3});

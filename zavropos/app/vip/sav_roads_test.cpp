@@ -4,6 +4,8 @@
 // sale.db and the money journal agree.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "tests/fakes/backoffice/fake_backoffice.h"
@@ -30,6 +32,8 @@ constexpr int64_t kCardFen = 12000;
 
 const char* const kRefundUnknown = "储值卡退款结果未知,请稍后重试!";
 const char* const kDeductUnknown = "储值卡扣款结果未知,请稍后重试!";
+const char* const kRefundUnknownKey = "储值卡退款结果未知,请按储值卡键重新退款!";
+const char* const kBusy = R"({"returnCode":5000,"message":"系统繁忙"})";
 
 class StoredValueRoads : public pay::testing::CompletionTestBase {
  public:
@@ -190,6 +194,41 @@ const Road kRoads[] = {
        EXPECT_EQ(t.storedValue(5).Code, 200);
      },
      1, 0, 1, 0, true},
+    {"deduction applied, answered with an empty body: the tender takes it at once",
+     [](StoredValueRoads& t) {
+       t.service_->AnswerAfterApply(FakeMemberService::kAddFinance, "{}");
+       EXPECT_EQ(t.storedValue(5).Code, 200);
+     },
+     1, 0, 1, 0, true},
+    {"deduction applied, answered with a gateway's error page in JSON",
+     [](StoredValueRoads& t) {
+       t.service_->AnswerAfterApply(FakeMemberService::kAddFinance,
+                                    R"({"status":500,"error":"Internal Server Error"})");
+       EXPECT_EQ(t.storedValue(5).Code, 200);
+     },
+     1, 0, 1, 0, true},
+    {"deduction applied, answered with a busy refusal in clear",
+     [](StoredValueRoads& t) {
+       t.service_->AnswerAfterApply(FakeMemberService::kAddFinance, kBusy);
+       EXPECT_EQ(t.storedValue(5).Code, 200);
+     },
+     1, 0, 1, 0, true},
+    {"deduction refused busy before the service took it: the refusal stands",
+     [](StoredValueRoads& t) {
+       t.service_->Refuse(FakeMemberService::kAddFinance, 5000, "系统繁忙");
+       EXPECT_NE(t.storedValue(5).Code, 200);
+       EXPECT_EQ(t.pages_->LastBox(), "储值卡付款失败：系统繁忙");
+       EXPECT_TRUE(t.Payment().PayList.empty());
+     },
+     0, 0, 1, 0, false},
+    {"cancellation applied, answered with a busy refusal in clear: the delete key takes it",
+     [](StoredValueRoads& t) {
+       ASSERT_EQ(t.storedValue(5).Code, 200);
+       t.service_->AnswerAfterApply(FakeMemberService::kRefundFinance, kBusy);
+       EXPECT_EQ(t.PayKey("del").Code, 200);
+       EXPECT_TRUE(t.Payment().PayList.empty());
+     },
+     1, 1, 1, 1, false},
     {"deduction that never reached the service: the tender again sends a new one",
      [](StoredValueRoads& t) {
        t.service_->SetFault(FakeMemberService::kAddFinance,
@@ -225,7 +264,7 @@ TEST_P(StoredValueRoad, MovesTheCardOnceAndTheLedgerSaleDbAndJournalAgree) {
   auto deducts = journal(kMoveDeduct);
   int taken = 0;
   for (const auto& d : deducts) {
-    if (d.State == kMoveVoid) continue;
+    if (d.State == kMoveVoid || d.State == kMoveRefused) continue;
     ++taken;
     // Applied until the reconciler sees the next bill start; settled afterwards.
     if (road.rowSaved) {
@@ -247,6 +286,38 @@ TEST_P(StoredValueRoad, MovesTheCardOnceAndTheLedgerSaleDbAndJournalAgree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LostAnswers, StoredValueRoad, ::testing::ValuesIn(kRoads));
+
+TEST_F(StoredValueRoads, ACardChargeNoRowKeepsAndWhoseGiveBackFailsIsToldThenGivenBackOnce) {
+  Total();
+  memberOnBill();
+  // The bill's record cannot be written (a file where its folder should be), and the service
+  // refuses the give-back.
+  const std::filesystem::path pending = pay::PendingDir();
+  std::filesystem::remove_all(pending);
+  std::ofstream(pending.parent_path().string()) << "x";
+  service_->Refuse(FakeMemberService::kRefundFinance, kNoSuchMember, "未查询到会员信息");
+  EXPECT_NE(storedValue(5).Code, 200);
+  EXPECT_TRUE(Payment().PayList.empty()) << "no row for what no record keeps";
+  EXPECT_EQ(cardFen(), kCardFen - 500) << "the card still holds the charge";
+  const std::string told = pages_->LastNotice();
+  EXPECT_NE(told.find("5.00"), std::string::npos) << told;
+  EXPECT_NE(told.find("退回失败"), std::string::npos) << told;
+  // The record mended, cash takes the bill; once it has ended the reconciler gives the charge
+  // back, once.
+  std::filesystem::remove(pending.parent_path());
+  const std::string paidFlow = Payment().FlowNo;
+  ASSERT_EQ(PayKey("rmb", logger::Format("%.2f", Payment().RemainAmt)).Code, 200);
+  pay::Writer().Drain();
+  (void)ReconcileStoredValue();
+  (void)ReconcileStoredValue();
+  EXPECT_EQ(orders(2), 1);
+  EXPECT_EQ(orders(3), 1);
+  EXPECT_EQ(cardFen(), kCardFen);
+  for (const auto& r : savedRows(paidFlow)) EXPECT_NE(r.PayWay, "SAV");
+  auto deducts = journal(kMoveDeduct);
+  ASSERT_EQ(deducts.size(), 1u);
+  EXPECT_EQ(deducts[0].State, kMoveReversed);
+}
 
 // A sale the cashier tries to leave or drop while its card deduction's answer is lost.
 struct Leave {
@@ -343,8 +414,10 @@ class StoredValueReturn : public StoredValueRoads {
     pay::Writer().Drain();
     return paid.PayList.empty() ? "" : paid.PayList[0].OperOrderno;
   }
-  // The return of the whole bill on the payment screen; its refund's answer is lost.
-  std::string startReturn(const std::string& deduction) {
+  // The return of the whole bill on the payment screen; its refund's answer is lost, or goes
+  // wrong as `trouble` makes it.
+  std::string startReturn(const std::string& deduction,
+                          const std::function<void()>& trouble = nullptr) {
     BillOf(8.5f, "B");
     {
       std::lock_guard lock(gvar::BillLock);
@@ -359,10 +432,27 @@ class StoredValueReturn : public StoredValueRoads {
       gvar::PayPayData->ReturnSrcPayList = {card};
     }
     memberOnBill();
-    loseAnswer(FakeMemberService::kRefundFinance, 3, 1);
+    if (trouble) {
+      trouble();
+    } else {
+      loseAnswer(FakeMemberService::kRefundFinance, 3, 1);
+    }
     EXPECT_TRUE(pay::PayMain->StartPay().ok);
-    EXPECT_TRUE(Payment().PayList.empty()) << "no row for a refund of unknown outcome";
     return Payment().FlowNo;
+  }
+  // The return is saved with its card row alone, under the refund's number, refunded once.
+  void savedWithItsRefundRow(const std::string& flowNo) {
+    pay::Writer().Drain();
+    EXPECT_EQ(refunds(), 1);
+    EXPECT_EQ(sent(FakeMemberService::kRefundFinance), 1u);
+    EXPECT_EQ(cardFen(), kCardFen);
+    std::vector<model::TRmPayflow> rows = savedRows(flowNo);
+    ASSERT_EQ(rows.size(), 1u) << "the return is saved with its card row alone";
+    EXPECT_EQ(rows[0].PayWay, "SAV");
+    auto refund = journal(kMoveRefund);
+    ASSERT_EQ(refund.size(), 1u);
+    EXPECT_EQ(refund[0].State, kMoveApplied);
+    EXPECT_EQ(rows[0].OperOrderno, refund[0].OrderNo);
   }
   int refunds() { return orders(3); }
 };
@@ -371,30 +461,90 @@ TEST_F(StoredValueReturn, ARefundWhoseAnswerIsLostTakesNoCashAndBecomesTheReturn
   const std::string deduction = sell();
   ASSERT_FALSE(deduction.empty());
   const std::string flowNo = startReturn(deduction);
+  EXPECT_TRUE(Payment().PayList.empty()) << "no row for a refund of unknown outcome";
   EXPECT_EQ(cardFen(), kCardFen) << "the refund reached the card";
-  // Neither cash, nor leaving, nor dropping the return settles the refund's amount.
-  EXPECT_EQ(PayKey("rmb", "8.50").Msg, kRefundUnknown);
-  EXPECT_EQ(PayKey("exit").Msg, kRefundUnknown);
-  EXPECT_EQ(PayKey("aca").Msg, kRefundUnknown);
-  EXPECT_TRUE(Payment().PayList.empty());
+  // While it stays unknown neither cash, nor leaving, nor dropping the return settles the
+  // refund's amount: the stored-value key does.
   loseQuestions();
+  EXPECT_EQ(PayKey("rmb", "8.50").Msg, kRefundUnknownKey);
+  EXPECT_EQ(PayKey("exit").Msg, kRefundUnknownKey);
+  EXPECT_EQ(PayKey("aca").Msg, kRefundUnknownKey);
+  EXPECT_TRUE(Payment().PayList.empty());
   EXPECT_NE(PayKey("hyf").Code, 200);
   EXPECT_TRUE(Payment().PayList.empty());
   answerQuestions();
   EXPECT_EQ(PayKey("hyf").Code, 200);
-  pay::Writer().Drain();
-  EXPECT_EQ(refunds(), 1);
-  EXPECT_EQ(sent(FakeMemberService::kRefundFinance), 1u);
-  EXPECT_EQ(cardFen(), kCardFen);
-  std::vector<model::TRmPayflow> rows = savedRows(flowNo);
-  ASSERT_EQ(rows.size(), 1u) << "the return is saved with its card row alone";
-  EXPECT_EQ(rows[0].PayWay, "SAV");
-  auto refund = journal(kMoveRefund);
-  ASSERT_EQ(refund.size(), 1u);
-  EXPECT_EQ(refund[0].State, kMoveApplied);
-  EXPECT_EQ(rows[0].OperOrderno, refund[0].OrderNo);
+  savedWithItsRefundRow(flowNo);
   EXPECT_TRUE(Shown().empty());
 }
+
+// The key the cashier presses once the service answers questions again, after a refund whose
+// answer was lost: the refund, asked first, becomes the return's row and the return completes.
+struct NextKey {
+  const char* name;
+  const char* key;
+  const char* input;
+};
+void PrintTo(const NextKey& k, std::ostream* os) { *os << k.name; }
+const NextKey kNextKeys[] = {
+    {"cash", "rmb", "8.50"},
+    {"leave", "exit", ""},
+    {"drop", "aca", ""},
+};
+class StoredValueReturnKey : public StoredValueReturn,
+                             public ::testing::WithParamInterface<NextKey> {};
+
+TEST_P(StoredValueReturnKey, AnyKeyAsksTheLostRefundFirstAndTakesItAsTheReturnsRow) {
+  const std::string deduction = sell();
+  ASSERT_FALSE(deduction.empty());
+  const std::string flowNo = startReturn(deduction);
+  EXPECT_TRUE(Payment().PayList.empty());
+  (void)PayKey(GetParam().key, GetParam().input);
+  savedWithItsRefundRow(flowNo);
+  EXPECT_TRUE(Shown().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(LostRefund, StoredValueReturnKey, ::testing::ValuesIn(kNextKeys));
+
+TEST_F(StoredValueReturn, ARefundTheServiceNeverHadIsVoidAndCashTakesTheReturn) {
+  const std::string deduction = sell();
+  ASSERT_FALSE(deduction.empty());
+  const std::string flowNo = startReturn(deduction, [this] {
+    service_->SetFault(FakeMemberService::kRefundFinance, FaultMode{Fault::ErrorStatus, 500, {}});
+    service_->SetFault(FakeMemberService::kQueryFinance,
+                       FaultMode{Fault::ErrorStatus, 502, {}, -1, 1});
+  });
+  EXPECT_TRUE(Payment().PayList.empty());
+  service_->SetFault(FakeMemberService::kRefundFinance, Fault::None);
+  answerQuestions();
+  ASSERT_EQ(PayKey("rmb", "8.50").Code, 200);
+  pay::Writer().Drain();
+  EXPECT_EQ(refunds(), 0);
+  EXPECT_EQ(cardFen(), kCardFen - 850) << "the card never had its refund";
+  std::vector<model::TRmPayflow> rows = savedRows(flowNo);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].PayWay, "RMB");
+  for (const auto& r : journal(kMoveRefund)) EXPECT_EQ(r.State, kMoveVoid);
+}
+
+// A refund the service took whose answer says otherwise: the return takes it as its row at once.
+const char* const kRefundAnswers[] = {"{}", R"({"status":500,"error":"Internal Server Error"})",
+                                      kBusy};
+class StoredValueRefundAnswer : public StoredValueReturn,
+                                public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(StoredValueRefundAnswer, ARefundAnsweredWithoutProofIsAskedAndBecomesTheReturnsRow) {
+  const std::string deduction = sell();
+  ASSERT_FALSE(deduction.empty());
+  const std::string flowNo = startReturn(deduction, [this] {
+    service_->AnswerAfterApply(FakeMemberService::kRefundFinance, GetParam());
+  });
+  // The cashier's next key, had the refund been taken for refused, would pay it in cash too.
+  if (Payment().PayList.empty() && !Payment().FlowNo.empty()) (void)PayKey("rmb", "8.50");
+  savedWithItsRefundRow(flowNo);
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterApply, StoredValueRefundAnswer, ::testing::ValuesIn(kRefundAnswers));
 
 TEST_F(StoredValueReturn, ARefundFoundGivenBackAfterItsReturnWasGoneIsShownToTheCashierOnce) {
   const std::string deduction = sell();
@@ -404,13 +554,14 @@ TEST_F(StoredValueReturn, ARefundFoundGivenBackAfterItsReturnWasGoneIsShownToThe
   (void)ReconcileStoredValue();
   EXPECT_TRUE(Shown().empty());
   EXPECT_EQ(journal(kMoveRefund)[0].State, kMoveFound);
-  // The till went down with the return unpaid: it had no record to come back from.
+  // The till went down with the return unpaid, and its record to come back from was lost.
   {
     std::lock_guard lock(gvar::BillLock);
     gvar::PaySaleData.reset();
     gvar::PayPayData.reset();
     gvar::CurPayData.reset();
   }
+  ASSERT_TRUE(pay::RemovePending(flowNo).ok());
   (void)ReconcileStoredValue();
   EXPECT_EQ(refunds(), 1);
   EXPECT_EQ(sent(FakeMemberService::kRefundFinance), 1u);

@@ -131,9 +131,12 @@ class IVipPay {
                                                          const std::string& operOrderNo,
                                                          const std::string& kind,
                                                          const std::string& memo) = 0;
-  // Why the return bill `flowNo` takes no other tender now: a stored-value refund of it whose
-  // outcome is not known, or that went through and no row records yet; empty when none.
-  virtual std::string SavRefundOpen(const std::string&) { return ""; }
+  // The stored-value refunds of the return bill `flowNo` whose answer was lost, asked by their
+  // numbers before it takes another tender or is left. Code 0 when none binds it (one the service
+  // never had is void); 200 when one went through that no row records yet (the stored-value key
+  // takes it as the return's row); otherwise why it waits (still unknown: the stored-value key
+  // settles it).
+  virtual model::ResultData SavRefundOpen(const std::string&) { return {0, "", nullptr}; }
   // A sale bill `flowNo` about to be left or dropped: its stored-value deductions whose answer
   // was lost, asked by their numbers. Code 0 when it may go; 200 with the SavTempDTO of one the
   // card paid, which the bill takes as its row; otherwise why it stays.
@@ -302,7 +305,7 @@ class VipPayImpl final : public NoVipPay {
                                                  const std::string& operOrderNo,
                                                  const std::string& kind,
                                                  const std::string& memo) override;
-  std::string SavRefundOpen(const std::string& flowNo) override;
+  model::ResultData SavRefundOpen(const std::string& flowNo) override;
   model::ResultData SavDeductionOpen(const std::string& flowNo) override;
   model::ResultData PayScoreLoad(const std::string& key) override;
   model::ResultData PayVipScore(const std::string& key, float amount, float rate,

@@ -390,6 +390,7 @@ void BindMembership() {
   sale::Membership.Set(std::make_unique<Membership>());
   pay::BillMembers.Set(std::make_unique<BillMembers>());
   pay::PaymentClosed = [] { WakeStoredValueReconciler(); };
+  pay::CardRefundOpen = [](const std::string& flowNo) { return CardRefundUnrecorded(flowNo); };
   pay::AskCouponGiveBacks = [](const std::vector<std::string>& ids) { return MallGiveBacks(ids); };
 }
 

@@ -291,9 +291,11 @@ std::optional<ResultData> levelRates(int64_t x, int64_t s, const model::TRmVipIn
   return std::nullopt;
 }
 
-// Asks an order by its number with back-off: Applied (found), Refused (the service answers that
-// it has none) or Unknown (no answer).
-SendResult askWith(const std::function<YunVipDTOBase()>& query) {
+// Asks an order by its number with back-off: Applied (an order `isIt` takes for the one asked),
+// Refused (the service answers that it has no order of the number) or Unknown (no answer). Any
+// other answer, another order among them, tells nothing and is asked again.
+SendResult askWith(const std::function<YunVipDTOBase()>& query,
+                   const std::function<bool(const Json&)>& isIt) {
   SavQueryBackoff b;
   {
     std::lock_guard lock(backoffLock);
@@ -307,25 +309,57 @@ SendResult askWith(const std::function<YunVipDTOBase()>& query) {
     }
     YunVipDTOBase q = query();
     if (q.Unknown) continue;
-    if (q.Code == 1000 && q.Data.is_object()) return {Sent::Applied, q};
-    return {Sent::Refused, q};
+    if (q.Code == 1000 && q.Data.is_object() && isIt(q.Data)) return {Sent::Applied, q};
+    if (q.Code == kNoSuchOrder) return {Sent::Refused, q};
+    logger::Error("会员资金单查询无结果:%d %s", q.Code, q.Msg);
   }
   return {Sent::Unknown, {}};
 }
 
-// The finance order of `orderNo`, asked as above.
-SendResult askOrder(const std::string& orderNo) {
-  return askWith([&] { return RefundFinanceQueryOrder(orderNo); });
+// A text or a number of an order found, as text.
+std::string orderText(const Json& o, const char* k) {
+  if (!o.contains(k)) return "";
+  if (o[k].is_string()) return o[k].get<std::string>();
+  if (o[k].is_number_integer()) return o[k].dump();
+  return "";
 }
 
+// The order found is the finance order `id`: its card and amount (whole fen, as a number or a
+// text) are the ones asked for, and so is its number where the answer names one (the service's
+// order record need not carry it: it was asked by that number).
+bool isOrder(const Json& o, const FinanceOrderId& id) {
+  if (o.contains("operateOrderNo") && orderText(o, "operateOrderNo") != id.orderNo) return false;
+  if (orderText(o, "cardNo") != id.cardNo) return false;
+  const std::string amount = orderText(o, "amount");
+  auto [fen, st] = gfunc::ToInt64(amount);
+  return !amount.empty() && st.ok() && std::llabs(fen) == std::llabs(id.fen);
+}
+
+// The finance order `id`, asked as above.
+SendResult askOrder(const FinanceOrderId& id) {
+  return askWith([&] { return RefundFinanceQueryOrder(id.orderNo); },
+                 [&](const Json& o) { return isOrder(o, id); });
+}
+SendResult askOrder(const MoneyMove& mv) { return askOrder({mv.OrderNo, mv.CardNo, mv.Fen}); }
+
 // Sends a finance order once: an unknown outcome is asked by its number; an order the service
-// does not have is sent once more under the same number (the service takes a number once).
-SendResult sendOnce(const std::string& orderNo, const std::function<YunVipDTOBase()>& send) {
+// does not have is sent once more under the same number (the service takes a number once). A
+// refusal the service does not prove (a busy service, an error of its own) may come after the
+// order was taken: it is asked too, and stands only when the service has no such order.
+SendResult sendOnce(const FinanceOrderId& id, const std::function<YunVipDTOBase()>& send) {
   for (int round = 0; round < 2; ++round) {
     YunVipDTOBase a = send();
-    if (!a.Unknown) return {a.Code == 1000 ? Sent::Applied : Sent::Refused, a};
-    logger::Error("会员资金单[%s]结果未知:%s", orderNo, a.Msg);
-    SendResult asked = askOrder(orderNo);
+    if (!a.Unknown) {
+      if (a.Code == 1000) return {Sent::Applied, a};
+      // 1001 here is the client's own: nothing was sent.
+      if (a.Code == 1001 || DefiniteRefusal(a.Code)) return {Sent::Refused, a};
+      logger::Error("会员资金单[%s]被拒未经证实:%d %s", id.orderNo, a.Code, a.Msg);
+      SendResult asked = askOrder(id);
+      if (asked.how == Sent::Refused) return {Sent::Refused, a};
+      return asked;
+    }
+    logger::Error("会员资金单[%s]结果未知:%s", id.orderNo, a.Msg);
+    SendResult asked = askOrder(id);
     if (asked.how != Sent::Refused) return asked;
   }
   return {Sent::Unknown, {}};
@@ -435,7 +469,7 @@ std::optional<ResultData> askOpenDeductions(
     const std::function<std::optional<ResultData>(const MoneyMove&)>& took) {
   for (const auto& mv : MovesIn(kMoveDeduct, {kMoveOpen})) {
     if (mv.FlowNo != flowNo) continue;
-    SendResult asked = askOrder(mv.OrderNo);
+    SendResult asked = askOrder(mv);
     if (asked.how == Sent::Unknown) return refuse("储值卡扣款结果未知,请稍后重试!");
     if (asked.how == Sent::Refused) {
       settle(mv.OrderNo, kMoveVoid);
@@ -475,12 +509,31 @@ std::optional<ResultData> earlierDeduction(const model::TRmVipInfo& m, int64_t d
 // it never had is void. False while one is still unknown.
 bool askOpenReversals(const std::string& g) {
   for (const auto& r : OpenReversalsOf(g)) {
-    SendResult asked = askOrder(r.OrderNo);
+    SendResult asked = askOrder(r);
     if (asked.how == Sent::Unknown) return false;
     if (asked.how == Sent::Applied)
       settle(r.OrderNo, kMoveFound, rebateShareOf(asked.answer));
     else
       settle(r.OrderNo, kMoveVoid);
+  }
+  return true;
+}
+
+// The return in payment `flowNo` has a pending record (written now as it stands when it has none
+// yet); false when it could not be written.
+bool journalReturn(const std::string& flowNo) {
+  if (flowNo.empty() || pay::ReadPending(flowNo)) return true;
+  pay::PendingBill record;
+  record.FlowNo = flowNo;
+  {
+    std::lock_guard lock(gvar::BillLock);
+    if (!gvar::PaySaleData || !gvar::PayPayData || gvar::PayPayData->FlowNo != flowNo) return true;
+    record.Bill = *gvar::PaySaleData;
+    record.Pay = *gvar::PayPayData;
+  }
+  if (Status st = pay::WritePending(record); !st.ok()) {
+    logger::Error("单号[%s]写入待保存记录出错:%+v", flowNo, st.message());
+    return false;
   }
   return true;
 }
@@ -552,16 +605,19 @@ void recordReversal(const std::string& card, double amount, const std::string& g
 
 std::string EscapeQueryValue(const std::string& v) { return gfunc::PercentEncode(v); }
 
-SendResult AskFinanceOrder(const std::string& orderNo) { return askOrder(orderNo); }
-SendResult SendFinanceOnce(const std::string& orderNo, const std::function<YunVipDTOBase()>& send) {
-  return sendOnce(orderNo, send);
+SendResult AskFinanceOrder(const FinanceOrderId& id) { return askOrder(id); }
+SendResult SendFinanceOnce(const FinanceOrderId& id, const std::function<YunVipDTOBase()>& send) {
+  return sendOnce(id, send);
 }
 
 YunVipDTOBase PostConsumeOrder(const std::string& mainOrderNo, const std::string& orderNo,
                                const std::string& cardNo, double amount, double points,
                                bool askFirst) {
   const YunVipDTOBase unknown{1001, "积分结果未知,请核对会员积分", nullptr, true};
-  auto ask = [&] { return askWith([&] { return RefundQueryOrder(orderNo); }); };
+  // The consume order names no number of its own: any order the service finds under it is it.
+  auto ask = [&] {
+    return askWith([&] { return RefundQueryOrder(orderNo); }, [](const Json&) { return true; });
+  };
   if (askFirst) {
     SendResult asked = ask();
     if (asked.how == Sent::Applied) return asked.answer;
@@ -585,6 +641,13 @@ void SetSavQueryBackoff(SavQueryBackoff b) {
 }
 
 bool SavTenderRunning() { return tenderRunning.load(); }
+
+bool CardRefundUnrecorded(const std::string& flowNo) {
+  if (flowNo.empty()) return false;
+  for (const auto& mv : MovesIn(kMoveRefund, {kMoveOpen, kMoveFound}))
+    if (mv.FlowNo == flowNo && (mv.State == kMoveOpen || !reversalRecorded(mv))) return true;
+  return false;
+}
 
 ResultData PayCard(const std::string& key, float typed, float due, const std::string& password,
                    const std::string& kind, bool full) {
@@ -725,7 +788,7 @@ ResultData PayCard(const std::string& key, float typed, float due, const std::st
   if (!order) return refuse("储值卡付款失败：会员资金流水写入失败");
   const std::string o = *order;
   pay::Fault("vip.deduct.journalled");
-  SendResult r = sendOnce(o, [&] {
+  SendResult r = sendOnce({o, m.CardNo, x}, [&] {
     return SavCardSubAmtUpdate(o, o, m.CardNo, gfunc::FromCents(n), gfunc::FromCents(i), 1, 2);
   });
   if (r.how == Sent::Unknown) return refuse("储值卡扣款结果未知,请稍后重试!");
@@ -781,6 +844,10 @@ std::pair<YunVipDTOBase, std::string> PayCancel(const std::string& card, double 
                nullptr},
               ""};
   }
+  // A return is journalled before its refund is sent, so that a kill while the refund is on its
+  // way brings the return back to settle it under its number and take its row.
+  if (moveKind == kMoveRefund && !journalReturn(flowNo))
+    return {{1001, Format("单号[%s]写入待保存记录失败!", flowNo), nullptr}, ""};
   MoneyMove move;
   move.Kind = moveKind;
   move.CardNo = card;
@@ -791,9 +858,11 @@ std::pair<YunVipDTOBase, std::string> PayCancel(const std::string& card, double 
   auto order = openRow(move);
   if (!order) return {{1001, "会员资金流水写入失败", nullptr}, ""};
   const std::string o = *order;
-  SendResult r = sendOnce(o, [&] {
+  pay::Fault("vip.reversal.journalled");
+  SendResult r = sendOnce({o, card, y}, [&] {
     return SavCardAddAmtUpdateRefund(o, o, card, amount, g, given, rebateGiven).first;
   });
+  pay::Fault("vip.reversal.answered");
   if (r.how == Sent::Unknown) return {{1001, "储值卡退款结果未知,请稍后重试!", nullptr, true}, ""};
   if (r.how == Sent::Refused) {
     settle(o, kMoveRefused);
@@ -825,12 +894,30 @@ std::pair<VipAnswer, std::string> VipPayImpl::PaySavCancel(const std::string& ca
   return {{400, a.Msg}, ""};
 }
 
-std::string VipPayImpl::SavRefundOpen(const std::string& flowNo) {
-  if (flowNo.empty()) return "";
-  for (const auto& mv : MovesIn(kMoveRefund, {kMoveOpen, kMoveFound}))
-    if (mv.FlowNo == flowNo && (mv.State == kMoveOpen || !reversalRecorded(mv)))
-      return "储值卡退款结果未知,请稍后重试!";
-  return "";
+ResultData VipPayImpl::SavRefundOpen(const std::string& flowNo) {
+  if (flowNo.empty()) return {0, "", nullptr};
+  RunningGuard guard;
+  if (!guard.took) return {400, "功能正在执行中!", nullptr};
+  const ResultData unknown{400, "储值卡退款结果未知,请按储值卡键重新退款!", nullptr};
+  bool unrecorded = false;
+  for (const auto& mv : MovesIn(kMoveRefund, {kMoveOpen, kMoveFound})) {
+    if (mv.FlowNo != flowNo) continue;
+    if (mv.State == kMoveFound) {
+      unrecorded = unrecorded || !reversalRecorded(mv);
+      continue;
+    }
+    SendResult asked = askOrder(mv);
+    if (asked.how == Sent::Unknown) return unknown;
+    if (asked.how == Sent::Refused) {
+      if (!SettleMove(mv.OrderNo, kMoveVoid)) return unknown;
+      logger::Info("会员卡%s储值退款[%s]未到会员服务,作废", mv.CardNo, mv.OrderNo);
+      continue;
+    }
+    if (!SettleMove(mv.OrderNo, kMoveFound, rebateShareOf(asked.answer))) return unknown;
+    unrecorded = true;
+  }
+  if (unrecorded) return {200, "储值卡退款已成功,请记入付款记录!", nullptr};
+  return {0, "", nullptr};
 }
 
 ResultData VipPayImpl::SavDeductionOpen(const std::string& flowNo) {
@@ -896,7 +983,7 @@ ReconcileReport ReconcileStoredValue() {
   for (const auto& kind : {kMoveDeduct, kMoveCancel, kMoveRefund}) {
     for (const auto& mv : MovesIn(kind, {kMoveOpen})) {
       if (mv.Kind == kMoveDeduct && mv.Run == CurrentRun() && paymentRunning(mv.FlowNo)) continue;
-      SendResult asked = askOrder(mv.OrderNo);
+      SendResult asked = askOrder(mv);
       if (asked.how == Sent::Applied) {
         if (mv.Kind == kMoveDeduct)
           settle(mv.OrderNo, kMoveApplied);

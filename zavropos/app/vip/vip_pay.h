@@ -58,6 +58,10 @@ YunVipDTOBase PostConsumeOrder(const std::string& mainOrderNo, const std::string
                                const std::string& cardNo, double amount, double points,
                                bool askFirst);
 
+// A card refund of the return `flowNo` was sent and no row records it: its outcome is unknown,
+// or the card has it back. Reads the money journal only.
+bool CardRefundUnrecorded(const std::string& flowNo);
+
 // A stored-value tender is being taken now.
 bool SavTenderRunning();
 

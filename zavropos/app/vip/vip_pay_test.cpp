@@ -45,6 +45,7 @@ class VipPayTest : public ::testing::Test {
     dir_ = fs::current_path() / (std::string("vippay_") + info->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
+    gvar::InitGlobals(dir_.string());
     logger::SetLogDir((dir_ / "Log").string());
     service_ = std::make_unique<FakeMemberService>(kMerchant, kKey, kIv);
     gvar::CurBranchNo.Set("0001");
@@ -193,6 +194,49 @@ TEST_F(VipPayTest, EachDeductionIsOnTheCardOnceOrNotAtAllWhateverHappensToItsAns
       {"applied, then an unreadable answer",
        [](FakeMemberService& s) { s.FailAfterApply(FakeMemberService::kAddFinance, 200); }, 200,
        "储值卡付款成功！", 1, kMoveApplied},
+      {"applied, then an empty answer",
+       [](FakeMemberService& s) { s.AnswerAfterApply(FakeMemberService::kAddFinance, "{}"); }, 200,
+       "储值卡付款成功！", 1, kMoveApplied},
+      {"applied, then a gateway's error page in JSON",
+       [](FakeMemberService& s) {
+         s.AnswerAfterApply(
+             FakeMemberService::kAddFinance,
+             R"({"status":500,"error":"Internal Server Error","path":"/app/finance/order"})");
+       },
+       200, "储值卡付款成功！", 1, kMoveApplied},
+      {"applied, then a busy refusal in clear",
+       [](FakeMemberService& s) {
+         s.AnswerAfterApply(FakeMemberService::kAddFinance,
+                            R"({"returnCode":5000,"message":"系统繁忙"})");
+       },
+       200, "储值卡付款成功！", 1, kMoveApplied},
+      {"a busy refusal, not applied: asked, it stands",
+       [](FakeMemberService& s) { s.Refuse(FakeMemberService::kAddFinance, 5000, "系统繁忙"); },
+       400, "储值卡付款失败：系统繁忙", 0, kMoveRefused},
+      {"a busy refusal, then every question busy too",
+       [](FakeMemberService& s) {
+         s.Refuse(FakeMemberService::kAddFinance, 5000, "系统繁忙");
+         s.Refuse(FakeMemberService::kQueryFinance, 5000, "系统繁忙", -1);
+       },
+       400, "储值卡扣款结果未知,请稍后重试!", 0, kMoveOpen},
+      {"lost before the service, asked: another card's order",
+       [](FakeMemberService& s) {
+         s.SetFault(FakeMemberService::kAddFinance, FaultMode{Fault::ErrorStatus, 500, {}, 1});
+         FaultMode another{Fault::Answer};
+         another.body = R"({"returnCode":1000,"message":"","dataInfo":)"
+                        R"({"cardNo":"8800000002","amount":"100","realAmount":"100"}})";
+         s.SetFault(FakeMemberService::kQueryFinance, another);
+       },
+       400, "储值卡扣款结果未知,请稍后重试!", 0, kMoveOpen},
+      {"applied, answer lost, asked: its order as the service records it, without its number",
+       [](FakeMemberService& s) {
+         s.SetFault(FakeMemberService::kAddFinance, FaultMode{Fault::LostAfter, 500, {}, 1});
+         FaultMode recorded{Fault::Answer};
+         recorded.body = R"({"returnCode":1000,"message":"","dataInfo":)"
+                         R"({"cardNo":"V0001","amount":"3000","realAmount":"3000"}})";
+         s.SetFault(FakeMemberService::kQueryFinance, recorded);
+       },
+       200, "储值卡付款成功！", 1, kMoveApplied},
       {"never reached the service (500 before applying): sent once more",
        [](FakeMemberService& s) {
          s.SetFault(FakeMemberService::kAddFinance, FaultMode{Fault::ErrorStatus, 500, {}, 1});

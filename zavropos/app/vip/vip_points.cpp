@@ -178,10 +178,11 @@ std::pair<ResultData, std::string> PayScore(const std::string& key, float amount
                                    gfunc::ToFloat64(gfunc::FloatText(gfunc::Round(q, 2))), "", "");
   if (a.Unknown) return {{400, "积分付款结果未知,请核对会员积分后再试!", nullptr}, ""};
   if (a.Code != 1000) {
-    (void)SetMoveState(o, kMoveRefused);
+    SettleMove(o, kMoveRefused);
     return {{400, Format("积分支付失败，异常原因：%s", a.Msg), nullptr}, ""};
   }
-  (void)SetMoveState(o, kMoveApplied);
+  // The points are paid whatever the journal keeps; a row left open is asked again.
+  SettleMove(o, kMoveApplied);
   auto posted = http::PostJson(
       gvar::CurServiceUrl.Get() +
           Format("api/ZavroPos/UpdateVipAcc?cardId=%s&cardNo=%s&cardType=%s&decNum=%s&branchNo="
