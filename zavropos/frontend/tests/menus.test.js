@@ -87,6 +87,7 @@ describe('the transaction query and reconciliation records', () => {
     expect(PERIODS.map((p) => p.code)).toEqual(['today', 'yesterday', 'week', 'month', 'lastMonth']);
     // Quantities with the line's decimals, as the sale screen shows them (2 when none is given).
     expect(bill.lines.map((l) => l.saleQntyText)).toEqual(['2.00', '1.000']);
+    expect(bill.lines.map((l) => l.originQntyText)).toEqual(['2.00', '0.000']);
   });
 
   it('returns the whole bill with the lines that still have a quantity', () => {
