@@ -206,8 +206,8 @@ async function longCouponList(page) {
   await openRoute(page, '/member');
   await page.locator('.member-coupon').first().waitFor({ timeout: limits.navigation });
   const layout = await page.evaluate(() => {
-    const details = document.querySelector('.member-detail-panel');
-    const list = document.querySelector('.member-coupon-scroll');
+    const details = document.querySelector('.member-details').closest('.page-panel');
+    const list = document.querySelector('.member-coupons').parentElement;
     const panel = list.closest('.page-panel');
     return {
       detailsCut: details.scrollHeight - details.clientHeight,
