@@ -1,8 +1,9 @@
 // How the pages look at the till's 1366 x 768 on a till of the sample store with its member
 // service: each page is opened the way the cashier opens it (or, for the pages a menu opens, by
 // its route), in the light and the dark theme; every key button lies inside the screen, no
-// selected row of a list fails axe-core's colour-contrast rule, and each page is saved as a
-// screenshot under build/e2e/pages/ to be looked at.
+// selected row of a list, key or label fails axe-core's colour-contrast rule (4.5:1 for text
+// below 18 px, 3:1 above), and each page is saved as a screenshot under build/e2e/pages/ to be
+// looked at.
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
@@ -11,7 +12,7 @@ import { AxeBuilder } from '@axe-core/playwright';
 import { context } from './context.mjs';
 import { limits, outDir, pageTest } from './harness.mjs';
 import { memberStoreTillForFile } from './fakes.mjs';
-import { idle, inEachTheme, memberOnBill, openBillQuery, payInCash, payKey, saleKey, saleScreenFor, scan, toPayment } from './saleScreen.mjs';
+import { idle, inEachTheme, logIn, memberOnBill, openBillQuery, openLogin, payInCash, payKey, saleKey, saleScreenFor, scan, toPayment } from './saleScreen.mjs';
 
 const browser = () => context().browser;
 const shots = join(outDir, 'pages');
@@ -20,6 +21,8 @@ const till = memberStoreTillForFile();
 before(() => mkdirSync(shots, { recursive: true }));
 
 const KEYS = '.page-key, .func-key, .pay-key, .shell-button, .el-button';
+// The keys and the labels that name what the cashier reads: each must stand out of its ground.
+const LEGIBLE = `${KEYS}, .total-key, .pay-cash, .menu-key, .last-payment, .page-panel-title, .money-figure, .page-field, .setting-field, .more-field`;
 const SELECTED_ROWS = '.page-row.selected, .page-row.current, .page-row.chosen, .page-row[aria-selected="true"]';
 
 /** The texts of the visible key buttons that reach outside the screen. */
@@ -90,6 +93,11 @@ async function looked(page, name) {
       const r = await new AxeBuilder({ page }).include(SELECTED_ROWS).withRules(['color-contrast']).analyze();
       const failed = r.violations.flatMap((v) => v.nodes.map((n) => `${n.target.join(' ')}: ${n.failureSummary}`));
       assert.deepEqual(failed, [], `${name} (${scheme}): the selected row legible`);
+    }
+    if (await page.locator(LEGIBLE).count()) {
+      const r = await new AxeBuilder({ page }).include(LEGIBLE).withRules(['color-contrast']).analyze();
+      const failed = r.violations.flatMap((v) => v.nodes.map((n) => `${n.target.join(' ')}: ${n.failureSummary.split('\n').pop().trim()}`));
+      assert.deepEqual(failed, [], `${name} (${scheme}): every key and label legible`);
     }
     await page.screenshot({ path: join(shots, `${name}-${scheme}.png`) });
   });
@@ -203,6 +211,17 @@ pageTest('every page shows its keys inside the screen and a legible selected row
   await page.waitForURL(/\/cashierRecord$/, { timeout: limits.navigation });
   await page.keyboard.press('Escape');
   await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
+});
+
+/** Logs in again as the cashier whose first visit, with its tour, was the first test's. */
+async function loggedInAgain(page) {
+  await openLogin(page, till.program);
+  await logIn(page);
+  await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
+}
+
+pageTest('the held bills, the queries and the pages of the sale screen\'s keys show their keys inside the screen and legible in both themes', browser, async (page) => {
+  await loggedInAgain(page);
 
   // A held bill, listed by the hold key on the empty bill; before it is held, its line edited
   // on the page of its own that touch mode opens.
@@ -257,12 +276,23 @@ pageTest('every page shows its keys inside the screen and a legible selected row
   await looked(page, 'menus');
   await page.keyboard.press('Escape');
   await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
+});
+
+pageTest('the settings and the pages opened by their route show their keys inside the screen and legible in both themes', browser, async (page) => {
+  await loggedInAgain(page);
 
   // The settings (F10) and their further parameters.
   await idle(page);
   await page.keyboard.press('F10');
   await page.locator('.setting-field').first().waitFor({ timeout: limits.navigation });
   await looked(page, 'setting');
+  for (const section of ['hotkey', 'print', 'device', 'scale', 'bank', 'theme']) {
+    await page.locator(`.menu-item[data-section="${section}"]`).click();
+    await page.locator(`.menu-item.current[data-section="${section}"]`).waitFor({ timeout: limits.action });
+    await page.locator('.setting-loading').waitFor({ state: 'detached', timeout: limits.action });
+    await looked(page, `setting-${section}`);
+  }
+  await page.locator('.menu-item[data-section="pos"]').click();
   await page.locator('.setting-link', { hasText: '预设商品' }).click();
   await page.locator('.preset-page').waitFor({ timeout: limits.navigation });
   await looked(page, 'goodsPreset');
@@ -283,6 +313,7 @@ pageTest('every page shows its keys inside the screen and a legible selected row
     ['/AiLearn', '.ai-learn'],
     ['/AiRectify', '.ai-rectify'],
     ['/help', '.help-row'],
+    ['/test', '.page-frame'],
     // Last: its opening look-up answers with a message box that stays over the page.
     ['/integralexchange', '.integral-exchange'],
   ]) {
@@ -290,6 +321,13 @@ pageTest('every page shows its keys inside the screen and a legible selected row
     await page.locator(shown).first().waitFor({ timeout: limits.navigation });
     await looked(page, path.slice(1));
   }
+});
+
+pageTest('the login shows its keys inside the screen and legible in both themes', browser, async (page) => {
+  await openLogin(page, till.program);
+  if (!(await page.locator('.account-field').isVisible())) await page.keyboard.press('F2');
+  await page.locator('.agreement-box').waitFor({ timeout: limits.action });
+  await looked(page, 'login');
 });
 
 pageTest('the pages answer the browser\'s icon request with the till\'s icon', browser, async (page) => {

@@ -414,9 +414,11 @@ void SampleStore::Fill(BaseDataCatalogue& c) const {
   std::vector<std::vector<Cell>> opers;
   for (const auto& k : cashiers) {
     const bool first = &k == &cashiers.front();
+    // The first cashier holds every right, a discount rate of 0 among them: no floor below
+    // which a price or a discount needs another cashier's approval.
     opers.push_back({k.id, k.name, gfunc::Encrypt(k.password), std::string("正常"), branchNo,
-                     std::string("1"), double{1}, double{1}, std::string(first ? 100 : 0, '1'),
-                     double{first ? 100.0 : 0.0}});
+                     std::string("1"), double{1}, double{first ? 0.0 : 1.0},
+                     std::string(first ? 100 : 0, '1'), double{first ? 100.0 : 0.0}});
   }
   c.Put("t_sys_operator",
         {"oper_id", "oper_name", "oper_pw", "oper_status", "branch_no", "cashier_flag",

@@ -117,6 +117,21 @@ void reread(Tender& t) {
   });
 }
 
+// A coupon worth more than what is left of the bill pays without change unless the store gives
+// coupon change: the cashier is told the excess before the coupon is written off, and may keep
+// the coupon for another bill.
+bool couponExcessAccepted(const Tender& t, const Json& coupon) {
+  const auto s = gfunc::CurSaleParams.Load();
+  if (s->pos_getnum_gwj && s->pos_chg_sav) return true;
+  const int64_t value = Cents(CouponNumber(coupon, "Discountmoney"));
+  const int64_t left = t.remainAbs - t.paid;
+  if (value <= left || left < 0) return true;
+  const std::string question =
+      Format("券面额%.2f元大于待收金额%.2f元，超出的%.2f元不找零，是否使用该券？",
+             FromCents(value), FromCents(left), FromCents(value - left));
+  return sale::Pages->MsgBox(question, "Yes|No", "No") == "Yes";
+}
+
 bool couponsSelected() {
   std::lock_guard lock(gvar::BillLock);
   return !SelectedCoupons.empty();
@@ -327,6 +342,7 @@ void couponTender(Tender& t, const CallFuncParam& c) {
     if (gfunc::CurSaleParams.Load()->studydisplay)
       return t.fail("培训状态下,核销券功能键无效!", true);
     Json coupon = base::ParseJson<Json>(c.TData);
+    if (!couponExcessAccepted(t, coupon)) return t.fail("取消使用优惠券");
     model::ResultData r = vip::iCoupon->HxCoupon(coupon);
     if (r.Code != 200)
       return t.fail(Format("券号%s 核销失败！%s", CouponText(coupon, "CouponCode"), r.Msg), true);
@@ -382,6 +398,15 @@ void couponTender(Tender& t, const CallFuncParam& c) {
     return;
   }
   const Json& coupon = resp.DvrList.front();
+  if (!couponExcessAccepted(t, coupon)) {
+    {
+      std::lock_guard lock(gvar::BillLock);
+      SelectedCoupons.clear();
+    }
+    lowerUseCount(coupon);
+    refreshFigures();
+    return t.fail("取消使用优惠券");
+  }
   model::ResultData r = vip::iCoupon->HxCoupon(coupon);
   {
     std::lock_guard lock(gvar::BillLock);

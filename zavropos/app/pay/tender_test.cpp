@@ -514,6 +514,59 @@ TEST_F(CouponAndOtherTest, TheWriteOffDialogWritesOffOnlyItsFirstCoupon) {
   EXPECT_EQ(Cents(p.PayList[0].PayAmount), 1000);
 }
 
+TEST_F(CouponAndOtherTest, ACouponWorthMoreThanIsLeftAsksBeforeItPaysWithoutChange) {
+  const Json scanned = {{"CouponCode", "512345678901"},
+                        {"Discountmoney", 10},
+                        {"IsAvailable", true},
+                        {"Form", "线上券"},
+                        {"Voucherid", 7}};
+  const Json certificate = {{"Form", "礼券"}, {"CouponCode", "GC0001"}, {"Discountmoney", 20}};
+  struct Row {
+    const char* name;
+    float total;
+    bool scannedCoupon;  // typed at the payment input; else chosen in the write-off dialog
+    std::string answer;
+    bool asked;
+    size_t writeOffs;
+  } rows[] = {
+      {"a typed coupon above the due, kept", 6.35f, true, "No", true, 0},
+      {"a typed coupon above the due, used", 6.35f, true, "Yes", true, 1},
+      {"a typed coupon within the due", 10, true, "No", false, 1},
+      {"a certificate above the due, kept", 9, false, "No", true, 0},
+      {"a certificate above the due, used", 9, false, "Yes", true, 1},
+      {"a certificate within the due", 25, false, "No", false, 1},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    BillOf(r.total);
+    coupons_->single.clear();
+    pages_->boxes.clear();
+    pages_->defaultBoxAnswer = r.answer;
+    model::ResultData got;
+    if (r.scannedCoupon) {
+      coupons_->onlineList = {scanned};
+      got = PayKey("rmb", "512345678901");
+    } else {
+      pages_->Answer("hxq", Json{{"DialogResult", "OK"}, {"DvrList", {certificate}}});
+      got = PayKey("shp");
+    }
+    const bool excess = r.total < (r.scannedCoupon ? 10 : 20);
+    ASSERT_EQ(pages_->boxes.size(), r.asked ? 1u : 0u);
+    if (r.asked) {
+      EXPECT_EQ(pages_->boxes[0],
+                r.scannedCoupon ? "券面额10.00元大于待收金额6.35元，超出的3.65元不找零，是否使用该券？"
+                                : "券面额20.00元大于待收金额9.00元，超出的11.00元不找零，是否使用该券？");
+    }
+    EXPECT_EQ(coupons_->single.size(), r.writeOffs);
+    EXPECT_EQ(Payment().PayList.size(), r.writeOffs);
+    if (r.writeOffs == 0) {
+      EXPECT_EQ(got.Msg, "取消使用优惠券");
+    } else if (excess) {
+      EXPECT_EQ(got.Msg, "completed");
+    }
+  }
+}
+
 TEST_F(CouponAndOtherTest, AnOtherPayWayAboveTheRemainderLessSelectedCouponsIsRefused) {
   BillOf(40);
   {

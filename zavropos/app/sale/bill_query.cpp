@@ -16,15 +16,18 @@
 #include "zavropos/app/common/gfunc/numbers.h"
 #include "zavropos/app/common/gfunc/print_params.h"
 #include "zavropos/app/common/gfunc/rights.h"
+#include "zavropos/app/common/gfunc/sale_params.h"
 #include "zavropos/app/common/gfunc/text.h"
 #include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/model/json_codec.h"
 #include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/sale/account.h"
+#include "zavropos/app/sale/amounts.h"
 #include "zavropos/app/sale/backoffice_query.h"
 #include "zavropos/app/sale/cloud_bill_query.h"
 #include "zavropos/app/sale/decode_arg.h"
+#include "zavropos/app/sale/hung_bill.h"
 #include "zavropos/app/sale/internal.h"
 #include "zavropos/app/sale/lookup.h"
 #include "zavropos/app/sale/salesperson.h"
@@ -520,7 +523,14 @@ ResultData SaleBillQueryImpl::GetBillPager(const model::BillPagerReq& req) {
   if (!page.empty() && withLines.empty())
     for (const auto& l : GetSaleFlow(page.front().FlowNo)) withLines.insert(l.FlowNo);
   Json list = Json::array();
+  // Every row names its cashier as an opened bill does, so one cashier has one form on the page.
+  std::map<std::string, std::string> names;
   for (auto& b : page) {
+    if (!b.OperId.empty()) {
+      auto n = names.find(b.OperId);
+      if (n == names.end()) n = names.emplace(b.OperId, GetCashierName(b.OperId)).first;
+      b.OperName = n->second;
+    }
     if (b.SellWay == "A") {
       b.FlowLabel = withLines.count(b.FlowNo) ? "sale" : "recharge";
     } else if (b.SellWay == "B") {
@@ -602,7 +612,16 @@ std::vector<BillSaleFlowItem> SaleBillQueryImpl::GetSaleFlowDetails(const std::s
   std::vector<BillSaleFlowItem> items;
   for (const auto& l : lines) {
     BillSaleFlowItem it = ToBillItem(l);
-    it.ItemName = iSaleCommon ? iSaleCommon->GetItemInfo(it.ItemNo).ItemName : it.ItemName;
+    if (iSaleCommon) {
+      const auto item = iSaleCommon->GetItemInfo(it.ItemNo);
+      it.ItemName = item.ItemName;
+      // A weighed line keeps its grams on the page, as on the sale screen and the receipt.
+      it.PosSaleNumPoint = item.MeasureFlag == "1" ? kWeightDecimals
+                           : gfunc::CurSaleParams.Load()->pos_no_input_dec ? 0
+                                                                           : qd;
+    } else {
+      it.PosSaleNumPoint = qd;
+    }
     if (it.SellWay == "B" || it.SellWay == "D") {
       it.SaleQnty = gfunc::RoundToDecimalPlace(-it.SaleQnty, qd);
       it.SaleMoney = round2(-it.SaleMoney);
@@ -706,9 +725,13 @@ ResultData SaleBillQueryImpl::localBillDetails(const model::BillDetailReq& req) 
   bill.FlowLabel = label;
   bill.PosId = gvar::CurPosNo.Get();
   const std::string branchNo = gvar::CurBranchNo.Get();
-  if (auto oper = gfunc::GetOperInfo(CurrentAccountIdentity().operId, branchNo);
-      oper.Ok && !oper.Oper.OperId.empty())
-    bill.OperName = oper.Oper.OperName;
+  // The bill's own cashier, as its list row names it; a bill without one names who asks.
+  if (!bill.OperId.empty()) bill.OperName = GetCashierName(bill.OperId);
+  if (bill.OperName.empty()) {
+    if (auto oper = gfunc::GetOperInfo(CurrentAccountIdentity().operId, branchNo);
+        oper.Ok && !oper.Oper.OperId.empty())
+      bill.OperName = oper.Oper.OperName;
+  }
   bill.OperDateString = bill.OperDate;
   bill.PayInfo = SaleBillQueryImpl::GetPayInfo(bill.FlowNo, label);
   if (label == "sale" || label == "return")

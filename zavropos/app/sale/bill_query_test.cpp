@@ -90,7 +90,10 @@ class BillQueryTest : public SaleTest {
     gfunc::CurPrintParams.Store(gfunc::PrintSettings{});
     ASSERT_TRUE(db::SaleDb()->Exec(model::CreateTableSql<model::TRmPayflow>()).ok());
     ASSERT_TRUE(db::SaleDb()->Exec(model::CreateTableSql<model::TRmVipAcclist>()).ok());
-    Catalogue({{"100001", "可乐", 10}, {"100002", "雪碧", 5}, {"10_01", "下划线货", 1}});
+    Catalogue({{"100001", "可乐", 10},
+               {"100002", "雪碧", 5},
+               {"10_01", "下划线货", 1},
+               {"200001", "散装苹果", 12.16f, "1"}});
     ASSERT_TRUE(db::ItemDb()->Exec(model::CreateTableSql<model::TBdPaymentInfo>()).ok());
     ASSERT_TRUE(db::ItemDb()
                     ->Exec("insert into t_bd_payment_info (pay_way, pay_flag, pay_name) values "
@@ -398,6 +401,34 @@ TEST_F(BillQueryTest, AnOnlineOrdersBillCountsTheReturnsNamingItsOrderAndRefuses
   EXPECT_EQ(r.Code, 400);
   EXPECT_EQ(r.Msg, "退货数量不能大于原单销售数量!");
   EXPECT_EQ(returnable("S1"), 0);
+}
+
+TEST_F(BillQueryTest, TheListAndTheOpenedBillNameTheCashierAlike) {
+  model::TSysOperator o;
+  o.OperId = "1001";
+  o.OperName = "张三";
+  ASSERT_TRUE(db::ItemDb()->Upsert(o).ok());
+  Sale("S1");
+  Sale("S2", "2024-07-08 11:00:00");
+  const Json page = Page("");
+  ASSERT_EQ(page.size(), 2u);
+  for (const auto& b : page) EXPECT_EQ(b["oper_name"], "张三") << b["flow_no"];
+  EXPECT_EQ(Details("S1")["oper_name"], "张三");
+}
+
+TEST_F(BillQueryTest, AWeighedLineCarriesItsGramsAndAPieceLineThePrintedDecimals) {
+  gfunc::PrintSettings print;
+  print.print_qty_dec_digit = 2;
+  gfunc::CurPrintParams.Store(print);
+  Add(Pay{"W1", "RMB", "A", 25.2, 25.2});
+  Add(Line{"W1", 1, "200001", 1.25, 15.2, 12.16, 12.16});
+  Add(Line{"W1", 2, "100001", 1, 10});
+  const Json lines = Details("W1")["bill_sale_flow"];
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["posSaleNumPoint"], 3) << "a weighed line";
+  EXPECT_DOUBLE_EQ(lines[0]["sale_qnty"].get<double>(), 1.25);
+  EXPECT_DOUBLE_EQ(lines[0]["returnable_qty"].get<double>(), 1.25);
+  EXPECT_EQ(lines[1]["posSaleNumPoint"], 2) << "a piece line";
 }
 
 TEST_F(BillQueryTest, AReturnBillShowsNegativeLinesAndLeavesTheReturnSourceAlone) {

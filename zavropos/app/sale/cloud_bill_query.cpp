@@ -21,6 +21,7 @@
 #include "zavropos/app/common/model/json_codec.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/sale/cloud_action.h"
+#include "zavropos/app/sale/hung_bill.h"
 #include "zavropos/app/sale/internal.h"
 #include "zavropos/app/sale/lookup.h"
 #include "zavropos/app/sale/salesperson.h"
@@ -271,6 +272,7 @@ CloudBill ConvertCloudBill(const model::CyBillInfo& info) {
   b.VipName = src.MemberName;
   b.OperDate = b.OperDateString = src.OperDate;
   b.OperId = src.OperatorCode;
+  b.OperName = GetCashierName(b.OperId);
   b.Mobile = src.Phone;
   b.RemainAmt = src.SavingRemainAmt;
   b.AccNum = 0;

@@ -144,6 +144,18 @@ describe('the login step', () => {
     expect(bridge.callsOf('initialize.App.LoginProcess')).toEqual([]);
   });
 
+  it('Enter in the account field moves on to the password and shows nothing', async () => {
+    await start({ 'initialize.App.LoginProcess': () => LOGIN_OK });
+    await showAccountForm();
+    await type('account-field', '1001');
+    field('account-field').focus();
+    field('account-field').dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+    await wait(20);
+    expect(document.activeElement).toBe(field('password-field'));
+    expect(notices()).toEqual([]);
+    expect(bridge.callsOf('initialize.App.LoginProcess')).toEqual([]);
+  });
+
   it('a kept start-up answer of 300 goes to the connection page instead of logging in', async () => {
     await start({ 'initialize.App.LoginProcess': () => LOGIN_OK }, {
       before: (b) => { b.appInitInfo = { code: 300, msg: '未设置后台服务地址!', data: null }; },

@@ -1,7 +1,7 @@
 // The member query opened from the payment screen (choosing the member who pays, showing the
 // paying member's details) and its password and recharge keys, with a fake program.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { memberCoupons, memberDetails, memberPageMode, rechargeTarget, takesSingleAtOnce } from '@/shell/member.js';
+import { memberCoupons, memberDetails, memberPageMode, offeredMobile, rechargeTarget, takesSingleAtOnce } from '@/shell/member.js';
 import { useBaseStore } from '@/stores/base.js';
 import { useMemberStore } from '@/stores/member.js';
 import { flushPromises, installFakeBridge, mountShell, openForCall, pressKey, readyTill, waitingCall } from './helpers.js';
@@ -184,6 +184,33 @@ describe('the member query from the payment screen', () => {
     pressKey('Enter');
     await until('/pay');
     expect(shell.router.currentRoute.value.path).toBe('/pay');
+  });
+});
+
+describe('the paying member\'s card in the search field', () => {
+  it.each([
+    ['13900000002', null, '13900000002'],
+    [' 13900000002 ', { card_no: '8800000002' }, '13900000002'],
+    ['13900000002', { card_no: '13900000002' }, ''],
+    ['8800000002', null, ''],
+    ['88***', null, ''],
+  ])('offers %j as the new member\'s mobile beside %j: %j', (typed, found, mobile) => {
+    expect(offeredMobile(typed, found)).toBe(mobile);
+  });
+
+  it('stands masked after the details key and is not offered as the new member\'s mobile', async () => {
+    await onPayScreen({ 'vip.Vip.GetVipList': () => ok([payer]) });
+    useMemberStore().payMemberInfo = payer;
+    bridge.fire('CallPayFunc', { FuncId: 'vipxq', CallBackName: '', Data: null });
+    await until('/member');
+    await flushPromises();
+    expect(bridge.callsOf('vip.Vip.GetVipList').map((c) => c.args)).toEqual([['8800000002']]);
+    expect(shell.wrapper.find('.member-input input').element.value).toBe('88***');
+    expect(document.body.textContent).not.toContain('8800000002');
+    pressKey('F6');
+    await until('/addMember');
+    expect(shell.router.currentRoute.value.path).toBe('/addMember');
+    expect(document.querySelector('.member-mobile-input input').value).toBe('');
   });
 });
 

@@ -57,6 +57,15 @@ describe('the stored-value payment page', () => {
     expect(bridge.callsOf('vip.Vip.PaySavCard')[0].args[0]).toBe('V0001');
   });
 
+  it('selects the amount it fills in, so the digits typed replace it', async () => {
+    await open('');
+    await flushPromises();
+    const el = shell.wrapper.find('.member-pay-amount').element;
+    expect(document.activeElement).toBe(el);
+    expect(el.value).toBe('35.50');
+    expect([el.selectionStart, el.selectionEnd]).toEqual([0, 5]);
+  });
+
   it('answers a cancel once with Esc and pays nothing', async () => {
     const rec = await open('');
     pressKey('Escape');

@@ -87,6 +87,7 @@ describe('the transaction query and reconciliation records', () => {
     expect(PERIODS.map((p) => p.code)).toEqual(['today', 'yesterday', 'week', 'month', 'lastMonth']);
     // Quantities with the line's decimals, as the sale screen shows them (2 when none is given).
     expect(bill.lines.map((l) => l.saleQntyText)).toEqual(['2.00', '1.000']);
+    expect(bill.lines.map((l) => l.originQntyText)).toEqual(['2.00', '0.000']);
   });
 
   it('returns the whole bill with the lines that still have a quantity', () => {
@@ -351,6 +352,33 @@ describe('the reconciliation page', () => {
     expect(shell.router.currentRoute.value.path).toBe('/cashierRecord');
     shell.wrapper.unmount();
   });
+  it('shows its period again after the bills of a figure and back', async () => {
+    installFakeBridge(
+      readyTill({
+        'sale.Sale.AccountQuery': () => ({ code: 200, msg: 'success', data: statement }),
+        'sale.Sale.AccountDetailQuery': () => ({ code: 200, msg: 'success', data: { billPayFlowItemList: [], saleMoney: 0 } }),
+      }),
+    );
+    const shell = await openForCall('/cashierRecord', rec());
+    await flushPromises();
+    const period = shell.wrapper.find('.record-period').text();
+    expect(period).toMatch(/\d/);
+    await shell.wrapper.find('.detail-link').trigger('click');
+    await vi.waitFor(() => expect(shell.router.currentRoute.value.path).toBe('/cashierRecordDetail'));
+    await flushPromises();
+    pressKey('Escape');
+    await vi.waitFor(() => expect(shell.router.currentRoute.value.path).toBe('/cashierRecord'));
+    await vi.waitFor(() => expect(shell.wrapper.find('.record-period').exists()).toBe(true));
+    expect(shell.wrapper.find('.record-period').text()).toBe(period);
+    expect(shell.wrapper.find('.record-picture').attributes('data-pos-type')).toBe('G');
+    await shell.wrapper.find('.detail-link').trigger('click');
+    await vi.waitFor(() => expect(shell.router.currentRoute.value.path).toBe('/cashierRecordDetail'));
+    pressKey('Escape');
+    await vi.waitFor(() => expect(shell.router.currentRoute.value.path).toBe('/cashierRecord'));
+    await vi.waitFor(() => expect(shell.wrapper.find('.record-period').text()).toBe(period));
+    shell.wrapper.unmount();
+  });
+
   it('opens the bills behind the sales figure and prints the one chosen with Enter', async () => {
     const bridge = installFakeBridge(
       readyTill({

@@ -181,6 +181,28 @@ describe('payment screen', () => {
     expect($('.pay-input').value).toBe(left);
   });
 
+  it('shows on the other-scan key whether it is on, as the payment core says', async () => {
+    payKeys.push({ FuncId: 'otherscan', FuncName: '其它扫码付', HotKey: 'k', IsVisible: true, Location: '1', FuncGroup: '2' });
+    try {
+      await start();
+      await openPay();
+      const key = () => $('.pay-key[data-func="otherscan"]');
+      expect(key().getAttribute('aria-pressed')).toBe('false');
+      expect(key().querySelector('.pay-key-state').textContent).toBe('未开启');
+      key().click();
+      await flushPromises();
+      expect(payCalls().at(-1)).toMatchObject({ FuncId: 'otherscan', Input: '1' });
+      await send({ FuncId: 'OtherScan', CallBackName: '', Data: true }, 'CallPayFunc');
+      expect(key().getAttribute('aria-pressed')).toBe('true');
+      expect(key().classList.contains('on')).toBe(true);
+      expect(key().querySelector('.pay-key-state').textContent).toBe('已开启');
+      await send({ FuncId: 'OtherScan', CallBackName: '', Data: false }, 'CallPayFunc');
+      expect(key().querySelector('.pay-key-state').textContent).toBe('未开启');
+    } finally {
+      payKeys.pop();
+    }
+  });
+
   it('replaces the figures on RefreshAmt and goes back on ClosePayUI and WRDSheet', async () => {
     await start();
     for (const id of ['ClosePayUI', 'WRDSheet']) {

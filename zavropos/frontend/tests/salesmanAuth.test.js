@@ -1,6 +1,9 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { grantAnswer, grantRight } from '@/shell/salesmanAuth.js';
 import { flushPromises, installFakeBridge, openForCall, pressKey, readyTill, waitingCall } from './helpers.js';
+
+vi.mock('@/shell/notice.js', () => ({ notice: vi.fn() }));
+import { notice } from '@/shell/notice.js';
 
 describe('the supervisor authorisation', () => {
   it.each([
@@ -54,6 +57,18 @@ describe('the supervisor authorisation page', () => {
     await type('1001', 'bad');
     expect(bridge.answers(rec.CallBackName)).toEqual([]);
     expect(shell.router.currentRoute.value.path).toBe('/salesmanAuth');
+  });
+
+  it('moves on to the password with Enter in the account field, checking nothing yet', async () => {
+    notice.mockClear();
+    const accountField = shell.wrapper.find('.auth-account').element;
+    await shell.wrapper.find('.auth-account').setValue('1001');
+    accountField.focus();
+    accountField.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+    await flushPromises();
+    expect(document.activeElement).toBe(shell.wrapper.find('.auth-password').element);
+    expect(notice).not.toHaveBeenCalled();
+    expect(bridge.callsOf('sale.Sale.CheckGrantParams')).toEqual([]);
   });
 
   it('answers the cancel form when left with Esc', async () => {

@@ -104,6 +104,13 @@ describe('key help', () => {
     expect(await settle('/help')).toBe('/sales');
   });
 
+  it('leaves with Esc as with Enter', async () => {
+    await start('/help', { 'initialize.App.LoadHotKey': () => ({ code: 200, msg: '', data: keys }) });
+    expect(document.querySelector('.help-back').textContent).toContain('Esc');
+    pressKey('Escape');
+    expect(await settle('/help')).toBe('/sales');
+  });
+
   it('the payment screen: the payment keys of groups 1 and 2', async () => {
     await start('/help?from=pay', { 'initialize.App.LoadHotKey': () => ({ code: 200, msg: '', data: keys }) });
     expect(groups()).toEqual([['付款快捷键', '现金=F1', '支付宝=F2']]);

@@ -35,6 +35,7 @@ function linesOf(list) {
       saleQntyText: qtyText(l.sale_qnty, l.posSaleNumPoint),
       saleMoney: num(l.sale_money),
       originQnty: num(l.returnable_qty),
+      originQntyText: qtyText(l.returnable_qty, l.posSaleNumPoint),
     }));
 }
 

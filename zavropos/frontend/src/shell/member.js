@@ -126,6 +126,17 @@ export function refusedMobile(mobile) {
   return /^1[3-9]\d{9}$/.test(m) ? '' : '请输入正确的手机号！';
 }
 
+/**
+ * The mobile number a new member starts with: what was typed in the search when it is a mobile
+ * number and not the card of the member found (a card is never offered as a mobile).
+ */
+export function offeredMobile(typed, found) {
+  const t = text(typed).trim();
+  if (refusedMobile(t) !== '') return '';
+  if (found && typeof found === 'object' && text(found.card_no) === t) return '';
+  return t;
+}
+
 /** The member search's limit: the notice shown when no answer came within 30 seconds. */
 export const SEARCH_LIMIT_MS = 30000;
 export const SEARCH_TIMEOUT_MSG = '连接超时，请重试';
