@@ -168,9 +168,6 @@ std::string readTill(const Json& till, const char* key) {
   return "";
 }
 
-// The sale core's data exchange: the loops of the exchange package, started once per run although
-// every opening of the sale screen asks for them, and its data-exchange key. The program update is
-// not part of the program yet: nothing is due, nothing restarts.
 // The receipt printer's and the drawer's serial port: the configured name ("COMn" mapped by
 // config.json "SerialPorts") raw at 9600 8E1, without flow control.
 class SerialPrinterPort final : public com::PrinterPort {

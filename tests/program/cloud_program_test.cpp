@@ -363,5 +363,55 @@ TEST(CloudTillScanProgram, ANewTillsFirstScanDownloadsTheStoreAndLogsTheScannedC
   EXPECT_GT(cloud.rows("t_sys_operator"), 0);
 }
 
+// Every action of the platform answered with something no platform sends: the running till's
+// loops (here every second) ask again at their pace, never at once.
+TEST(CloudTillProgram, ABrokenPlatformIsAskedAtTheLoopsPaceWhateverItAnswers) {
+  CloudTill cloud;
+  {
+    Json config = Json::parse(ReadFile(fs::path(cloud.work) / "config.json"));
+    config["UploadIntervalSeconds"] = 1;
+    config["DownloadIntervalSeconds"] = 1;
+    WriteFile(fs::path(cloud.work) / "config.json", config.dump());
+  }
+  RunningProgram till(cloud.work);
+  ASSERT_TRUE(started(till));
+  const auto& cashier = cloud.store.cashiers.front();
+  ASSERT_EQ(login(till, cloud.account.merchantId, cashier.id, cashier.password)["code"], 200);
+  ASSERT_TRUE(eventually([&] { return mergesEnded(till) >= 1; }));
+  // The sale screen starts the exchange loops.
+  ASSERT_EQ(till.Call("sale.Sale.InitSale", Json::array({{{"ItemNum", 20}}}))["code"], 200);
+  auto answer = [](std::string body) {
+    fakes::FaultMode f{fakes::Fault::Answer};
+    f.body = std::move(body);
+    return f;
+  };
+  const std::pair<const char*, fakes::FaultMode> answers[] = {
+      {"100,000 deep", answer(std::string(100000, '[') + std::string(100000, ']'))},
+      {"50 MB", answer(R"({"Code":0,"Message":")" + std::string(50 << 20, 'x') + R"("})")},
+      {"wrong types", answer(R"({"Code":"0","Message":5,"Data":[1,{"Items":"x"}]})")},
+      {"NaN", answer(R"({"Code":0,"Data":{"Items":[NaN]}})")},
+      {"HTTP 500", fakes::FaultMode{fakes::Fault::ErrorStatus, 500}},
+      {"a redirect", fakes::FaultMode{fakes::Fault::ErrorStatus, 302}},
+      {"the connection dropped", fakes::FaultMode{fakes::Fault::Truncated}},
+  };
+  const std::string path = "/api/v1/clientpos/post";
+  for (const auto& [what, fault] : answers) {
+    SCOPED_TRACE(what);
+    cloud.platform->SetFault(path, fault);
+    cloud.platform->ClearRequests();
+    // The window opens with the first request that meets the fault.
+    ASSERT_TRUE(eventually([&] { return !cloud.platform->RequestsTo(path).empty(); }));
+    const auto opened = std::chrono::steady_clock::now();
+    const size_t before = cloud.platform->RequestsTo(path).size();
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
+    const size_t sent = cloud.platform->RequestsTo(path).size() - before;
+    // The loops run every second and send a few actions each: far fewer than a hundred a second.
+    EXPECT_LT(sent / seconds, 20.0) << sent << " requests in " << seconds << " s";
+  }
+  cloud.platform->SetFault(path, fakes::Fault::None);
+}
+
 }  // namespace
 }  // namespace zavropos::testing

@@ -34,6 +34,9 @@ std::string setting(const char* key) {
 std::pair<bool, std::string> CyInitBaseData() {
   namespace steps = initialize::steps;
   gvar::CurServiceUrl.Set(HandshakeUrl());
+  // Without the platform's host the till works offline only: said once at every start.
+  if (gvar::CurServiceUrl.Get().empty())
+    logger::Error("未设置云平台地址,请在config.json中设置%s!", PlatformHostSetting());
   gvar::CurClientId = WholeOf(setting("PosClientId"));
   gvar::CurMerchantId.Set(setting("MerchantId"));
   const std::string productId = setting("ProductID");

@@ -421,6 +421,13 @@ TEST_F(CloudLoginTest, TheStartUpReadsTheIdentityAndTheHandshakeAddressOfItsPlat
   EXPECT_EQ(gvar::CurTenantName.Get(), "翠屿测试商户");
   EXPECT_NE(db::ItemDb(), nullptr);
   EXPECT_NE(db::SaleDb(), nullptr);
+  // Without the host the start goes on (the till can sell offline) and the log names the setting.
+  ASSERT_TRUE(local->SetAndWrite({{"CyTestHost", ""}}).ok());
+  std::tie(ok, message) = CyInitBaseData();
+  WaitStartupTasksForTest();
+  EXPECT_TRUE(ok) << message;
+  EXPECT_EQ(gvar::CurServiceUrl.Get(), "");
+  EXPECT_NE(logText().find("未设置云平台地址,请在config.json中设置CyTestHost!"), std::string::npos);
 }
 
 }  // namespace

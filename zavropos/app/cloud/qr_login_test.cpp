@@ -225,6 +225,15 @@ TEST_F(CloudQrLoginTest, ACodeThatCannotBeFetchedAnswersWhy) {
     platform_.SetFault("/scan/ScanCodeLogin/BuildMiniProgramCode", fakes::Fault::None);
   }
   EXPECT_TRUE(scan_->Codes().empty());
+  // Without the scan-login host (none is built in) the page is told which setting to set.
+  for (auto [test, key] : {std::pair{"0", "CyScanLoginHost"}, std::pair{"1", "CyScanLoginTestHost"}}) {
+    ASSERT_TRUE(config::LocalConfig()->SetAndWrite({{"CyTest", test}, {key, ""}}).ok());
+    const size_t before = platform_.Requests().size();
+    model::ResultData r = login::loginApi->qrImage();
+    EXPECT_EQ(r.Code, 400);
+    EXPECT_EQ(r.Msg, std::string("未设置扫码登录地址,请在config.json中设置") + key + "!");
+    EXPECT_EQ(platform_.Requests().size(), before);
+  }
 }
 
 TEST_F(CloudQrLoginTest, AnExpiredCodeIsCoveredAndNoLongerPolled) {

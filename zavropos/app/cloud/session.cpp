@@ -93,7 +93,6 @@ void setMallValues(const std::string& text) {
   std::vector<std::string> parts = split(text, "\\t");
   if (!text.empty() && parts.size() == 1) parts = split(text, "\t");
   const bool dyTest = setting("dytest") == "1" && !setting("dytestShop").empty();
-  const CloudSettings hosts = Settings();
   if (parts.size() >= 3) {
     gvar::MallShopId.Set(parts[0]);
     gvar::MallKey.Set(parts[1]);
@@ -105,11 +104,9 @@ void setMallValues(const std::string& text) {
     }
     const std::string shop = gvar::MallShopId.Get();
     if (shop.size() > 2) {
-      const bool micro = shop.compare(0, 2, "88") == 0;
-      if (setting("wxtest") == "1")
-        gvar::MallApiUrl.Set(micro ? hosts.MallTestMicroShop : hosts.MallTestShopApi);
-      else
-        gvar::MallApiUrl.Set(micro ? hosts.MallMicroShop : hosts.MallShopApi);
+      const std::string key = gfunc::CloudMallHostSetting(shop);
+      // Unset, the mall's calls say which setting is missing when the cashier needs them.
+      gvar::MallApiUrl.Set(setting(key.c_str()));
     }
     return;
   }
@@ -118,7 +115,7 @@ void setMallValues(const std::string& text) {
     gvar::MallIv.Set(setting("dytestIv"));
     gvar::MallShopId.Set(setting("dytestShop"));
     const std::string url = setting("dytestUrl");
-    gvar::MallApiUrl.Set(url.empty() ? hosts.MallShopApi : url);
+    gvar::MallApiUrl.Set(url.empty() ? setting("MallShopApiHost") : url);
   }
 }
 
@@ -185,21 +182,24 @@ Result<sale::TenantCode> tenantCode(const std::string& merchantId) {
 
 CloudSettings Settings() {
   CloudSettings s;
-  s.ProductionHost = setting("CyHost", "https://platform.cuiyu.cn");
-  s.TestHost = setting("CyTestHost", "https://test-platform.cuiyu.cn");
+  // The platform's and the mall's hosts are the operators' settings: none is built in.
+  s.ProductionHost = setting("CyHost");
+  s.TestHost = setting("CyTestHost");
   s.PublicKey = setting("CyPublicKey", kPlatformKey);
   s.PasswordSalt = setting("CyPasswordSalt", "zavro-cuiyu-pos-salt-202401");
-  s.MallShopApi = setting("MallShopApiHost", "https://shopapi.cuiyu-mall.cn/");
-  s.MallMicroShop = setting("MallMicroShopHost", "https://wd.cuiyu-mall.cn/");
-  s.MallTestShopApi = setting("MallTestShopApiHost", "https://test-shopapi.cuiyu-mall.cn/");
-  s.MallTestMicroShop = setting("MallTestMicroShopHost", "https://test-wd.cuiyu-mall.cn/");
+  s.MallShopApi = setting("MallShopApiHost");
+  s.MallMicroShop = setting("MallMicroShopHost");
+  s.MallTestShopApi = setting("MallTestShopApiHost");
+  s.MallTestMicroShop = setting("MallTestMicroShopHost");
   return s;
 }
 
+std::string PlatformHostSetting() { return setting("CyTest") == "1" ? "CyTestHost" : "CyHost"; }
+
 std::string HandshakeUrl() {
-  CloudSettings s = Settings();
-  std::string host = setting("CyTest") == "1" ? s.TestHost : s.ProductionHost;
+  std::string host = setting(PlatformHostSetting().c_str());
   while (!host.empty() && host.back() == '/') host.pop_back();
+  if (host.empty()) return "";
   return host + "/platform/api/clientsystem/shakehands";
 }
 
@@ -237,6 +237,10 @@ void ResetSessionForTest() {
 }
 
 std::pair<bool, std::string> cyShakehands(const std::string& merchantId, std::string& shakehands) {
+  if (gvar::CurServiceUrl.Get().empty()) {
+    gvar::IsOnline = false;
+    return fail("未设置云平台地址,请在config.json中设置" + PlatformHostSetting() + "!");
+  }
   auto tenant = tenantCode(merchantId);
   if (!tenant.ok()) return fail("rsa加密出错!", tenant.status());
   Json req{{"IsOnlyCheck", false},

@@ -25,11 +25,15 @@ struct CloudSettings {
   std::string PublicKey;       // "CyPublicKey": the platform's RSA public key (PEM)
   std::string PasswordSalt;    // "CyPasswordSalt": the 27-character salt of cashier passwords
   std::string MallShopApi, MallMicroShop, MallTestShopApi, MallTestMicroShop;  // mall hosts
+  // (none of the hosts has a default: they are the platform's and the mall's operators' settings)
 };
 CloudSettings Settings();
 
+// The setting that holds the platform's host: "CyTestHost" when CyTest is "1", else "CyHost".
+std::string PlatformHostSetting();
 // The handshake endpoint for the CyTest setting: a host and
-// "/platform/api/clientsystem/shakehands".
+// "/platform/api/clientsystem/shakehands"; empty while that host is unset (the handshake then
+// fails naming the setting).
 std::string HandshakeUrl();
 
 struct CySession {

@@ -14,7 +14,10 @@
 #include "platform/os/clock.h"
 #include "zavropos/app/cloud/bills.h"
 #include "zavropos/app/cloud/cloud_test_support.h"
+#include "zavropos/app/common/gfunc/sale_params.h"
 #include "zavropos/app/common/gfunc/system.h"
+#include "zavropos/app/common/gvar/gvar.h"
+#include "zavropos/app/initialize/config/config.h"
 
 // Debian's cpp-httplib carries no ThreadSanitizer instrumentation.
 extern "C" const char* __tsan_default_suppressions() { return "race:libcpp-httplib.so\n"; }
@@ -258,6 +261,63 @@ TEST_F(SessionTest, SendersRacingADueRenewalMakeOneAndNeverMixTwoSessions) {
   EXPECT_EQ(tokens, 1);
   EXPECT_EQ(commits, 8);
   EXPECT_NE(platform_.AppKey(), firstKey);
+}
+
+}  // namespace
+}  // namespace zavropos::cloud
+
+namespace zavropos::cloud {
+namespace {
+
+TEST_F(SessionTest, ATillWithoutThePlatformsOrTheMallsHostNamesTheSettingItLacks) {
+  // The platform's host: nothing is sent anywhere, the login says which setting to set.
+  struct Case {
+    const char* test;
+    const char* missing;
+  };
+  for (const Case& c : {Case{"0", "CyHost"}, Case{"1", "CyTestHost"}}) {
+    SCOPED_TRACE(c.missing);
+    ASSERT_TRUE(config::LocalConfig()->SetAndWrite({{"CyTest", c.test}, {c.missing, ""}}).ok());
+    gvar::CurServiceUrl.Set(HandshakeUrl());
+    EXPECT_EQ(gvar::CurServiceUrl.Get(), "");
+    CyAnswer a = CyGetBaseData("M42", "1001", "secret-pw", 0, false);
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.message, std::string("未设置云平台地址,请在config.json中设置") + c.missing + "!");
+    EXPECT_EQ(PlatformHostSetting(), c.missing);
+  }
+  EXPECT_TRUE(platform_.Requests().empty());
+  EXPECT_NE(logText().find("请在config.json中设置CyTestHost"), std::string::npos);
+
+  // The mall's host the login's shop picks: unset, the mall has no address and its keys say
+  // which setting it lacks.
+  std::string host = platform_.BaseUrl();
+  host.pop_back();
+  ASSERT_TRUE(config::LocalConfig()->SetAndWrite({{"CyTest", "0"}, {"CyHost", host}}).ok());
+  gvar::CurServiceUrl.Set(HandshakeUrl());
+  struct MallCase {
+    const char* shop;
+    const char* wxtest;
+    const char* key;
+  };
+  for (const MallCase& m : {MallCase{"5100001", "0", "MallShopApiHost"},
+                            MallCase{"8800001", "0", "MallMicroShopHost"},
+                            MallCase{"5100001", "1", "MallTestShopApiHost"},
+                            MallCase{"8800001", "1", "MallTestMicroShopHost"}}) {
+    SCOPED_TRACE(m.key);
+    platform_.SetMall(m.shop, "k", "iv");
+    ASSERT_TRUE(config::LocalConfig()->SetAndWrite({{"wxtest", m.wxtest}}).ok());
+    gvar::MallApiUrl.Set("before");
+    ASSERT_TRUE(CyGetBaseData("M42", "1001", "secret-pw", 0, false).ok);
+    EXPECT_EQ(gvar::MallShopId.Get(), m.shop);
+    EXPECT_EQ(gvar::MallApiUrl.Get(), "");
+    EXPECT_EQ(gfunc::MallAddressMissingText(m.shop),
+              std::string("未设置商城地址,请在config.json中设置") + m.key + "!");
+    // Set, it is the address.
+    ASSERT_TRUE(config::LocalConfig()->SetAndWrite({{m.key, "http://mall.test/"}}).ok());
+    ASSERT_TRUE(CyGetBaseData("M42", "1001", "secret-pw", 0, false).ok);
+    EXPECT_EQ(gvar::MallApiUrl.Get(), "http://mall.test/");
+    ASSERT_TRUE(config::LocalConfig()->SetAndWrite({{m.key, ""}}).ok());
+  }
 }
 
 }  // namespace

@@ -494,19 +494,29 @@ void TransDataCyImpl::CheckOrder() {
   auto saleDb = db::SaleDb();
   if (!saleDb) return;
   const std::string action = "bill/getbillcheckuploaddata";
+  // Every bill is asked about once in a check: a page the platform answers without moving a mark
+  // is not asked again at once, so a check makes one pass per page of sent bills and ends.
+  std::set<std::string> asked;
+  bool strayLogged = false;
   for (;;) {
     std::vector<std::string> sent;
     {
       std::lock_guard lock(SaleDbLock);
       auto rows = saleDb->Query(
-          "select distinct flow_no from t_rm_payflow where com_flag = '1' limit ?", {kPageBills});
+          "select distinct flow_no from t_rm_payflow where com_flag = '1' limit ?",
+          {static_cast<int64_t>(asked.size()) + kPageBills});
       if (!rows.ok()) {
         logger::Error("读取待确认的单号出错!%+v", WithStack(rows.status()));
         return;
       }
-      for (const auto& row : *rows) sent.push_back(db::ValueText(row.at("flow_no")));
+      for (const auto& row : *rows) {
+        std::string n = db::ValueText(row.at("flow_no"));
+        if (!asked.count(n) && static_cast<int64_t>(sent.size()) < kPageBills)
+          sent.push_back(std::move(n));
+      }
     }
     if (sent.empty()) return;
+    asked.insert(sent.begin(), sent.end());
     CloudReply r = sale::PostCloudAction(
         action,
         [&](const sale::CloudSession& session) -> Result<Json> {
@@ -530,18 +540,40 @@ void TransDataCyImpl::CheckOrder() {
       logFailure(r, "确认销售数据上传情况出错!", "确认销售数据上传情况失败!");
       return;
     }
-    std::vector<std::string> arrived = textsOf(r.data, "UpBillNo");
-    for (auto& n : textsOf(r.data, "BillNo")) arrived.push_back(std::move(n));
-    const std::vector<std::string> missing = textsOf(r.data, "NoCommitBillNo");
-    int64_t changed = 0;
+    // Only the bills of this question are moved: an answer naming another bill (one confirmed
+    // already, or one never sent) says nothing about it that this question asked.
+    const std::set<std::string> inPass(sent.begin(), sent.end());
+    std::vector<std::string> stray;
+    auto ofPass = [&](std::vector<std::string> numbers) {
+      std::vector<std::string> kept;
+      for (auto& n : numbers) {
+        if (inPass.count(n)) {
+          kept.push_back(std::move(n));
+        } else {
+          stray.push_back(std::move(n));
+        }
+      }
+      return kept;
+    };
+    std::vector<std::string> arrived = ofPass(textsOf(r.data, "UpBillNo"));
+    for (auto& n : ofPass(textsOf(r.data, "BillNo"))) arrived.push_back(std::move(n));
+    const std::vector<std::string> missing = ofPass(textsOf(r.data, "NoCommitBillNo"));
+    if (!stray.empty() && !strayLogged) {
+      strayLogged = true;
+      logger::Error("确认销售数据上传情况:平台答复了未询问的单号[%s],不予处理", stray.front());
+    }
     auto mark = [&](const std::vector<std::string>& numbers, const char* to, const char* onlyFrom,
                     const char* payText, const char* saleText) {
       if (numbers.empty()) return;
       std::lock_guard lock(SaleDbLock);
       std::string where = " where flow_no in (" + marks(numbers.size()) + ")";
-      if (onlyFrom) where += std::string(" and com_flag = '") + onlyFrom + "'";
-      int64_t n = 0;
-      Status st = saleDb->Transaction([&](db::Conn& c) -> Status {
+      if (onlyFrom) {
+        where += std::string(" and com_flag = '") + onlyFrom + "'";
+      } else {
+        // A row that has the mark already is no change.
+        where += std::string(" and com_flag is not '") + to + "'";
+      }
+      (void)saleDb->Transaction([&](db::Conn& c) -> Status {
         auto p = c.Exec(std::string("update t_rm_payflow set com_flag = '") + to + "'" + where,
                         argsOf(numbers));
         if (!p.ok()) {
@@ -554,18 +586,13 @@ void TransDataCyImpl::CheckOrder() {
           logger::Error(saleText, WithStack(s.status()));
           return s.status();
         }
-        n = *p;
         return Status();
       });
-      if (st.ok()) changed += n;
     };
     mark(arrived, "2", "1", "更新付款数据的上传标识为2时出错!%+v",
          "更新销售数据的上传标识为2时出错!%+v");
     mark(missing, "0", nullptr, "更新付款数据的上传标识为0时出错!%+v",
          "更新销售数据的上传标识为0时出错!%+v");
-    // A pass that moved no bill would ask the same bills again at once: the check ends, and the
-    // next bill upload starts a new one.
-    if (changed == 0) return;
   }
 }
 

@@ -359,8 +359,8 @@ TEST_F(TransDataTest, TheArrivalAnswerMovesOnlyTheMarksItMay) {
       {"arrived in UpBillNo only",
        R"({"Code":0,"Data":{"UpBillNo":["X1","X3"],"BillNo":[],"NoCommitBillNo":[]}})", "", "220",
        1},
-      {"not committed, whatever the mark",
-       R"({"Code":0,"Data":{"BillNo":[],"NoCommitBillNo":["X1","X2"]}})", "", "000", 1},
+      {"not committed: the asked bill goes back, the confirmed one it also names stays",
+       R"({"Code":0,"Data":{"BillNo":[],"NoCommitBillNo":["X1","X2"]}})", "", "020", 1},
       {"refused", R"({"Code":8,"Message":"","Data":null})", "", "120", 1},
       {"not JSON", "<html>", "", "120", 1},
       {"session expired once: renewed and asked again", kExpired, "", "020", 2},
@@ -387,6 +387,31 @@ TEST_F(TransDataTest, TheArrivalAnswerMovesOnlyTheMarksItMay) {
     EXPECT_EQ(platform_.OpenedOf("bill/getbillcheckuploaddata").size() - before, c.requests);
     for (const char* table : {"t_rm_payflow", "t_rm_saleflow"})
       EXPECT_EQ(mark(table, "X1") + mark(table, "X2") + mark(table, "X3"), c.expected) << table;
+  }
+}
+
+TEST_F(TransDataTest, AnArrivalAnswerAboutAnotherBillKeepsThatBillConfirmedAndAsksEachPageOnce) {
+  // C1 was confirmed long ago; 25 bills wait for their confirmation, two pages of questions.
+  addCashBill("C1");
+  for (int i = 0; i < 25; ++i) addCashBill("S" + std::to_string(100 + i));
+  for (const char* table : {"t_rm_payflow", "t_rm_saleflow"}) {
+    ASSERT_TRUE(db::SaleDb()
+                    ->Exec(std::string("update ") + table +
+                           " set com_flag = case when flow_no = 'C1' then '2' else '1' end")
+                    .ok());
+  }
+  // However often it is asked, the platform answers only about C1 (a stray answer naming a bill
+  // nobody asked about); a till that kept asking would meet the fake's own answers after 60.
+  for (int attempt = 1; attempt <= 60; ++attempt)
+    data_.Fail("bill/getbillcheckuploaddata", attempt,
+               R"({"Code":0,"Data":{"BillNo":[],"UpBillNo":[],"NoCommitBillNo":["C1"]}})");
+  impl_->CheckOrder();
+  EXPECT_EQ(platform_.OpenedOf("bill/getbillcheckuploaddata").size(), 2u)
+      << "one question per page of sent bills";
+  for (const char* table : {"t_rm_payflow", "t_rm_saleflow"}) {
+    EXPECT_EQ(mark(table, "C1"), "2") << table;
+    EXPECT_EQ(mark(table, "S100"), "1") << table;
+    EXPECT_EQ(mark(table, "S124"), "1") << table;
   }
 }
 

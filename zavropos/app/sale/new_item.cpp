@@ -5,8 +5,13 @@
 // download brought it) is kept as it is: the offer overwrites nothing.
 #include "zavropos/app/sale/new_item.h"
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <span>
 
 #include "zavropos/app/common/gfunc/params.h"
@@ -16,11 +21,16 @@
 #include "zavropos/app/sale/cloud_action.h"
 #include "zavropos/app/sale/impl.h"
 #include "zavropos/app/sale/lookup.h"
+#include "zavropos/app/sale/tasks.h"
 
 namespace zavropos::sale {
 namespace {
 
 constexpr const char* kCancelled = "取消新增商品档案!";
+// The time-out of one item-library action.
+constexpr int kActionSeconds = 15;
+constexpr const char* kLookUpsLate =
+    "云平台未在15秒内应答商品资料,请直接填写新商品";
 
 // The failure texts of one item-library action: transport, empty reply, undecodable reply.
 struct ActionTexts {
@@ -96,7 +106,7 @@ ItemLibraryAnswer send(const std::string& action,
         record["TenantCode"] = tenant->code;
         return record;
       },
-      15, true);
+      kActionSeconds, true);
   if (!r.sent && sealFailed) {
     logger::Error("%s%+v", "rsa加密出错!", WithStack(r.error));
     return {false, "rsa加密出错!", Json()};
@@ -215,13 +225,46 @@ std::pair<bool, std::string> SaleGoodImpl::itemNotExistTips(const std::string& c
     return {false, ""};
 
   const std::vector<model::TbdItemCls> classes = allClasses();
+  // The two look-ups, one after the other, are waited for as long as one action may take: a
+  // platform (or a renewal of its session) that answers late leaves the cashier with the dialog
+  // and a word why it is empty, never with a key that hangs. A late answer is dropped.
+  struct LookUps {
+    std::mutex m;
+    std::condition_variable cv;
+    std::optional<ItemLibraryAnswer> query, defaults;
+  };
+  auto lookUps = std::make_shared<LookUps>();
+  Spawn([lookUps, itemNo] {
+    ItemLibraryAnswer a = CyGetCloudItemQuery(itemNo);
+    {
+      std::lock_guard lock(lookUps->m);
+      lookUps->query = std::move(a);
+    }
+    ItemLibraryAnswer b = CyGetItemDefaultValues();
+    std::lock_guard lock(lookUps->m);
+    lookUps->defaults = std::move(b);
+    lookUps->cv.notify_all();
+  });
+  ItemLibraryAnswer q{false, "获取云端商品超时", Json()}, d{false, "获取新品默认值超时", Json()};
+  {
+    std::unique_lock lock(lookUps->m);
+    const bool both = lookUps->cv.wait_for(lock, std::chrono::seconds(kActionSeconds + 1),
+                                           [&] { return lookUps->defaults.has_value(); });
+    if (lookUps->query) q = *lookUps->query;
+    if (lookUps->defaults) d = *lookUps->defaults;
+    if (!both) {
+      lock.unlock();
+      logger::Error("%s", std::string(kLookUpsLate) + ",商品[" + itemNo + "]");
+      Pages->ShowMessage(kLookUpsLate);
+    }
+  }
   Json known = Json::object();
-  if (auto q = CyGetCloudItemQuery(itemNo); q.ok)
+  if (q.ok)
     known = member(q.data, "CreatedItem");
   else
     logger::Error("获取云端商品错误,%s", q.message);
   Json defaults = Json::object();
-  if (auto d = CyGetItemDefaultValues(); d.ok)
+  if (d.ok)
     defaults = d.data;
   else
     logger::Error("获取新品默认值错误,%s", d.message);

@@ -377,5 +377,37 @@ TEST_F(NewItemTest, FailedLookUpsStillOfferTheDialog) {
   EXPECT_EQ(platform_.OpenedOf("item/itemcreate").at(0).body["Item"]["Status"], "0");
 }
 
+TEST_F(NewItemTest, AnItemLibraryThatAnswersLateLeavesTheCashierTheDialogWithinOneActionsTime) {
+  Settings({}, {{"isdefineitemno", "Y"}});
+  // Both look-ups are held past their 15-second time-out: waited for each in turn they would
+  // keep the key 30 seconds.
+  platform_.Stall("item/clouditemquery", 1, std::chrono::seconds(20));
+  platform_.Stall("item/defaultvalues", 1, std::chrono::seconds(20));
+  Accepts();
+  const auto start = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::duration waited{};
+  {
+    std::lock_guard lock(pages_->mu);
+    pages_->scripts["AddGoods"] = [&](const Json&) {
+      waited = std::chrono::steady_clock::now() - start;
+      return PageAnswer{200, "",
+                        Json{{"ItemNo", "X9"},
+                             {"ItemName", "手写"},
+                             {"SalePrice", 1},
+                             {"Price", 0},
+                             {"ItemClsNo", ""},
+                             {"DialogResult", "OK"}}};
+    };
+  }
+  ASSERT_EQ(Scan("X9").Code, 200);
+  EXPECT_LT(waited, std::chrono::seconds(25))
+      << "the dialog comes after one action's time, not two";
+  EXPECT_THAT(pages_->notices, ::testing::Contains("云平台未在15秒内应答商品资料,请直接填写新商品"));
+  auto asked = pages_->CallsOf("AddGoods");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].data["ItemName"], "");
+  EXPECT_EQ(Items("X9").size(), 1u);
+}
+
 }  // namespace
 }  // namespace zavropos::sale::testing

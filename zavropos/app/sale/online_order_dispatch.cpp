@@ -37,7 +37,7 @@ std::optional<ResultData> preChecks(bool dispatch = false) {
     if (!g.granted) return ResultData{400, g.msg, nullptr};
   }
   if (MallShopId().empty()) return ResultData{400, "未注册商城！", nullptr};
-  if (MallBaseUrl().empty()) return ResultData{400, "商城地址为空！", nullptr};
+  if (MallBaseUrl().empty()) return ResultData{400, MallAddressMissing(), nullptr};
   return std::nullopt;
 }
 

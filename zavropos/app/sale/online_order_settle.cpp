@@ -354,7 +354,7 @@ std::tuple<bool, std::string, bool, std::string, std::string> WxOrderOps::Return
     const std::string& orderNo, float amount, bool whole) {
   const std::string shop = MallShopId();
   if (shop.empty()) return {false, "未注册商城！", false, "", ""};
-  if (MallBaseUrl().empty()) return {false, "商城地址为空！", false, "", ""};
+  if (MallBaseUrl().empty()) return {false, MallAddressMissing(), false, "", ""};
   RefundData data;
   data.ShopId = shop;
   data.Orderno = orderNo;

@@ -192,6 +192,14 @@ std::string MallBaseUrl() {
   return base;
 }
 
+std::string MallAddressMissing() {
+  const std::string shop = MallShopId();
+  // A cloud till's mall host is a setting of its own; a short shop id is no shop at all.
+  if (gvar::CurProductType.Get() == "3" && shop.size() > 2)
+    return gfunc::MallAddressMissingText(shop);
+  return "商城地址为空！";
+}
+
 std::string MallOperationUrl() {
   return MallBaseUrl() + (MallShopId().starts_with("88") ? "/mall" : "") + "/OperAtion/C";
 }

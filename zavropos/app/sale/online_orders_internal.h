@@ -36,6 +36,8 @@ std::string PayWayOfPayType(int payType);
 // address is empty for a shop id of two characters or fewer.
 std::string MallShopId();
 std::string MallBaseUrl();
+// What the cashier is told when MallBaseUrl is empty: the setting to set where one is missing.
+std::string MallAddressMissing();
 // The base address followed by "/mall" for shop ids beginning with "88", then "/OperAtion/C".
 std::string MallOperationUrl();
 

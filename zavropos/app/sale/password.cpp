@@ -37,6 +37,14 @@ Status setLocal(const std::string& operId, const std::string& stored) {
   return r.ok() ? Status() : r.status();
 }
 
+// Puts the old password back after the back office refused the change. When even that fails the
+// local table keeps the new one while the back office keeps the old: it must be in the log.
+void rollBackLocal(const std::string& operId, const std::string& oldStored) {
+  if (Status st = setLocal(operId, oldStored); !st.ok())
+    logger::Error("恢复收银员[%s]的本地密码出错,本地密码为新密码而后台仍为原密码,%+v", operId,
+                  WithStack(st));
+}
+
 // The session's operator with the new stored password.
 void setSession(const std::string& stored) {
   auto oper = gvar::CurOperator.Get();
@@ -144,13 +152,13 @@ ResultData Sale::ChangePwd(const std::string& oldPwd, const std::string& newPwd)
     if (!reply.ok()) {
       // The request's query holds the password: only the error is logged.
       logger::Error("%s,%+v", reply.status().message(), WithStack(reply.status()));
-      (void)setLocal(operId, oldStored);
+      rollBackLocal(operId, oldStored);
       return void(out = refuse(reply.status().message()));
     }
     auto n = NumberAnswer(*reply);
     const long answer = n ? static_cast<long>(*n) : 0;
     if (answer == -1 || answer == 0) {
-      (void)setLocal(operId, oldStored);
+      rollBackLocal(operId, oldStored);
       return void(out = refuse(answer == -1 ? "输入原密码错误,请重新输入！" : kUpdateFailed));
     }
     setSession(newStored);

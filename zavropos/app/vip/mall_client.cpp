@@ -43,6 +43,8 @@ std::optional<ResultData> guard(const MallValues& v) {
   if (v.shop.empty()) return refuse("未注册商城！");
   if (v.key.empty() || v.iv.empty())
     return refuse("您的最新橙巷铺助手版本过低，缺少必要参数，请升级到最新橙巷铺助手后再使用！");
+  if (v.base.empty() && gvar::CurProductType.Get() == "3")
+    return refuse(gfunc::MallAddressMissingText(v.shop));
   return std::nullopt;
 }
 

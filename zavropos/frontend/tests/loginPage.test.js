@@ -114,6 +114,34 @@ describe('entry', () => {
     expect(field('account-field')).not.toBeNull();
   });
 
+  it.each([
+    ['both unset', {}, 0],
+    ['only the user agreement set', { user_agreement_url: 'http://agreements.test/user.html' }, 1],
+    ['both set', { user_agreement_url: 'http://agreements.test/user.html', privacy_policy_url: 'http://agreements.test/privacy.html' }, 2],
+  ])('the agreement is linked only where its address is set (%s)', async (_, urls, links) => {
+    await start({
+      'initialize.App.GetCommonParams': () => ({
+        code: 200,
+        msg: 'success',
+        data: { lock_no: 'LK1001', version: '1.0.0', product_type: '1', product_id: '1', branch_no: '01', pos_id: '1001', ...urls },
+      }),
+    });
+    await showAccountForm();
+    const agreement = document.querySelector('.login-page .agreement');
+    expect(agreement.textContent).toContain('《用户协议》');
+    expect(agreement.textContent).toContain('《隐私政策》');
+    const found = [...agreement.querySelectorAll('a')];
+    expect(found).toHaveLength(links);
+    // Each link opens its own address.
+    for (const a of found) {
+      a.click();
+      await flushPromises();
+      const opened = bridge.windowCmds.at(-1);
+      expect(opened.cmd).toBe('openURL');
+      expect(opened.args).toEqual([a.textContent === '《用户协议》' ? urls.user_agreement_url : urls.privacy_policy_url]);
+    }
+  });
+
   it('an account handed over by the settings page is filled in once', async () => {
     await start({}, { before: () => localStorage.setItem('setting_user', JSON.stringify('1002')) });
     await showAccountForm();

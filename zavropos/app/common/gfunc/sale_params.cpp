@@ -7,6 +7,7 @@
 #include "zavropos/app/common/gfunc/params.h"
 #include "zavropos/app/common/gfunc/usage.h"
 #include "zavropos/app/common/utils/http/http.h"
+#include "zavropos/app/initialize/config/config.h"
 
 namespace zavropos::gfunc {
 namespace {
@@ -381,6 +382,18 @@ std::span<const ParamRow<SaleSettings>> SaleParamRows() { return kRows; }
 
 SaleServiceAddresses GetSaleServiceAddresses() { return addresses.Get(); }
 void SetSaleServiceAddresses(SaleServiceAddresses a) { addresses.Set(std::move(a)); }
+
+std::string CloudMallHostSetting(const std::string& shopId) {
+  auto local = config::LocalConfig();
+  const bool test = local && local->GetString("wxtest") == "1";
+  const bool micro = shopId.starts_with("88");
+  if (test) return micro ? "MallTestMicroShopHost" : "MallTestShopApiHost";
+  return micro ? "MallMicroShopHost" : "MallShopApiHost";
+}
+
+std::string MallAddressMissingText(const std::string& shopId) {
+  return "未设置商城地址,请在config.json中设置" + CloudMallHostSetting(shopId) + "!";
+}
 
 void SetTrainingDateAsker(std::function<void()> ask) { trainingDateAsker.Set(std::move(ask)); }
 

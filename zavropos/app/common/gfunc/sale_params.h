@@ -191,6 +191,11 @@ struct SaleServiceAddresses {
 // The addresses in use; the next load picks from the replaced ones.
 SaleServiceAddresses GetSaleServiceAddresses();
 void SetSaleServiceAddresses(SaleServiceAddresses addresses);
+// The config.json key of the online mall's host a cloud till uses for the shop: the micro-shop
+// for ids "88…", the shop API for others; their test hosts with wxtest "1".
+std::string CloudMallHostSetting(const std::string& shopId);
+// The cashier's text for a cloud till's mall whose host is not set, naming the setting.
+std::string MallAddressMissingText(const std::string& shopId);
 
 // Installs the training-date question that LoadSaleParams("1") asks before loading (it blocks
 // until the cashier answers); SetStudyProDate until another is installed, none after nullptr.

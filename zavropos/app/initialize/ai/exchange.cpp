@@ -49,7 +49,11 @@ void StoreStudySetting(const std::string& id, const std::string& value) {
   r.SysVarId = id;
   r.SysVarValue = value;
   gfunc::StorePosParams({r});
-  if (auto pos = config::PosConfig()) (void)config::SetConfig(*pos, "pos", id, value);
+  // The value holds for this run either way; one not written is lost at the next start.
+  auto pos = config::PosConfig();
+  Status st = pos ? config::SetConfig(*pos, "pos", id, value)
+                  : Status::Error("pos.json is not open");
+  if (!st.ok()) logger::Error("保存AI参数[%s]到pos.json出错,%+v", id, WithStack(st));
 }
 
 void SetCloudStudyData(CloudStudyData seam) {

@@ -158,14 +158,23 @@ std::string setting(const char* key, const char* fallback) {
   return v.empty() ? fallback : v;
 }
 
-// "<host>/ScanCodeLogin/<path>": the production or, with CyTest "1", the test host.
-std::string scanUrl(const char* path) {
+// The setting that holds the scan-login host: the test one with CyTest "1".
+const char* scanHostSetting() {
   auto local = config::LocalConfig();
   const bool test = local && local->GetString("CyTest") == "1";
-  std::string host = test ? setting("CyScanLoginTestHost", "https://test-scan.cuiyu.cn")
-                          : setting("CyScanLoginHost", "https://scan.cuiyu.cn");
+  return test ? "CyScanLoginTestHost" : "CyScanLoginHost";
+}
+
+// "<host>/ScanCodeLogin/<path>", or empty while the host is unset (none is built in).
+std::string scanUrl(const char* path) {
+  std::string host = setting(scanHostSetting(), "");
   while (!host.empty() && host.back() == '/') host.pop_back();
+  if (host.empty()) return "";
   return host + "/ScanCodeLogin/" + path;
+}
+
+std::string scanHostMissing() {
+  return std::string("未设置扫码登录地址,请在config.json中设置") + scanHostSetting() + "!";
 }
 
 constexpr int kQrSeconds = 15;
@@ -196,6 +205,7 @@ struct Fetched {
 // One code of the platform: the picture, or the failure. A code received becomes the code shown
 // (QrLoginId) and starts its own expiry.
 Fetched cloudQrBase(const Json& record) {
+  if (scanUrl("").empty()) return {"", Status::Error(scanHostMissing())};
   std::string text;
   try {
     text = record.dump();
@@ -293,6 +303,10 @@ void EmitPageEvent(const std::string& name, const Json& args) {
 // ---- The cloud flavour ----
 
 model::ResultData loginCyImpl::qrImage() {
+  if (scanUrl("").empty()) {
+    logger::Error("%s", scanHostMissing());
+    return model::ResultData::Fail(400, scanHostMissing());
+  }
   Fetched f = cloudQrBase(miniProgramRequest());
   // No picture is a failure too: the page would show an empty code as if it could be scanned.
   if (!f.error.ok() || f.picture.empty()) {
@@ -324,6 +338,8 @@ std::string loginCyImpl::getWxResp(const std::string& id) {
     logger::Info("查询登录入参序列化错误：%v\n", e.what());
     return "";
   }
+  // No host, no code shown: there is no login to ask about.
+  if (scanUrl("").empty()) return "";
   auto body = http::PostJsonString(scanUrl("CheckLogin"), http::HttpProxy(), text, kQrSeconds);
   if (!body.ok()) {
     logger::Info("查询登录信息错误：%v\n", body.status());

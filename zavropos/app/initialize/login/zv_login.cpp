@@ -278,6 +278,8 @@ model::ResultData SaveShift(const std::string& date, const std::string& shift) {
 model::ResultData CommonParams() {
   ResetQrTicker();
   std::string account;
+  auto local = config::LocalConfig();
+  auto setting = [&](const char* key) { return local ? local->GetString(key) : std::string(); };
   Json params = {{"lock_no", gvar::CurMerchantId.Get()},
                  {"branch_name", gvar::CurBranchName.Get()},
                  {"version", gvar::ShortVersion()},
@@ -286,7 +288,10 @@ model::ResultData CommonParams() {
                  {"product_type", gvar::CurProductType.Get()},
                  {"product_id", gvar::CurProductID.Get()},
                  {"user_name", gvar::CurTenantName.Get()},
-                 {"account", account}};
+                 {"account", account},
+                 // The agreement's pages belong to whoever runs the till: unset, none is linked.
+                 {"user_agreement_url", setting("UserAgreementUrl")},
+                 {"privacy_policy_url", setting("PrivacyPolicyUrl")}};
   return model::ResultData::Ok(std::move(params));
 }
 

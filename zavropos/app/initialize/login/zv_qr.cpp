@@ -40,9 +40,12 @@ std::string localSetting(const char* key) {
   return local ? local->GetString(key) : "";
 }
 
+constexpr const char* kServiceMissing = "未设置扫码登录服务地址,请在config.json中设置WxQrServiceUrl!";
+
+// The QR service's address is the back office's setting: none is built in.
 std::string serviceUrl(const char* path) {
   std::string base = localSetting("WxQrServiceUrl");
-  if (base.empty()) base = "https://wxqr.zavro.cn/";
+  if (base.empty()) return "";
   if (base.back() != '/') base += '/';
   return base + path;
 }
@@ -79,6 +82,7 @@ Json recordJson(const std::map<std::string, std::string>& record) {
 
 // Posts the sealed record to `path` and opens the reply's `msg`: its JSON, or null when empty.
 Result<Json> callService(const char* path, const Json& record) {
+  if (serviceUrl(path).empty()) return Status::Error(kServiceMissing);
   const std::string key = localSetting("WxQrAesKey");
   auto sealed = crypto::AesEcbSeal(record.dump(), key);
   if (!sealed.ok()) return sealed.status();
@@ -189,7 +193,7 @@ model::ResultData loginZvImpl::qrImage() {
   std::string message;
   if (!f.error.ok()) {
     logger::Error("获取图片错误：%v\n", f.error);
-    message = "获取图片错误";
+    message = serviceUrl("").empty() ? kServiceMissing : "获取图片错误";
   }
   keep(record, f.picture);
   // No picture is a failure too: an empty code cannot be scanned.
