@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/clock.h"
 #include "platform/webshell/bind.h"
 #include "zavropos/app.h"
 #include "zavropos/app/common/gfunc/dialogs.h"
@@ -120,6 +121,19 @@ webshell::BoundObject E2EProbe() {
   // phase): a test selling them waits for it.
   probe.own["DownloadIdle"] = webshell::MakeMethod([] {
     dataexchange::WaitDownloadIdleForTest();
+    return true;
+  });
+  // The program's clock moved by so many seconds from the system's (0 puts it back), as a clock
+  // set ahead or back by hand or by the network would move it.
+  probe.own["ShiftClock"] = webshell::MakeMethod([](int64_t seconds) {
+    if (seconds == 0) {
+      os::SetClockForTest(nullptr);
+    } else {
+      os::SetClockForTest([seconds] {
+        return std::chrono::time_point_cast<os::Ticks>(os::Clock::now()) +
+               std::chrono::seconds(seconds);
+      });
+    }
     return true;
   });
   return probe;

@@ -14,7 +14,8 @@ namespace zavropos::main {
 // dialog is answered (data: the pressed key). Outcomes() answers the outcomes of every ShowDialog
 // finished so far, oldest first, also those whose page went away before the answer.
 // BillInPayment() answers the bill the payment screen holds; DownloadIdle() waits for the
-// base-data download that goes on after the login.
+// base-data download that goes on after the login. ShiftClock(seconds) moves the program's clock
+// from the system's (0: back to it).
 webshell::BoundObject E2EProbe();
 
 // Makes the program about to run the test build: once its services are bound, the drawer posts

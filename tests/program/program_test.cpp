@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/os/clock.h"
 #include "platform/os/msgbox.h"
 #include "platform/os/process.h"
 #include "tests/fakes/backoffice_exchange.h"
@@ -33,7 +34,9 @@
 #include "tests/program/page_answerer.h"
 #include "tests/program/running_program.h"
 #include "zavropos/app.h"
+#include "zavropos/app/common/gfunc/dates.h"
 #include "zavropos/app/common/gfunc/text.h"
+#include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/db/database.h"
 
 namespace zavropos::testing {
@@ -394,6 +397,100 @@ TEST(RunningProgram, ABillHeldJustBeforeAPowerCutIsHeldWholeAtTheNextStart) {
   EXPECT_EQ(bill["detailList"][0]["itemNo"], "100001");
   EXPECT_EQ(bill["detailList"][1]["itemNo"], "100002");
   EXPECT_EQ(bill["detailList"][2]["itemNo"], "100002");
+}
+
+// The entry point run in this process in `work`: its exit status and the message boxes it showed.
+int runMainIn(const std::string& work, std::vector<std::pair<std::string, std::string>>& boxes) {
+  os::SetMessageBoxForTest(
+      [&](const std::string& title, const std::string& text) { boxes.emplace_back(title, text); });
+  fs::path before = fs::current_path();
+  fs::current_path(work);
+  std::string runtime = ShortTempFolder();
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  ::setenv("ZAVRO_WINDOW", "headless", 1);
+  char name[] = "ZavroPOS";
+  char* argv[] = {name, nullptr};
+  int rc = main::RunMain(1, argv);
+  fs::current_path(before);
+  os::SetMessageBoxForTest(nullptr);
+  fs::remove_all(runtime);
+  return rc;
+}
+
+TEST(RunningProgram, AConfigurationOfWrongValueTypesShowsTheBoxNamingTheKeyAndEndsBeforeAnyWindow) {
+  std::string work = workFolder();
+  const std::string config = R"({"ServiceUrl":5,"BranchNo":1,"PosId":[1001],"ProductType":true})";
+  WriteFile(fs::path(work) / "config.json", config);
+  std::vector<std::pair<std::string, std::string>> boxes;
+  EXPECT_EQ(runMainIn(work, boxes), 1);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].first, "错误");
+  EXPECT_EQ(boxes[0].second, "基础配置文件初始化错误!ServiceUrl应为文本");
+  EXPECT_EQ(ReadFile(fs::path(work) / "config.json"), config);
+  EXPECT_FALSE(fs::exists(fs::path(work) / "sale.db"));
+}
+
+// sale.db of `work` with every change the program left in its journal written into it, and no
+// journal beside it: the file alone is the database.
+std::string settledSaleDb(const std::string& work) {
+  const fs::path sale = fs::path(work) / "sale.db";
+  {
+    auto conn = db::Database::Open(sale.string());
+    EXPECT_TRUE(conn.ok());
+    if (conn.ok()) {
+      EXPECT_TRUE((*conn)->Exec("PRAGMA wal_checkpoint(TRUNCATE)").ok());
+    }
+  }
+  fs::remove(fs::path(work) / "sale.db-wal");
+  fs::remove(fs::path(work) / "sale.db-shm");
+  return ReadFile(sale);
+}
+
+TEST(RunningProgram, ADamagedSaleDbIsToldAtTheStartAndNothingIsSoldNorWrittenToIt) {
+  SampleBackOffice bo;
+  const std::string work = newTill(bo);
+  const fs::path sale = fs::path(work) / "sale.db";
+  {
+    RunningProgram till(work);
+    ASSERT_TRUE(loggedIn(till, bo));
+    EXPECT_EQ(till.Quit(), 0);
+  }
+  const std::string sound = settledSaleDb(work);
+  ASSERT_GT(sound.size(), 8u * 4096u);
+  struct Damage {
+    const char* name;
+    std::function<std::string(std::string)> of;
+  };
+  const Damage damages[] = {
+      {"pages overwritten",
+       [](std::string f) {
+         const size_t keep = 2 * 4096;  // the header page and the schema's first page
+         return f.substr(0, keep) + std::string(f.size() - keep, '\x55');
+       }},
+      {"cut short", [](std::string f) { return f.substr(0, f.size() / 2); }},
+  };
+  for (const auto& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    const std::string damaged = damage.of(sound);
+    WriteFile(sale, damaged);
+    {
+      RunningProgram till(work);
+      ASSERT_NE(till.OpenPage(), nullptr);
+      EXPECT_EQ(till.Call("initialize.App.CheckUpdate", Json::array())["code"], 200);
+      Json init = till.Call("initialize.App.AppInit", Json::array());
+      EXPECT_EQ(init["code"], 400) << init.dump();
+      EXPECT_EQ(init["msg"], gvar::kSaleDbDamaged) << init.dump();
+      Json opened = till.Call("sale.Sale.InitSale", Json::array({{{"ItemNum", 20}}}));
+      EXPECT_EQ(opened["code"], 400) << opened.dump();
+      EXPECT_EQ(opened["msg"], gvar::kSaleDbDamaged);
+      Json scanned = key(till, "plu", "6900000000001");
+      EXPECT_EQ(scanned["code"], 400) << scanned.dump();
+      EXPECT_EQ(scanned["msg"], gvar::kSaleDbDamaged);
+      EXPECT_THAT(till.Log("Error"), HasSubstr("sale.db已损坏"));
+      EXPECT_EQ(till.Quit(), 0);
+    }
+    EXPECT_EQ(ReadFile(sale), damaged) << "the damaged file is kept as it was";
+  }
 }
 
 TEST(RunningProgram, AnUnreadableConfigurationShowsTheBoxAndEndsBeforeAnyWindow) {
@@ -916,6 +1013,139 @@ TEST(RunningProgram, TwoSettlementsAtOnceAfterACashBillWriteOneRow) {
     if (a["code"] == 400 && a["msg"].get<std::string>().rfind("自上次对账(截止:", 0) == 0)
       ++refused;
   EXPECT_EQ(refused, 1) << answers[0].dump() << answers[1].dump();
+}
+
+
+void shiftClock(RunningProgram& till, int64_t seconds) {
+  ASSERT_EQ(till.Call("e2e.Probe.ShiftClock", Json::array({seconds})), true);
+}
+
+// One more bill of the sample item paid in cash on the open sale screen, saved to sale.db.
+void payCashBill(RunningProgram& till, const std::string& work) {
+  const size_t before = savedBills(work).size();
+  ASSERT_TRUE(eventually([&] { return key(till, "plu", "6900000000001")["code"] == 200; }));
+  const size_t shown = sent(*till.page(), "CallFunc", "ShowPayUI").size();
+  ASSERT_EQ(key(till, "tot")["code"], 200);
+  ASSERT_TRUE(
+      eventually([&] { return sent(*till.page(), "CallFunc", "ShowPayUI").size() > shown; }));
+  ASSERT_EQ(payKey(till, "rmb", "2")["code"], 200);
+  ASSERT_TRUE(eventually([&] { return savedBills(work).size() == before + 1; }));
+}
+
+// The settlement total of every pay line as the settlement counts it, and each settlement's
+// amount in the order they were made.
+struct Settled {
+  double takings = 0;
+  std::vector<double> settlements;
+  std::vector<std::string> ends;
+};
+Settled settledOf(const std::string& work) {
+  Settled out;
+  auto conn = db::Database::Open((fs::path(work) / "sale.db").string());
+  EXPECT_TRUE(conn.ok());
+  if (!conn.ok()) return out;
+  auto all = (*conn)->QueryValue(
+      "select sum(case sell_way when 'A' then pay_amount when 'B' then -pay_amount when 'D' then "
+      "-pay_amount else 0 end * coin_rate) from t_rm_payflow where coalesce(pay_way, '') not in "
+      "('DJF', 'GZH')");
+  EXPECT_TRUE(all.ok());
+  if (all.ok() && std::holds_alternative<double>(*all)) out.takings = std::get<double>(*all);
+  if (all.ok() && std::holds_alternative<int64_t>(*all))
+    out.takings = static_cast<double>(std::get<int64_t>(*all));
+  auto rows =
+      (*conn)->Query("select sale_amt, end_time from t_rm_pos_account order by flow_id");
+  EXPECT_TRUE(rows.ok());
+  if (!rows.ok()) return out;
+  for (const auto& r : *rows) {
+    const auto& v = r.at("sale_amt");
+    out.settlements.push_back(std::holds_alternative<double>(v) ? std::get<double>(v)
+                              : std::holds_alternative<int64_t>(v)
+                                  ? static_cast<double>(std::get<int64_t>(v))
+                                  : -1);
+    out.ends.push_back(db::ValueText(r.at("end_time")));
+  }
+  return out;
+}
+
+// The settlement key of the reconciliation screen; its answer once a settlement row was written
+// (after a settlement the escape key's answer stands in for it), null when none was.
+Json settle(RunningProgram& till, const std::string& work) {
+  const size_t before = settledOf(work).settlements.size();
+  Json answer = till.Call("sale.Sale.InsertAccountRecord", Json::array());
+  EXPECT_NE(answer["code"], 400) << answer.dump();
+  return settledOf(work).settlements.size() == before + 1 ? answer : Json();
+}
+
+bool toldOnce(webshell::testing::HttpPage& page, const std::string& part) {
+  for (const auto& m : sent(page, "CallCommonFunc", "ShowMsg"))
+    if (m.is_string() && m.get<std::string>().find(part) != std::string::npos) return true;
+  return false;
+}
+
+TEST(RunningProgram, ABillPaidAfterTheClockWasSetBackBehindASettlementIsInTheNextOne) {
+  SampleBackOffice bo;
+  const std::string work = newTill(bo);
+  RunningProgram till(work, {}, {}, TestBuildExe());  // its clock movable
+  ASSERT_NE(till.OpenPage(), nullptr);
+  CallAnswerer answerer(till.page());
+  logIn(till, bo);
+  openSaleScreen(till);
+  ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));
+  ASSERT_NO_FATAL_FAILURE(payCashBill(till, work));
+  ASSERT_FALSE(settle(till, work).is_null());
+  ASSERT_NO_FATAL_FAILURE(shiftClock(till, -3600));
+  ASSERT_NO_FATAL_FAILURE(payCashBill(till, work));
+
+  // The reconciliation key tells the cashier, and the settlement takes the bill all the same.
+  EXPECT_EQ(key(till, "caa")["code"], 200);
+  EXPECT_TRUE(eventually([&] { return toldOnce(*till.page(), "系统时间早于上次对账时间"); }));
+  EXPECT_FALSE(settle(till, work).is_null());
+  Json third = till.Call("sale.Sale.InsertAccountRecord", Json::array());
+  EXPECT_EQ(third["code"], 400);
+  EXPECT_THAT(third["msg"].get<std::string>(), HasSubstr("系统时间早于上次对账时间(截止:"));
+
+  const Settled s = settledOf(work);
+  ASSERT_EQ(s.settlements.size(), 2u);
+  EXPECT_GT(s.takings, 0);
+  EXPECT_NEAR(s.settlements[0], s.takings / 2, 0.005);
+  EXPECT_NEAR(s.settlements[1], s.takings / 2, 0.005) << "the second bill, once";
+}
+
+TEST(RunningProgram, ABillDatedADayAheadIsSettledAndUploadedAndTheBillAfterTheClockWasPutRightToo) {
+  SampleBackOffice bo;
+  const std::string work = newTill(bo);
+  RunningProgram till(work, {}, {}, TestBuildExe());  // its clock movable
+  ASSERT_NE(till.OpenPage(), nullptr);
+  CallAnswerer answerer(till.page());
+  logIn(till, bo);
+  openSaleScreen(till);
+  ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));
+  ASSERT_NO_FATAL_FAILURE(payCashBill(till, work));
+  ASSERT_NO_FATAL_FAILURE(shiftClock(till, 24 * 3600));
+  ASSERT_NO_FATAL_FAILURE(payCashBill(till, work));
+  std::string ahead;
+  for (const auto& [flowNo, rows] : savedBills(work)) ahead = flowNo;  // the newest number
+  ASSERT_NO_FATAL_FAILURE(shiftClock(till, 0));
+
+  ASSERT_FALSE(settle(till, work).is_null());
+  ASSERT_NO_FATAL_FAILURE(payCashBill(till, work));
+  EXPECT_FALSE(settle(till, work).is_null());
+
+  const Settled s = settledOf(work);
+  ASSERT_EQ(s.settlements.size(), 2u);
+  EXPECT_NEAR(s.settlements[0], s.takings * 2 / 3, 0.005) << "the two bills before it";
+  EXPECT_NEAR(s.settlements[1], s.takings / 3, 0.005) << "the bill after it";
+  const std::string tomorrow = gfunc::FormatLayout(
+      std::chrono::time_point_cast<os::Ticks>(os::Clock::now()) + std::chrono::hours(12),
+      "%Y-%m-%d %H:%M:%S");
+  EXPECT_LT(s.ends[0], tomorrow) << "no settlement ends after its own now";
+
+  // The exchange key's upload sends the bill dated tomorrow with the others, and the log says
+  // why its date is odd.
+  EXPECT_EQ(key(till, "down")["code"], 200);
+  ASSERT_TRUE(eventually([&] { return exchangeEnded(*till.page()); }));
+  EXPECT_EQ(bo.exchange.AcceptedBills().count(ahead), 1u) << ahead;
+  EXPECT_TRUE(till.WaitForLog("Info", "单号[" + ahead + "]的日期["));
 }
 
 // An amount past what a float holds to the cent, typed for a line through the amount key's

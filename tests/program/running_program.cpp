@@ -38,6 +38,8 @@ std::string ReadFile(const fs::path& path) {
   return s.str();
 }
 
+std::string TestBuildExe() { return ZAVRO_TEST_EXE; }
+
 RunningProgram::RunningProgram(std::string workdir, std::vector<std::string> args,
                                std::map<std::string, std::string> env, std::string exe)
     : workdir_(std::move(workdir)), runtime_(ShortTempFolder()) {

@@ -24,6 +24,10 @@ std::string ShortTempFolder();
 void WriteFile(const std::filesystem::path& path, const std::string& data);
 std::string ReadFile(const std::filesystem::path& path);
 
+// The test build of the program (its probes bound: "e2e.Probe" with the movable clock), for a
+// RunningProgram's `exe`.
+std::string TestBuildExe();
+
 class RunningProgram {
  public:
   // Starts the executable (the build's program unless `exe` names a copy) in `workdir` (made

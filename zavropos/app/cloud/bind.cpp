@@ -53,6 +53,7 @@ std::pair<bool, std::string> CyInitBaseData() {
   }
   if (Status st = steps::OpenSaleDb(); !st.ok()) {
     logger::Error("打开数据库sale.db错误!,%s %s", gvar::SaleDbPath(), st);
+    if (!gvar::SaleDbFault.Get().empty()) return {false, gvar::kSaleDbDamaged};
     return {false, "打开数据库sale.db错误!"};
   }
   steps::InitHotKey();

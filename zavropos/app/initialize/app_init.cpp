@@ -126,7 +126,9 @@ model::ResultData AppInit() {
       }
       if (Status st = steps::OpenSaleDb(); !st.ok()) {
         logger::Error("打开数据库sale.db错误!,%s %s", gvar::SaleDbPath(), st);
-        out = model::ResultData::Fail(400, "打开数据库sale.db错误!");
+        out = model::ResultData::Fail(400, gvar::SaleDbFault.Get().empty()
+                                               ? "打开数据库sale.db错误!"
+                                               : gvar::kSaleDbDamaged);
         return;
       }
       services().ReplayBills();

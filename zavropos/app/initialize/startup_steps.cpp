@@ -36,7 +36,11 @@ Status openOnce(std::shared_ptr<db::Database> (*get)(), void (*set)(std::shared_
 }  // namespace
 
 Status OpenItemDb() { return openOnce(&db::ItemDb, &db::SetItemDb, gvar::ItemDbPath()); }
-Status OpenSaleDb() { return openOnce(&db::SaleDb, &db::SetSaleDb, gvar::SaleDbPath()); }
+Status OpenSaleDb() {
+  // Opening writes the file (its journal mode): a damaged one is kept as the check found it.
+  if (std::string fault = gvar::SaleDbFault.Get(); !fault.empty()) return Status::Error(fault);
+  return openOnce(&db::SaleDb, &db::SetSaleDb, gvar::SaleDbPath());
+}
 void InitHotKey() { gfunc::InitHotKey(); }
 void LoadBankInfo() { gfunc::LoadBankInfo(); }
 

@@ -3,6 +3,7 @@
 // statements share.
 #include "zavropos/app/sale/account.h"
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 
@@ -76,12 +77,34 @@ constexpr const char* kLastSettlementSql =
   "select min(oper_date) as dt_min, max(oper_date) as dt_max, count(*) as n from t_rm_payflow " \
   "where branch_no like ? and oper_id = ? and datetime(oper_date) is not null"
 constexpr const char* kPeriodSql = ZAVRO_PERIOD_SQL;
+// A settlement made before settlements kept their last row: the lines dated after its end.
 constexpr const char* kPeriodAfterSql = ZAVRO_PERIOD_SQL " and oper_date > ?";
-constexpr const char* kTotalSql =
-    "select coalesce(sum(case sell_way when 'A' then pay_amount when 'B' then -pay_amount when "
-    "'D' then -pay_amount else 0 end * coin_rate), 0) from t_rm_payflow where oper_date > ? and "
-    "oper_date <= ? and oper_id = ? and branch_no like ? and coalesce(pay_way, '') not in ('DJF', "
-    "'GZH')";
+// Otherwise the lines stored after the last one it took, whatever their dates: a clock set back
+// or ahead moves the dates, never the order the rows were stored in.
+constexpr const char* kPeriodAfterRowSql = ZAVRO_PERIOD_SQL " and com_no > ?";
+#define ZAVRO_TOTAL_SQL                                                                          \
+  "select coalesce(sum(case sell_way when 'A' then pay_amount when 'B' then -pay_amount when "   \
+  "'D' then -pay_amount else 0 end * coin_rate), 0) from t_rm_payflow where oper_id = ? and "    \
+  "branch_no like ? and coalesce(pay_way, '') not in ('DJF', 'GZH') and "
+constexpr const char* kTotalSql = ZAVRO_TOTAL_SQL "oper_date > ? and oper_date <= ?";
+// The operator's last pay line: every line up to it is settled once the settlement is written
+// (those dated before an older settlement's end by that one, as such settlements took them).
+constexpr const char* kLastRowSql =
+    "select coalesce(max(com_no), 0) from t_rm_payflow where branch_no like ? and oper_id = ?";
+constexpr const char* kTotalOfRowsSql =
+    ZAVRO_TOTAL_SQL "com_no > ? and com_no <= ? and datetime(oper_date) is not null";
+// The last pay line (com_no of t_rm_payflow) each settlement took, by the settlement's flow_id.
+// Kept beside the settlement rows, whose form the uploads send, made by the first settlement
+// that needs it.
+constexpr const char* kSettledRowsTableSql =
+    "create table if not exists t_rm_pos_account_pays (flow_id integer primary key, pay_com_no "
+    "integer not null)";
+constexpr const char* kHasSettledRowsSql =
+    "select count(*) from sqlite_master where type = 'table' and name = 't_rm_pos_account_pays'";
+constexpr const char* kLastSettledRowSql =
+    "select m.pay_com_no from t_rm_pos_account a left join t_rm_pos_account_pays m on m.flow_id "
+    "= a.flow_id where a.branch_no = ? and a.pos_no = ? and a.cashier_id = ? order by a.flow_id "
+    "desc limit 1";
 constexpr const char* kHistorySql =
     "select flow_id, cashier_id, oper_date as account_time, start_time, end_time from "
     "t_rm_pos_account where branch_no = ? and pos_no = ? and cashier_id = ? order by flow_id desc "
@@ -115,13 +138,36 @@ os::TimePoint GetLastAccountTime(db::Conn& c, const AccountIdentity& who) {
   return readStored(*v);
 }
 
+int64_t LastSettledRow(db::Conn& c, const AccountIdentity& who) {
+  auto has = c.QueryValue(kHasSettledRowsSql);
+  if (!has.ok()) {
+    logger::Error("收银对账查询上一笔对账记录时间出错!%+v", WithStack(has.status()));
+    return -1;
+  }
+  if (db::ValueText(*has) == "0") return -1;
+  auto v = c.QueryValue(kLastSettledRowSql, {who.branchNo, who.posNo, who.operId});
+  if (!v.ok()) {
+    logger::Error("收银对账查询上一笔对账记录时间出错!%+v", WithStack(v.status()));
+    return -1;
+  }
+  return std::holds_alternative<int64_t>(*v) ? std::get<int64_t>(*v) : -1;
+}
+
 AccountPeriod GetQueryPeriod(db::Conn& c, const AccountIdentity& who) {
   const os::TimePoint now = gfunc::GetDefDateTime();
   AccountPeriod p{midnightOf(now), now, false};
   const os::TimePoint last = GetLastAccountTime(c, who);
+  p.settledRow = isZero(last) ? -1 : LastSettledRow(c, who);
   db::Args args{who.branchNo + "%", who.operId};
-  if (!isZero(last)) args.push_back(gfunc::DateTimeText(last));
-  auto rows = c.Query(isZero(last) ? kPeriodSql : kPeriodAfterSql, args);
+  const char* sql = kPeriodSql;
+  if (p.settledRow >= 0) {
+    args.push_back(p.settledRow);
+    sql = kPeriodAfterRowSql;
+  } else if (!isZero(last)) {
+    args.push_back(gfunc::DateTimeText(last));
+    sql = kPeriodAfterSql;
+  }
+  auto rows = c.Query(sql, args);
   if (!rows.ok()) {
     logger::Error("%s%+v", "查询对账期间的收银时间始末时间出错1!", WithStack(rows.status()));
   } else {
@@ -173,6 +219,22 @@ AccountPeriod currentPeriod(const AccountIdentity& who) {
   logger::Error("%s%+v", "查询对账期间的收银时间始末时间出错1!", WithStack(p.status()));
   const os::TimePoint now = gfunc::GetDefDateTime();
   return {wholeSeconds(midnightOf(now) - seconds(1)), wholeSeconds(now + seconds(3)), false};
+}
+
+// "系统时间早于上次对账时间(截止:…)," when the clock reads earlier than the end of the operator's
+// last settlement here (set back since, or ahead at that settlement); else "". A period ends
+// three seconds after its last line, so a settlement just made ends up to three seconds ahead.
+std::string clockBehindText(os::TimePoint last) {
+  if (isZero(last) || gfunc::GetDefDateTime() + seconds(3) >= last) return "";
+  return Format("系统时间早于上次对账时间(截止:%s),", gfunc::DateTimeText(last));
+}
+
+std::string clockBehind(const AccountIdentity& who) {
+  auto h = SaleDbHandle();
+  if (!h.ok()) return "";
+  auto last = (*h)->With(
+      [&](db::Conn& c) -> Result<os::TimePoint> { return GetLastAccountTime(c, who); });
+  return last.ok() ? clockBehindText(*last) : "";
 }
 
 int printWidth() {
@@ -254,8 +316,11 @@ std::vector<model::TBdPaymentInfo> GetPaymentInfo() {
 }
 
 std::vector<std::string> AccountQueryTexts() {
-  std::vector<std::string> all = {kLastSettlementSql, kPeriodSql, kPeriodAfterSql, kTotalSql,
-                                  kHistorySql};
+  // The look-up of the last settled line reads a table the first settlement makes: its plan
+  // (the settlements' index, then the table's key) needs no index of its own.
+  std::vector<std::string> all = {kLastSettlementSql, kPeriodSql,      kPeriodAfterSql,
+                                  kPeriodAfterRowSql, kTotalSql,       kTotalOfRowsSql,
+                                  kLastRowSql,        kHistorySql};
   for (auto& t : StatementQueryTexts()) all.push_back(std::move(t));
   return all;
 }
@@ -277,6 +342,10 @@ bool SaleAccountImpl::CheckAccount() {
     Pages->ShowMessage(r);
     return false;
   }
+  // The settlement still takes every line not yet settled; the cashier learns why its dates
+  // look wrong.
+  if (std::string behind = clockBehind(CurrentAccountIdentity()); !behind.empty())
+    Pages->ShowMessage(behind + "请核对系统时间!");
   return true;
 }
 
@@ -335,16 +404,30 @@ ResultData SaleAccountImpl::InsertAccountRecord() {
   Status st = (*h)->Transaction([&](db::Conn& tx) -> Status {
     const AccountPeriod p = PutQueryPeriod(tx, who);
     const os::TimePoint last = GetLastAccountTime(tx, who);
+    const os::TimePoint now = gfunc::GetDefDateTime();
     if (!p.hasData) {
-      answer = ResultData{
-          400,
-          isZero(last) ? std::string("没有收银数据需要对账!")
-                       : Format("自上次对账(截止:%s)后无收银数据！", gfunc::DateTimeText(last)),
-          nullptr};
+      std::string msg = "没有收银数据需要对账!";
+      if (std::string behind = clockBehindText(last); !behind.empty()) {
+        msg = behind + "此后无收银数据！请核对系统时间!";
+      } else if (!isZero(last)) {
+        msg = Format("自上次对账(截止:%s)后无收银数据！", gfunc::DateTimeText(last));
+      }
+      answer = ResultData{400, msg, nullptr};
       return Status();
     }
-    auto total = tx.QueryValue(kTotalSql, {gfunc::DateTimeText(p.from), gfunc::DateTimeText(p.to),
-                                           who.operId, gfunc::Substring(who.storeNo, 0, 4) + "%"});
+    const std::string storePattern = gfunc::Substring(who.storeNo, 0, 4) + "%";
+    auto top = tx.QueryValue(kLastRowSql, {who.branchNo + "%", who.operId});
+    if (!top.ok()) return top.status();
+    const int64_t lastRow = std::holds_alternative<int64_t>(*top) ? std::get<int64_t>(*top) : 0;
+    // The lines the period holds, by the order they were stored in; after a settlement made
+    // before settlements kept their last line, the dates after its end, as it always took them.
+    const bool byRows = p.settledRow >= 0 || isZero(last);
+    auto total = byRows ? tx.QueryValue(kTotalOfRowsSql, {who.operId, storePattern,
+                                                          std::max<int64_t>(p.settledRow, 0),
+                                                          lastRow})
+                        : tx.QueryValue(kTotalSql, {who.operId, storePattern,
+                                                    gfunc::DateTimeText(p.from),
+                                                    gfunc::DateTimeText(p.to)});
     if (!total.ok()) {
       logger::Error("%s%+v", "查询对账总金额出错!", WithStack(total.status()));
       answer = ResultData{400, "查询对账总金额出错!", nullptr};
@@ -354,9 +437,11 @@ ResultData SaleAccountImpl::InsertAccountRecord() {
     row.BranchNo = who.branchNo;
     row.PosNo = who.posNo;
     row.CashierId = who.operId;
-    row.OperDate = gfunc::DateTimeText(gfunc::GetDefDateTime());
+    row.OperDate = gfunc::DateTimeText(now);
     row.StartTime = gfunc::DateTimeText(p.from);
-    row.EndTime = gfunc::DateTimeText(p.to);
+    // A line dated ahead of the clock never makes the settlement end after now: a clock put
+    // right would read as set back from it.
+    row.EndTime = gfunc::DateTimeText(std::min(p.to, wholeSeconds(now + seconds(3))));
     const double sum = std::holds_alternative<double>(*total)    ? std::get<double>(*total)
                        : std::holds_alternative<int64_t>(*total) ? double(std::get<int64_t>(*total))
                                                                  : 0.0;
@@ -367,7 +452,13 @@ ResultData SaleAccountImpl::InsertAccountRecord() {
     row.Platform = "";
     row.BranchPkId = who.branchPkId;
     row.OperPkId = who.operPkId;
-    return tx.Insert(row);
+    if (Status st = tx.Insert(row); !st.ok()) return st;
+    if (auto made = tx.Exec(kSettledRowsTableSql); !made.ok()) return made.status();
+    return tx
+        .Exec("insert into t_rm_pos_account_pays (flow_id, pay_com_no) values "
+              "(last_insert_rowid(), ?)",
+              {lastRow})
+        .status();
   });
   if (!st.ok()) {
     logger::Error("保存交班记录出错!%+v", WithStack(st));

@@ -24,17 +24,24 @@ struct AccountIdentity {
 };
 AccountIdentity CurrentAccountIdentity();
 
-// A settlement period: lines later than `from` and not later than `to` belong to it.
+// A settlement period: lines later than `from` and not later than `to` belong to it. Its lines
+// are those stored after the last one the operator's previous settlement here took
+// (`settledRow`, com_no of t_rm_payflow), whatever their dates; without such a mark (-1: none
+// made, or made before settlements kept it) those dated after that settlement's end.
 struct AccountPeriod {
   os::TimePoint from{}, to{};
   bool hasData = false;
+  int64_t settledRow = -1;
 };
 
 // The greatest end_time of the operator's settlements at this till; the zero time when there is
 // none, it does not read, or the query fails (logged).
 os::TimePoint GetLastAccountTime(db::Conn& c, const AccountIdentity& who);
-// The period from the operator's first pay line after the last settlement at this till (one
-// second earlier) to the last one (one second later); without lines from the last settlement, or
+// The last pay line (com_no) the operator's newest settlement at this till took; -1 when it
+// kept none (none made, or made before settlements kept it) or the read fails (logged).
+int64_t LastSettledRow(db::Conn& c, const AccountIdentity& who);
+// The period from the operator's first pay line not yet settled at this till (one second
+// earlier) to the last one (one second later); without lines from the last settlement, or
 // midnight, to now. Failures are logged and give the defaults.
 AccountPeriod GetQueryPeriod(db::Conn& c, const AccountIdentity& who);
 // GetQueryPeriod with its end two seconds later: the period every statement and the settlement

@@ -133,6 +133,61 @@ TEST_F(AccountTest, ThePeriodAndTheSettlementFollowTheCashiersLinesSinceHisLastS
   }
 }
 
+TEST_F(AccountTest, EveryPayLineIsInExactlyOneSettlementWhateverTheClockDid) {
+  struct Settlement {
+    std::vector<Pay> paidBefore;
+    os::TimePoint now;
+    int code;
+    double total;  // with 200
+    std::string endOrMsg;  // the row's end time with 200, the answer's text else
+  };
+  struct Case {
+    std::string name;
+    std::vector<Settlement> settlements;
+  };
+  const auto at = [](int day, int h, int m) { return os::FromLocal(2024, 3, day, h, m, 0); };
+  const std::vector<Case> cases = {
+      {"the clock set back an hour after a settlement",
+       {{{{"F1", 1, "RMB", "A", 30, "2024-03-18 18:00:00"}}, at(18, 18, 30), 200, 30,
+         "2024-03-18 18:00:03"},
+        {{{"F2", 1, "RMB", "A", 4, "2024-03-18 17:29:00"}}, at(18, 17, 30), 200, 4,
+         "2024-03-18 17:29:03"},
+        {{}, at(18, 17, 31), 400, 0,
+         "系统时间早于上次对账时间(截止:2024-03-18 18:00:03),此后无收银数据！请核对系统时间!"},
+        {{{"F3", 1, "RMB", "A", 5, "2024-03-18 18:00:02"}}, at(18, 18, 5), 200, 5,
+         "2024-03-18 18:00:05"}}},
+      {"a bill paid while the clock ran a day ahead",
+       {{{{"F1", 1, "RMB", "A", 30, "2024-03-18 18:00:00"},
+          {"F2", 1, "RMB", "A", 4, "2024-03-19 18:10:00"}},
+         at(18, 18, 30), 200, 34, "2024-03-18 18:30:03"},
+        {{{"F3", 1, "RMB", "A", 8, "2024-03-18 18:40:00"}}, at(18, 18, 45), 200, 8,
+         "2024-03-18 18:40:03"},
+        {{}, at(18, 18, 46), 400, 0, "自上次对账(截止:2024-03-18 18:40:03)后无收银数据！"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(db::SaleDb()->Exec("delete from t_rm_payflow").ok());
+    ASSERT_TRUE(db::SaleDb()->Exec("delete from t_rm_pos_account").ok());
+    for (size_t i = 0; i < c.settlements.size(); ++i) {
+      SCOPED_TRACE(i);
+      const Settlement& step = c.settlements[i];
+      for (const auto& p : step.paidBefore) Add(p);
+      now_ = step.now;
+      const size_t before = Rows().size();
+      ResultData r = iSaleAccount->InsertAccountRecord();
+      ASSERT_EQ(r.Code, step.code) << r.Msg;
+      if (step.code != 200) {
+        EXPECT_EQ(r.Msg, step.endOrMsg);
+        EXPECT_EQ(Rows().size(), before);
+        continue;
+      }
+      ASSERT_EQ(Rows().size(), before + 1);
+      EXPECT_NEAR(double(Rows().back().SaleAmt), step.total, 1e-4);
+      EXPECT_EQ(Rows().back().EndTime, step.endOrMsg);
+    }
+  }
+}
+
 TEST_F(AccountTest, AFailedInsertAnswersItsOwnTextAndWritesNothing) {
   Add(Pay{"F1", 1, "RMB", "A", 30, "2024-03-18 10:00:00"});
   ASSERT_TRUE(db::SaleDb()

@@ -309,12 +309,15 @@ std::vector<std::string> Sale::FuncIds() {
 }
 
 ResultData Sale::CallKeyFunc(CallFuncParam call) {
+  // A bill could not be saved to a damaged sale.db once its money is taken.
+  if (!gvar::SaleDbFault.Get().empty()) return ResultData{400, gvar::kSaleDbDamaged, nullptr};
   ResultData out{400, "", nullptr};
   SharedFuncs->CatchPanic(0, [&] { out = dispatch(call); });
   return out;
 }
 
 ResultData Sale::InitSale(const InitSaleParam& param) {
+  if (!gvar::SaleDbFault.Get().empty()) return ResultData{400, gvar::kSaleDbDamaged, nullptr};
   ResultData answer{400, "", nullptr};
   SharedFuncs->CatchPanic(0, [&] {
     Config->SetPluKeyChanged([] { iSaleCommon->pluKeyDataChanged(); });

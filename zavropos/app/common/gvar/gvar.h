@@ -89,6 +89,12 @@ inline Shared<std::string> CurShiftNo;  // eight-digit date and the shift number
 inline Shared<std::string> StudyProDate;
 inline Shared<std::string> CashierBindSaleMan;
 inline Shared<std::string> CurSaleMan;
+// What the start's check of sale.db found wrong with it; "" while it is sound. A damaged file is
+// left as it is and nothing is sold until it is mended and the till started again.
+inline Shared<std::string> SaleDbFault;
+// What the cashier is told then, at the start and at each refused sale.
+inline constexpr const char* kSaleDbDamaged =
+    "本地销售数据库sale.db已损坏,不能收银,请修复后重新启动!";
 inline std::atomic<bool> IsRestarting{false};
 // The window context, set once by the shell's start-up hook before any page can call; every call
 // into the pages and every window command of the program goes through it.

@@ -120,6 +120,34 @@ void applyDownloadLimits(const Registry& local) {
 }
 }  // namespace
 
+namespace {
+// The settings of the till's identity and flavour and the back office's address, read as text,
+// and the platform's number of the till, read as a whole number. A value of another JSON type
+// reads as a text no one wrote ("5/" for an address, "[1001]" for a till, "true" for a flavour),
+// so the till would start and fail at every sale: such a file is refused at the start, as an
+// unreadable one is. The till number of the platform is taken as a number or as its text, as the
+// program and its set-up write it.
+constexpr const char* kTextKeys[] = {"ServiceUrl", "BranchNo",      "BranchName",
+                                     "PosId",      "ProductType",   "ProductID",
+                                     "MerchantId", "StockBranchNo", "TenantName"};
+constexpr const char* kWholeKeys[] = {"PosClientId"};
+
+// The first setting of the wrong type with the type it wants, or "" when every one is right.
+std::string wrongType(const Registry& local) {
+  for (const char* key : kTextKeys) {
+    auto v = local.Get(key);
+    if (v && !v->is_string() && !v->is_null()) return std::string(key).append("应为文本");
+  }
+  for (const char* key : kWholeKeys) {
+    auto v = local.Get(key);
+    if (v && !v->is_string() && !v->is_null() && !v->is_number_integer() &&
+        !v->is_number_unsigned())
+      return std::string(key).append("应为整数");
+  }
+  return "";
+}
+}  // namespace
+
 model::ResultData InitLocalConfig() {
   gvar::LocalMac.Set(os::GetLocalMac());
 
@@ -127,6 +155,12 @@ model::ResultData InitLocalConfig() {
   if (!local.ok()) {
     logger::Error("%s%+v", "基础配置文件初始化错误!", logger::WithStack(local.status()));
     return model::ResultData::Fail(400, "基础配置文件初始化错误!");
+  }
+  if (std::string wrong = wrongType(**local); !wrong.empty()) {
+    std::string msg = "基础配置文件初始化错误!";
+    msg.append(wrong);
+    logger::Error("%s", msg);
+    return model::ResultData::Fail(400, msg);
   }
   auto pos = InitConfig(gvar::PosJsonPath());
   if (!pos.ok()) {

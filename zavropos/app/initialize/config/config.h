@@ -44,7 +44,9 @@ Status SetConfigMap(Registry& registry, const std::string& section,
 
 // First step of the start: the machine's MAC into LocalMac, both registries opened (a broken
 // pos.json is replaced by "{}"), PosParams filled from the section "pos". Answers 200, or 400
-// "基础配置文件初始化错误!" / "POS配置文件初始化错误!" (the file left as it was in the first case).
+// "基础配置文件初始化错误!" / "POS配置文件初始化错误!" (the file left as it was in the first case);
+// a setting of the identity of another JSON type than it is read as is refused like an unreadable
+// file, the message naming it ("基础配置文件初始化错误!PosId应为文本").
 model::ResultData InitLocalConfig();
 
 // The address as the connection step requests it: a trailing "/" added, and "http://" put in

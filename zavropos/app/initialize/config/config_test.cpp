@@ -122,6 +122,38 @@ TEST_F(ConfigTest, UnreadableConfigJsonStopsTheStartAndIsLeftAlone) {
   ASSERT_NE(logs, fs::directory_iterator());
 }
 
+TEST_F(ConfigTest, ASettingOfTheWrongTypeStopsTheStartNamingItAndIsLeftAlone) {
+  struct Row {
+    const char* config;
+    const char* msg;  // "" where the start goes on
+  };
+  const Row rows[] = {
+      {R"({"ServiceUrl":5,"BranchNo":1,"PosId":[1001],"ProductType":true})",
+       "基础配置文件初始化错误!ServiceUrl应为文本"},
+      {R"({"ServiceUrl":"http://bo/","BranchNo":1})", "基础配置文件初始化错误!BranchNo应为文本"},
+      {R"({"PosId":[1001]})", "基础配置文件初始化错误!PosId应为文本"},
+      {R"({"ProductType":true})", "基础配置文件初始化错误!ProductType应为文本"},
+      {R"({"merchantid":{"a":"1"}})", "基础配置文件初始化错误!MerchantId应为文本"},
+      {R"({"PosClientId":"x1"})", ""},  // text, read as a number where it is used
+      {R"({"PosClientId":1.5})", "基础配置文件初始化错误!PosClientId应为整数"},
+      // What the program, the platform's enrolment and the set-up write.
+      {R"({"ServiceUrl":"http://bo/","BranchNo":"0001","PosId":"1001","ProductType":"1"})", ""},
+      {R"({"PosClientId":0,"BranchNo":"","PosId":"","TenantName":null})", ""},
+      {R"({"PosClientId":"7001","DownloadMaxMB":2048,"SerialPorts":{"COM1":"/dev/pts/3"}})", ""},
+  };
+  for (const auto& row : rows) {
+    writeFile(dir_ / "config.json", row.config);
+    auto r = InitLocalConfig();
+    if (*row.msg == '\0') {
+      EXPECT_EQ(r.Code, 200) << row.config << " " << r.Msg;
+      continue;
+    }
+    EXPECT_EQ(r.Code, 400) << row.config;
+    EXPECT_EQ(r.Msg, row.msg) << row.config;
+    EXPECT_EQ(readFile(dir_ / "config.json"), row.config);
+  }
+}
+
 TEST_F(ConfigTest, UnreadablePosJsonIsReplaced) {
   writeFile(dir_ / "pos.json", "{");
   auto r = InitLocalConfig();

@@ -189,6 +189,13 @@ bool Registry::Has(std::string_view key) const {
   return find(root_, key) != nullptr;
 }
 
+std::optional<nlohmann::ordered_json> Registry::Get(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  const Json* v = find(root_, key);
+  if (!v) return std::nullopt;
+  return *v;
+}
+
 std::map<std::string, std::string> Registry::GetSection(std::string_view section) const {
   std::lock_guard lock(mutex_);
   std::map<std::string, std::string> out;

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,9 @@ class Registry {
 
   // Whether the key is present.
   bool Has(std::string_view key) const;
+
+  // The value of the key as the file holds it (its JSON type kept); nullopt when absent.
+  std::optional<nlohmann::ordered_json> Get(std::string_view key) const;
 
   // Every member of a section as text (keys lower-case); empty when there is no such section.
   std::map<std::string, std::string> GetSection(std::string_view section) const;

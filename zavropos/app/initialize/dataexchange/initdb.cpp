@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "zavropos/app/common/gfunc/running_count.h"
+#include "zavropos/app/common/gvar/gvar.h"
 #include "zavropos/app/common/utils/db/access.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 
@@ -37,6 +38,11 @@ void RunInitDb() {
   std::lock_guard lock(DbMutex);
   logger::Trace("InitDb...begin");
   initItemDb();
+  if (std::string fault = CheckSaleDb(); !fault.empty()) {
+    gvar::SaleDbFault.Set(fault);
+    logger::Error("sale.db已损坏,保持原样,不再写入:%s %s", gvar::SaleDbPath(), fault);
+    return;
+  }
   if (Status st = CreateSaleDb(); !st.ok()) {
     logger::Error("CreateSaleDb err: %s", st);
     return;

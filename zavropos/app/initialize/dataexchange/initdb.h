@@ -36,10 +36,16 @@ Status InitDb(TaskGuard guard = nullptr);
 bool WaitInitDb(std::chrono::milliseconds limit);
 
 // The creation task itself, run on the caller's thread: under DbMutex, creates and upgrades
-// item.db, seeds the device catalogue, then creates and upgrades sale.db. A failed item.db step
+// item.db, seeds the device catalogue, then checks, creates and upgrades sale.db (a damaged one
+// is left as it is, see CheckSaleDb). A failed item.db step
 // ends the item.db steps only: sale.db is brought up to date whatever happened to item.db, since
 // finished bills must be saved.
 void RunInitDb();
+
+// The check of sale.db at the start, before anything writes it: SQLite's quick check of the file
+// as it lies (opened read-only). "" when it is sound or absent (a new till); else what was found,
+// which RunInitDb keeps in gvar::SaleDbFault and logs, leaving the file as it is.
+std::string CheckSaleDb();
 
 // One creation statement and the table it belongs to (for the log line of a failure).
 struct CreateStatement {

@@ -1,4 +1,7 @@
 // Creation and upgrade of sale.db, and the steps both files share.
+#include <sqlite3.h>
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -66,6 +69,35 @@ const std::vector<CreateStatement>& SaleDbCreateStatements() {
   static const std::vector<CreateStatement> list =
       internal::statementsOf(std::type_identity<model::SaleDbTables>{}, {});
   return list;
+}
+
+std::string CheckSaleDb() {
+  const std::string path = gvar::SaleDbPath();
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0 || (S_ISREG(st.st_mode) && st.st_size == 0)) return "";
+  sqlite3* h = nullptr;
+  std::string found;
+  if (sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    found = h ? sqlite3_errmsg(h) : "cannot open";
+  } else {
+    sqlite3_busy_timeout(h, 5000);
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(h, "PRAGMA quick_check", -1, &q, nullptr) != SQLITE_OK) {
+      found = sqlite3_errmsg(h);
+    } else {
+      int rc = SQLITE_ROW;
+      while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+        const std::string line = text ? text : "";
+        if (line == "ok") continue;
+        if (found.size() < 500) found += (found.empty() ? "" : "; ") + line;
+      }
+      if (rc != SQLITE_DONE && found.empty()) found = sqlite3_errmsg(h);
+    }
+    sqlite3_finalize(q);
+  }
+  sqlite3_close(h);
+  return found;
 }
 
 Status CreateSaleDb() {

@@ -220,15 +220,26 @@ void deleteFlowLog(int days) {
 Result<std::vector<std::string>> getFlow() {
   auto saleDb = db::SaleDb();
   if (!saleDb) return Status::Error("sale.db未打开");
+  // A bill is saved in one transaction, so whichever rows this reads make whole bills; the age
+  // leaves the bills of the last seconds to the next pass, as they always were. A bill dated
+  // later than now was made while the clock ran ahead (or the clock went back since): it is due
+  // at once, else it would wait until the clock came up to its date.
+  const os::TimePoint now = os::Now();
+  const std::string nowText = localTime(now);
   auto rows = saleDb->Query(
-      "select distinct flow_no from t_rm_payflow where datetime(oper_date) < ? and "
-      "ifnull(com_flag, '') <> '1' order by flow_no",
-      {localTime(os::Now() - std::chrono::seconds(5))});
+      "select flow_no, max(oper_date) as dated, max(datetime(oper_date) > ?) as ahead from "
+      "t_rm_payflow where (datetime(oper_date) < ? or datetime(oper_date) > ?) and "
+      "ifnull(com_flag, '') <> '1' group by flow_no order by flow_no",
+      {nowText, localTime(now - std::chrono::seconds(5)), nowText});
   if (!rows.ok()) return rows.status();
   std::vector<std::string> out;
   for (const auto& r : *rows) {
     auto it = r.find("flow_no");
-    if (it != r.end()) out.push_back(db::ValueText(it->second));
+    if (it == r.end()) continue;
+    out.push_back(db::ValueText(it->second));
+    if (auto a = r.find("ahead"); a != r.end() && db::ValueText(a->second) == "1")
+      logger::Info("单号[%s]的日期[%s]晚于系统时间[%s],照常上传", out.back(),
+                   db::ValueText(r.at("dated")), nowText);
   }
   return out;
 }

@@ -28,7 +28,8 @@ inline constexpr int kRefusalsBeforeNotice = 3;
 // ("删除已上传的历史销售数据失败,%s").
 void deleteFlowLog(int days);
 
-// The flow numbers of the bills due: a payment row older than 5 seconds and not sent, ascending.
+// The flow numbers of the bills due: a payment row not sent, older than 5 seconds or dated later
+// than now (logged), ascending.
 Result<std::vector<std::string>> getFlow();
 
 // Tests only: forgets how often each bill was refused.

@@ -129,6 +129,21 @@ TEST_F(UploadPass, EachBillOnceWithItsFourPartsThenMarkedSent) {
   EXPECT_TRUE(fake_.RequestsTo("//api/ZavroPos/UploadSaleData").empty());
 }
 
+TEST_F(UploadPass, ABillDatedAheadOfTheClockIsSentInTheFirstPassAndLogged) {
+  bill("00011001260101000011", -std::chrono::hours(24));       // the clock ran a day ahead
+  bill("00011001260101000012", -std::chrono::hours(24 * 365));  // a year ahead
+  bill("00011001260101000013", std::chrono::seconds(3));         // still being saved
+  auto r = DataUpload();
+  EXPECT_EQ(r.Code, 200) << r.Msg;
+  EXPECT_EQ(fake_.AcceptedBills(),
+            (std::map<std::string, int>{{"00011001260101000011", 1}, {"00011001260101000012", 1}}));
+  EXPECT_EQ(unsent(), 2) << "only the young bill is left";
+  const std::string info = Infos();
+  EXPECT_NE(info.find("单号[00011001260101000011]的日期["), std::string::npos) << info;
+  EXPECT_NE(info.find("单号[00011001260101000012]的日期["), std::string::npos) << info;
+  EXPECT_EQ(info.find("单号[00011001260101000013]的日期["), std::string::npos) << info;
+}
+
 TEST_F(UploadPass, AnInterruptedPassIsRepeatedWithoutSendingABillTwice) {
   using How = fakes::FakeBackofficeExchange::Interrupt;
   for (How how : {How::Status500, How::NoAnswer}) {
