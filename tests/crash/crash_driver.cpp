@@ -423,7 +423,13 @@ class CrashDriver : public PayTest {
     src.Memo = db::ValueText(row.at("m"));
     src.OperDate = db::ValueText(row.at("d"));
     arm();
-    BillOf(2.5f, "B");
+    ASSERT_NO_FATAL_FAILURE(ReturnBySheet(src, 2.5f));
+    RefundThroughChannel();
+  }
+  // A return by bill of one unit worth `amount` of the saved sale whose payment row is `src`,
+  // under the next bill number, in payment.
+  void ReturnBySheet(const model::TRmPayflow& src, float amount) {
+    BillOf(amount, "B");
     ASSERT_TRUE(gfunc::SetFlowNo(true).ok());  // the next bill's number, as a new bill takes
     const std::string flowNo = gfunc::GetFlowNo("");
     ASSERT_NE(flowNo, src.FlowNo);
@@ -436,11 +442,10 @@ class CrashDriver : public PayTest {
       l.SellWay = "B";
       l.OldFlowId = 1;
       l.SaleQnty = 1;
-      l.SalePrice = l.SourcePrice = l.SaleMoney = 2.5f;
+      l.SalePrice = l.SourcePrice = l.SaleMoney = amount;
       p.Bill.SaleList.push_back(l);
       p.Pay.ReturnSrcPayList = {src};
     });
-    RefundThroughChannel();
   }
   // A member's sale paid 4.00 from the card through the member page and the rest in cash, saved,
   // then a return by bill of it whose card refund goes through the member role. The sale is not
@@ -465,23 +470,7 @@ class CrashDriver : public PayTest {
     src.PayCard = db::ValueText(row.at("p"));
     src.OperDate = db::ValueText(row.at("d"));
     arm();
-    BillOf(4, "B");
-    ASSERT_TRUE(gfunc::SetFlowNo(true).ok());  // the next bill's number, as a new bill takes
-    const std::string flowNo = gfunc::GetFlowNo("");
-    ASSERT_NE(flowNo, src.FlowNo);
-    WithPayment([&](InPayment p) {
-      p.Pay.FlowNo = flowNo;
-      p.Bill.IsReturnBySheet = true;
-      p.Bill.ReturnSrcFlowNo = src.FlowNo;
-      model::SaleFlow l;
-      l.ItemNo = "6901234567892";
-      l.SellWay = "B";
-      l.OldFlowId = 1;
-      l.SaleQnty = 1;
-      l.SalePrice = l.SourcePrice = l.SaleMoney = 4;
-      p.Bill.SaleList.push_back(l);
-      p.Pay.ReturnSrcPayList = {src};
-    });
+    ASSERT_NO_FATAL_FAILURE(ReturnBySheet(src, 4));
     model::ResultData r = PayKey("hyf");
     EXPECT_EQ(r.Code, 200) << r.Msg;
   }

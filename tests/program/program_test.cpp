@@ -22,9 +22,9 @@
 #include "tests/fakes/backoffice_exchange.h"
 #include "tests/fakes/backoffice_login.h"
 #include "tests/fakes/cloud/fake_cloud.h"
+#include "tests/fakes/cloud/fake_cloud_data.h"
 #include "tests/fakes/cloud/fake_cloud_download.h"
 #include "tests/fakes/cloud/sample_cloud.h"
-#include "tests/fakes/cloud/fake_cloud_data.h"
 #include "tests/fakes/mall.h"
 #include "tests/fakes/memberservice/fake_memberservice.h"
 #include "tests/fakes/paygate/fake_paygate.h"
@@ -497,19 +497,7 @@ TEST(RunningProgram, AnUnreadableConfigurationShowsTheBoxAndEndsBeforeAnyWindow)
   std::string work = workFolder();
   fs::create_directories(fs::path(work) / "config.json");  // cannot be read as a file
   std::vector<std::pair<std::string, std::string>> boxes;
-  os::SetMessageBoxForTest(
-      [&](const std::string& title, const std::string& text) { boxes.emplace_back(title, text); });
-  fs::path before = fs::current_path();
-  fs::current_path(work);
-  std::string runtime = ShortTempFolder();
-  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-  ::setenv("ZAVRO_WINDOW", "headless", 1);
-  char name[] = "ZavroPOS";
-  char* argv[] = {name, nullptr};
-  int rc = main::RunMain(1, argv);
-  fs::current_path(before);
-  os::SetMessageBoxForTest(nullptr);
-  fs::remove_all(runtime);
+  int rc = runMainIn(work, boxes);
   EXPECT_EQ(rc, 1);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].first, "错误");
@@ -652,8 +640,7 @@ TEST(RunningProgram, TheSaleScreenStartsTheDisplayWhichEndsWithTheTillOrItsExit)
         << "the sale screen starts the display";
     EXPECT_THAT(till.Log("Error"), Not(HasSubstr("连接副屏失败")))
         << "the display is started before the first bill goes to it";
-    EXPECT_EQ(fs::status(fs::path(work) / "keys" / "display.secret").permissions() &
-                  fs::perms::all,
+    EXPECT_EQ(fs::status(fs::path(work) / "keys" / "display.secret").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     key = ReadFile(fs::path(work) / "keys" / "display.pem");
     EXPECT_THAT(key, HasSubstr("BEGIN PRIVATE KEY"));
@@ -1015,7 +1002,6 @@ TEST(RunningProgram, TwoSettlementsAtOnceAfterACashBillWriteOneRow) {
   EXPECT_EQ(refused, 1) << answers[0].dump() << answers[1].dump();
 }
 
-
 void shiftClock(RunningProgram& till, int64_t seconds) {
   ASSERT_EQ(till.Call("e2e.Probe.ShiftClock", Json::array({seconds})), true);
 }
@@ -1052,8 +1038,7 @@ Settled settledOf(const std::string& work) {
   if (all.ok() && std::holds_alternative<double>(*all)) out.takings = std::get<double>(*all);
   if (all.ok() && std::holds_alternative<int64_t>(*all))
     out.takings = static_cast<double>(std::get<int64_t>(*all));
-  auto rows =
-      (*conn)->Query("select sale_amt, end_time from t_rm_pos_account order by flow_id");
+  auto rows = (*conn)->Query("select sale_amt, end_time from t_rm_pos_account order by flow_id");
   EXPECT_TRUE(rows.ok());
   if (!rows.ok()) return out;
   for (const auto& r : *rows) {
