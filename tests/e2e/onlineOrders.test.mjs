@@ -47,11 +47,23 @@ pageTest('wrd lists the online orders by tab; one paid at the till is written of
   assert.deepEqual(await actions('WD1003'), ['打印', '配送', '退单']);
   assert.equal(await page.locator('.order-row').count(), 1);
 
-  // An order paid at the till is written off through the payment screen.
+  // An order paid at the till is written off through the payment screen, by the key its button
+  // shows on the selected order: Up and Down move the selection, wrapping at either end.
   await page.locator('.order-tab[data-tab="ReceivingOrders"]').click();
-  const order = page.locator('.order-row[data-order="WD1001"] .order-action[data-action="核销订单"]');
-  await order.waitFor({ timeout: limits.action });
-  await order.click();
+  const selected = (order) =>
+    page.locator(`.order-row[aria-selected="true"][data-order="${order}"]`).waitFor({ timeout: limits.action });
+  await selected('WD1001');
+  const keyOf = async (order, action) =>
+    (await page.locator(`.order-row[data-order="${order}"] .order-action[data-action="${action}"] kbd`).textContent()).trim();
+  assert.deepEqual(
+    [await keyOf('WD1001', '打印'), await keyOf('WD1001', '核销订单'), await keyOf('WD1001', '退单'), await keyOf('WD1002', '已拣货')],
+    ['F3', 'F2', 'F5', 'F2'],
+  );
+  await page.keyboard.press('ArrowUp');
+  await selected('WD1002');
+  await page.keyboard.press('ArrowDown');
+  await selected('WD1001');
+  await page.keyboard.press('F2');
 
   await page.waitForURL(/\/pay$/, { timeout: limits.navigation });
   await page.locator('.pay-total', { hasText: '10.00' }).waitFor({ timeout: limits.action });

@@ -41,6 +41,36 @@ function keysOutside(page) {
   }, KEYS);
 }
 
+/** The texts of the elements of `selector` not wholly shown: outside the screen, or cut off by a
+ *  part of the page that scrolls (below its fold). */
+function unseen(page, selector) {
+  return page.evaluate((sel) => {
+    const out = [];
+    for (const el of document.querySelectorAll(sel)) {
+      const r = el.getBoundingClientRect();
+      if (r.width === 0 && r.height === 0) continue;
+      let hidden = r.left < -0.5 || r.top < -0.5 || r.right > innerWidth + 0.5 || r.bottom > innerHeight + 0.5;
+      for (let a = el.parentElement; a && !hidden; a = a.parentElement) {
+        const style = getComputedStyle(a);
+        if (style.overflowX === 'visible' && style.overflowY === 'visible') continue;
+        const box = a.getBoundingClientRect();
+        hidden = r.top < box.top - 0.5 || r.bottom > box.bottom + 0.5 || r.left < box.left - 0.5 || r.right > box.right + 0.5;
+      }
+      if (hidden) out.push(`${el.textContent.trim().slice(0, 24)} at ${Math.round(r.left)},${Math.round(r.top)}`);
+    }
+    return out;
+  }, selector);
+}
+
+/** Looks at the page as `looked` does, and each element of `selector` wholly on the screen in
+ *  both themes. */
+async function lookedWhole(page, name, selector) {
+  await inEachTheme(page, async (scheme) => {
+    assert.deepEqual(await unseen(page, selector), [], `${name} (${scheme}): every ${selector} on the screen`);
+  });
+  await looked(page, name);
+}
+
 /** Sets `fields` of the pages' store `id`; resolves with the values they had. */
 function setStore(page, id, fields) {
   return page.evaluate(
@@ -273,7 +303,10 @@ pageTest('the held bills, the queries and the pages of the sale screen\'s keys s
   await idle(page);
   await page.keyboard.press('j');
   await page.locator('.menu-key').first().waitFor({ timeout: limits.navigation });
-  await looked(page, 'menus');
+  // A key marked by the arrows reads as well as the others.
+  await page.keyboard.press('ArrowRight');
+  await page.locator('.menu-key.current').waitFor({ timeout: limits.action });
+  await lookedWhole(page, 'menus', '.menu-key, .bar-key');
   await page.keyboard.press('Escape');
   await page.locator('.sale-screen').waitFor({ timeout: limits.navigation });
 });
@@ -290,7 +323,12 @@ pageTest('the settings and the pages opened by their route show their keys insid
     await page.locator(`.menu-item[data-section="${section}"]`).click();
     await page.locator(`.menu-item.current[data-section="${section}"]`).waitFor({ timeout: limits.action });
     await page.locator('.setting-loading').waitFor({ state: 'detached', timeout: limits.action });
-    await looked(page, `setting-${section}`);
+    if (section === 'hotkey') {
+      await page.locator('.hotkey-row').first().waitFor({ timeout: limits.action });
+      await lookedWhole(page, 'setting-hotkey', '.hotkey-row');
+    } else {
+      await looked(page, `setting-${section}`);
+    }
   }
   await page.locator('.menu-item[data-section="pos"]').click();
   await page.locator('.setting-link', { hasText: '预设商品' }).click();
@@ -298,7 +336,7 @@ pageTest('the settings and the pages opened by their route show their keys insid
   await looked(page, 'goodsPreset');
   await openRoute(page, '/settingmore');
   await page.locator('.more-field').first().waitFor({ timeout: limits.navigation });
-  await looked(page, 'settingmore');
+  await lookedWhole(page, 'settingmore', '.more-field');
 
   // The pages a menu or the payment core opens, by their route.
   for (const [path, shown] of [

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ALREADY_ON_BAR, addedToBar, keyOfPress, menuLayout, removedFromBar, reordered } from '@/shell/menus.js';
+import { ALREADY_ON_BAR, addedToBar, keyOfPress, menuLayout, movedTile, removedFromBar, reordered, shownHotKey } from '@/shell/menus.js';
 import { PERIODS, billsOf, partReturn, periodOf, wholeReturn } from '@/shell/billQuery.js';
 import { createSaleCalls } from '@/shell/saleCalls.js';
 import { useSalesStore } from '@/stores/sales.js';
@@ -9,6 +9,38 @@ import { saleFuncs } from './saleFixtures.js';
 const ids = (list) => list.map((f) => f.FuncId);
 
 describe('the function menu arrangement', () => {
+  // Three areas of 2, 0 and 3 tiles (the empty one is passed over).
+  it.each([
+    [null, 'ArrowRight', { area: 0, index: 0 }],
+    [null, 'ArrowUp', { area: 0, index: 0 }],
+    [{ area: 0, index: 0 }, 'ArrowRight', { area: 0, index: 1 }],
+    [{ area: 0, index: 1 }, 'ArrowRight', { area: 2, index: 0 }],
+    [{ area: 2, index: 2 }, 'ArrowRight', { area: 0, index: 0 }],
+    [{ area: 0, index: 0 }, 'ArrowLeft', { area: 2, index: 2 }],
+    [{ area: 2, index: 0 }, 'ArrowLeft', { area: 0, index: 1 }],
+    [{ area: 0, index: 1 }, 'ArrowDown', { area: 2, index: 1 }],
+    [{ area: 2, index: 2 }, 'ArrowDown', { area: 0, index: 1 }],
+    [{ area: 0, index: 0 }, 'ArrowUp', { area: 2, index: 0 }],
+    [{ area: 1, index: 0 }, 'ArrowRight', { area: 0, index: 0 }],
+  ])('moves the marked tile from %o with %s to %o', (at, key, to) => {
+    expect(movedTile([2, 0, 3], at, key)).toEqual(to);
+  });
+
+  it('keeps the marked tile for another key and on a menu without tiles', () => {
+    const at = { area: 0, index: 1 };
+    expect(movedTile([2, 3], at, 'Enter')).toBe(at);
+    expect(movedTile([0, 0], null, 'ArrowRight')).toBe(null);
+  });
+
+  it.each([
+    [{ HotKey: 'F5' }, 'F5'],
+    [{ HotKey: 'Escape' }, 'Esc'],
+    [{ HotKey: '' }, ''],
+    [{}, ''],
+  ])('shows the hot key of %o as "%s"', (f, shown) => {
+    expect(shownHotKey(f)).toBe(shown);
+  });
+
   it('groups the keys under the middle-menu heads and keeps the bottom bar', () => {
     const { groups, bar } = menuLayout(saleFuncs());
     expect(groups.map((g) => g.head.FuncId)).toEqual(['yewu', 'xiaoshou', 'xitong', 'chaxun']);
@@ -183,6 +215,30 @@ describe('the function menu page', () => {
     await shell.wrapper.find('.menus-bar').trigger('drop');
     await flushPromises();
     expect(bridge.callsOf('initialize.App.SaveHotKey').length).toBe(1);
+  });
+
+  it('shows every hot key, on the bottom bar too, and none on a key without one', () => {
+    for (const sel of ['.menu-key', '.bar-key']) {
+      for (const k of shell.wrapper.findAll(sel)) {
+        const f = useSalesStore().saleFuncList.find((x) => x.FuncId === k.attributes('data-func'));
+        const badge = k.find('.func-hotkey');
+        expect(badge.exists() ? badge.text() : '').toBe(shownHotKey(f));
+      }
+    }
+    expect(shell.wrapper.findAll('.bar-key .func-hotkey').length).toBeGreaterThan(0);
+  });
+
+  it('reaches a key without a hot key by the arrow keys and runs it with Enter', async () => {
+    const tiles = shell.wrapper.findAll('.menu-key');
+    const at = tiles.findIndex((k) => !k.find('.func-hotkey').exists());
+    expect(at).toBeGreaterThanOrEqual(0);
+    const funcId = tiles[at].attributes('data-func');
+    for (let i = 0; i <= at; i++) pressKey('ArrowRight');
+    await flushPromises();
+    expect(shell.wrapper.findAll('.current').map((k) => k.attributes('data-func'))).toEqual([funcId]);
+    pressKey('Enter');
+    await vi.waitFor(() => expect(bridge.callsOf('sale.Sale.CallKeyFunc').map((c) => c.args[0].FuncId)).toEqual([funcId]));
+    expect(shell.router.currentRoute.value.path).toBe('/sales');
   });
 
   it('does not run keys while editing and leaves with Esc', async () => {

@@ -1,7 +1,7 @@
 // The online-order page's tabs and shown times, and the wait of an order paid at the till.
 import { describe, expect, it } from 'vitest';
 import { flushPromises, installFakeBridge, waitingCall } from './helpers.js';
-import { ordersOfTab, shownTime, today } from '../src/shell/microOrder.js';
+import { actionKey, actionOfKey, movedRow, ordersOfTab, shownTime, today } from '../src/shell/microOrder.js';
 import { listenOrderPay, payScreenClosed } from '../src/shell/wxOrderPay.js';
 
 describe('the online-order page', () => {
@@ -29,6 +29,36 @@ describe('the online-order page', () => {
     [null, ''],
   ])('shows the clock reading %s as sent', (t, shown) => {
     expect(shownTime(t)).toBe(shown);
+  });
+
+  it.each([
+    ['核销订单', 'F2'],
+    ['已拣货', 'F2'],
+    ['打印', 'F3'],
+    ['配送', 'F4'],
+    ['退单', 'F5'],
+    ['未知', ''],
+  ])('presses the row action %s with the key %s', (caption, key) => {
+    expect(actionKey(caption)).toBe(key);
+    if (key) expect(actionOfKey(['打印', caption, '退单'], key)).toBe(caption);
+  });
+
+  it('presses no action the selected order does not offer', () => {
+    expect(actionOfKey(['打印', '退单'], 'F2')).toBe('');
+    expect(actionOfKey(undefined, 'F3')).toBe('');
+    expect(actionOfKey(['打印'], '')).toBe('');
+  });
+
+  it.each([
+    [0, 1, 3, 1],
+    [2, 1, 3, 0],
+    [0, -1, 3, 2],
+    [-1, 1, 3, 0],
+    [-1, -1, 3, 2],
+    [5, 1, 3, 0],
+    [0, 1, 0, -1],
+  ])('moves from row %i by %i among %i rows to row %i', (from, step, count, to) => {
+    expect(movedRow(from, step, count)).toBe(to);
   });
 
   it('counts the period in local days', () => {

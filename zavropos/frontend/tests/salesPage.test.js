@@ -672,6 +672,24 @@ describe('line editor', () => {
     expect($('.line-editor')).not.toBeNull();
   });
 
+  it('a price check that sends the cashier to the supervisor and back answers the editor with the approved price', async () => {
+    let approve;
+    const rec = await openFor('prc', goodsDetail(), {
+      'sale.Sale.CheckInputPriceParams': () => new Promise((resolve) => (approve = resolve)),
+    });
+    await typeInto(field('price'), '1.5');
+    await press('Enter');
+    // The check asks for a supervisor on the page of its own while it runs.
+    await shell.router.push('/salesmanAuth');
+    await flushPromises();
+    await shell.router.push('/sales');
+    await flushPromises();
+    approve(ok());
+    await vi.waitFor(() => expect(bridge.answers(rec.CallBackName)).toHaveLength(1));
+    expect(bridge.answers(rec.CallBackName)[0]).toMatchObject({ Code: 200, Data: { price: 1.5, price_type: 0, dialog_result: 'OK' } });
+    expect($('.line-editor')).toBeNull();
+  });
+
   it('a new line from item entry is answered without checks', async () => {
     const rec = await openFor('num', goodsDetail({ source: 'plu', number: 1 }));
     await typeInto(field('number'), '4');

@@ -230,6 +230,18 @@ describe('/setting scale driver', () => {
 });
 
 describe('/settingmore', () => {
+  it('shows each stored value under its id whatever its case, and "未设置" where the till holds none', async () => {
+    await start('/settingmore', {
+      'initialize.App.LoadPosParam': () => ok([{ SysVarId: 'GD_MaxNumber', SysVarValue: '5' }, { SysVarId: 'ttsspeed', SysVarValue: '' }]),
+    });
+    const input = (id) => $(`[data-field="${id}"] .more-input`);
+    expect(input('gd_maxnumber').value).toBe('5');
+    for (const id of ['ttsspeed', 'goods_account', 'allpayway']) {
+      expect(input(id).value).toBe('');
+      expect(input(id).placeholder).toBe('未设置');
+    }
+  });
+
   it('"重置" takes the back office defaults and shows them', async () => {
     let value = '0';
     await start('/settingmore', {

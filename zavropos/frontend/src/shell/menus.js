@@ -62,3 +62,38 @@ export function keyOfPress(list, key) {
   if (!name) return null;
   return (list || []).find((f) => f && text(f.HotKey) !== '' && (text(f.HotKey).length > 1 ? text(f.HotKey).toLowerCase() : text(f.HotKey)) === name) || null;
 }
+
+/**
+ * The tile the arrow key `key` moves to on the menu, whose areas (its groups, then the bottom
+ * bar) hold `sizes[i]` tiles; `at` is the current tile {area, index} or null (none yet, the first
+ * arrow takes the first tile). Left and Right go to the previous and next tile through every area,
+ * Up and Down to the previous and next area, at the same place or its last tile; both wrap.
+ * Returns the new tile, or `at` for another key or a menu without tiles.
+ */
+export function movedTile(sizes, at, key) {
+  const areas = (sizes || []).map((n, area) => ({ area, n })).filter((a) => a.n > 0);
+  if (!areas.length || !['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown'].includes(key)) return at;
+  let pos = at ? areas.findIndex((a) => a.area === at.area) : -1;
+  if (pos < 0 || !(at.index >= 0 && at.index < areas[pos].n)) return { area: areas[0].area, index: 0 };
+  let index = at.index;
+  if (key === 'ArrowUp' || key === 'ArrowDown') {
+    pos = (pos + (key === 'ArrowDown' ? 1 : -1) + areas.length) % areas.length;
+    return { area: areas[pos].area, index: Math.min(index, areas[pos].n - 1) };
+  }
+  if (key === 'ArrowRight') {
+    if (++index >= areas[pos].n) {
+      pos = (pos + 1) % areas.length;
+      index = 0;
+    }
+  } else if (--index < 0) {
+    pos = (pos - 1 + areas.length) % areas.length;
+    index = areas[pos].n - 1;
+  }
+  return { area: areas[pos].area, index };
+}
+
+/** The hot key as a tile shows it ("Esc" for Escape), or "" for a key without one. */
+export function shownHotKey(f) {
+  const k = text(f && f.HotKey);
+  return k === 'Escape' ? 'Esc' : k;
+}

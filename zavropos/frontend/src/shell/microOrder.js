@@ -31,3 +31,24 @@ export function today(days, now = new Date()) {
   const p = (n) => String(n).padStart(2, '0');
   return `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())}`;
 }
+
+// The key of each row action, shown on its button and pressed on the selected order.
+const actionKeys = { 核销订单: 'F2', 已拣货: 'F2', 打印: 'F3', 配送: 'F4', 退单: 'F5' };
+
+// The key that presses the row action `caption` ("" for an action without one).
+export function actionKey(caption) {
+  return actionKeys[caption] || '';
+}
+
+// The action of `buttons` (an order's ButtonList) that the key `key` presses, or "".
+export function actionOfKey(buttons, key) {
+  if (!key || !Array.isArray(buttons)) return '';
+  return buttons.find((b) => actionKey(b) === key) || '';
+}
+
+// The row `step` rows on from `index` among `count` rows, wrapping at either end (-1 when empty).
+export function movedRow(index, step, count) {
+  if (!(count > 0)) return -1;
+  const from = index >= 0 && index < count ? index : step > 0 ? -1 : count;
+  return (((from + step) % count) + count) % count;
+}
