@@ -737,7 +737,12 @@ int RunMain(int argc, char** argv) {
       for (webshell::BoundObject& object : testBuild().Objects()) o.bind.push_back(object);
     o.onStartup = [](webshell::Host& ctx) { app.startup(ctx); };
     o.onShutdown = [](webshell::Host& ctx) { app.shutdown(ctx); };
-    o.singleInstance = webshell::SingleInstance::Options{kInstanceId, "", std::chrono::seconds(30)};
+    // The bill counter, the journal and sale.db are the working folder's: a second till on them
+    // (another user session has a runtime folder of its own) would give the same bill numbers.
+    o.singleInstance = webshell::SingleInstance::Options{
+        kInstanceId, "", std::chrono::seconds(30), gvar::AppDir() + "zavropos.lock",
+        logger::Format("工作目录[%s]已有收银程序在运行,一个工作目录只能运行一个收银程序!",
+                       gvar::AppDir())};
     // A release installed quietly is final once its program has got this far.
     o.onSingleInstance = [] { upgrade::NoteProgramStarted(upgrade::updateHooks().ProgramPath()); };
     o.onSecondInstanceLaunch = [](const webshell::SecondLaunchData& d) {
@@ -748,8 +753,13 @@ int RunMain(int argc, char** argv) {
     o.launch.WorkingDirectory = ::getcwd(cwd, sizeof cwd) ? cwd : "";
     o.waitForTasks = false;
     o.quitOnSignals = true;
+    const std::string folderBusy = o.singleInstance->folderBusy;
     Status st = webshell::Run(std::move(o));
-    if (!st.ok()) {
+    if (!st.ok() && st.message() == folderBusy && services().ShowMessage) {
+      logger::Error("%s", folderBusy);
+      services().ShowMessage("错误", folderBusy);
+      rc = 1;
+    } else if (!st.ok()) {
       std::fprintf(stderr, "Error: %s\n", st.message().c_str());
       rc = 1;
     }

@@ -449,7 +449,7 @@ TEST(TwoProcesses, ALaterLaunchIsHandedOverAndIsRestartingIgnoresExactlyOne) {
   App app;
   app.startup(page);
   auto first = webshell::SingleInstance::Acquire(
-      {kInstanceId, runtime, std::chrono::seconds(60)}, {},
+      {kInstanceId, runtime, std::chrono::seconds(60), "", ""}, {},
       [&](const webshell::SecondLaunchData& d) { return app.onSecondInstanceLaunch(d); });
   ASSERT_TRUE(first.ok()) << first.status().message();
   std::map<std::string, std::string> env{

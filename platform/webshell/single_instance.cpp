@@ -113,19 +113,39 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::Acquire(const Options& o
   self->lockFd_ = ::open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (self->lockFd_ < 0) return sysError("lock file " + base + ".lock");
 
+  // Without a copy to wait for, the folder lock is tried once.
+  auto deadline = std::chrono::steady_clock::now();
   if (::flock(self->lockFd_, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK) return sysError("flock");
     auto taken = handOver(self->socketPath_, mine);
     if (!taken.ok()) return taken.status();
     if (*taken) return std::unique_ptr<SingleInstance>();
     // The running copy is ending: take its place once it has.
-    auto deadline = std::chrono::steady_clock::now() + options.waitForLock;
+    deadline += options.waitForLock;
     while (::flock(self->lockFd_, LOCK_EX | LOCK_NB) != 0) {
       if (errno != EWOULDBLOCK) return sysError("flock");
       if (std::chrono::steady_clock::now() >= deadline) {
         return Status::Error("the running copy did not end");
       }
       ::usleep(50 * 1000);
+    }
+  }
+
+  if (!options.folderLock.empty()) {
+    // Opened for reading when another user's file cannot be written: a lock needs no more.
+    const char* path = options.folderLock.c_str();
+    self->folderFd_ = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (self->folderFd_ < 0) self->folderFd_ = ::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (self->folderFd_ < 0) return sysError("lock file " + options.folderLock);
+    while (::flock(self->folderFd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK) return sysError("flock " + options.folderLock);
+      if (std::chrono::steady_clock::now() >= deadline) return Status::Error(options.folderBusy);
+      ::usleep(50 * 1000);
+    }
+    // The holder's process number, for whoever looks at the folder.
+    std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(self->folderFd_, 0) == 0) {
+      [[maybe_unused]] ssize_t n = ::pwrite(self->folderFd_, pid.data(), pid.size(), 0);
     }
   }
 
@@ -198,6 +218,7 @@ SingleInstance::~SingleInstance() {
   for (int fd : stopPipe_) {
     if (fd >= 0) ::close(fd);
   }
+  if (folderFd_ >= 0) ::close(folderFd_);
   if (lockFd_ >= 0) ::close(lockFd_);  // closing gives the flock up
 }
 

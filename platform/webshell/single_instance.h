@@ -3,6 +3,11 @@
 // beside it; a later launch finds the lock taken, hands its arguments and working folder over
 // through the socket and ends. A running copy that is about to end (it is restarting itself)
 // declines the launch, which then waits for the lock and runs in its place.
+//
+// The runtime folder is one user session's, so a copy of another session (or another user) on
+// the same data would never meet that lock: a second lock file, named by the program (its
+// working folder's own), is held by the running copy as well, and a launch that finds it taken
+// by a copy it cannot hand over to ends with the program's text.
 #pragma once
 
 #include <chrono>
@@ -31,6 +36,10 @@ class SingleInstance {
     std::string dir;  // empty: RuntimeDir()
     // How long a declined launch waits for the running copy to end.
     std::chrono::milliseconds waitForLock{std::chrono::seconds(30)};
+    // A lock file the running copy holds whoever runs it; empty: none. A launch that finds it
+    // held fails with `folderBusy` (after waiting for a declining copy to end, as above).
+    std::string folderLock;
+    std::string folderBusy;
   };
 
   // Becomes the running copy: from then on `onLaunch` runs on the instance's own thread for each
@@ -51,6 +60,7 @@ class SingleInstance {
   void serve();
 
   int lockFd_ = -1;
+  int folderFd_ = -1;
   int listenFd_ = -1;
   int stopPipe_[2] = {-1, -1};
   std::string socketPath_;

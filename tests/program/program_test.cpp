@@ -1777,5 +1777,179 @@ TEST(RunningProgram, ARechargePaidInCashIsCreditedOnceWithItsBonusAndNothingMore
   EXPECT_EQ(bo.Seen("/api/ZavroPos/SavCardAddAmtByParamNewPos"), 1u);
 }
 
+namespace folder {
+
+// The journal's files of a working folder: "<flow number>.json" each.
+bool inJournal(const std::string& work, const std::string& flowNo) {
+  return fs::exists(fs::path(work) / "pending" / (flowNo + ".json"));
+}
+
+// The flow number after `flowNo`: its five-digit counter plus one (an offline letter kept).
+std::string nextFlowNo(const std::string& flowNo) {
+  size_t end = flowNo.size();
+  while (end > 0 && !std::isdigit(static_cast<unsigned char>(flowNo[end - 1]))) --end;
+  char counter[16];
+  std::snprintf(counter, sizeof counter, "%05d", counterOf(flowNo) + 1);
+  return flowNo.substr(0, end - 5) + counter + flowNo.substr(end);
+}
+
+bool told(webshell::testing::HttpPage& page, const std::string& text) {
+  for (const auto& m : sent(page, "CallCommonFunc", "ShowMsg"))
+    if (m.is_string() && m.get<std::string>().find(text) != std::string::npos) return true;
+  return false;
+}
+
+TEST(RunningProgram, ASecondTillOnAWorkingFolderInUseRefusesToStartAndSaysWhy) {
+  SampleBackOffice bo;
+  const std::string work = newTill(bo);
+  RunningProgram first(work);
+  ASSERT_TRUE(loggedIn(first, bo));
+  // Another user session on the same folder: a runtime folder of its own, as every
+  // RunningProgram has.
+  {
+    RunningProgram second(work);
+    ASSERT_EQ(second.OpenPage(), nullptr) << "the second till opened its pages";
+    EXPECT_EQ(second.Wait(), 1);
+    EXPECT_THAT(second.Stderr(), HasSubstr("已有收银程序在运行,一个工作目录只能运行一个收银程序!"));
+  }
+  EXPECT_THAT(first.Log("Error"), HasSubstr("已有收银程序在运行"));
+  // The first till goes on selling.
+  openSaleScreen(first);
+  ASSERT_TRUE(first.WaitForLog("Trace", "下载完成"));
+  EXPECT_TRUE(eventually([&] { return key(first, "plu", "6900000000001")["code"] == 200; }));
+}
+
+TEST(RunningProgram, ABillMeetingAFlowNumberAnotherBillWasStoredUnderIsRefusedKeptAndTold) {
+  SampleBackOffice bo;
+  const std::string work = newTill(bo);
+  RunningProgram till(work);
+  auto* page = till.OpenPage();
+  ASSERT_NE(page, nullptr);
+  CallAnswerer answerer(page);
+  ASSERT_NO_FATAL_FAILURE(toSaleWithALine(till, bo));
+  ASSERT_EQ(key(till, "tot")["code"], 200);
+  ASSERT_TRUE(eventually([&] { return sent(*page, "CallFunc", "ShowPayUI").size() == 1; }));
+  ASSERT_EQ(payKey(till, "rmb", "20")["code"], 200);
+  ASSERT_TRUE(eventually([&] { return savedBills(work).size() == 1; }));
+  const std::string first = savedBills(work).begin()->first;
+  const std::string taken = nextFlowNo(first);
+  // Another bill (of another till, or a counter set back) is stored under the next number.
+  {
+    auto conn = db::Database::Open((fs::path(work) / "sale.db").string());
+    ASSERT_TRUE(conn.ok());
+    // The first bill's row, under the next number, of another cashier and amount.
+    Status copied = (*conn)->With([&](db::Conn& c) -> Status {
+      for (const auto& [sql, args] : std::vector<std::pair<std::string, db::Args>>{
+               {"create temp table other as select * from t_rm_payflow where flow_no = ?", {first}},
+               {"update other set com_no = null, flow_no = ?, oper_id = '2002', "
+                "cashier_no = '2002', pay_amount = 9.9",
+                {taken}},
+               {"insert into t_rm_payflow select * from other", {}}}) {
+        if (auto r = c.Exec(sql, args); !r.ok()) return r.status();
+      }
+      return Status();
+    });
+    ASSERT_TRUE(copied.ok()) << copied.message();
+  }
+  ASSERT_TRUE(eventually([&] { return key(till, "plu", "6900000000001")["code"] == 200; }));
+  ASSERT_EQ(key(till, "tot")["code"], 200);
+  ASSERT_TRUE(eventually([&] { return sent(*page, "CallFunc", "ShowPayUI").size() == 2; }));
+  ASSERT_EQ(payKey(till, "rmb", "20")["code"], 200);
+  // The cashier is told; the other bill's row stays alone under the number; this bill waits in
+  // the journal.
+  EXPECT_TRUE(eventually([&] {
+    return told(*page, "单号[" + taken + "]已被另一张小票使用,本单未保存,已留在待保存记录中!");
+  })) << till.Log("Error");
+  EXPECT_EQ(savedBills(work).at(taken), 1);
+  EXPECT_TRUE(inJournal(work, taken));
+  EXPECT_THAT(till.Log("Info"), Not(HasSubstr("单号[" + taken + "]已保存到sale.db,不再保存")));
+}
+
+// A wrong password leaves no cashier: the sale screen, its keys and the payment keys answer so.
+TEST(RunningProgram, AfterARefusedLoginTheSaleScreenAndItsKeysAreRefused) {
+  SampleBackOffice bo;
+  const std::string work = newTill(bo);
+  {
+    // A till that has sold before: its item.db knows the goods.
+    RunningProgram till(work);
+    ASSERT_NE(till.OpenPage(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(toSaleWithALine(till, bo));
+  }
+  RunningProgram till(work);
+  ASSERT_NE(till.OpenPage(), nullptr);
+  ASSERT_EQ(till.Call("initialize.App.CheckUpdate", Json::array())["code"], 200);
+  ASSERT_EQ(till.Call("initialize.App.AppInit", Json::array())["code"], 200);
+  (void)till.Call("initialize.App.SetReadStatus", Json::array({true}));
+  const auto& cashier = bo.store.cashiers.front();
+  Json login = till.Call("initialize.App.LoginProcess",
+                         Json::array({{{"account", cashier.id},
+                                       {"password", cashier.password + "x"},
+                                       {"loginMode", 0},
+                                       {"wxOpenId", ""},
+                                       {"LockNo", ""},
+                                       {"privacyTag", 1}}}));
+  ASSERT_EQ(login["code"], 400) << login.dump();
+  const std::string refused = "收银员未登录,不能销售或收款,请先登录!";
+  for (const auto& [name, answer] :
+       std::vector<std::pair<std::string, Json>>{
+           {"the sale screen", till.Call("sale.Sale.InitSale", Json::array({{{"ItemNum", 20}}}))},
+           {"a scan", key(till, "plu", "6900000000001")},
+           {"the total key", key(till, "tot")},
+           {"a cash payment", payKey(till, "rmb", "20")}}) {
+    EXPECT_EQ(answer["code"], 400) << name << answer.dump();
+    EXPECT_EQ(answer["msg"], refused) << name << answer.dump();
+  }
+  EXPECT_TRUE(savedBills(work).empty());
+  // The cashier's own password opens the sale again.
+  logIn(till, bo);
+  openSaleScreen(till);
+  EXPECT_TRUE(eventually([&] { return key(till, "plu", "6900000000001")["code"] == 200; }));
+}
+
+TEST(RunningProgram, ARecalledHeldBillTheTillWasKilledWithIsHeldAgainAfterTheRestart) {
+  SampleBackOffice bo;
+  const std::string work = newTill(bo);
+  {
+    RunningProgram till(work);
+    ASSERT_NE(till.OpenPage(), nullptr);
+    // The recall dialog picks the held bill.
+    CallAnswerer answerer(till.page(), [](const std::string& funcId, const Json&) {
+      return funcId == "gdj" ? Json{{"dialogResult", "OK"}, {"hungInfoFlow", "0001"}} : Json();
+    });
+    ASSERT_NO_FATAL_FAILURE(toSaleWithALine(till, bo));
+    ASSERT_EQ(key(till, "plu", "100002")["code"], 200);
+    Json held = key(till, "gdj");
+    ASSERT_EQ(held["code"], 200) << held.dump();
+    Json recalled = key(till, "gdj");
+    ASSERT_EQ(recalled["code"], 200) << recalled.dump();
+    ASSERT_TRUE(till.WaitForLog("Info", "取单[0001]"));
+    till.Kill();
+  }
+  RunningProgram again(work);
+  auto* page = again.OpenPage();
+  ASSERT_NE(page, nullptr);
+  std::mutex mu;
+  Json listed;
+  CallAnswerer answerer(page, [&](const std::string& funcId, const Json& shown) {
+    if (funcId != "gdj") return Json();
+    std::lock_guard lock(mu);
+    listed = shown;
+    return Json{{"dialogResult", "Cancel"}, {"hungInfoFlow", ""}};
+  });
+  logIn(again, bo);
+  openSaleScreen(again);
+  (void)key(again, "gdj");
+  std::lock_guard lock(mu);
+  ASSERT_TRUE(listed.is_object()) << listed.dump() << again.Log("Info");
+  ASSERT_EQ(listed["hungInfoList"].size(), 1u) << listed.dump();
+  const Json& bill = listed["hungInfoList"][0];
+  EXPECT_EQ(bill["master"]["flowNo"], "0001");
+  ASSERT_EQ(bill["detailList"].size(), 2u) << bill.dump();
+  EXPECT_EQ(bill["detailList"][0]["itemNo"], "100001");
+  EXPECT_EQ(bill["detailList"][1]["itemNo"], "100002");
+}
+
+}  // namespace folder
+
 }  // namespace
 }  // namespace zavropos::testing

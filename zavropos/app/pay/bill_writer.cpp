@@ -1,5 +1,6 @@
 // The bill rows in sale.db: one finished bill per transaction, saved by one writer thread on a
 // connection of its own, in the order the bills were finished.
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/pay/completion.h"
+#include "zavropos/app/sale/hung_bill.h"
 
 namespace zavropos::pay {
 namespace {
@@ -29,15 +31,63 @@ bool busy(const Status& st) {
 
 }  // namespace
 
+Result<bool> StoredRowsAreThisBill(db::Conn& conn, const model::SaleData& bill,
+                                   const model::PayData& pay) {
+  const std::string flowNo = flowNoOf(bill, pay);
+  auto rows = conn.Select<model::TRmPayflow>(
+      "select * from t_rm_payflow where flow_no = ? order by flow_id, com_no", {flowNo});
+  if (!rows.ok()) return rows.status();
+  auto lines = conn.Select<model::TRmSaleflow>(
+      "select * from t_rm_saleflow where flow_no = ? order by flow_id, com_no", {flowNo});
+  if (!lines.ok()) return lines.status();
+  // Amounts go through the column's affinity (a whole 3.0 comes back as 3): equal to the cent.
+  auto same = [](double a, double b) { return std::fabs(a - b) < 0.005; };
+  if (rows->size() != pay.PayList.size() || lines->size() != bill.SaleList.size()) return false;
+  for (size_t i = 0; i < rows->size(); ++i) {
+    const model::TRmPayflow& s = (*rows)[i];
+    const model::TRmPayflow& p = pay.PayList[i];
+    if (s.FlowId != p.FlowId || s.PayWay != p.PayWay || !same(s.PayAmount, p.PayAmount) ||
+        !same(s.SaleAmount, p.SaleAmount) || s.OperId != p.OperId || s.OperDate != p.OperDate ||
+        s.SellWay != p.SellWay || s.CashierNo != p.CashierNo) {
+      return false;
+    }
+  }
+  for (size_t i = 0; i < lines->size(); ++i) {
+    const model::TRmSaleflow& s = (*lines)[i];
+    const model::SaleFlow& l = bill.SaleList[i];
+    if (s.FlowId != l.FlowId || s.ItemNo != l.ItemNo || !same(s.SaleQnty, l.SaleQnty) ||
+        !same(s.SaleMoney, l.SaleMoney) || s.OperId != l.OperId || s.OperDate != l.OperDate) {
+      return false;
+    }
+  }
+  return true;
+}
+
 Status SaveBillRows(db::Conn& conn, const model::SaleData& bill, const model::PayData& pay) {
   const std::string flowNo = flowNoOf(bill, pay);
+  // Every settlement sums by cashier: a bill without one would be in none of them.
+  auto noCashier = [](const std::string& id) { return id.empty(); };
+  bool cashierMissing = false;
+  for (const auto& p : pay.PayList)
+    cashierMissing = cashierMissing || noCashier(p.OperId) || noCashier(p.CashierNo);
+  for (const auto& l : bill.SaleList) cashierMissing = cashierMissing || noCashier(l.OperId);
   return conn.Transaction([&](db::Conn& tx) -> Status {
     // No unique key guards the flow number: a bill already stored is recognised by its rows.
     auto have = tx.QueryValue("select 1 from t_rm_payflow where flow_no = ? limit 1", {flowNo});
     if (!have.ok()) return have.status();
     if (!std::holds_alternative<std::monostate>(*have)) {
-      logger::Info("单号[%s]已保存到sale.db,不再保存", flowNo);
-      return Status();
+      auto mine = StoredRowsAreThisBill(tx, bill, pay);
+      if (!mine.ok()) return mine.status();
+      // The same bill replayed from the journal after its save had committed.
+      if (*mine) {
+        logger::Info("单号[%s]已保存到sale.db,不再保存", flowNo);
+        return Status();
+      }
+      return Status::Error(
+          logger::Format("单号[%s]已被另一张小票使用,本单未保存,已留在待保存记录中!", flowNo));
+    }
+    if (cashierMissing) {
+      return Status::Error(logger::Format("单号[%s]没有收银员,不能保存到sale.db!", flowNo));
     }
     if (!bill.SaleList.empty()) {
       logger::Info("单号[%s]保存销售流水到sale.db开始", bill.SaleList[0].FlowNo);
@@ -60,6 +110,8 @@ Status SaveBillRows(db::Conn& conn, const model::SaleData& bill, const model::Pa
       if (Status st = tx.Insert(row); !st.ok()) return st;
     }
     logger::Info("单号[%s]保存付款流水到sale.db结束", flowNo);
+    // The held bill it was recalled from goes with it: stored once, as this bill.
+    if (!bill.TakenHoldNo.empty()) return sale::DeleteHeldRows(tx, bill.TakenHoldNo);
     return Status();
   });
 }
@@ -104,9 +156,14 @@ struct BillWriter::State {
       std::this_thread::sleep_for(pause);
       pause *= 2;
     }
+    if (st.ok() && !bill.TakenHoldNo.empty()) sale::ReleaseHold(bill.TakenHoldNo);
     if (!st.ok()) {
       logger::Error("单号[%s]保存数据到sale.db出错:%+v", flowNo, WithStack(st));
-      if (NotifyCashier) NotifyCashier(logger::Format("单号[%s]保存到sale.db失败!", flowNo));
+      // A bill refused for what it is gets its own reason; a failing database the plain notice.
+      const bool refused = st.message().rfind("单号[" + flowNo + "]", 0) == 0;
+      if (NotifyCashier) {
+        NotifyCashier(refused ? st.message() : logger::Format("单号[%s]保存到sale.db失败!", flowNo));
+      }
     } else if (Status rm = RemovePending(flowNo); !rm.ok()) {
       logger::Error("单号[%s]待保存记录删除出错:%+v", flowNo, rm);
     } else {

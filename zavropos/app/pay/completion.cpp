@@ -3,6 +3,7 @@
 // done there, so a crash at any moment leaves the bill either in sale.db or finishable at the next
 // start without moving money twice.
 #include "zavropos/app/pay/completion.h"
+#include "zavropos/app/sale/hung_bill.h"
 
 #include <atomic>
 #include <future>
@@ -715,8 +716,14 @@ void ReplayPending() {
     auto have =
         saleDb->QueryValue("select 1 from t_rm_payflow where flow_no = ? limit 1", {r.FlowNo});
     if (have.ok() && !std::holds_alternative<std::monostate>(*have)) {
-      RemovePending(r.FlowNo);
-      continue;
+      // Only the record of the bill already stored is done with; another bill under a stored
+      // number keeps its record and is refused, in clear, at its save.
+      auto mine = saleDb->With([&](db::Conn& c) { return StoredRowsAreThisBill(c, r.Bill, r.Pay); });
+      if (mine.ok() && *mine) {
+        RemovePending(r.FlowNo);
+        continue;
+      }
+      logger::Error("单号[%s]已被sale.db中另一张小票使用,待保存记录保留", r.FlowNo);
     }
     if (r.Finished) {
       logger::Info("单号[%s]启动时保存到sale.db", r.FlowNo);
@@ -751,6 +758,8 @@ bool RestorePending() {
     if (!r || r->Finished) continue;
     auto bill = std::make_shared<model::SaleData>(r->Bill);
     auto pay = std::make_shared<model::PayData>(r->Pay);
+    // A recalled held bill in payment: its held rows, still stored, stay out of the list.
+    if (!bill->TakenHoldNo.empty()) sale::TakeHold(bill->TakenHoldNo);
     // The payment opens again as an ordinary one on this till's screen: nothing of the screen,
     // the busy flag or the keys run at its first start is carried over from before the crash.
     pay->IsBusy = false;

@@ -173,9 +173,21 @@ void RemoveStaleWrites();
 
 // ---- sale.db ----------------------------------------------------------------------------------
 
+// Whether the rows stored under the bill's flow number are this very bill's: the same number of
+// payment rows and lines, each row with the same number, pay way, amounts, sell way, operator,
+// cashier and date, each line with the same number, item, quantity, amount, operator and date, in
+// order. The completion stamps every row and line with the cashier and the second the bill was
+// finished, so another bill (another till on the folder, a counter set back) differs in these
+// even with the same goods; only the journal's copy of a bill already stored matches.
+Result<bool> StoredRowsAreThisBill(db::Conn& conn, const model::SaleData& bill,
+                                   const model::PayData& pay);
+
 // Stores one finished bill: its lines in "t_rm_saleflow", then its rows in "t_rm_payflow", in
-// one transaction on `conn`. A bill whose flow number is already in "t_rm_payflow" is not
-// stored again (ok). The error of the step that failed otherwise; nothing of the bill then stays.
+// one transaction on `conn`. A bill whose rows are already stored (StoredRowsAreThisBill) is not
+// stored again (ok); another bill under a stored flow number is refused ("单号[…]已被另一张小票
+// 使用…"), and so is a bill with a row or line without its cashier ("单号[…]没有收银员…"): both
+// texts begin with "单号[" and the number. The error of the step that failed otherwise; nothing
+// of the bill then stays.
 Status SaveBillRows(db::Conn& conn, const model::SaleData& bill, const model::PayData& pay);
 
 // The bill writer: one thread and its own connection on gvar::SaleDbPath(), saving the queued

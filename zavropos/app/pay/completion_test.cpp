@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <functional>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -475,6 +476,10 @@ model::SaleData lineBill(const std::string& flowNo, int lines) {
     l.FlowNo = flowNo;
     l.FlowId = static_cast<float>(i + 1);
     l.ItemNo = "I" + std::to_string(i);
+    l.SaleQnty = 1;
+    l.SaleMoney = 2.5;
+    l.OperId = "1001";
+    l.OperDate = "2026-12-29 10:00:00";
     l.ComNo = 99;
     l.StockType = i == 0 ? "B" : "";
     l.ItemBarcode = "BC";
@@ -489,6 +494,11 @@ model::PayData rowPay(const std::string& flowNo, int rows) {
     r.FlowNo = flowNo;
     r.FlowId = static_cast<float>(i + 1);
     r.PayWay = "RMB";
+    r.PayAmount = 2.5;
+    r.SaleAmount = 2.5;
+    r.SellWay = "A";
+    r.OperId = r.CashierNo = "1001";
+    r.OperDate = "2026-12-29 10:00:00";
     p.PayList.push_back(r);
   }
   return p;
@@ -545,6 +555,77 @@ TEST_F(CompletionTest, AFailingCommitStoresNothing) {
   EXPECT_FALSE(st.ok());
   EXPECT_EQ(Count("t_rm_saleflow", "C1"), 0);
   EXPECT_EQ(Count("t_rm_payflow", "C1"), 0);
+}
+
+TEST_F(CompletionTest, OnlyTheSameBillUnderAStoredFlowNumberIsTakenAsStoredAnotherIsRefusedAndKept) {
+  struct Case {
+    const char* name;
+    std::function<void(model::SaleData&, model::PayData&)> change;
+    bool same;
+  };
+  const std::vector<Case> cases = {
+      {"the journal's copy of the stored bill", [](auto&, auto&) {}, true},
+      {"another cashier", [](auto&, auto& p) { p.PayList[0].OperId = p.PayList[0].CashierNo = "1002"; },
+       false},
+      {"another second", [](auto& b, auto& p) {
+         p.PayList[0].OperDate = b.SaleList[0].OperDate = "2026-12-29 10:00:01";
+       }, false},
+      {"another amount", [](auto&, auto& p) { p.PayList[0].PayAmount = 3; }, false},
+      {"another item", [](auto& b, auto&) { b.SaleList[0].ItemNo = "I9"; }, false},
+      {"one line more", [](auto& b, auto&) { b.SaleList.push_back(b.SaleList[0]); }, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string no = "D" + std::to_string(++n);
+    ASSERT_TRUE(db::SaleDb()
+                    ->With([&](db::Conn& conn) {
+                      return SaveBillRows(conn, lineBill(no, 2), rowPay(no, 1));
+                    })
+                    .ok());
+    PendingBill rec{no, lineBill(no, 2), rowPay(no, 1), {}, true};
+    c.change(rec.Bill, rec.Pay);
+    ASSERT_TRUE(WritePending(rec).ok());
+    ForgetShown();
+    Writer().Enqueue(rec.Bill, rec.Pay);
+    Writer().Drain();
+    EXPECT_EQ(Count("t_rm_saleflow", no), 2) << c.name;
+    EXPECT_EQ(Count("t_rm_payflow", no), 1) << c.name;
+    EXPECT_EQ(PendingFlowNos().count(no), c.same ? 0u : 1u) << c.name;
+    if (c.same) {
+      EXPECT_TRUE(Shown().empty()) << c.name;
+    } else {
+      EXPECT_EQ(Shown(), std::vector<std::string>{"单号[" + no +
+                                                  "]已被另一张小票使用,本单未保存,已留在待保存记录中!"})
+          << c.name;
+    }
+    // The start-up's replay keeps the other bill's record as well.
+    ReplayPending();
+    EXPECT_EQ(PendingFlowNos().count(no), c.same ? 0u : 1u) << c.name;
+    EXPECT_EQ(Count("t_rm_payflow", no), 1) << c.name;
+  }
+}
+
+TEST_F(CompletionTest, ABillWithARowOrLineWithoutItsCashierIsRefusedAndKept) {
+  const std::vector<std::pair<const char*, std::function<void(PendingBill&)>>> cases = {
+      {"a row without operator", [](PendingBill& r) { r.Pay.PayList[0].OperId.clear(); }},
+      {"a row without cashier", [](PendingBill& r) { r.Pay.PayList[0].CashierNo.clear(); }},
+      {"a line without operator", [](PendingBill& r) { r.Bill.SaleList[1].OperId.clear(); }},
+  };
+  int n = 0;
+  for (const auto& [name, change] : cases) {
+    const std::string no = "N" + std::to_string(++n);
+    PendingBill rec{no, lineBill(no, 2), rowPay(no, 1), {}, true};
+    change(rec);
+    ASSERT_TRUE(WritePending(rec).ok());
+    ForgetShown();
+    Writer().Enqueue(rec.Bill, rec.Pay);
+    Writer().Drain();
+    EXPECT_EQ(Count("t_rm_saleflow", no), 0) << name;
+    EXPECT_EQ(Count("t_rm_payflow", no), 0) << name;
+    EXPECT_EQ(PendingFlowNos().count(no), 1u) << name;
+    EXPECT_EQ(Shown(), std::vector<std::string>{"单号[" + no + "]没有收银员,不能保存到sale.db!"})
+        << name;
+  }
 }
 
 TEST_F(CompletionTest, FiftyBillsFromEightThreadsAreFiftyWholeBills) {

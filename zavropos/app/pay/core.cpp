@@ -5,6 +5,7 @@
 #include "zavropos/app/pay/impl.h"
 #include "zavropos/app/pay/pay.h"
 #include "zavropos/app/sale/internal.h"
+#include "zavropos/app/sale/sale.h"
 
 namespace zavropos::pay {
 namespace {
@@ -79,10 +80,11 @@ webshell::Methods BoundMethods() {
   using webshell::ArgType;
   webshell::Methods m;
   auto result = [](const model::ResultData& r) { return Json(r.ToJson()); };
-  m["CallKeyFunc"] =
-      webshell::Method{{ArgType::Object}, [result](const Json& args) {
-                         return result(CallKeyFunc(sale::DecodeAnswer<CallFuncParam>(args[0])));
-                       }};
+  m["CallKeyFunc"] = webshell::Method{
+      {ArgType::Object}, [result](const Json& args) {
+        if (!sale::CashierLoggedIn()) return result({400, sale::NoCashierMsg, nullptr});
+        return result(CallKeyFunc(sale::DecodeAnswer<CallFuncParam>(args[0])));
+      }};
   m["CheckPrcOrDctParams"] = webshell::Method{
       {ArgType::Object}, [result](const Json& args) {
         model::ResultData out{400, "", nullptr};

@@ -4,6 +4,7 @@
 
 #include "zavropos/app/common/gfunc/sale_params.h"
 #include "zavropos/app/common/utils/logger/logger.h"
+#include "zavropos/app/sale/hung_bill.h"
 #include "zavropos/app/sale/bill_logic.h"
 #include "zavropos/app/sale/impl.h"
 #include "zavropos/app/sale/neighbours.h"
@@ -32,6 +33,7 @@ Outcome SaleCommonImpl::restartSale(bool advance) {
   }
 
   bool emptyVip = false;
+  std::string doneHold;
   {
     std::lock_guard lock(gvar::BillLock);
     emptyVip = gvar::CurSaleData && gvar::CurSaleData->VipSaleState && !KeepMemberOnRestart;
@@ -68,7 +70,12 @@ Outcome SaleCommonImpl::restartSale(bool advance) {
     const bool otherBillInScanPay = gvar::CurPayData && gvar::CurPayData->PayModel == 1 &&
                                     gvar::PaySaleData && gvar::CurSaleData &&
                                     gvar::PaySaleData != gvar::CurSaleData;
-    if (!otherBillInScanPay) gvar::CurSaleData = NewBill();
+    if (!otherBillInScanPay) {
+      // The bill leaves the screen paid (its save, queued behind its journal record, deletes the
+      // held rows too), voided or emptied: the held bill it was recalled from is done with.
+      if (gvar::CurSaleData) doneHold = gvar::CurSaleData->TakenHoldNo;
+      gvar::CurSaleData = NewBill();
+    }
     gvar::CurSaleData->SaleMan = gvar::DefaultSaleMan.Get();
     if (KeepMemberOnRestart && member) {
       gvar::CurSaleData->VipSaleState = true;
@@ -88,6 +95,10 @@ Outcome SaleCommonImpl::restartSale(bool advance) {
     MemberRemovedInPay = false;
   }
 
+  if (!doneHold.empty()) {
+    DropTakenHold(doneHold);
+    RefreshGDNumbers();
+  }
   Outcome flow = SharedFuncs->SetFlowNo(advance);
   iSaleCommon->setSaleMan();
   return flow;

@@ -107,9 +107,13 @@ class BillQueryTest : public SaleTest {
     ClearReprintBill();
     SetReprintPrinter([this](const std::string& type, com::PrintCommonReQ& job) {
       std::lock_guard lock(printedMu_);
-      printed_.push_back({type, job.SaleData ? *job.SaleData : model::SaleData{},
-                          job.PayData ? *job.PayData : model::PayData{},
-                          job.BillPayFlowItem ? *job.BillPayFlowItem : model::BillPayFlowItem{}});
+      // Copied member by member: GCC 12 destroys the bill of "p ? *p : SaleData{}" twice here.
+      Printed p;
+      p.type = type;
+      if (job.SaleData) p.sale = *job.SaleData;
+      if (job.PayData) p.pay = *job.PayData;
+      if (job.BillPayFlowItem) p.recharge = *job.BillPayFlowItem;
+      printed_.push_back(std::move(p));
     });
   }
   void TearDown() override {

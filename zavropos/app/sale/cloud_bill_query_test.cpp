@@ -143,7 +143,9 @@ class CloudBillQueryTest : public SaleTest {
     SetReprintPrinter([this](const std::string& type, com::PrintCommonReQ& job) {
       std::lock_guard lock(printedMu_);
       printedTypes_.push_back(type);
-      printedSales_.push_back(job.SaleData ? *job.SaleData : model::SaleData{});
+      // Not "p ? *p : SaleData{}": GCC 12 destroys that bill twice here.
+      printedSales_.emplace_back();
+      if (job.SaleData) printedSales_.back() = *job.SaleData;
     });
   }
   void TearDown() override {

@@ -2,8 +2,10 @@
 // dialog, the recall, the deletion and the counts pushed to the sale screen.
 //
 // A hold writes head and lines in one transaction before it answers, so a bill is never on
-// screen and lost at once; a recall deletes the stored rows in one transaction before the lines
-// reach the bill, so two recalls (or a recall and a deletion) of one held bill give one bill.
+// screen and lost at once. A recall takes the stored bill (checked and marked under one lock)
+// before the lines reach the bill, so two recalls of one held bill give one bill; the stored
+// rows go only with the recalled bill's save, its next hold or its void, so a bill on screen is
+// never lost with the till either.
 #include "zavropos/app/sale/hung_bill.h"
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "zavropos/app/common/gfunc/dates.h"
@@ -193,6 +196,9 @@ void printLines(const com::Lines& lines) {
   (void)com::PrintPOS(text, *p);
 }
 
+std::mutex TakenMu;
+std::set<std::string> Taken;  // guarded by TakenMu
+
 int64_t nextNumberAfter(const std::vector<db::Row>& rows) {
   int64_t max = 0;
   for (const auto& row : rows) {
@@ -208,12 +214,58 @@ std::string numberText(int64_t n) { return gfunc::StrPad(std::to_string(n), 4, "
 
 // ---- Package functions ----
 
+bool TakeHold(const std::string& holdNo) {
+  std::lock_guard lock(TakenMu);
+  return Taken.insert(holdNo).second;
+}
+
+void ReleaseHold(const std::string& holdNo) {
+  std::lock_guard lock(TakenMu);
+  Taken.erase(holdNo);
+}
+
+void ForgetTakenHolds() {
+  std::lock_guard lock(TakenMu);
+  Taken.clear();
+}
+
+bool HoldTaken(const std::string& holdNo) {
+  std::lock_guard lock(TakenMu);
+  return Taken.count(holdNo) > 0;
+}
+
+Status DeleteHeldRows(db::Conn& conn, const std::string& holdNo) {
+  if (auto r = conn.Exec("delete from t_rm_hungflow where flow_no=?", {holdNo}); !r.ok())
+    return Status::Error("删除挂单明细出错：" + errorText(r.status()));
+  if (auto r = conn.Exec("delete from t_rm_hungbill where flow_no=?", {holdNo}); !r.ok())
+    return Status::Error("删除挂单主表出错：" + errorText(r.status()));
+  return Status();
+}
+
+void DropTakenHold(const std::string& holdNo) {
+  if (holdNo.empty()) return;
+  auto db = SaleDbHandle();
+  Status st = db.ok() ? (*db)->Transaction([&](db::Conn& c) { return DeleteHeldRows(c, holdNo); })
+                      : db.status();
+  if (!st.ok()) {
+    // Kept taken: the rows come back in the list at the next start, not twice in this run.
+    logger::Error("删除已取挂单[%s]出错:%+v", holdNo, WithStack(st));
+    return;
+  }
+  ReleaseHold(holdNo);
+}
+
 Result<int> GetBillNum() {
   auto db = SaleDbHandle();
   if (!db.ok()) return db.status();
-  auto v = (*db)->QueryValue("select count(1) as count from t_rm_hungbill");
-  if (!v.ok()) return v.status();
-  return static_cast<int>(wholeNumber(db::ValueText(*v)));
+  auto rows = (*db)->Query("select flow_no from t_rm_hungbill");
+  if (!rows.ok()) return rows.status();
+  int n = 0;
+  for (const auto& row : *rows) {
+    auto it = row.find("flow_no");
+    if (it == row.end() || !HoldTaken(db::ValueText(it->second))) ++n;
+  }
+  return n;
 }
 
 Result<std::vector<model::TRmHungbill>> GetHungInfos() {
@@ -223,7 +275,11 @@ Result<std::vector<model::TRmHungbill>> GetHungInfos() {
       "select flow_no,counter_no,sale_man,vip_mode,vip_cardid,vip_saleway,vip_discount,iskz,"
       "food_cardno,initTicket,returnSrcFlowNo,oper_date from t_rm_hungbill where 1=1 "
       "order by oper_date DESC");
-  if (!rows.ok()) logger::Error("查询挂单主表数据出错：%s", rows.status().message());
+  if (!rows.ok()) {
+    logger::Error("查询挂单主表数据出错：%s", rows.status().message());
+    return rows;
+  }
+  std::erase_if(*rows, [](const model::TRmHungbill& h) { return HoldTaken(h.FlowNo); });
   return rows;
 }
 
@@ -459,12 +515,22 @@ ResultData SaleHungBillImpl::SetHungBillInfo() {
     logger::Info("单号[%s]保存挂单主表到sale.db开始", number);
     if (Status st = c.Insert(head); !st.ok()) return st;
     logger::Info("单号[%s]保存挂单主表到sale.db结束", number);
+    // A recalled bill held again is stored once: under its new number only.
+    if (!held->TakenHoldNo.empty()) return DeleteHeldRows(c, held->TakenHoldNo);
     return Status();
   });
   if (!saved.ok()) {
     logger::Error("保存挂单出错:%+v", WithStack(saved));
     RefreshGDNumbers();
     return refuse("保存挂单出错:" + errorText(saved));
+  }
+  if (!held->TakenHoldNo.empty()) {
+    {
+      std::lock_guard lock(gvar::BillLock);
+      if (gvar::CurSaleData && gvar::CurSaleData->TakenHoldNo == held->TakenHoldNo)
+        gvar::CurSaleData->TakenHoldNo.clear();
+    }
+    ReleaseHold(held->TakenHoldNo);
   }
   auto m = GetBillNum();
   iSaleCommon->restartSale(false);
@@ -693,34 +759,20 @@ ResultData SaleHungBillImpl::SelectHungBillInfo(const std::string& flowNo) {
     }
   }
 
-  // The stored bill is taken whole or not at all; only then do its lines reach the bill.
+  // The stored bill is taken, once, before its lines reach the bill; its rows stay stored.
   auto db = SaleDbHandle();
   if (!db.ok()) return refuse(errorText(db.status()));
-  std::string failure;
-  Status st = (*db)->Transaction([&](db::Conn& c) -> Status {
-    auto exists = c.QueryValue("select count(1) from t_rm_hungbill where flow_no=?", {flowNo});
-    if (!exists.ok()) {
-      failure = "查询挂单明细信息出错";
-      return exists.status();
-    }
-    if (wholeNumber(db::ValueText(*exists)) == 0) {
-      failure = "查询挂单明细信息出错";
-      return Status::Error(failure);
-    }
-    if (auto r = c.Exec("delete from t_rm_hungflow where flow_no=?", {flowNo}); !r.ok()) {
-      failure = "删除挂单明细出错：" + errorText(r.status());
-      return r.status();
-    }
-    if (auto r = c.Exec("delete from t_rm_hungbill where flow_no=?", {flowNo}); !r.ok()) {
-      failure = "删除挂单主表出错：" + errorText(r.status());
-      return r.status();
-    }
-    return Status();
-  });
-  if (!st.ok()) {
-    logger::Error("%s%+v", failure, WithStack(st));
-    return refuse(failure.empty() ? errorText(st) : failure);
+  auto exists = (*db)->QueryValue("select count(1) from t_rm_hungbill where flow_no=?", {flowNo});
+  if (!exists.ok()) {
+    logger::Error("%s%+v", "查询挂单明细信息出错", WithStack(exists.status()));
+    return refuse("查询挂单明细信息出错");
   }
+  if (wholeNumber(db::ValueText(*exists)) == 0 || !TakeHold(flowNo)) {
+    logger::Error("%s%+v", "查询挂单明细信息出错",
+                  WithStack(Status::Error("held bill " + flowNo + " is gone or taken")));
+    return refuse("查询挂单明细信息出错");
+  }
+  logger::Info("取单[%s],挂单数据保留到本单保存、重新挂单或取消", flowNo);
 
   if (hadMember) Pages->CallUIFunc("EmptyVip", "CallCommonFunc", Json(""), false);
   {
@@ -739,6 +791,9 @@ ResultData SaleHungBillImpl::SelectHungBillInfo(const std::string& flowNo) {
     }
     bill.SaleList = lines;
     bill.HungInfoList.clear();
+    // A bill emptied after an earlier recall lets that held bill go back to the list.
+    if (!bill.TakenHoldNo.empty() && bill.TakenHoldNo != flowNo) ReleaseHold(bill.TakenHoldNo);
+    bill.TakenHoldNo = flowNo;
   }
   if (!keepCurrent) iSaleCommon->setSaleMan();
   if (memberGone) {

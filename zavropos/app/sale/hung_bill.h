@@ -11,14 +11,31 @@
 #include "zavropos/app/common/model/sale_data.h"
 #include "zavropos/app/common/model/sale_tables.h"
 #include "zavropos/app/common/utils/com/composer.h"
+#include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/common/utils/logger/status.h"
 
 namespace zavropos::sale {
 
-// The number of held bills ("count(1)" over t_rm_hungbill).
+// The number of held bills in t_rm_hungbill, those taken by a recall of this run left out.
 Result<int> GetBillNum();
-// Every held bill's head, newest oper_date first; a failure is logged.
+// Every held bill's head, newest oper_date first, those taken left out; a failure is logged.
 Result<std::vector<model::TRmHungbill>> GetHungInfos();
+
+// A recalled held bill is taken, not deleted: its rows stay stored until the bill it became is
+// saved (in the save's own transaction), held again (in the new hold's) or voided, so a till
+// that dies meanwhile has it in the list again at the next start. Taken numbers live in this
+// run only. Thread-safe.
+// Takes the number; false when it is taken already (a second recall of one held bill).
+bool TakeHold(const std::string& holdNo);
+// Gives the number back: its rows are gone, or the bill that took it let it go.
+void ReleaseHold(const std::string& holdNo);
+bool HoldTaken(const std::string& holdNo);
+// Forgets every taken number (tests: a new sale.db).
+void ForgetTakenHolds();
+// Deletes the stored rows of a held bill on `conn` (inside the caller's transaction).
+Status DeleteHeldRows(db::Conn& conn, const std::string& holdNo);
+// Deletes them in a transaction of their own and gives the number back; a failure is logged.
+void DropTakenHold(const std::string& holdNo);
 // The next hold number: the highest stored number read as a whole number, plus one, written
 // with at least four digits ("0001"); "0000" (logged) when the numbers cannot be read.
 std::string GetNewHungBillNo();

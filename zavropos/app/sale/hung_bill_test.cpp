@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "zavropos/app/common/gfunc/text.h"
 #include "zavropos/app/sale/sale_test_support.h"
 
@@ -17,6 +19,7 @@ class HungBillTest : public SaleTest {
  protected:
   void SetUp() override {
     SaleTest::SetUp();
+    ForgetTakenHolds();
     auto db = db::SaleDb();
     ASSERT_TRUE(db->Exec(model::CreateTableSql<model::TRmHungbill>()).ok());
     ASSERT_TRUE(db->Exec(model::CreateTableSql<model::TRmHungflow>()).ok());
@@ -202,7 +205,7 @@ TEST_F(HungBillTest, Deletion) {
   EXPECT_THAT(shared_->watched, ::testing::Contains("删除挂单"));
 }
 
-TEST_F(HungBillTest, RecallBringsTheLinesBackAndDeletesTheStoredBill) {
+TEST_F(HungBillTest, RecallBringsTheLinesBackAndKeepsTheStoredBillOutOfTheList) {
   ASSERT_EQ(Hold({"6901234567892", "6901234567892", "EXTRA001"}).Code, 200);
   ASSERT_EQ(Hold({"EXTRA001"}).Code, 200);
   Pick("0001");
@@ -216,14 +219,51 @@ TEST_F(HungBillTest, RecallBringsTheLinesBackAndDeletesTheStoredBill) {
   EXPECT_FLOAT_EQ(bill.SaleList[0].SaleQnty, 1);
   EXPECT_FLOAT_EQ(bill.SaleList[2].SourceMoney, 8.03f);
   EXPECT_EQ(bill.SaleList[0].AllowDiscount, "1");
-  EXPECT_EQ(StoredNumbers(), (std::vector<std::string>{"0002"}));
-  EXPECT_EQ(StoredLines("0001"), 0);
+  EXPECT_EQ(bill.TakenHoldNo, "0001");
+  // Stored until the recalled bill is done with; counted and listed no more meanwhile.
+  EXPECT_EQ(StoredNumbers(), (std::vector<std::string>{"0001", "0002"}));
+  EXPECT_EQ(StoredLines("0001"), 3);
   EXPECT_EQ(LastCount(), 1);
+  EXPECT_EQ(*GetBillNum(), 1);
+  ASSERT_EQ(GetHungInfos()->size(), 1u);
+  EXPECT_EQ(GetHungInfos()->at(0).FlowNo, "0002");
   // The dialog got both held bills, newest first is the table's order by time.
   auto dialog = pages_->CallsOf("gdj");
   ASSERT_EQ(dialog.size(), 1u);
   EXPECT_EQ(dialog[0].data["billNum"], 2);
   EXPECT_EQ(dialog[0].data["hungInfoList"].size(), 2u);
+}
+
+// The held rows of a recalled bill go with the bill: once it is held again (under its new number
+// only, in the hold's transaction) or voided; a till that ends first finds them listed again.
+TEST_F(HungBillTest, ARecalledBillsHeldRowsGoWhenItIsHeldAgainOrVoidedAndComeBackInTheNextRun) {
+  struct Case {
+    const char* name;
+    std::function<void()> then;
+    std::vector<std::string> stored;
+    int listed;
+  };
+  const std::vector<Case> cases = {
+      {"held again", [this] { ASSERT_EQ(Key("gdj").Code, 200); }, {"0002"}, 1},
+      {"voided", [] { ASSERT_TRUE(iSaleCommon->restartSale(false).ok); }, {}, 0},
+      {"the till ended first", [] { ForgetTakenHolds(); }, {"0001"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(Hold({"6901234567892", "EXTRA001"}).Code, 200);
+    Pick("0001");
+    ASSERT_EQ(Key("gdj").Code, 200);
+    ASSERT_EQ(Bill().SaleList.size(), 2u);
+    c.then();
+    EXPECT_EQ(StoredNumbers(), c.stored);
+    EXPECT_EQ(*GetBillNum(), c.listed);
+    EXPECT_EQ(static_cast<int>(GetHungInfos()->size()), c.listed);
+    if (!c.stored.empty()) {
+      EXPECT_EQ(StoredLines(c.stored[0]), 2);
+    }
+  }
 }
 
 // A member bill held at member prices: recalled only while its member can be read, and without
@@ -282,7 +322,8 @@ TEST_F(HungBillTest, AMemberBillIsRecalledWithItsMemberOrWithoutItsPricesButNeve
       EXPECT_EQ(StoredLines("0001"), 1);
       continue;
     }
-    EXPECT_TRUE(StoredNumbers().empty());
+    EXPECT_TRUE(HoldTaken("0001")) << "taken, stored until the bill is done with";
+    EXPECT_EQ(*GetBillNum(), 0);
     EXPECT_FLOAT_EQ(bill.SaleList[0].SalePrice, c.price);
     EXPECT_FLOAT_EQ(bill.SaleList[0].SaleMoney, c.price);
     if (!c.member) {
@@ -355,7 +396,18 @@ TEST_F(HungBillTest, OneHeldBillIsRecalledOnce) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
+    // A recall leaves the rows stored (taken) until its bill is done with: each row starts
+    // from one untaken held bill.
+    if (HoldTaken("0001")) {
+      ForgetTakenHolds();
+      ASSERT_TRUE(db::SaleDb()->Exec("delete from t_rm_hungflow").ok());
+      ASSERT_TRUE(db::SaleDb()->Exec("delete from t_rm_hungbill").ok());
+    }
     if (StoredNumbers().empty()) {
+      {
+        std::lock_guard lock(gvar::BillLock);
+        gvar::CurSaleData = NewBill();
+      }
       ASSERT_EQ(Hold({"6901234567892", "EXTRA001"}).Code, 200);
     }
     {

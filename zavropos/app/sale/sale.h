@@ -69,5 +69,10 @@ int CheckOperIdHungFlow(const std::string& operId);
 // Empty: the exit leaves it alone. Thread-safe.
 void SetQrPollStateSetter(std::function<void(int)> setter);
 inline constexpr const char* ScreenLockedMsg = "屏幕已锁定,请先解锁!";
+// Whether a cashier is logged in (the login's operator number is set). Without one, InitSale,
+// the methods that change the bill, the payment keys and the member money calls answer 400
+// NoCashierMsg and do nothing: a refused login leaves no way to sell.
+bool CashierLoggedIn();
+inline constexpr const char* NoCashierMsg = "收银员未登录,不能销售或收款,请先登录!";
 
 }  // namespace zavropos::sale

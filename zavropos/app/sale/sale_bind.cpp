@@ -94,6 +94,8 @@ bool ScreenLocked() {
   return check && check();
 }
 
+bool CashierLoggedIn() { return !gvar::CurOperId.Get().empty(); }
+
 ResultData Sale::Forward(const std::string& method, const Json& arg) {
   ResultData out{400, NotBuilt(method), nullptr};
   SharedFuncs->CatchPanic(0, [&] {
@@ -219,9 +221,13 @@ webshell::Methods BoundMethods(std::shared_ptr<Sale> sale) {
   m["OrderWx"] = webshell::Method{
       {}, [sale, result](const Json&) { return result(sale->Forward("OrderWx", nullptr)); }};
   for (auto& [name, method] : m) {
-    if (!billMethods().count(name)) continue;
-    method.run = [inner = std::move(method.run), result](const Json& args) {
-      if (ScreenLocked()) return result(ResultData{400, ScreenLockedMsg, nullptr});
+    const bool opensTheSale = name == "InitSale";
+    if (!billMethods().count(name) && !opensTheSale) continue;
+    method.run = [inner = std::move(method.run), result, opensTheSale](const Json& args) {
+      if (!CashierLoggedIn()) return result(ResultData{400, NoCashierMsg, nullptr});
+      if (!opensTheSale && ScreenLocked()) {
+        return result(ResultData{400, ScreenLockedMsg, nullptr});
+      }
       return inner(args);
     };
   }

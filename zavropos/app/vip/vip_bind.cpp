@@ -17,6 +17,7 @@
 #include "zavropos/app/pay/pay_state.h"
 #include "zavropos/app/sale/member_coupons.h"
 #include "zavropos/app/sale/neighbours.h"
+#include "zavropos/app/sale/sale.h"
 #include "zavropos/app/sale/state.h"
 #include "zavropos/app/sale/tasks.h"
 #include "zavropos/app/vip/coupon.h"
@@ -496,6 +497,16 @@ webshell::Methods VipMethods() {
       webshell::Method{{ArgType::String, ArgType::String, ArgType::Any}, [out, str](const Json& a) {
                          return out(iVipBase->VipIntegralExchange(str(a[0]), str(a[1]), a[2]));
                        }};
+  // The calls that move a member's money or points need the cashier they are booked to.
+  for (const char* name : {"SaveCardAmt", "PaySavCard", "PayVipScore", "VipIntegralReward",
+                           "VipIntegralOffsetting", "VipIntegralExchange"}) {
+    auto it = m.find(name);
+    if (it == m.end()) continue;
+    it->second.run = [inner = std::move(it->second.run), out](const Json& args) {
+      if (!sale::CashierLoggedIn()) return out({400, sale::NoCashierMsg, nullptr});
+      return inner(args);
+    };
+  }
   return m;
 }
 

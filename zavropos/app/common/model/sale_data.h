@@ -336,6 +336,9 @@ struct SaleData {
   std::string CounterNo;
   bool IsDJNoItem = false;
   int32_t PayDataFlag = 0;
+  // The held bill this bill was recalled from: its stored rows stay until this bill is saved,
+  // held again or voided.
+  std::string TakenHoldNo;
 };
 
 template <>
@@ -393,7 +396,8 @@ struct Describe<SaleData> {
       Field{"IsWaitRPU", &SaleData::IsWaitRPU, "", "", "IsWaitRPU"},
       Field{"CounterNo", &SaleData::CounterNo, "", "", "CounterNo"},
       Field{"IsDJNoItem", &SaleData::IsDJNoItem, "", "", "IsDJNoItem"},
-      Field{"PayDataFlag", &SaleData::PayDataFlag, "", "", "PayDataFlag"});
+      Field{"PayDataFlag", &SaleData::PayDataFlag, "", "", "PayDataFlag"},
+      Field{"TakenHoldNo", &SaleData::TakenHoldNo, "", "", "TakenHoldNo"});
 };
 // A new bill: items are entered ("PLU"), a sale ("A"), no shopping-guide discount (1), counter
 // "9999"; everything else zero or empty.
