@@ -80,11 +80,12 @@ webshell::Methods BoundMethods() {
   using webshell::ArgType;
   webshell::Methods m;
   auto result = [](const model::ResultData& r) { return Json(r.ToJson()); };
-  m["CallKeyFunc"] = webshell::Method{
-      {ArgType::Object}, [result](const Json& args) {
-        if (!sale::CashierLoggedIn()) return result({400, sale::NoCashierMsg, nullptr});
-        return result(CallKeyFunc(sale::DecodeAnswer<CallFuncParam>(args[0])));
-      }};
+  m["CallKeyFunc"] =
+      webshell::Method{{ArgType::Object}, [result](const Json& args) {
+                         if (std::string why = sale::SellingRefused(); !why.empty())
+                           return result({400, std::move(why), nullptr});
+                         return result(CallKeyFunc(sale::DecodeAnswer<CallFuncParam>(args[0])));
+                       }};
   m["CheckPrcOrDctParams"] = webshell::Method{
       {ArgType::Object}, [result](const Json& args) {
         model::ResultData out{400, "", nullptr};

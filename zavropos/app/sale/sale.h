@@ -74,5 +74,8 @@ inline constexpr const char* ScreenLockedMsg = "屏幕已锁定,请先解锁!";
 // NoCashierMsg and do nothing: a refused login leaves no way to sell.
 bool CashierLoggedIn();
 inline constexpr const char* NoCashierMsg = "收银员未登录,不能销售或收款,请先登录!";
+// Why a call that moves goods or money is refused now, "" when it may run: a damaged sale.db
+// first (no login can mend it), then no cashier logged in (NoCashierMsg).
+std::string SellingRefused();
 
 }  // namespace zavropos::sale

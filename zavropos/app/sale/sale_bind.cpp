@@ -96,6 +96,12 @@ bool ScreenLocked() {
 
 bool CashierLoggedIn() { return !gvar::CurOperId.Get().empty(); }
 
+std::string SellingRefused() {
+  if (!gvar::SaleDbFault.Get().empty()) return gvar::kSaleDbDamaged;
+  if (!CashierLoggedIn()) return NoCashierMsg;
+  return "";
+}
+
 ResultData Sale::Forward(const std::string& method, const Json& arg) {
   ResultData out{400, NotBuilt(method), nullptr};
   SharedFuncs->CatchPanic(0, [&] {
@@ -224,7 +230,8 @@ webshell::Methods BoundMethods(std::shared_ptr<Sale> sale) {
     const bool opensTheSale = name == "InitSale";
     if (!billMethods().count(name) && !opensTheSale) continue;
     method.run = [inner = std::move(method.run), result, opensTheSale](const Json& args) {
-      if (!CashierLoggedIn()) return result(ResultData{400, NoCashierMsg, nullptr});
+      if (std::string why = SellingRefused(); !why.empty())
+        return result(ResultData{400, std::move(why), nullptr});
       if (!opensTheSale && ScreenLocked()) {
         return result(ResultData{400, ScreenLockedMsg, nullptr});
       }

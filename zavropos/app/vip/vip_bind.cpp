@@ -503,7 +503,8 @@ webshell::Methods VipMethods() {
     auto it = m.find(name);
     if (it == m.end()) continue;
     it->second.run = [inner = std::move(it->second.run), out](const Json& args) {
-      if (!sale::CashierLoggedIn()) return out({400, sale::NoCashierMsg, nullptr});
+      if (std::string why = sale::SellingRefused(); !why.empty())
+        return out({400, std::move(why), nullptr});
       return inner(args);
     };
   }
