@@ -66,13 +66,14 @@ pageTest('a cash bill with change is finished, saved once and followed by the ne
 
 pageTest('a finished bill left in the journal is saved when the till starts', browser, async (page, t) => {
   const flowNo = '00011001261219T0099';
-  const line = (id, item) => ({ flow_no: flowNo, flow_id: id, branch_no: '0001', item_no: item, sale_qnty: 1, sale_money: 2 });
+  // As a till writes it: every row and line names its cashier, without whom no bill is saved.
+  const line = (id, item) => ({ flow_no: flowNo, flow_id: id, branch_no: '0001', item_no: item, sale_qnty: 1, sale_money: 2, oper_id: '1001' });
   const record = {
     flow_no: flowNo,
     finished: true,
     marks: { logs_begun: true, logs_done: true },
     bill: { SaleList: [line(1, '100001'), line(2, '100002')] },
-    pay: { PayList: [{ flow_no: flowNo, flow_id: 1, branch_no: '0001', sell_way: 'A', pay_way: 'RMB', pay_amount: 4 }] },
+    pay: { PayList: [{ flow_no: flowNo, flow_id: 1, branch_no: '0001', sell_way: 'A', pay_way: 'RMB', pay_amount: 4, oper_id: '1001', cashier_no: '1001' }] },
   };
   const crashed = await startStoreTill(context().binary, { [`pending/${flowNo}.json`]: JSON.stringify(record) });
   try {

@@ -1067,16 +1067,21 @@ bool toldOnce(webshell::testing::HttpPage& page, const std::string& part) {
   return false;
 }
 
+// Logged in on the sale screen once the first download has ended, one cash bill paid.
+void firstBillOfTheDay(RunningProgram& till, const SampleBackOffice& bo, const std::string& work) {
+  logIn(till, bo);
+  openSaleScreen(till);
+  ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));
+  ASSERT_NO_FATAL_FAILURE(payCashBill(till, work));
+}
+
 TEST(RunningProgram, ABillPaidAfterTheClockWasSetBackBehindASettlementIsInTheNextOne) {
   SampleBackOffice bo;
   const std::string work = newTill(bo);
   RunningProgram till(work, {}, {}, TestBuildExe());  // its clock movable
   ASSERT_NE(till.OpenPage(), nullptr);
   CallAnswerer answerer(till.page());
-  logIn(till, bo);
-  openSaleScreen(till);
-  ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));
-  ASSERT_NO_FATAL_FAILURE(payCashBill(till, work));
+  ASSERT_NO_FATAL_FAILURE(firstBillOfTheDay(till, bo, work));
   ASSERT_FALSE(settle(till, work).is_null());
   ASSERT_NO_FATAL_FAILURE(shiftClock(till, -3600));
   ASSERT_NO_FATAL_FAILURE(payCashBill(till, work));
@@ -1102,10 +1107,7 @@ TEST(RunningProgram, ABillDatedADayAheadIsSettledAndUploadedAndTheBillAfterTheCl
   RunningProgram till(work, {}, {}, TestBuildExe());  // its clock movable
   ASSERT_NE(till.OpenPage(), nullptr);
   CallAnswerer answerer(till.page());
-  logIn(till, bo);
-  openSaleScreen(till);
-  ASSERT_TRUE(till.WaitForLog("Trace", "下载完成"));
-  ASSERT_NO_FATAL_FAILURE(payCashBill(till, work));
+  ASSERT_NO_FATAL_FAILURE(firstBillOfTheDay(till, bo, work));
   ASSERT_NO_FATAL_FAILURE(shiftClock(till, 24 * 3600));
   ASSERT_NO_FATAL_FAILURE(payCashBill(till, work));
   std::string ahead;
@@ -1881,17 +1883,16 @@ TEST(RunningProgram, AfterARefusedLoginTheSaleScreenAndItsKeysAreRefused) {
   ASSERT_EQ(till.Call("initialize.App.AppInit", Json::array())["code"], 200);
   (void)till.Call("initialize.App.SetReadStatus", Json::array({true}));
   const auto& cashier = bo.store.cashiers.front();
-  Json login = till.Call("initialize.App.LoginProcess",
-                         Json::array({{{"account", cashier.id},
-                                       {"password", cashier.password + "x"},
-                                       {"loginMode", 0},
-                                       {"wxOpenId", ""},
-                                       {"LockNo", ""},
-                                       {"privacyTag", 1}}}));
+  Json login =
+      till.Call("initialize.App.LoginProcess", Json::array({{{"account", cashier.id},
+                                                             {"password", cashier.password + "x"},
+                                                             {"loginMode", 0},
+                                                             {"wxOpenId", ""},
+                                                             {"LockNo", ""},
+                                                             {"privacyTag", 1}}}));
   ASSERT_EQ(login["code"], 400) << login.dump();
   const std::string refused = "收银员未登录,不能销售或收款,请先登录!";
-  for (const auto& [name, answer] :
-       std::vector<std::pair<std::string, Json>>{
+  for (const auto& [name, answer] : std::vector<std::pair<std::string, Json>>{
            {"the sale screen", till.Call("sale.Sale.InitSale", Json::array({{{"ItemNum", 20}}}))},
            {"a scan", key(till, "plu", "6900000000001")},
            {"the total key", key(till, "tot")},
