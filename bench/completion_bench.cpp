@@ -70,6 +70,7 @@ struct Fixture {
       l.SaleQnty = 1;
       l.SaleMoney = 2.5f;
       l.ComFlag = "0";
+      l.OperId = "1001";  // a bill is saved only with its cashier
       b.SaleList.push_back(l);
     }
     model::PayData p;
@@ -79,6 +80,7 @@ struct Fixture {
       r.FlowId = static_cast<float>(i + 1);
       r.PayWay = "RMB";
       r.PayAmount = 25;
+      r.OperId = r.CashierNo = "1001";
       p.PayList.push_back(r);
     }
     return {b, p};
