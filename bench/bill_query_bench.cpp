@@ -20,6 +20,7 @@
 #include "zavropos/app/common/model/sql_text.h"
 #include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/sale/bill_query.h"
+#include "zavropos/app/sale/standins.h"
 
 using namespace zavropos;
 namespace fs = std::filesystem;

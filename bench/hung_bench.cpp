@@ -23,6 +23,7 @@
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/sale/impl.h"
 #include "zavropos/app/sale/neighbours.h"
+#include "zavropos/app/sale/standins.h"
 #include "zavropos/app/sale/state.h"
 
 using namespace zavropos;

@@ -28,6 +28,7 @@
 #include "zavropos/app/sale/impl.h"
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/panels.h"
+#include "zavropos/app/sale/standins.h"
 
 using namespace zavropos;
 namespace fs = std::filesystem;

@@ -32,6 +32,7 @@
 #include "zavropos/app/pubConsole/promote/promote.h"
 #include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/sale/sale.h"
+#include "zavropos/app/sale/standins.h"
 #include "zavropos/app/sale/state.h"
 
 using namespace zavropos;
@@ -171,6 +172,8 @@ void setUp(const fs::path& dir) {
   sale::Pages.Set(std::make_unique<QuietPages>());
   // The store's promotions as the program has them (no plan downloaded: each line passes them).
   sale::Promotions.Set(promote::NewPromotions());
+  sale::BindSaleRoles("1");
+  sale::BindOwnNeighboursAndTestStandIns();
   theSale = sale::NewSale();
   // Every item takes member prices, so the member bench prices each scanned line.
   gfunc::ReplacePosParams({{"sum_item", "1", false}, {"pos_vip_dct_item", "1", false}});

@@ -21,6 +21,7 @@
 #include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/sale/account.h"
 #include "zavropos/app/sale/neighbours.h"
+#include "zavropos/app/sale/standins.h"
 
 using namespace zavropos;
 namespace fs = std::filesystem;

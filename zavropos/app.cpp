@@ -198,66 +198,6 @@ Result<std::unique_ptr<com::PrinterPort>> openSerialPrinterPort(const std::strin
       std::make_unique<SerialPrinterPort>(std::move(port.value)));
 }
 
-// The cash drawer role on the receipt printer's drawer.
-class PrinterDrawer final : public gvar::ICashDrawer {
- public:
-  Status OpenCashBox() override { return cashbox::OpenCashBox(); }
-};
-
-class ProgramExchange final : public sale::IExchange {
- public:
-  void AutoExchangeData() override {
-    std::call_once(loops_, [] { dataexchange::AutoExchangeData(loopSleep()); });
-  }
-  void ExchangeData(std::function<void(const Json&)> progress) override {
-    dataexchange::TransCallBack forward;
-    if (progress) {
-      forward = [progress = std::move(progress)](const dataexchange::TransParam& p) {
-        progress(dataexchange::ToJson(p));
-      };
-    }
-    dataexchange::ExchangeData(std::move(forward));
-  }
-  std::pair<int, int> ExchangeResults() override {
-    return {dataexchange::GetDownloadResult(), dataexchange::GetUploadResult()};
-  }
-  void Upload() override { dataexchange::Upload(0, nullptr, false, false); }
-  bool Download(int kind) override { return dataexchange::Download(kind, nullptr, false, false); }
-  void AutoUpgrade() override { upgrade::AutoUpgrade(); }
-  bool UpgradeRestartPending() override { return upgrade::UpgradeRestartPending(); }
-  void RestartProgram() override { upgrade::RestartProgram(); }
-
- private:
-  // The upload loop's pause of 300 s and the download loop's of 120 s, unless the config.json
-  // settings UploadIntervalSeconds and DownloadIntervalSeconds (whole seconds, at least 1) give
-  // other periods; read once, when the loops start.
-  static dataexchange::LoopSleep loopSleep() {
-    auto local = config::LocalConfig();
-    auto seconds = [&](const char* key, std::chrono::seconds byDefault) {
-      std::string text = local ? local->GetString(key) : "";
-      if (text.empty() || text.size() > 6 ||
-          text.find_first_not_of("0123456789") != std::string::npos) {
-        return byDefault;
-      }
-      int n = std::stoi(text);
-      return n >= 1 ? std::chrono::seconds(n) : byDefault;
-    };
-    const auto upload = seconds("UploadIntervalSeconds", std::chrono::seconds(300));
-    const auto download = seconds("DownloadIntervalSeconds", std::chrono::seconds(120));
-    return [upload, download](std::chrono::seconds pause) {
-      if (pause == std::chrono::seconds(300)) {
-        pause = upload;
-      } else if (pause == std::chrono::seconds(120)) {
-        pause = download;
-      }
-      std::this_thread::sleep_for(pause);
-      return true;
-    };
-  }
-
-  std::once_flag loops_;
-};
-
 }  // namespace
 
 Services& services() {
@@ -375,46 +315,19 @@ void ReadRestartArg(const std::vector<std::string>& args) {
 
 void BindFlavours(const std::string& productType) {
   const bool cloud = productType == "3";
-  if (cloud) {
-    login::loginApi.Set(std::make_unique<login::loginCyImpl>());
-    login::lockLoginApi.Set(std::make_unique<login::lockLoginCyImpl>());
-    gvar::DefaultSaleMan.Set("");
-  } else {
-    login::loginApi.Set(std::make_unique<login::loginZvImpl>());
-    login::lockLoginApi.Set(std::make_unique<login::lockLoginZvImpl>());
-    gvar::DefaultSaleMan.Set("9999");
-  }
-  if (productType == "1") {
-    dataexchange::TransDataApi.SetIfUnset(std::make_unique<dataexchange::TransDataZvImpl>());
-  }
-  // A cloud till's exchange is the cloud package's flavour (its factory installed with the
-  // services), bound before the first login so the loops and the save's upload find it.
-  if (cloud && gvar::CurProductType.Get() == "3") dataexchange::InitTransDataImpl();
-  pay::NewPay();
+  BindRoles(productType);
+  gvar::DefaultSaleMan.Set(cloud ? "" : "9999");
+  // The completion's, membership's and the channels' hooks of the payment core.
   pay::BindCompletion();
-  // Membership's roles of the sale core and of the completion, before the completion binds what
-  // is still missing.
   vip::BindMembership();
   pay::BindChannels();
   // The cloud platform takes each saved bill at once; the back office's upload loop takes it later.
   pay::UploadAfterSave = nullptr;
   if (cloud) pay::UploadAfterSave = [] { dataexchange::Upload(0, nullptr, false, false); };
-  if (cloud) {
-    vip::iVipBase.Set(std::make_unique<vip::CyVipBaseImpl>());
-    vip::iVipPay.Set(std::make_unique<vip::CyVipPayImpl>());
-    vip::iCoupon.Set(std::make_unique<vip::CyCouponImpl>());
-  } else {
-    vip::iVipBase.Set(std::make_unique<vip::VipBaseImpl>());
-    vip::iVipPay.Set(std::make_unique<vip::VipPayImpl>());
-    vip::iCoupon.Set(std::make_unique<vip::CouponImpl>());
-  }
 }
 
 std::vector<webshell::BoundObject> BoundObjects(App& app) {
   using webshell::MakeMethod;
-  // The sale core hands bills to the payment package's core; bound before the sale core binds
-  // what is still missing.
-  sale::PaymentCore.SetIfUnset(pay::NewPaymentCore());
   webshell::BoundObject shell{"main", "App", {}, {}};
   shell.own["Greet"] = MakeMethod([&app](std::string name) { return app.Greet(name); });
   shell.own["FuncTest"] =
@@ -533,46 +446,6 @@ void installUpdateServices() {
   ai::SetCloudStudyData(cloud::PlatformStudyData());
   hooks.AiBalanceType = [] { return initialize::AiBalanceType.Get(); };
 }
-namespace {
-
-// The sale core's display neighbour: the customer display program's link, and the voice.
-// The sale core's recognition neighbour: the facade and the adapter in use.
-class AiRecognition final : public sale::IAi {
- public:
-  bool Enabled() override { return ai::State().enabled; }
-  bool Initialised() override { return ai::State().initDone; }
-  bool Ready() override { return ai::State().ready; }
-  bool Recognising() override { return ai::State().busy; }
-  std::string LastRecognition() override { return ai::RequestId(); }
-  model::ResultData AiMark(int kind, const std::string& itemNo, const std::string& itemName,
-                           bool notWeighed) override {
-    auto adapter = ai::CurAiBalance();
-    if (!adapter) return model::ResultData::Fail(400, "请选择Ai识别类型");
-    return adapter->AiMark(kind, {itemNo, itemName}, notWeighed ? 1 : 0);
-  }
-  model::ResultData AiMatching() override { return ai::AiMatching(); }
-  model::ResultData AiStudy() override { return ai::AiStudy(); }
-  model::ResultData AiCorrectStudy() override { return ai::AiCorrectStudy(); }
-  void SyncItemInfo(const std::vector<model::TBdItemInfo>& items) override {
-    if (auto adapter = ai::CurAiBalance()) (void)adapter->SyncItemInfo(items);
-  }
-};
-
-class OriaviewDisplay final : public sale::IDisplay {
- public:
-  void OriaviewAction(bool on) override { oriaView::OriaviewAction(on); }
-  void SendSellDataToViceOrEndSell() override { oriaView::SendSellDataToViceOrEndSell(); }
-  void EndPay() override { oriaView::EndPay(); }
-  void SendPayData(double total, double due, double discount, double received,
-                   double change) override {
-    oriaView::SendPayData(total, due, discount, received, change);
-  }
-  void SendVipData() override { oriaView::SendVipData(); }
-  void PlayPay(const std::string& text, float amount) override { audio::PlayPay(text, amount); }
-};
-
-}  // namespace
-
 void InstallServices() {
   services().CatchPanic = [](int kind, const std::function<void()>& body) {
     gfunc::CatchPanic(kind, body);
@@ -582,8 +455,6 @@ void InstallServices() {
     os::ShowMessageBox(title, text);
   };
   services().GetPosType = [] { return gfunc::GetPosType(); };
-  sale::Exchange.SetIfUnset(std::make_unique<ProgramExchange>());
-  sale::Ai.SetIfUnset(std::make_unique<AiRecognition>());
   dataexchange::SetExchangeMarksReset([] {
     std::lock_guard lock(sale::RefreshFlagsLock);
     sale::DownloadDoneMark = 0;
@@ -593,25 +464,18 @@ void InstallServices() {
   sale::SetScreenLockedCheck(login::IsScreenLocked);
   sale::SetScreenLocker(login::LockScreen);
   sale::SetQrPollStateSetter([](int state) { login::QrPollState = state; });
-  // The pricing-scale reader serves the sale screen's scale and the scale test.
+  // The scale reader's hooks and the scale test.
   BindScaleReader();
-  // The sale core prices its lines through the promotion engine.
-  sale::Promotions.Set(promote::NewPromotions());
-  // The cloud platform's session, bill commits and start-up, for every flavour: the back-office
-  // flavour never reaches them.
+  // The cloud login's and the cloud start-up's hooks, for every flavour: the back-office flavour
+  // never reaches them.
   cloud::BindCloud();
   // A cloud till writes a pending online order off only when the platform does not know it.
   pay::online::CheckWriteOffBill = [](const std::string& tradeNo) {
     auto [code, msg] = cloud::CheckWriteOffBill(tradeNo);
     return pay::online::WriteOffCheck{code, msg};
   };
-  // The settings: the till-parameter save behind the bank settings, the sale core's
-  // configuration neighbour, and the device roles, which the shell's drawer test uses too.
+  // The settings: the till-parameter save behind the bank settings, and the shell's drawer test.
   gfunc::SetSavePosParam(setting::SavePosParam);
-  sale::Config.Set(setting::NewSaleConfig());
-  // The drawer is the receipt printer's.
-  gvar::CashDrawer.SetIfUnset(std::make_unique<PrinterDrawer>());
-  setting::BindDeviceRoles();
   services().OpenCashBox = [] { return setting::OpenDrawer(); };
   // Both databases are created (or brought up to date) at start, before a page can call.
   // A fault in the creation task is the start-up's: kind 1 logs it, reports it and ends.
@@ -625,8 +489,6 @@ void InstallServices() {
   // A member's receipt shows the member's figures after the sale.
   com::SetMemberLookups(vip::NewReceiptLookups());
   cashbox::Install();
-  // Voice speaks the payment answers and unknown items; the customer display shows the bill.
-  sale::Display.SetIfUnset(std::make_unique<OriaviewDisplay>());
   // The fatal-failure dialog of kinds 0 and 2 is the program's message box in the pages.
   gfunc::SetPanicDialog(
       [](const std::string& message, const std::string& buttons, const std::string& def) {
@@ -671,7 +533,6 @@ int RunMain(int argc, char** argv) {
   (void)os::FileCreationMask();
   logger::PrepareSourcePositions();
   InstallServices();
-  if (testBuild().AfterServices) testBuild().AfterServices();
   int rc = 0;
   services().CatchPanic(1, [&] {
     gvar::InitGlobals();
@@ -701,6 +562,7 @@ int RunMain(int argc, char** argv) {
     gvar::CurProductType.Set(config::LocalConfig()->GetString("ProductType"));
     gvar::CurPosType.Set(services().GetPosType());
     BindFlavours(gvar::CurProductType.Get());
+    if (testBuild().AfterRoles) testBuild().AfterRoles();
 
     // The cloud member service's and the online mall's addresses are settings of config.json;
     // a key that is missing keeps the built-in address.

@@ -40,10 +40,10 @@ struct Services {
 Services& services();
 
 // What a test build of the program adds to it; its own entry point fills this in before RunMain,
-// the program that ships leaves it empty. AfterServices runs once InstallServices has bound the
-// program's services; Objects are bound beside the program's own objects.
+// the program that ships leaves it empty. AfterRoles runs once the binding table has bound every
+// role (it may replace a device's); Objects are bound beside the program's own objects.
 struct TestBuild {
-  std::function<void()> AfterServices;
+  std::function<void()> AfterRoles;
   std::function<std::vector<webshell::BoundObject>()> Objects;
 };
 TestBuild& testBuild();
@@ -84,9 +84,14 @@ class App {
 // A valid one clears IsRestarting; failures are logged and start-up goes on.
 void ReadRestartArg(const std::vector<std::string>& args);
 
-// Steps 4 to 6: binds the flavour of every role by the product type (exactly "3": the cloud
-// platform), sets DefaultSaleMan, and binds the back-office data exchange for exactly "1" when
-// none is bound yet.
+// The binding table: binds every role once, to the class of the flavour of `productType`
+// (exactly "3": the cloud platform's; "1" and any other: the back office's, with no data exchange
+// for a type other than "1"). Called once at start, by BindFlavours.
+void BindRoles(const std::string& productType);
+
+// Steps 4 to 6: binds every role (BindRoles), sets DefaultSaleMan, and installs the completion's,
+// membership's and the online channels' hooks of the payment core and the flavour's upload after
+// each saved bill.
 void BindFlavours(const std::string& productType);
 
 // The five objects the pages call, in binding order: main.App, initialize.App, sale.Sale,

@@ -141,7 +141,7 @@ webshell::BoundObject E2EProbe() {
 
 void InstallE2EProbes() {
   TestBuild& build = testBuild();
-  build.AfterServices = [] {
+  build.AfterRoles = [] {
     gvar::CashDrawer.Set(std::make_unique<TestDrawer>());
     sale::Scale.Set(std::make_unique<FileWeightScale>(sale::Scale.Get()));
     sale::OpenOrderTestEntry();

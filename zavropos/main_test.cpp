@@ -159,15 +159,6 @@ TEST(Flavours, TheCloudFlavourOnlyForExactlyThreeAndTheExchangeOnlyForExactlyOne
         row.exchange)
         << t;
   }
-  // An exchange already bound is kept.
-  class Other final : public dataexchange::ITransDataApi {
-    void DownloadData(int, bool) override {}
-    void UploadData(int, bool) override {}
-  };
-  dataexchange::TransDataApi.ResetForTest();
-  dataexchange::TransDataApi.Set(std::make_unique<Other>());
-  BindFlavours("1");
-  EXPECT_NE(dynamic_cast<Other*>(dataexchange::TransDataApi.Get()), nullptr);
 }
 
 TEST(AppTestMethods, AnswerTheirFixedTexts) {
@@ -188,6 +179,7 @@ TEST(AppTestMethods, AnswerTheirFixedTexts) {
 
 TEST(InstallServices, TheDrawerTestReachesTheDrawer) {
   InstallServices();
+  BindRoles("1");
   cashbox::SetGrantCheck([](const std::string&, int) {
     gfunc::GrantOutcome g;
     g.Granted = true;
@@ -204,6 +196,7 @@ TEST(InstallServices, TheDrawerKickGoesOutOnItsSerialPort) {
   char name[128] = {};
   ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
   InstallServices();
+  BindRoles("1");
   cashbox::SetGrantCheck([](const std::string&, int) {
     gfunc::GrantOutcome g;
     g.Granted = true;
@@ -236,12 +229,14 @@ TEST(InstallServices, TheSaleCoresVoiceSpeaks) {
   const std::string wav = scratch("voice") + "/voice.wav";
   audio::UseOutput("wav", wav);
   InstallServices();
+  BindRoles("1");
   sale::Display->PlayPay("收款成功", 0);
   audio::CloseOutput();
   EXPECT_GT(std::filesystem::file_size(wav), audio::Clip("收款成功").outFrames * 4);
 }
 
 TEST(BoundObjects, FiveObjectsInOrderWithTheShellsMethodsAndSaveConnection) {
+  BindRoles("1");
   App app;
   auto objects = BoundObjects(app);
   std::vector<std::string> names;
@@ -546,6 +541,7 @@ TEST(Services, TheSaleCorePricesThroughThePromotionEngine) {
   logger::SetLogDir(dir + "/Log");
   auto saved = services().CatchPanic;
   InstallServices();
+  BindRoles("1");
   model::PromCalculateParam param;
   model::SaleFlow line;
   line.ItemName = "苹果[大]";

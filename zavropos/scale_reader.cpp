@@ -66,10 +66,16 @@ class ScaleReader final : public sale::IScale {
   std::atomic<bool> unknown_{false};
 };
 
-// The reader bound last: the hooks reach it from other threads.
+// The reader made last: the hooks reach it from other threads.
 std::atomic<ScaleReader*> reader{nullptr};
 
 }  // namespace
+
+std::unique_ptr<sale::IScale> NewScaleReader() {
+  auto owned = std::make_unique<ScaleReader>();
+  reader.store(owned.get());
+  return owned;
+}
 
 void BindScaleReader() {
   serial::SetPortMapSource([] {
@@ -83,9 +89,6 @@ void BindScaleReader() {
     }
     return map;
   });
-  auto owned = std::make_unique<ScaleReader>();
-  reader.store(owned.get());
-  sale::Scale.Set(std::move(owned));
   auto unknownModel = [] {
     if (ScaleReader* r = reader.load()) r->SignalUnknownModel();
   };

@@ -4,11 +4,19 @@
 // "SerialPorts" names the serial devices.
 #pragma once
 
+#include <memory>
+
+#include "zavropos/app/sale/neighbours.h"
+
 namespace zavropos::main {
 
-// Binds the reader as sale::Scale and services().BalanceTest, installs config.json's port map
-// for every serial open, and ends the sale screen's scale tasks when the program ends. Call once
-// at start, before the sale object binds its placeholders.
+// The reader, which the program's binding table binds as sale::Scale; the hooks below reach the
+// one made last.
+std::unique_ptr<sale::IScale> NewScaleReader();
+
+// Installs services().BalanceTest, config.json's port map for every serial open, the polling's
+// hooks into the reader, and the end of the sale screen's scale tasks when the program ends.
+// Called once at start.
 void BindScaleReader();
 
 }  // namespace zavropos::main

@@ -87,6 +87,7 @@ class ProgramScale : public ::testing::Test {
     gvar::InitGlobals(dir.string());
     ASSERT_EQ(config::InitLocalConfig().Code, 200);
     InstallServices();
+    BindRoles("1");
   }
   void TearDown() override {
     sale::EndScaleTasks();
@@ -180,7 +181,6 @@ TEST_F(ProgramScale, TheSettingsScaleTestFailsForADeadOrUnknownScaleWhateverTheL
 // Garbled weight fields are no reading: the sale screen keeps showing the last weight and goes on
 // reading; the next good frame is shown.
 TEST_F(ProgramScale, TheSaleScreenKeepsTheLastWeightWhileTheScaleSendsGarbledFields) {
-  (void)sale::NewSale();
   auto pages = std::make_unique<RecordingPages>();
   RecordingPages* seen = pages.get();
   sale::Pages.Set(std::move(pages));
@@ -214,7 +214,6 @@ TEST_F(ProgramScale, InJinTheWeightKeptThroughGarbledFieldsIsNotDoubledAgain) {
   gfunc::SaleSettings jin;
   jin.pos_qty_to_kg = true;
   gfunc::CurSaleParams.Store(jin);
-  (void)sale::NewSale();
   auto pages = std::make_unique<RecordingPages>();
   RecordingPages* seen = pages.get();
   sale::Pages.Set(std::move(pages));
@@ -235,7 +234,6 @@ TEST_F(ProgramScale, InJinTheWeightKeptThroughGarbledFieldsIsNotDoubledAgain) {
 }
 
 TEST_F(ProgramScale, TheSaleCoresPollingReadsThePortAndStopsOnAnUnknownModel) {
-  (void)sale::NewSale();
   auto pages = std::make_unique<RecordingPages>();
   RecordingPages* seen = pages.get();
   sale::Pages.Set(std::move(pages));
@@ -265,7 +263,6 @@ TEST_F(ProgramScale, TheSaleCoresPollingReadsThePortAndStopsOnAnUnknownModel) {
 }
 
 TEST_F(ProgramScale, TheZeroAndTareKeysReachTheScaleOnlyThroughAUsableDriver) {
-  (void)sale::NewSale();
   auto pages = std::make_unique<RecordingPages>();
   sale::Pages.Set(std::move(pages));
   gfunc::PrintSettings p;
@@ -336,6 +333,7 @@ TEST(RunCommandScale, TheSampleTillWeighsWhatTheWeightFileSays) {
   ASSERT_EQ(config::InitLocalConfig().Code, 200);
   EXPECT_EQ(config::LocalConfig()->GetString("SerialPorts.COM1"), device);
   InstallServices();
+  BindRoles("1");
   {
     std::lock_guard lock(gfunc::PrintParamsLock);
     gfunc::LoadPrintParams();

@@ -56,6 +56,7 @@
 #include "zavropos/app/common/utils/http/http.h"
 #include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/pay/completion.h"
+#include "zavropos/app/pay/completion_standins.h"
 #include "zavropos/app/pay/online/channels.h"
 #include "zavropos/app/pay/online/flow.h"
 #include "zavropos/app/pay/online/frame.h"
@@ -188,6 +189,8 @@ void UseTheMemberRoles() {
   vip::SetSavQueryBackoff({3, std::chrono::milliseconds(10)});
   vip::iVipBase.Set(std::make_unique<vip::VipBaseImpl>());
   vip::iVipPay.Set(std::make_unique<vip::VipPayImpl>());
+  sale::Membership.Set(vip::NewMembership());
+  pay::BillMembers.Set(vip::NewBillMembers());
   vip::BindMembership();
 }
 // The member type of the bills' card ("01") and its points: one point a yuan of what the bill's
@@ -262,7 +265,8 @@ class CrashDriver : public PayTest {
     PayTest::SetUp();
     kind_ = env("ZAVRO_CRASH_KIND", "cash");
     ReceiptPrinter.Set(std::make_unique<NoPrinter>());
-    Completion.ResetForTest();
+    Completion.Set(NewCompletion());
+    BindCompletionStandIns();
     BindCompletion();
     NotifyCashier = [this](const std::string& t) { show(t); };
     Settings({}, {{"Cloud_merchantId_bak", "9"}});
@@ -304,6 +308,7 @@ class CrashDriver : public PayTest {
     s.aliRelayUrl = env("ZAVRO_CRASH_ALI");
     s.amountPiece = "q7Rt2mZx";
     online::SetSettingsForTest(s);
+    Channels.Set(NewChannels());
     BindChannels();
     auto ways = gfunc::PayWayList.Get();
     for (auto [code, name] : {std::pair{"QWX", "微信"},

@@ -1,8 +1,9 @@
-// Every role and every service hook the program binds at start, for each flavour, checked against
-// the one list of placeholders still allowed: a role bound to a placeholder (a class named
-// Unbuilt…, No… or …Off), a member slot still answering the role's own "not provided" default or
-// a hook left at its default must be on the list, and everything on the list must still be a
-// placeholder, so binding a real implementation means taking its entry off.
+// Every role and every service hook the program binds at start, for each flavour: each role bound
+// once, to the class the table below gives for the flavour; and checked against the one list of
+// placeholders still allowed: a role bound to a placeholder (a class named Unbuilt…, No… or …Off),
+// a member slot still answering the role's own "not provided" default or a hook left at its
+// default must be on the list, and everything on the list must still be a placeholder, so binding
+// a real implementation means taking its entry off.
 #include "zavropos/app/sale/roles.h"
 
 #include <cxxabi.h>
@@ -46,6 +47,63 @@ namespace {
 // new one joins this list only while its subsystem is being built.
 const std::set<std::string> kAllowedPlaceholders = {};
 
+// The class each flavour binds to every role at start: the role, the back office's class, the
+// cloud platform's class.
+struct BoundClass {
+  const char* role;
+  const char* backOffice;
+  const char* cloud;
+};
+const BoundClass kBoundClasses[] = {
+    {"sale.Pages", "BridgePages", "BridgePages"},
+    {"sale.SharedFuncs", "SharedFunctions", "SharedFunctions"},
+    {"sale.Config", "SettingsConfig", "SettingsConfig"},
+    {"sale.PaymentCore", "PaymentCoreImpl", "PaymentCoreImpl"},
+    {"sale.Promotions", "Promotions", "Promotions"},
+    {"sale.Membership", "Membership", "Membership"},
+    {"sale.Display", "OriaviewDisplay", "OriaviewDisplay"},
+    {"sale.Exchange", "ProgramExchange", "ProgramExchange"},
+    {"sale.Cloud", "PlatformCloud", "PlatformCloud"},
+    {"sale.Queries", "SaleQueries", "SaleQueries"},
+    {"sale.BillQueries", "SaleBillQueries", "SaleBillQueries"},
+    {"sale.OrderQueries", "SaleOrderQueries", "SaleOrderQueries"},
+    {"sale.Scale", "ScaleReader", "ScaleReader"},
+    {"sale.Ai", "AiRecognition", "AiRecognition"},
+    {"sale.iSaleCommon", "SaleCommonImpl", "SaleCommonImpl"},
+    {"sale.iSaleGood", "SaleGoodImpl", "SaleGoodImpl"},
+    {"sale.iSaleDelete", "SaleDeleteImpl", "SaleDeleteImpl"},
+    {"sale.iSaleGoodsModifyQty", "SaleGoodsModifyQtyImpl", "SaleGoodsModifyQtyImpl"},
+    {"sale.iSaleGoodsDetail", "SaleGoodsDetailImpl", "SaleGoodsDetailImpl"},
+    {"sale.iSaveDiscount", "SaleDiscountImpl", "SaleDiscountImpl"},
+    {"sale.iSaveInputPrice", "SaleInputPriceImpl", "SaleInputPriceImpl"},
+    {"sale.iSaveDeposit", "SaleDepositImpl", "SaleDepositImpl"},
+    {"sale.iSaleHungBill", "SaleHungBillImpl", "SaleHungBillImpl"},
+    {"sale.iSaleEscape", "SaleEscapeImpl", "SaleEscapeImpl"},
+    {"sale.iSaleInputSaler", "SaleInputSalerImpl", "SaleInputSalerImpl"},
+    {"sale.iSaleItemBarCodeMod", "SaleItemBarCodeModImpl", "SaleItemBarCodeModImpl"},
+    {"sale.iSaleAccount", "SaleAccountImpl", "SaleAccountImpl"},
+    {"sale.iSaleGoodsQuery", "SaleGoodsQueryImpl", "SaleGoodsQueryImpl"},
+    {"sale.iSaleStockQuery", "SaleStockQueryImpl", "SaleStockQueryCyImpl"},
+    {"sale.iSaleWxOrder", "WxOrderOps", "WxOrderOps"},
+    {"sale.iSaleBillQuery", "SaleBillQueryImpl", "SaleBillQueryCyImpl"},
+    {"login.loginApi", "loginZvImpl", "loginCyImpl"},
+    {"login.lockLoginApi", "lockLoginZvImpl", "lockLoginCyImpl"},
+    {"dataexchange.TransDataApi", "TransDataZvImpl", "TransDataCyImpl"},
+    {"pay.PayMain", "PayMainImpl", "PayMainImpl"},
+    {"pay.PayCommon", "PayCommonImpl", "PayCommonImpl"},
+    {"pay.Completion", "CompletionImpl", "CompletionImpl"},
+    {"pay.Channels", "ChannelsImpl", "ChannelsImpl"},
+    {"pay.BillMembers", "BillMembers", "BillMembers"},
+    {"pay.CloudCommit", "PlatformCommit", "PlatformCommit"},
+    {"pay.ReceiptPrinter", "PackagePrinter", "PackagePrinter"},
+    {"vip.iVipBase", "VipBaseImpl", "CyVipBaseImpl"},
+    {"vip.iVipPay", "VipPayImpl", "CyVipPayImpl"},
+    {"vip.iCoupon", "CouponImpl", "CyCouponImpl"},
+    {"gvar.CashDrawer", "PrinterDrawer", "PrinterDrawer"},
+    {"gvar.DisplayLink", "OriaviewLink", "OriaviewLink"},
+    {"gvar.SystemPrinters", "CupsPrinters", "CupsPrinters"},
+};
+
 // The product types of the two flavours: the back office's and the cloud platform's.
 const std::string kFlavours[] = {"1", "3"};
 
@@ -71,11 +129,12 @@ struct Binding {
   std::string bound;  // the class bound to a role; "" for a hook
   bool placeholder = false;
   bool unbound = false;
+  size_t bindings = 0;  // how many classes the role was given
 };
 
 template <class T>
 Binding role(const std::string& name, const gvar::Role<T>& r) {
-  Binding b{name, "", false, r.Get() == nullptr};
+  Binding b{name, "", false, r.Get() == nullptr, r.Bindings()};
   if (r.Get()) {
     b.bound = className(typeid(*r.Get()));
     b.placeholder = placeholderName(b.bound);
@@ -197,6 +256,9 @@ std::vector<Binding> programBindings(const std::string& productType) {
   BindFlavours(productType);
   static App app;
   (void)BoundObjects(app);
+  // The member keys choose the member roles' flavour again: the table's classes are already the
+  // flavour's, so nothing is bound anew.
+  sale::Membership->SelectFlavour(productType);
 
   std::vector<Binding> all;
   eachRole([&](const std::string& name, const auto& r) { all.push_back(role(name, r)); });
@@ -281,14 +343,28 @@ std::vector<Binding> programBindings(const std::string& productType) {
 
 std::string entry(const Binding& b) { return b.bound.empty() ? b.name : b.name + "=" + b.bound; }
 
-// What is wrong with the bindings of `flavour`: a role bound to nothing, a placeholder not on the
-// list, an entry of the flavour's on the list that is no placeholder any more.
+// What is wrong with the bindings of `flavour`: a role bound to nothing, to another class than
+// the table says or more than once, a placeholder not on the list, an entry of the flavour's on
+// the list that is no placeholder any more.
 std::vector<std::string> bindingFaults(const std::string& flavour) {
   std::vector<std::string> faults;
   std::set<std::string> placeholders;
   for (const Binding& b : programBindings(flavour)) {
     const std::string e = flavour + ":" + entry(b);
     if (b.unbound) faults.push_back(flavour + ":" + b.name + " is bound to nothing");
+    const bool isRole = !b.bound.empty() && b.bound.find('.') == std::string::npos;
+    if (isRole) {
+      const BoundClass* want = nullptr;
+      for (const BoundClass& c : kBoundClasses)
+        if (b.name == c.role) want = &c;
+      if (!want) {
+        faults.push_back(e + " is not in the table of bound classes");
+      } else if (b.bound != (flavour == "3" ? want->cloud : want->backOffice)) {
+        faults.push_back(e + " is not the class of the table");
+      }
+      if (b.bindings != 1)
+        faults.push_back(e + " was bound " + std::to_string(b.bindings) + " times, not once");
+    }
     if (b.placeholder) {
       placeholders.insert(e);
       if (!kAllowedPlaceholders.count(e))
@@ -305,7 +381,7 @@ std::vector<std::string> bindingFaults(const std::string& flavour) {
 // Each flavour binds in a process of its own, as a till binds once at its start.
 class ProgramBindingsOf : public testing::TestWithParam<std::string> {};
 
-TEST_P(ProgramBindingsOf, EveryRoleIsBoundAndOnlyTheListedPlaceholdersRemain) {
+TEST_P(ProgramBindingsOf, EveryRoleIsBoundOnceToItsClassAndOnlyTheListedPlaceholdersRemain) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {

@@ -80,11 +80,7 @@ void BindCloud() {
   login.CloudRegister = CyRegisterClientinfo;
   login.CloudPasswordSalt = [] { return Settings().PasswordSalt; };
   login.CloudDownload = LoginDownload;
-  sale::Cloud.Set(std::make_unique<PlatformCloud>());
-  pay::CloudCommit.Set(std::make_unique<PlatformCommit>());
   initialize::services().CyInitBaseData = CyInitBaseData;
-  // A cloud till's exchange runs are this package's: InitTransDataImpl binds them for type "3".
-  dataexchange::SetCloudTransDataFactory([] { return std::make_unique<TransDataCyImpl>(); });
 }
 
 }  // namespace zavropos::cloud

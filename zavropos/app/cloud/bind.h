@@ -15,8 +15,10 @@ std::pair<bool, std::string> CyInitBaseData();
 // Tests: blocks until the tasks the start-up began have ended.
 void WaitStartupTasksForTest();
 
-// Binds the three, the platform's side of the cloud login and the factory of the cloud exchange
-// flavour, for every flavour (the back-office flavour never reaches them).
+// Installs the platform's side of the cloud login and the cloud flavour's start-up, for every
+// flavour (the back-office flavour never reaches them). The session (PlatformCloud, session.h),
+// the bill commits (PlatformCommit, bills.h) and the exchange (TransDataCyImpl, trans_data.h)
+// are bound by the program's binding table.
 void BindCloud();
 
 }  // namespace zavropos::cloud

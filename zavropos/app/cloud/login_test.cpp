@@ -9,8 +9,10 @@
 #include <thread>
 
 #include "platform/webshell/testing/fake_page.h"
+#include "zavropos/app/cloud/bills.h"
 #include "zavropos/app/cloud/bind.h"
 #include "zavropos/app/cloud/cloud_test_support.h"
+#include "zavropos/app/cloud/session.h"
 #include "zavropos/app/common/gfunc/text.h"
 #include "zavropos/app/common/model/item_tables.h"
 #include "zavropos/app/common/model/sql_text.h"
@@ -41,6 +43,8 @@ class CloudLoginTest : public testing::CloudTest {
     page_ = std::make_unique<webshell::testing::FakePage>();
     gvar::WindowContext = page_.get();
     BindCloud();
+    sale::Cloud.Set(std::make_unique<cloud::PlatformCloud>());
+    pay::CloudCommit.Set(std::make_unique<cloud::PlatformCommit>());
     login::loginServices().EndProgram = [] {};
     // The login's download is the download's tests' subject: here it only records what it was
     // asked for and leaves item.db as it is.

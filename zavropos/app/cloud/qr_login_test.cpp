@@ -11,8 +11,10 @@
 
 #include "platform/webshell/testing/fake_page.h"
 #include "tests/fakes/cloud/scan_login.h"
+#include "zavropos/app/cloud/bills.h"
 #include "zavropos/app/cloud/bind.h"
 #include "zavropos/app/cloud/cloud_test_support.h"
+#include "zavropos/app/cloud/session.h"
 #include "zavropos/app/common/gfunc/text.h"
 #include "zavropos/app/common/utils/db/access.h"
 #include "zavropos/app/common/utils/db/database.h"
@@ -47,6 +49,8 @@ class CloudQrLoginTest : public testing::CloudTest {
     page_ = std::make_unique<webshell::testing::FakePage>();
     gvar::WindowContext = page_.get();
     BindCloud();
+    sale::Cloud.Set(std::make_unique<cloud::PlatformCloud>());
+    pay::CloudCommit.Set(std::make_unique<cloud::PlatformCommit>());
     login::loginServices().EndProgram = [] {};
     login::Attempts().Succeeded();
     login::loginApi.Set(std::make_unique<login::loginCyImpl>());

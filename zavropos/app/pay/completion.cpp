@@ -578,43 +578,6 @@ class PackagePrinter final : public IReceiptPrinter {
   }
 };
 
-class NoBillMembers final : public IBillMembers {
- public:
-  std::pair<float, std::string> GetVipCurConsumeAccPos(const model::SaleData&,
-                                                       const model::PayData&) override {
-    return {0, NotBuilt("会员")};
-  }
-  PointsAnswer SaveScored(const std::string&, const std::string&, const std::string&, double,
-                          double) override {
-    return {0, NotBuilt("会员")};
-  }
-  PointsAnswer AddScored(const std::string&, const std::string&, const std::string&, int, double,
-                         const std::string&, const std::string&) override {
-    return {0, NotBuilt("会员")};
-  }
-  PointsAnswer RefundSheetScored(const std::string&, const std::string&) override {
-    return {0, NotBuilt("会员")};
-  }
-  void SaveScroeToSqlite(const model::TRmVipAcclist&) override {}
-  Outcome SetSavCardAddAmtFlow(const model::SavCardAddAmtDTO&) override {
-    return Outcome::Fail(NotBuilt("会员"));
-  }
-};
-
-class NoCloudCommit final : public ICloudCommit {
- public:
-  Outcome CommitForePay(const std::string&, const std::string&,
-                        const std::vector<CyCommitPayRequestItem>&, bool) override {
-    return Outcome::Fail(NotBuilt("云平台"));
-  }
-  Outcome CommitReturnPay(const std::string&, const std::string&,
-                          const std::vector<CyCommitPayRequestItem>&, bool, const std::string&,
-                          const std::vector<CommitReturnPayBySourceOrderRequestSaleItem>&,
-                          bool) override {
-    return Outcome::Fail(NotBuilt("云平台"));
-  }
-};
-
 }  // namespace
 
 void PrintOrder(model::SaleData bill, model::PayData pay) {
@@ -695,11 +658,11 @@ void PrintOrder(model::SaleData bill, model::PayData pay) {
   }
 }
 
+std::unique_ptr<ICompletion> NewCompletion() { return std::make_unique<CompletionImpl>(); }
+
+std::unique_ptr<IReceiptPrinter> NewPackagePrinter() { return std::make_unique<PackagePrinter>(); }
+
 void BindCompletion() {
-  ReceiptPrinter.SetIfUnset(std::make_unique<PackagePrinter>());
-  BillMembers.SetIfUnset(std::make_unique<NoBillMembers>());
-  CloudCommit.SetIfUnset(std::make_unique<NoCloudCommit>());
-  Completion.Set(std::make_unique<CompletionImpl>());
   if (!NotifyCashier) NotifyCashier = [](const std::string& t) { gfunc::ShowMessageText(t); };
 }
 

@@ -261,8 +261,11 @@ inline void Fault(const char* point) {
 
 // ---- binding, start-up ------------------------------------------------------------------------
 
-// Binds the completion, the printer through the printing package, and the stand-ins of the
-// member service and the cloud commit where nothing is bound.
+// The completion of a covered bill, and the receipt printer through the printing package.
+std::unique_ptr<ICompletion> NewCompletion();
+std::unique_ptr<IReceiptPrinter> NewPackagePrinter();
+
+// Gives the completion's notice to the cashier its default, the message box, when nothing set it.
 void BindCompletion();
 
 // After sale.db is open: records of bills already in sale.db are removed, finished ones saved,

@@ -14,6 +14,7 @@
 #include "zavropos/app/common/model/sql_text.h"
 #include "zavropos/app/common/utils/db/database.h"
 #include "zavropos/app/pay/completion.h"
+#include "zavropos/app/pay/completion_standins.h"
 #include "zavropos/app/pay/pay_test_support.h"
 
 namespace zavropos::pay::testing {
@@ -61,7 +62,8 @@ class CompletionTestBase : public PayTest {
       std::lock_guard lock(shownMu_);
       shown_.push_back(t);
     };
-    BindCompletion();
+    Completion.Set(NewCompletion());
+    BindCompletionStandIns();
   }
 
   int64_t Count(const std::string& table, const std::string& flowNo) {

@@ -1,5 +1,5 @@
-// The payment core as the program binds it: the roles, the sale core's view of them, the
-// stand-ins of the online channels and of the completion, and the bound "pay.Pay".
+// The payment core as the program binds it: the roles, the sale core's view of them and the bound
+// "pay.Pay".
 #include "zavropos/app/common/gfunc/money.h"
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/pay/impl.h"
@@ -33,31 +33,6 @@ class PaymentCoreImpl final : public sale::IPaymentCore {
   Outcome VipRefreshPayData() override { return PayMain->VipRefreshPayData(); }
 };
 
-// The online channels while they are missing: nothing is charged.
-class NoChannels final : public IChannels {
- public:
-  ChannelTender Pay(const std::string& payWay, const CallFuncParam&, float) override {
-    ChannelTender t;
-    t.Msg = NotBuilt(payWay);
-    return t;
-  }
-  Outcome BankInput(CallFuncParam&) override { return Outcome::Fail(NotBuilt("bank")); }
-  model::ResultData CancelMobilePay(const std::string&) override { return {0, "", nullptr}; }
-};
-
-// The completion while it is missing: the figures are refreshed; a covered bill cannot be
-// finished and says so, its rows stay for the cashier to delete or to finish later.
-class UnbuiltCompletion final : public ICompletion {
- public:
-  Outcome Complete(const TenderEnd& end) override {
-    PayCommon->CalcPayAmt();
-    PayCommon->RefreshPayData();
-    if (end.State == 2 && gfunc::CompareMoney(end.Chg, 0) >= 0)
-      return Outcome::Fail(NotBuilt("结算"));
-    return Outcome{end.Ok, end.Msg};
-  }
-};
-
 }  // namespace
 
 void NewPay() {
@@ -65,16 +40,7 @@ void NewPay() {
   PayCommon.Set(std::make_unique<PayCommonImpl>());
 }
 
-void BindUnbuiltPayNeighbours() {
-  Channels.SetIfUnset(std::make_unique<NoChannels>());
-  Completion.SetIfUnset(std::make_unique<UnbuiltCompletion>());
-}
-
-std::unique_ptr<sale::IPaymentCore> NewPaymentCore() {
-  if (!PayMain) NewPay();
-  BindUnbuiltPayNeighbours();
-  return std::make_unique<PaymentCoreImpl>();
-}
+std::unique_ptr<sale::IPaymentCore> NewPaymentCore() { return std::make_unique<PaymentCoreImpl>(); }
 
 webshell::Methods BoundMethods() {
   using webshell::ArgType;

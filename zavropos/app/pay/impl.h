@@ -104,7 +104,6 @@ bool CouponOnline(const Json& coupon);
 // the totals; the bill in payment becomes that bill. Takes and releases BillLock itself.
 void RepriceForMember();
 
-// The stand-in of a function whose subsystem is missing.
 // Set by the online channels: why the return bill in payment may not take a tender of `payWay`
 // now ("" for leaving or dropping it), "" when it may. A refund of the bill was sent or done and
 // no row of the bill names it: the buyer may have that money back, so only the key of its

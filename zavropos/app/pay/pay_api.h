@@ -163,11 +163,6 @@ inline std::function<CouponGiveBacks(const std::vector<std::string>& writeOffIds
 // Binds new PayMain and PayCommon implementations (both stateless).
 void NewPay();
 
-// Binds, for the roles still unbound, the stand-ins that do only what is true without their
-// subsystems: the channels refuse "[..]功能尚未提供!", the completion refreshes the figures and
-// refuses a covered bill "[结算]功能尚未提供!".
-void BindUnbuiltPayNeighbours();
-
 // The payment core as the sale core sees it (sale::IPaymentCore), on top of PayMain/PayCommon.
 std::unique_ptr<sale::IPaymentCore> NewPaymentCore();
 

@@ -10,6 +10,7 @@
 #include "zavropos/app/common/gfunc/funclists.h"
 #include "zavropos/app/common/gfunc/money.h"
 #include "zavropos/app/pay/impl.h"
+#include "zavropos/app/pay/standins.h"
 #include "zavropos/app/sale/sale_test_support.h"
 #include "zavropos/app/vip/vip_api.h"
 
@@ -125,6 +126,7 @@ class PayTest : public sale::testing::SaleTest {
     vip::iVipBase.Set(std::make_unique<vip::NoVipBase>());
     NewPay();
     sale::PaymentCore.Set(NewPaymentCore());
+    BindUnbuiltPayNeighbours();
     SetStartState(2);
     {
       std::lock_guard lock(KeyCallLock);

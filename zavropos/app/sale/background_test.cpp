@@ -6,6 +6,7 @@
 #include "tests/fakes/recording_fake.h"
 #include "zavropos/app/common/gfunc/bankinfo.h"
 #include "zavropos/app/sale/sale_test_support.h"
+#include "zavropos/app/sale/standins.h"
 
 namespace zavropos::sale::testing {
 namespace {

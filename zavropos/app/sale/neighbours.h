@@ -2,9 +2,9 @@
 // pages (calls into the sale screen and its dialogs), the shared functions (rights, flow numbers,
 // usage counts), configuration, payment, promotions, membership, the display link and voice, the
 // data exchange and the update, the cloud platform, the query and settlement roles, the scale and
-// the AI recognition. Each is a process-wide role; the entry point binds the real ones, and
-// NewSale binds the sale core's own with BindOwnNeighboursAndTestStandIns, which gives a test
-// program's unbound roles a stand-in.
+// the AI recognition. Each is a process-wide role, which the program's binding table sets once
+// at start; a test program binds fakes, or the stand-ins of the test-support library
+// (standins.h).
 #pragma once
 
 #include <functional>
@@ -352,17 +352,12 @@ inline gvar::Role<IAi> Ai;
 // The refusal of a function whose work is not part of the program yet: "[name]功能尚未提供!".
 std::string NotBuilt(const std::string& name);
 
-// Binds, for every neighbour role still unbound, the program's own pages, rights, usage counts,
-// flow numbers and function lists; then, for the roles that only a test program leaves unbound
-// (membership, the display link, the exchange, the cloud platform, the scale, the AI; the program
-// binds each for real before), a stand-in that does only what is true without it: no member, the
-// display link off, no scale, no AI. None of them reports a success it did not have.
-void BindOwnNeighboursAndTestStandIns();
 // The sale screen's query and settlement methods, handed to iSaleAccount, BillQueries and
 // OrderQueries.
 std::unique_ptr<IQueries> NewQueries();
-// The part of it that binds the program's own pages, rights, usage counts, flow numbers and
-// function lists.
-void BindProgramNeighbours();
+// The program's own neighbours of the sale core: the pages through the bridge, and the right
+// checks, usage counts, flow numbers and function lists of the shared functions.
+std::unique_ptr<IPages> NewBridgePages();
+std::unique_ptr<IShared> NewSharedFunctions();
 
 }  // namespace zavropos::sale

@@ -11,6 +11,7 @@
 #include "zavropos/app/sale/cloud_test_support.h"
 #include "zavropos/app/sale/lookup.h"
 #include "zavropos/app/sale/sale_test_support.h"
+#include "zavropos/app/sale/standins.h"
 
 namespace zavropos::sale::testing {
 namespace {

@@ -2,7 +2,6 @@
 // checks, the usage counts, the flow numbers, the till's stock branch, the cashier's salesperson,
 // the pay-service merchant, the function-key lists, the panic guard and the pos.json writer.
 #include <cstdlib>
-#include <mutex>
 #include <utility>
 
 #include "zavropos/app/common/gfunc/bankinfo.h"
@@ -85,22 +84,6 @@ class SharedFunctions final : public IShared {
   }
 };
 
-class UnbuiltConfig final : public PosFileConfig {
- public:
-  model::ResultData OpenHelp(const std::string& funcId) override {
-    return {400, NotBuilt(funcId), nullptr};
-  }
-  model::ResultData OpenSetting() override { return {400, NotBuilt("setting"), nullptr}; }
-  void SetPluKeyChanged(std::function<void()> callback) override {
-    std::lock_guard lock(mu_);
-    callback_ = std::move(callback);
-  }
-
- private:
-  std::mutex mu_;
-  std::function<void()> callback_;
-};
-
 std::pair<Outcome, std::vector<model::TRmFunction>> answer(gfunc::FuncList l) {
   return {l.Ok ? Outcome::Ok(l.Msg) : Outcome::Fail(l.Msg), std::move(l.List)};
 }
@@ -126,11 +109,8 @@ void PosFileConfig::SetConfig(const std::string& section, const std::string& key
   if (!st.ok()) logger::Error("保存参数[%s.%s]出错:%+v", section, key, st);
 }
 
-void BindProgramNeighbours() {
-  Pages.SetIfUnset(std::make_unique<BridgePages>());
-  SharedFuncs.SetIfUnset(std::make_unique<SharedFunctions>());
-  Config.SetIfUnset(std::make_unique<UnbuiltConfig>());
-  Queries.SetIfUnset(NewQueries());
-}
+std::unique_ptr<IPages> NewBridgePages() { return std::make_unique<BridgePages>(); }
+
+std::unique_ptr<IShared> NewSharedFunctions() { return std::make_unique<SharedFunctions>(); }
 
 }  // namespace zavropos::sale

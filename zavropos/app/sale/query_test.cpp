@@ -11,6 +11,7 @@
 #include "zavropos/app/sale/backoffice_test_support.h"
 #include "zavropos/app/sale/cloud_test_support.h"
 #include "zavropos/app/sale/query_roles.h"
+#include "zavropos/app/sale/standins.h"
 
 namespace zavropos::sale::testing {
 namespace {

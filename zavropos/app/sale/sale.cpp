@@ -538,32 +538,32 @@ ResultData Sale::OpenBackground() {
   return out;
 }
 
+void BindSaleRoles(const std::string& productType) {
+  iSaleCommon.Set(std::make_unique<SaleCommonImpl>());
+  iSaleGood.Set(std::make_unique<SaleGoodImpl>());
+  iSaleDelete.Set(std::make_unique<SaleDeleteImpl>());
+  iSaleGoodsModifyQty.Set(std::make_unique<SaleGoodsModifyQtyImpl>());
+  iSaleGoodsDetail.Set(std::make_unique<SaleGoodsDetailImpl>());
+  iSaveDiscount.Set(std::make_unique<SaleDiscountImpl>());
+  iSaveInputPrice.Set(std::make_unique<SaleInputPriceImpl>());
+  iSaveDeposit.Set(std::make_unique<SaleDepositImpl>());
+  iSaleHungBill.Set(std::make_unique<SaleHungBillImpl>());
+  iSaleEscape.Set(std::make_unique<SaleEscapeImpl>());
+  iSaleInputSaler.Set(std::make_unique<SaleInputSalerImpl>());
+  iSaleItemBarCodeMod.Set(std::make_unique<SaleItemBarCodeModImpl>());
+  iSaleAccount.Set(std::make_unique<SaleAccountImpl>());
+  iSaleGoodsQuery.Set(NewGoodsQuery());
+  iSaleStockQuery.Set(NewStockQueryFor(productType));
+  iSaleWxOrder.Set(NewWxOrders());
+  OrderQueries.Set(NewOrderQueries());
+  iSaleBillQuery.Set(NewSaleBillQuery(productType));
+  BillQueries.Set(NewBillQueries());
+}
+
 std::shared_ptr<Sale> NewSale() {
   static std::once_flag once;
   static std::shared_ptr<Sale> sale;
-  std::call_once(once, [] {
-    iSaleCommon.SetIfUnset(std::make_unique<SaleCommonImpl>());
-    iSaleGood.SetIfUnset(std::make_unique<SaleGoodImpl>());
-    iSaleDelete.SetIfUnset(std::make_unique<SaleDeleteImpl>());
-    iSaleGoodsModifyQty.SetIfUnset(std::make_unique<SaleGoodsModifyQtyImpl>());
-    iSaleGoodsDetail.SetIfUnset(std::make_unique<SaleGoodsDetailImpl>());
-    iSaveDiscount.SetIfUnset(std::make_unique<SaleDiscountImpl>());
-    iSaveInputPrice.SetIfUnset(std::make_unique<SaleInputPriceImpl>());
-    iSaveDeposit.SetIfUnset(std::make_unique<SaleDepositImpl>());
-    iSaleHungBill.SetIfUnset(std::make_unique<SaleHungBillImpl>());
-    iSaleEscape.SetIfUnset(std::make_unique<SaleEscapeImpl>());
-    iSaleInputSaler.SetIfUnset(std::make_unique<SaleInputSalerImpl>());
-    iSaleItemBarCodeMod.SetIfUnset(std::make_unique<SaleItemBarCodeModImpl>());
-    iSaleAccount.SetIfUnset(std::make_unique<SaleAccountImpl>());
-    iSaleGoodsQuery.SetIfUnset(NewGoodsQuery());
-    iSaleStockQuery.SetIfUnset(NewStockQueryFor(gvar::CurProductType.Get()));
-    iSaleWxOrder.SetIfUnset(NewWxOrders());
-    OrderQueries.SetIfUnset(NewOrderQueries());
-    iSaleBillQuery.SetIfUnset(NewSaleBillQuery(gvar::CurProductType.Get()));
-    BillQueries.SetIfUnset(NewBillQueries());
-    BindOwnNeighboursAndTestStandIns();
-    sale = std::make_shared<Sale>();
-  });
+  std::call_once(once, [] { sale = std::make_shared<Sale>(); });
   return sale;
 }
 

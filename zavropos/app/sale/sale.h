@@ -45,10 +45,14 @@ class Sale {
   static std::vector<std::string> FuncIds();
 };
 
-// Fills the role variables (the two flavoured query roles by ProductType as read now), binds the
-// sale core's own neighbours and a test program's missing ones (BindOwnNeighboursAndTestStandIns)
-// and returns the bound object. Called once by the entry point before the window opens; later
-// calls give the same object.
+// Binds the sale core's own classes to the roles of its keys, queries and settlements (the
+// stock and bill queries in the flavour of `productType`). The program's binding table calls it
+// once at start; a test program calls it for a fresh set.
+void BindSaleRoles(const std::string& productType);
+
+// The bound object; the roles it calls are bound before (BindSaleRoles and the program's binding
+// table). Called once by the entry point before the window opens; later calls give the same
+// object.
 std::shared_ptr<Sale> NewSale();
 
 // The methods of "sale.Sale" for the web-view registry. While the screen is locked the methods

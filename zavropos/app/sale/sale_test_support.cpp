@@ -3,6 +3,8 @@
 
 #include <fstream>
 
+#include "zavropos/app/sale/standins.h"
+
 namespace zavropos::sale::testing {
 namespace {
 
@@ -131,16 +133,8 @@ void SaleTest::SetUp() {
   bind(Scale, scale_, std::make_unique<FakeScale>());
   bind(Ai, ai_, std::make_unique<FakeAi>());
   bind(Promotions, promos_, std::make_unique<FakePromotions>());
-  iSaleCommon.Set(std::make_unique<SaleCommonImpl>());
-  iSaleGood.Set(std::make_unique<SaleGoodImpl>());
-  iSaleDelete.Set(std::make_unique<SaleDeleteImpl>());
-  iSaleGoodsModifyQty.Set(std::make_unique<SaleGoodsModifyQtyImpl>());
-  iSaleGoodsDetail.Set(std::make_unique<SaleGoodsDetailImpl>());
-  iSaveDiscount.Set(std::make_unique<SaleDiscountImpl>());
-  iSaveInputPrice.Set(std::make_unique<SaleInputPriceImpl>());
-  iSaveDeposit.Set(std::make_unique<SaleDepositImpl>());
-  iSaleHungBill.Set(std::make_unique<SaleHungBillImpl>());
-  iSaleEscape.Set(std::make_unique<SaleEscapeImpl>());
+  BindSaleRoles("1");
+  BindOwnNeighboursAndTestStandIns();
   sale_ = NewSale();
   {
     std::lock_guard lock(gvar::BillLock);

@@ -1,10 +1,11 @@
-// The stand-ins that fill the neighbour roles a test program leaves unbound. The program binds
-// every role for real (the entry point and the packages' own binders before the sale core starts,
-// the sale core's own ones of program_neighbours.cpp through NewSale), so there none of these is
-// ever used; a test program that links the sale core without, say, the membership or the display
-// link gets one that does only what is true without it: no member is found, the display link is
-// off, no scale or AI answers. Where an operation is asked for and cannot be done it says so; none
-// reports a success it did not have.
+// The stand-ins that fill the neighbour roles a test program leaves unbound; the program binds
+// every role for real in its binding table, and does not link this library. A test program that
+// links the sale core without, say, the membership or the display link gets one that does only
+// what is true without it: no member is found, the display link is off, no scale or AI answers.
+// Where an operation is asked for and cannot be done it says so; none reports a success it did
+// not have.
+#include "zavropos/app/sale/standins.h"
+
 #include <cstdlib>
 #include <mutex>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/config/config.h"
 #include "zavropos/app/sale/neighbours.h"
+#include "zavropos/app/sale/pos_config.h"
 #include "zavropos/app/sale/state.h"
 
 namespace zavropos::sale {
@@ -105,6 +107,22 @@ class NoScale final : public IScale {
   bool TakeUnknownModel() override { return false; }
 };
 
+class UnbuiltConfig final : public PosFileConfig {
+ public:
+  model::ResultData OpenHelp(const std::string& funcId) override {
+    return {400, NotBuilt(funcId), nullptr};
+  }
+  model::ResultData OpenSetting() override { return {400, NotBuilt("setting"), nullptr}; }
+  void SetPluKeyChanged(std::function<void()> callback) override {
+    std::lock_guard lock(mu_);
+    callback_ = std::move(callback);
+  }
+
+ private:
+  std::mutex mu_;
+  std::function<void()> callback_;
+};
+
 class NoAi final : public IAi {
  public:
   bool Enabled() override { return false; }
@@ -124,7 +142,10 @@ class NoAi final : public IAi {
 }  // namespace
 
 void BindOwnNeighboursAndTestStandIns() {
-  BindProgramNeighbours();
+  Pages.SetIfUnset(NewBridgePages());
+  SharedFuncs.SetIfUnset(NewSharedFunctions());
+  Config.SetIfUnset(std::make_unique<UnbuiltConfig>());
+  Queries.SetIfUnset(NewQueries());
   Membership.SetIfUnset(std::make_unique<NoMembers>());
   Display.SetIfUnset(std::make_unique<DisplayOff>());
   Exchange.SetIfUnset(std::make_unique<NoExchange>());

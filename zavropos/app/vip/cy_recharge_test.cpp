@@ -91,6 +91,8 @@ class CyRechargeTest : public cloud::testing::CloudTest {
     auto slips = std::make_unique<Slips>();
     slips_ = slips.get();
     pay::ReceiptPrinter.Set(std::move(slips));
+    sale::Membership.Set(NewMembership());
+    pay::BillMembers.Set(NewBillMembers());
     BindMembership();
     sale::Membership->SelectFlavour("3");
     sale::Membership->InitVipPay(

@@ -108,6 +108,8 @@ class RechargeTest : public ::testing::Test {
     iVipBase.Set(std::make_unique<VipBaseImpl>());
     iVipPay.Set(std::make_unique<VipPayImpl>());
     iCoupon.Set(std::make_unique<CouponImpl>());
+    sale::Membership.Set(NewMembership());
+    pay::BillMembers.Set(NewBillMembers());
     BindMembership();
     sale::Membership->InitVipPay(
         [this] {

@@ -387,9 +387,11 @@ ResultData ChangeVipPw() {
   return {200, "", nullptr};
 }
 
+std::unique_ptr<sale::IMembership> NewMembership() { return std::make_unique<Membership>(); }
+
+std::unique_ptr<pay::IBillMembers> NewBillMembers() { return std::make_unique<BillMembers>(); }
+
 void BindMembership() {
-  sale::Membership.Set(std::make_unique<Membership>());
-  pay::BillMembers.Set(std::make_unique<BillMembers>());
   pay::PaymentClosed = [] { WakeStoredValueReconciler(); };
   pay::CardRefundOpen = [](const std::string& flowNo) { return CardRefundUnrecorded(flowNo); };
   pay::AskCouponGiveBacks = [](const std::vector<std::string>& ids) { return MallGiveBacks(ids); };

@@ -5,8 +5,12 @@
 // the bill as the coupon role answers them.
 #pragma once
 
+#include <memory>
+
 #include "platform/webshell/registry.h"
 #include "zavropos/app/common/model/result_data.h"
+#include "zavropos/app/pay/completion.h"
+#include "zavropos/app/sale/neighbours.h"
 #include "zavropos/app/vip/vip_api.h"
 
 namespace zavropos::vip {
@@ -14,7 +18,12 @@ namespace zavropos::vip {
 // The methods of "vip.Vip".
 webshell::Methods VipMethods();
 
-// Binds sale::Membership and pay::BillMembers to membership.
+// Membership as the sale core (sale::Membership) and the completion (pay::BillMembers) see it.
+std::unique_ptr<sale::IMembership> NewMembership();
+std::unique_ptr<pay::IBillMembers> NewBillMembers();
+
+// Installs membership's hooks of the payment core: a bill leaving payment wakes the stored-value
+// reconciler, the card refunds still unrecorded and the mall's coupon give-backs are asked.
 void BindMembership();
 
 // The member key and taking the member off, as the sale core calls them.

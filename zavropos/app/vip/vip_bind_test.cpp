@@ -82,6 +82,8 @@ class VipTest : public ::testing::Test {
     iVipBase.Set(std::make_unique<VipBaseImpl>());
     iVipPay.Set(std::make_unique<VipPayImpl>());
     iCoupon.Set(std::make_unique<CouponImpl>());
+    sale::Membership.Set(NewMembership());
+    pay::BillMembers.Set(NewBillMembers());
     BindMembership();
     sale::Membership->InitVipSale(
         [this](const model::SaleFlow&, bool member) { priced_.push_back(member); });

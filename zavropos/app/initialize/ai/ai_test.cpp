@@ -131,6 +131,8 @@ TEST_F(AiSettings, OutsideNamesThatCouldLeaveTheirFolderAreRefused) {
 
 TEST_F(AiSettings, AStudyPhotoOutsideTheTempFolderIsNotMovedAndABadNumberIsRefused) {
   fs::create_directories(gvar::AppDir() + "temp");
+  // The picture an earlier run moved would be asked about before it is replaced.
+  fs::remove_all(gvar::AppDir() + "ItemImage");
   const std::string outside = gvar::AppDir() + "keep.jpg";
   std::ofstream(outside) << "x";
   EXPECT_EQ(AiChangeImage("1001", outside, false).Code, 400);

@@ -9,9 +9,8 @@
 namespace zavropos::dataexchange {
 namespace {
 
-std::mutex factoryMutex;
-std::function<std::unique_ptr<ITransDataApi>()> cloudFactory;
-std::function<void()> marksReset;  // guarded by factoryMutex
+std::mutex marksMutex;
+std::function<void()> marksReset;  // guarded by marksMutex
 
 // One direction's state, by reference, so the two starters share one body.
 struct Direction {
@@ -75,38 +74,18 @@ bool start(Direction d, int kind, TransCallBack callBack, bool setCallBackWhenBu
 
 }  // namespace
 
-void SetCloudTransDataFactory(std::function<std::unique_ptr<ITransDataApi>()> factory) {
-  std::lock_guard lock(factoryMutex);
-  cloudFactory = std::move(factory);
-}
-
 void SetExchangeMarksReset(std::function<void()> reset) {
-  std::lock_guard lock(factoryMutex);
+  std::lock_guard lock(marksMutex);
   marksReset = std::move(reset);
 }
 
 void ResetExchangeMarks() {
   std::function<void()> reset;
   {
-    std::lock_guard lock(factoryMutex);
+    std::lock_guard lock(marksMutex);
     reset = marksReset;
   }
   if (reset) reset();
-}
-
-void InitTransDataImpl() {
-  if (TransDataApi) return;
-  const std::string type = gvar::CurProductType.Get();
-  if (type == "1") {
-    TransDataApi.SetIfUnset(std::make_unique<TransDataZvImpl>());
-  } else if (type == "3") {
-    std::function<std::unique_ptr<ITransDataApi>()> make;
-    {
-      std::lock_guard lock(factoryMutex);
-      make = cloudFactory;
-    }
-    if (make) TransDataApi.SetIfUnset(make());
-  }
 }
 
 bool Download(int kind, TransCallBack callBack, bool setCallBackWhenBusy, bool combined) {
@@ -137,7 +116,6 @@ void ResetExchangeStateForTest() {
     d.callBack = nullptr;
   }
   ReSetDUCurrent();
-  SetCloudTransDataFactory(nullptr);
 }
 
 }  // namespace zavropos::dataexchange

@@ -46,14 +46,6 @@ inline TransCallBack UploadCallBack;
 inline std::mutex DUCurrentLock;
 inline int DUCurrent = 0;
 
-// Binds the flavour once, when nothing is bound: product type "1" the back-office flavour, "3"
-// the cloud flavour made by the factory that the cloud package installed (none: left unbound);
-// any other value binds nothing.
-void InitTransDataImpl();
-
-// Installed once by the cloud package: makes its flavour (15 download and 3 upload steps).
-void SetCloudTransDataFactory(std::function<std::unique_ptr<ITransDataApi>()> factory);
-
 // Queues a download run of the bound flavour: true when this call queued it. Offline or unbound:
 // false and nothing stored. Busy: false, and with setCallBackWhenBusy the running run reports to
 // `callBack` from then on. Takes DownloadStateLock, then (released) DownloadCallBackLock.

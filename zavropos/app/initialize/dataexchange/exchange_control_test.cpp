@@ -190,48 +190,5 @@ TEST_F(ExchangeControl, DUCurrentIsResetUnderItsLock) {
   EXPECT_EQ(DUCurrent, 0);
 }
 
-TEST(InitTransDataImpl, BindsByProductTypeOnceAndKeepsWhatIsBound) {
-  gvar::InitGlobals(::testing::TempDir());
-  ResetExchangeStateForTest();
-  struct Cloud final : ITransDataApi {
-    void DownloadData(int, bool) override {}
-    void UploadData(int, bool) override {}
-  };
-  struct Case {
-    std::string type;
-    bool factory;
-    const char* want;  // "zv", "cloud" or nullptr
-  } cases[] = {{"1", false, "zv"},
-               {"3", true, "cloud"},
-               {"3", false, nullptr},
-               {"2", true, nullptr},
-               {"", true, nullptr}};
-  for (const auto& c : cases) {
-    TransDataApi.ResetForTest();
-    SetCloudTransDataFactory(c.factory ? std::function<std::unique_ptr<ITransDataApi>()>(
-                                             [] { return std::make_unique<Cloud>(); })
-                                       : nullptr);
-    gvar::CurProductType.Set(c.type);
-    InitTransDataImpl();
-    ITransDataApi* got = TransDataApi.Get();
-    if (c.want == nullptr) {
-      EXPECT_EQ(got, nullptr) << c.type;
-    } else if (std::string(c.want) == "zv") {
-      EXPECT_NE(dynamic_cast<TransDataZvImpl*>(got), nullptr) << c.type;
-    } else {
-      EXPECT_NE(dynamic_cast<Cloud*>(got), nullptr) << c.type;
-    }
-  }
-  // A bound flavour stays, whatever the type says now.
-  gvar::CurProductType.Set("3");
-  InitTransDataImpl();
-  EXPECT_NE(dynamic_cast<Cloud*>(TransDataApi.Get()), nullptr);
-  gvar::CurProductType.Set("1");
-  InitTransDataImpl();
-  EXPECT_NE(dynamic_cast<Cloud*>(TransDataApi.Get()), nullptr);
-  TransDataApi.ResetForTest();
-  ResetExchangeStateForTest();
-}
-
 }  // namespace
 }  // namespace zavropos::dataexchange

@@ -1,6 +1,6 @@
 // The data-exchange role: downloads from and uploads to the merchant's back office (Zv) or the
-// cloud platform (Cy). The entry point binds the back-office flavour for product type "1"; the
-// cloud login binds the cloud flavour through InitTransDataImpl (exchange_control.h).
+// cloud platform (Cy). The program's binding table binds the back-office flavour for product
+// type "1" and the cloud flavour for "3", once at start.
 #pragma once
 
 #include "zavropos/app/common/gvar/role.h"

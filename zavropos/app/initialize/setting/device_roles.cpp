@@ -1,6 +1,5 @@
-// The device roles as the program binds them until the device packages bind their own: the
-// system's printers from CUPS, a drawer that says it cannot open, a display link that does
-// nothing (no display program is driven yet).
+// The device roles of the settings: the system's printers from CUPS and the customer display
+// program's link.
 #include <cups/cups.h>
 
 #include "zavropos/app/common/gvar/devices.h"
@@ -8,7 +7,6 @@
 #include "zavropos/app/common/utils/logger/logger.h"
 #include "zavropos/app/initialize/oriaView/link.h"
 #include "zavropos/app/initialize/setting/setting.h"
-#include "zavropos/app/sale/neighbours.h"
 
 namespace zavropos::setting {
 namespace {
@@ -33,11 +31,6 @@ class CupsPrinters final : public gvar::ISystemPrinters {
   }
 };
 
-class NoDrawer final : public gvar::ICashDrawer {
- public:
-  Status OpenCashBox() override { return Status::Error(sale::NotBuilt("开钱箱")); }
-};
-
 // The customer display program's link, which tells it to read its settings again.
 class OriaviewLink final : public gvar::IDisplayLink {
  public:
@@ -46,10 +39,10 @@ class OriaviewLink final : public gvar::IDisplayLink {
 
 }  // namespace
 
-void BindDeviceRoles() {
-  gvar::CashDrawer.SetIfUnset(std::make_unique<NoDrawer>());
-  gvar::DisplayLink.SetIfUnset(std::make_unique<OriaviewLink>());
-  gvar::SystemPrinters.SetIfUnset(std::make_unique<CupsPrinters>());
+std::unique_ptr<gvar::ISystemPrinters> NewSystemPrinters() {
+  return std::make_unique<CupsPrinters>();
 }
+
+std::unique_ptr<gvar::IDisplayLink> NewDisplayLink() { return std::make_unique<OriaviewLink>(); }
 
 }  // namespace zavropos::setting

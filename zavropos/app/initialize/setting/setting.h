@@ -12,6 +12,7 @@
 
 #include "platform/webshell/host.h"
 #include "platform/webshell/registry.h"
+#include "zavropos/app/common/gvar/devices.h"
 #include "zavropos/app/common/model/oper_tables.h"
 #include "zavropos/app/common/model/result_data.h"
 #include "zavropos/app/common/model/t_sys_system.h"
@@ -115,8 +116,9 @@ std::unique_ptr<sale::IConfig> NewSaleConfig();
 // Adds every method above to the embedded settings record of the initialisation object.
 void BindSettingMethods(webshell::Methods& methods);
 
-// Binds the device roles still unbound: a drawer that fails honestly, the system's printers from
-// CUPS, and a display link that does nothing.
-void BindDeviceRoles();
+// The system's printers from CUPS, and the customer display program's link, which tells it to
+// read its settings again.
+std::unique_ptr<gvar::ISystemPrinters> NewSystemPrinters();
+std::unique_ptr<gvar::IDisplayLink> NewDisplayLink();
 
 }  // namespace zavropos::setting

@@ -587,8 +587,9 @@ class ChannelsImpl final : public IChannels {
 
 }  // namespace
 
+std::unique_ptr<IChannels> NewChannels() { return std::make_unique<ChannelsImpl>(); }
+
 void BindChannels() {
-  Channels.Set(std::make_unique<ChannelsImpl>());
   // A return bill whose refund was sent or done is kept like a sale with a trade open: its next
   // attempt settles the refund under its number and gives the bill its row.
   OnlineTradeOpen = [](const std::string& flowNo) {

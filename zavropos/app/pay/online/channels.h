@@ -1,9 +1,17 @@
 // The online channels as the payment core sees them (pay::IChannels).
 #pragma once
 
+#include <memory>
+
+#include "zavropos/app/pay/pay_api.h"
+
 namespace zavropos::pay {
 
-// Binds the online channels in place of the stand-in.
+// The online channels.
+std::unique_ptr<IChannels> NewChannels();
+
+// Installs the channels' hooks of the payment core and the completion: which bills keep a trade
+// or a refund open, and which refunds bind a return to its channel's key.
 void BindChannels();
 
 // At the start of the sale screen: the trades a kill left unsettled are settled first (a paid

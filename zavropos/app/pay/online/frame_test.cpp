@@ -83,6 +83,7 @@ TEST(CallFrameTest, AWorkerThatEndsDeliversItsResultAndTheCallersMessageStands) 
 }
 
 TEST(CallFrameTest, CancelCodesAreExactAndAnAbsentCallIsNoFailure) {
+  Channels.Set(NewChannels());
   BindChannels();
   struct Case {
     const char* code;

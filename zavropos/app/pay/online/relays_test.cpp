@@ -80,6 +80,7 @@ class RelayTest : public pay::testing::PayTest {
     s.aliRelayUrl = ali_.BaseUrl();
     s.amountPiece = "q7Rt2mZx";
     SetSettingsForTest(s);
+    Channels.Set(NewChannels());
     BindChannels();
     ways_ = gfunc::PayWayList.Get();
     for (auto [code, name] : {std::pair{"WXF", "微信支付"}, {"ZFB", "支付宝"}}) {

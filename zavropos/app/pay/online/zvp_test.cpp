@@ -74,6 +74,7 @@ class ZvpTest : public pay::testing::PayTest {
     s.bankKey = bank_.PublicKeyPem();
     s.amountPiece = "q7Rt2mZx";
     SetSettingsForTest(s);
+    Channels.Set(NewChannels());
     BindChannels();
     ways_ = gfunc::PayWayList.Get();
     for (auto [code, name] :
