@@ -187,6 +187,36 @@ describe('the member query from the payment screen', () => {
   });
 });
 
+describe('a search of an earlier opening of the member query', () => {
+  it('answered after the page was left and opened again, does not replace the member shown', async () => {
+    const other = { ...payer, card_no: '8800000003', vip_name: '赵六', vipCouponList: [] };
+    let answerFirst;
+    const first = new Promise((r) => {
+      answerFirst = r;
+    });
+    await onPayScreen({
+      'vip.Vip.GetVipList': (key) => (key === '8800000002' ? first : ok([other])),
+    });
+    // The paying member's details are asked for and left with Esc before the search answers.
+    useMemberStore().payMemberInfo = payer;
+    bridge.fire('CallPayFunc', { FuncId: 'vipxq', CallBackName: '', Data: null });
+    await until('/member');
+    pressKey('Escape');
+    await until('/pay');
+    // Opened again for another paying member, whose search answers at once.
+    useMemberStore().payMemberInfo = other;
+    bridge.fire('CallPayFunc', { FuncId: 'vipxq', CallBackName: '', Data: null });
+    await until('/member');
+    await flushPromises();
+    expect(shell.wrapper.find('.member-details').text()).toContain('赵*');
+    answerFirst(ok([payer]));
+    await flushPromises();
+    expect(shell.wrapper.find('.member-details').text()).toContain('赵*');
+    expect(shell.wrapper.find('.member-details').text()).not.toContain('李**海');
+    expect(shell.wrapper.findAll('.member-coupon')).toHaveLength(0);
+  });
+});
+
 describe('the paying member\'s card in the search field', () => {
   it.each([
     ['13900000002', null, '13900000002'],
